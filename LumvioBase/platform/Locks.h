@@ -1,0 +1,48 @@
+#pragma once
+
+#include "LumvioBaseExport.h"
+
+#include <QRecursiveMutex>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+// The locks of the design are re-entrant: a thread that holds one may take it again.
+using RecursiveLock = QRecursiveMutex;
+using RecursiveLockGuard = std::lock_guard<QRecursiveMutex>;
+
+// A waitable event: manual-reset events stay signalled until Reset; auto-reset events
+// release one waiter and reset themselves.
+class LUMVIOBASE_EXPORT WaitableEvent {
+public:
+    explicit WaitableEvent(bool manualReset = true, bool initiallySet = false);
+    ~WaitableEvent();
+
+    void Set();
+    void Reset();
+    // Blocks up to the time given; true when the event was signalled (and, for an
+    // auto-reset event, consumed).
+    bool Wait(unsigned long milliseconds = ULONG_MAX);
+    // Takes the signal without blocking; true when the event was signalled.
+    bool TryWait();
+
+private:
+    friend int WaitWithMessagePump(WaitableEvent&, unsigned);
+    void AddWaiterThread(class QAbstractEventDispatcher* dispatcher);
+    void RemoveWaiterThread(class QAbstractEventDispatcher* dispatcher);
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_bManualReset;
+    bool m_bSet;
+    std::vector<class QAbstractEventDispatcher*> m_aPumpingWaiters;
+};
+
+// Waits for the event while the calling thread keeps serving its posted messages and
+// timers. 1 when the event was signalled, 0 on time-out. An event already signalled
+// returns 1 at once without pumping; when pumping runs past the deadline the wait ends
+// with 0.
+LUMVIOBASE_EXPORT int WaitWithMessagePump(WaitableEvent& event, unsigned milliseconds);
+
+// Serves the messages waiting for the calling thread, then returns.
+LUMVIOBASE_EXPORT void PeekAndPump();

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "LumvioBaseExport.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+// Safety helpers for everything that turns outside text into a process, a file name,
+// a path or an opened link.
+namespace SafeShell {
+// Splits a user's command template into program and arguments once (blanks separate,
+// double quotes group), then replaces each placeholder (a key of the map, such as
+// "%1") by its value; a value always stays one whole argument, whatever it holds.
+LUMVIOBASE_EXPORT QStringList SplitCommandTemplate(
+    const QString& commandTemplate, const QHash<QString, QString>& placeholders);
+// Starts the command without a shell and without waiting; false when nothing started.
+LUMVIOBASE_EXPORT bool StartCommandTemplate(
+    const QString& commandTemplate, const QHash<QString, QString>& placeholders);
+// Reduces an outside text to one safe file-name component: no "/", NUL or control
+// characters, not "." or "..", no leading dot, at most 255 bytes of UTF-8. Empty when
+// nothing usable is left.
+LUMVIOBASE_EXPORT QString SanitizeFileName(const QString& name);
+// True when the path (after resolving "..", and symbolic links of the parts that
+// exist) lies inside the folder.
+LUMVIOBASE_EXPORT bool IsPathInside(const QString& path, const QString& folder);
+// True for an http, https or mailto address that parses.
+LUMVIOBASE_EXPORT bool IsOpenableLink(const QString& url);
+// Opens the link with the desktop when IsOpenableLink allows it.
+LUMVIOBASE_EXPORT bool OpenLink(const QString& url);
+}
