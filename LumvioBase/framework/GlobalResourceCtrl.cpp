@@ -26,6 +26,15 @@ GlobalResourceCtrl* Instance()
 
 // While a panel leaves a controller that is going away, look again this often.
 constexpr unsigned long PANEL_LEAVE_POLL_MS = 10;
+
+// Moves the loop index back by the panels that left the list during a call; false when
+// the index falls below the start, which ends the loop.
+bool StepBackOverLeftPanels(qsizetype* index, qsizetype before, qsizetype after)
+{
+    if (after < before)
+        *index -= before - after;
+    return *index >= -1;
+}
 }
 
 GlobalResourceCtrl::GlobalResourceCtrl()
@@ -310,6 +319,18 @@ bool GlobalResourceCtrl::IsPanelListed(IIPanel* panel)
 int GlobalResourceCtrl::SendRC2PanelMessage(
     ResourceController* sender, unsigned message, int kind, Focusable* record)
 {
+    return SendToPanels(sender, message, kind, record, nullptr, false);
+}
+
+int GlobalResourceCtrl::SendRC2PanelMessage_Multi(
+    ResourceController* sender, unsigned message, int kind, QList<Focusable*>* records)
+{
+    return SendToPanels(sender, message, kind, nullptr, records, true);
+}
+
+int GlobalResourceCtrl::SendToPanels(ResourceController* sender, unsigned message, int kind,
+    Focusable* record, QList<Focusable*>* records, bool multi)
+{
     GlobalResourceCtrl* self = Instance();
     if (kind == PVNK_UPDATED && self && self->m_bClosing)
         return 0;
@@ -330,62 +351,37 @@ int GlobalResourceCtrl::SendRC2PanelMessage(
         note.m_nResourceCtrlID = senderID;
         note.m_nCommand = kind;
         note.m_pFocusable = record;
-        panel->SendPanelMessage(message, 0, reinterpret_cast<LPARAM>(&note));
-        // A panel that left the list in its handler must not make its neighbour be skipped.
-        const qsizetype after = self->PanelListSize(senderID);
-        if (after < before) {
-            i -= before - after;
-            if (i < -1)
-                break;
-        }
-    }
-    return startSize > 0 ? 1 : 0;
-}
-
-int GlobalResourceCtrl::SendRC2PanelMessage_Multi(
-    ResourceController* sender, unsigned message, int kind, QList<Focusable*>* records)
-{
-    GlobalResourceCtrl* self = Instance();
-    if (kind == PVNK_UPDATED && self && self->m_bClosing)
-        return 0;
-    if (!self || self->m_bInvalid || !sender)
-        return 0;
-    const int senderID = sender->GetResourceControllerID();
-    for (qsizetype i = 0; !self->m_bInvalid; ++i) {
-        IIPanel* panel = nullptr;
-        qsizetype size = 0;
-        if (!self->ReadPanelSlot(senderID, i, &panel, &size) || i >= size)
-            break;
-        if (!panel)
-            continue;
-        PANELVIEWMESSAGE note;
-        note.m_nResourceCtrlID = senderID;
-        note.m_nCommand = kind;
         note.m_pFocusables = records;
         panel->SendPanelMessage(message, 0, reinterpret_cast<LPARAM>(&note));
+        if (multi)
+            continue;
+        // A panel that left the list in its handler must not make its neighbour be skipped.
+        if (!StepBackOverLeftPanels(&i, before, self->PanelListSize(senderID)))
+            break;
     }
-    return self->PanelListSize(senderID) > 0 ? 1 : 0;
+    if (multi)
+        return self->PanelListSize(senderID) > 0 ? 1 : 0;
+    return startSize > 0 ? 1 : 0;
 }
 
 int GlobalResourceCtrl::PostRC2PanelMessage(
     ResourceController* sender, unsigned message, int kind, Focusable* record)
 {
-    return PostToPanels(sender, message, kind, record, nullptr);
+    return PostToPanels(sender, message, kind, record, nullptr, false);
 }
 
 int GlobalResourceCtrl::PostRC2PanelMessage_Multi(
     ResourceController* sender, unsigned message, int kind, QList<Focusable*>* records)
 {
-    return PostToPanels(sender, message, kind, nullptr, records);
+    return PostToPanels(sender, message, kind, nullptr, records, true);
 }
 
 int GlobalResourceCtrl::PostToPanels(ResourceController* sender, unsigned message, int kind,
-    Focusable* record, QList<Focusable*>* records)
+    Focusable* record, QList<Focusable*>* records, bool multi)
 {
     GlobalResourceCtrl* self = Instance();
     if (!self || self->m_bInvalid || !sender)
         return 0;
-    const bool multi = records != nullptr;
     const int senderID = sender->GetResourceControllerID();
     IIPanel* first = nullptr;
     qsizetype startSize = 0;
@@ -415,13 +411,9 @@ int GlobalResourceCtrl::PostToPanels(ResourceController* sender, unsigned messag
             continue;
         IIPanel* unused = nullptr;
         qsizetype after = 0;
-        if (!self->ReadPanelSlot(senderID, -1, &unused, &after))
+        if (!self->ReadPanelSlot(senderID, -1, &unused, &after)
+            || !StepBackOverLeftPanels(&i, before, after))
             break;
-        if (after < before) {
-            i -= before - after;
-            if (i < -1)
-                break;
-        }
     }
     return self->PanelListSize(senderID) > 0 ? 1 : 0;
 }

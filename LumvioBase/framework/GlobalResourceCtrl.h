@@ -99,8 +99,10 @@ private:
     bool ReadPanelSlot(int controllerID, qsizetype index, IIPanel** panel, qsizetype* size);
     qsizetype PanelListSize(int controllerID);
     bool IsPanelListed(IIPanel* panel);
+    static int SendToPanels(ResourceController* sender, unsigned message, int kind,
+        Focusable* record, QList<Focusable*>* records, bool multi);
     static int PostToPanels(ResourceController* sender, unsigned message, int kind,
-        Focusable* record, QList<Focusable*>* records);
+        Focusable* record, QList<Focusable*>* records, bool multi);
 
     QList<ResourceController*> m_aResourceCtrls;
     QHash<int, ResourceController*> m_mDBOwners;
