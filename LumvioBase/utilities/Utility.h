@@ -66,9 +66,9 @@ public:
     // Plays a sound file once without waiting; a new sound replaces one still playing.
     // Nothing is reported, and a machine without a sound device plays nothing.
     static void PlaySoundFile(const QString& path);
-    // The GStreamer element that sounds are sent to; empty (the default) lets GStreamer
-    // choose the system's output.
-    static void SetSoundSink(const QString& elementName);
+    // The GStreamer element that sounds are sent to, as a launch description such as
+    // "fakesink sync=true"; empty (the default) lets GStreamer choose the system's output.
+    static void SetSoundSink(const QString& sinkDescription);
     static bool IsSoundPlaying();
     // Serves the messages waiting for the calling thread, then returns.
     static void PeekAndPump();

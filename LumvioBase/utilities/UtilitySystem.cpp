@@ -36,10 +36,10 @@ public:
         StopCurrent();
     }
 
-    void SetSink(const QString& elementName)
+    void SetSink(const QString& sinkDescription)
     {
         std::lock_guard lock(m_mutex);
-        m_sSink = elementName;
+        m_sSink = sinkDescription;
     }
 
     bool IsPlaying() const { return m_bPlaying; }
@@ -59,7 +59,7 @@ public:
         constexpr int AudioWithSoftVolume = 0x2 | 0x10;
         g_object_set(playbin, "uri", uri.constData(), "flags", AudioWithSoftVolume, nullptr);
         if (!m_sSink.isEmpty()) {
-            GstElement* sink = gst_element_factory_make(m_sSink.toUtf8().constData(), nullptr);
+            GstElement* sink = gst_parse_launch(m_sSink.toUtf8().constData(), nullptr);
             if (!sink) {
                 gst_object_unref(playbin);
                 return;
@@ -187,9 +187,9 @@ void Utility::PlaySoundFile(const QString& path)
     SoundPlayer::Instance().Play(path);
 }
 
-void Utility::SetSoundSink(const QString& elementName)
+void Utility::SetSoundSink(const QString& sinkDescription)
 {
-    SoundPlayer::Instance().SetSink(elementName);
+    SoundPlayer::Instance().SetSink(sinkDescription);
 }
 
 bool Utility::IsSoundPlaying()
