@@ -338,16 +338,23 @@ int StringDB::GetTotalSlotCount()
     return m_nSlotCount;
 }
 
-int StringDB::WriteStringSlot(int& slot, const QString& text)
+int StringDB::BeginWork(int readOnly)
 {
     if (m_bDeleted)
-        return Fail(SDB_DELETED);
-    const int openRc = openDB(0);
-    if (openRc != SDB_OK) {
+        return SDB_DELETED;
+    const int rc = openDB(readOnly);
+    if (rc != SDB_OK) {
         closeDB();
-        return Fail(openRc);
+        return rc;
     }
     MapSlots();
+    return SDB_OK;
+}
+
+int StringDB::WriteStringSlot(int& slot, const QString& text)
+{
+    if (const int rc = BeginWork(0))
+        return Fail(rc);
     // Closes the store on every way out.
     struct Closer {
         StringDB* db;
@@ -429,14 +436,8 @@ int StringDB::WriteStringSlot(int& slot, const QString& text)
 
 int StringDB::ReadStringSlot(int slot, QString& text)
 {
-    if (m_bDeleted)
-        return Fail(SDB_DELETED);
-    const int openRc = openDB(1);
-    if (openRc != SDB_OK) {
-        closeDB();
-        return Fail(openRc);
-    }
-    MapSlots();
+    if (const int rc = BeginWork(1))
+        return Fail(rc);
     const QString original = text;
     int code = SDB_OK;
     int count = 0;
@@ -483,14 +484,8 @@ int StringDB::ReadStringSlot(int slot, QString& text)
 
 int StringDB::DeleteStringSlot(int slot, int force)
 {
-    if (m_bDeleted)
-        return Fail(SDB_DELETED);
-    const int openRc = openDB(0);
-    if (openRc != SDB_OK) {
-        closeDB();
-        return Fail(openRc);
-    }
-    MapSlots();
+    if (const int rc = BeginWork(0))
+        return Fail(rc);
     const int visited = FreeChain(slot, force, QSet<int>());
     closeDB();
     return visited;

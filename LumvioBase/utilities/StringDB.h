@@ -76,6 +76,9 @@ public:
 private:
     qint64 SlotOffset(int slot) const;
     int Fail(int code);
+    // Opens (nested) and maps the store for one operation; SDB_OK, or the code with the
+    // store closed again.
+    int BeginWork(int readOnly);
     int WriteFileHeader();
     int ReadFileHeader();
     bool ReadSlotHeader(int slot, _struct_STRINGSLOTHEADER& header);
