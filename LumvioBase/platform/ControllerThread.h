@@ -5,7 +5,7 @@
 
 #include <QHash>
 #include <QThread>
-#include <atomic>
+#include <mutex>
 
 class QTimer;
 class ControllerThreadReceiver;
@@ -17,6 +17,8 @@ class ControllerThreadReceiver;
 class LUMVIOBASE_EXPORT ControllerThread {
 public:
     ControllerThread();
+    // A derived class must end the thread (WM_QUIT and WaitForThreadEnd) in its own
+    // destructor: once it is gone its handlers cannot run.
     virtual ~ControllerThread();
     ControllerThread(const ControllerThread&) = delete;
     ControllerThread& operator=(const ControllerThread&) = delete;
@@ -40,8 +42,8 @@ protected:
     // On the thread, before the loop; returning false ends the thread at once.
     virtual bool InitInstance() { return true; }
     // On the thread, for every message but WM_QUIT.
-    virtual void OnThreadMessage(unsigned message, WPARAM wParam, LPARAM lParam,
-        std::unique_ptr<MessageRecord> record)
+    virtual void OnThreadMessage(
+        unsigned message, WPARAM wParam, LPARAM lParam, std::unique_ptr<MessageRecord> record)
         = 0;
     // On the thread, after the loop has ended.
     virtual void ExitInstance() { }
@@ -50,5 +52,6 @@ private:
     friend class ControllerThreadReceiver;
     std::unique_ptr<QThread> m_pThread;
     ControllerThreadReceiver* m_pReceiver = nullptr; // lives on the thread
-    std::atomic<bool> m_bQuitPosted { false };
+    std::mutex m_postLock; // guards m_bAccepting against the receiver going away
+    bool m_bAccepting = false;
 };

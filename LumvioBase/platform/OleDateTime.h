@@ -10,7 +10,10 @@ public:
     enum Status { valid = 0, invalid = 1, null = 2 };
 
     OleDateTimeSpan() = default;
-    explicit OleDateTimeSpan(double days) : m_span(days) { }
+    explicit OleDateTimeSpan(double days)
+        : m_span(days)
+    {
+    }
     OleDateTimeSpan(long days, int hours, int minutes, int seconds);
 
     double GetTotalDays() const { return m_span; }

@@ -54,7 +54,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
-    virtual void OnWindowMessage(unsigned message, WPARAM wParam, LPARAM lParam,
-        std::unique_ptr<MessageRecord> record)
+    virtual void OnWindowMessage(
+        unsigned message, WPARAM wParam, LPARAM lParam, std::unique_ptr<MessageRecord> record)
         = 0;
 };
