@@ -117,6 +117,13 @@ bool PartsOf(OleDateTime::Status status, double dt, Parts& p)
     return status == OleDateTime::valid && Split(dt, p);
 }
 
+// One part of a valid date, -1 otherwise.
+int PartOf(OleDateTime::Status status, double dt, int Parts::*part)
+{
+    Parts p;
+    return PartsOf(status, dt, p) ? p.*part : -1;
+}
+
 // A span's parts are taken from the span rounded to the nearest second; they carry its
 // sign, so -1.5 days is -1 day and -12 hours.
 std::int64_t RoundedSeconds(double span)
@@ -336,50 +343,37 @@ int OleDateTime::SetDateTime(int year, int month, int day, int hour, int minute,
 
 int OleDateTime::GetYear() const
 {
-    Parts p;
-    return PartsOf(m_status, m_dt, p) ? p.year : -1;
+    return PartOf(m_status, m_dt, &Parts::year);
 }
-
 int OleDateTime::GetMonth() const
 {
-    Parts p;
-    return PartsOf(m_status, m_dt, p) ? p.month : -1;
+    return PartOf(m_status, m_dt, &Parts::month);
 }
-
 int OleDateTime::GetDay() const
 {
-    Parts p;
-    return PartsOf(m_status, m_dt, p) ? p.day : -1;
+    return PartOf(m_status, m_dt, &Parts::day);
 }
-
 int OleDateTime::GetHour() const
 {
-    Parts p;
-    return PartsOf(m_status, m_dt, p) ? p.hour : -1;
+    return PartOf(m_status, m_dt, &Parts::hour);
 }
-
 int OleDateTime::GetMinute() const
 {
-    Parts p;
-    return PartsOf(m_status, m_dt, p) ? p.minute : -1;
+    return PartOf(m_status, m_dt, &Parts::minute);
 }
-
 int OleDateTime::GetSecond() const
 {
-    Parts p;
-    return PartsOf(m_status, m_dt, p) ? p.second : -1;
+    return PartOf(m_status, m_dt, &Parts::second);
+}
+int OleDateTime::GetDayOfYear() const
+{
+    return PartOf(m_status, m_dt, &Parts::dayOfYear);
 }
 
 int OleDateTime::GetDayOfWeek() const
 {
-    Parts p;
-    return PartsOf(m_status, m_dt, p) ? p.dayOfWeek + 1 : -1;
-}
-
-int OleDateTime::GetDayOfYear() const
-{
-    Parts p;
-    return PartsOf(m_status, m_dt, p) ? p.dayOfYear : -1;
+    const int day = PartOf(m_status, m_dt, &Parts::dayOfWeek);
+    return day < 0 ? -1 : day + 1;
 }
 
 QString OleDateTime::Format(const QString& format) const

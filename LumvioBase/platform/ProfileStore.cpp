@@ -86,6 +86,25 @@ QString AsText(const QVariant& value)
     return value.toString();
 }
 
+QVariant ReadValue(const QString& section, const QString& entry)
+{
+    if (!Usable(section, entry))
+        return QVariant();
+    QMutexLocker locker(&StoreLock());
+    const QSettings settings = OpenStore();
+    return settings.value(Key(section, entry));
+}
+
+bool WriteValue(const QString& section, const QString& entry, const QVariant& value)
+{
+    if (!Usable(section, entry))
+        return false;
+    QMutexLocker locker(&StoreLock());
+    QSettings settings = OpenStore();
+    settings.setValue(Key(section, entry), value);
+    return Flush(settings);
+}
+
 } // namespace
 
 namespace ProfileStore {
@@ -109,41 +128,23 @@ bool WriteProfileInt(const QString& section, const QString& entry, int value)
 
 QString GetProfileString(const QString& section, const QString& entry, const QString& defaultValue)
 {
-    if (!Usable(section, entry))
-        return defaultValue;
-    QMutexLocker locker(&StoreLock());
-    const QSettings settings = OpenStore();
-    const QVariant value = settings.value(Key(section, entry));
+    const QVariant value = ReadValue(section, entry);
     return value.isValid() ? AsText(value) : defaultValue;
 }
 
 bool WriteProfileString(const QString& section, const QString& entry, const QString& value)
 {
-    if (!Usable(section, entry))
-        return false;
-    QMutexLocker locker(&StoreLock());
-    QSettings settings = OpenStore();
-    settings.setValue(Key(section, entry), value);
-    return Flush(settings);
+    return WriteValue(section, entry, value);
 }
 
 QByteArray GetProfileBinary(const QString& section, const QString& entry)
 {
-    if (!Usable(section, entry))
-        return QByteArray();
-    QMutexLocker locker(&StoreLock());
-    const QSettings settings = OpenStore();
-    return settings.value(Key(section, entry)).toByteArray();
+    return ReadValue(section, entry).toByteArray();
 }
 
 bool WriteProfileBinary(const QString& section, const QString& entry, const QByteArray& value)
 {
-    if (!Usable(section, entry))
-        return false;
-    QMutexLocker locker(&StoreLock());
-    QSettings settings = OpenStore();
-    settings.setValue(Key(section, entry), value);
-    return Flush(settings);
+    return WriteValue(section, entry, value);
 }
 
 bool HasSection(const QString& section)

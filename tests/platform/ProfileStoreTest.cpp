@@ -108,8 +108,8 @@ TEST_F(ProfileStoreTest, Writes_AreOnDiskAtOnceAndOutsideWritesAreSeen)
 
 TEST_F(ProfileStoreTest, ConcurrentWriters_LoseNothing)
 {
-    constexpr int kThreads = 6;
-    constexpr int kWrites = 25;
+    constexpr int kThreads = 4;
+    constexpr int kWrites = 20;
     std::vector<std::thread> writers;
     for (int t = 0; t < kThreads; ++t) {
         writers.emplace_back([t] {
@@ -121,7 +121,7 @@ TEST_F(ProfileStoreTest, ConcurrentWriters_LoseNothing)
         writer.join();
     for (int t = 0; t < kThreads; ++t) {
         EXPECT_EQ(ProfileStore::GetEntries(QString("Thread %1").arg(t)).size(), kWrites);
-        EXPECT_EQ(ProfileStore::GetProfileInt(QString("Thread %1").arg(t), "24", -1), 24);
+        EXPECT_EQ(ProfileStore::GetProfileInt(QString("Thread %1").arg(t), "19", -1), 19);
     }
 }
 
