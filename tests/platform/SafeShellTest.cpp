@@ -1,0 +1,233 @@
+#include "platform/SafeShell.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+
+namespace {
+
+using Placeholders = QHash<QString, QString>;
+
+// Reads what lumvio_argwriter wrote: "<byte length>:<bytes>\n" per argument.
+QStringList ReadArguments(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return { "<no file>" };
+    const QByteArray data = file.readAll();
+    QStringList arguments;
+    for (qsizetype at = 0; at < data.size();) {
+        const qsizetype colon = data.indexOf(':', at);
+        const qsizetype length = data.mid(at, colon - at).toLongLong();
+        arguments.append(QString::fromUtf8(data.mid(colon + 1, length)));
+        at = colon + 1 + length + 1;
+    }
+    return arguments;
+}
+
+bool WaitForFile(const QString& path)
+{
+    QDeadlineTimer deadline(20000);
+    while (!QFile::exists(path)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+class LinkCatcher : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void Open(const QUrl& url) { m_opened.append(url.toString()); }
+    QStringList m_opened;
+};
+
+} // namespace
+
+TEST(SafeShell, SplitCommandTemplate_SplitsOnceAndKeepsEachValueInItsArgument)
+{
+    const struct {
+        QString commandTemplate;
+        Placeholders values;
+        QStringList expected;
+    } cases[] = {
+        { "client %1", { { "%1", "a b \"c\" 'd'" } }, { "client", "a b \"c\" 'd'" } },
+        { "\"/opt/my client/run\" --add=\"%1\" -q", { { "%1", "x y" } },
+            { "/opt/my client/run", "--add=x y", "-q" } },
+        { "client pre%1post", { { "%1", " v " } }, { "client", "pre v post" } },
+        { "client %1 %10", { { "%1", "one" }, { "%10", "ten" } }, { "client", "one", "ten" } },
+        { "client %1 %2", { { "%1", "%2" }, { "%2", "two" } }, { "client", "%2", "two" } },
+        { "client %1", { { "%1", "" } }, { "client", "" } },
+        { "client \"\" x", {}, { "client", "", "x" } },
+        { "  client \t a   b  ", {}, { "client", "a", "b" } },
+        { "client \"un closed", {}, { "client", "un closed" } },
+        { "", { { "%1", "x" } }, {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SafeShell::SplitCommandTemplate(c.commandTemplate, c.values), c.expected)
+            << c.commandTemplate.toStdString();
+}
+
+TEST(SafeShell, StartCommandTemplate_HandsEachValueToTheProgramAsOneArgument)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString out = tmp.path() + "/arguments out.txt";
+    const QString hostile = "Episode 1 \"The Start\"; rm -rf ~ $(touch pwned) | cat &";
+    const Placeholders values = {
+        { "%tool", LUMVIO_TEST_TOOLS "/lumvio_argwriter" },
+        { "%out", out },
+        { "%1", hostile },
+        { "%2", "http://example.com/a b.torrent" },
+    };
+    ASSERT_TRUE(SafeShell::StartCommandTemplate("%tool %out --file=%1 \"%2\" last", values));
+    ASSERT_TRUE(WaitForFile(out));
+    EXPECT_EQ(ReadArguments(out),
+        QStringList({ "--file=" + hostile, "http://example.com/a b.torrent", "last" }));
+    EXPECT_FALSE(QFile::exists(QDir::currentPath() + "/pwned"));
+}
+
+TEST(SafeShell, StartCommandTemplate_WithoutProgram_StartsNothing)
+{
+    EXPECT_FALSE(SafeShell::StartCommandTemplate("", {}));
+    EXPECT_FALSE(SafeShell::StartCommandTemplate("%1 x", { { "%1", "" } }));
+    EXPECT_FALSE(SafeShell::StartCommandTemplate("/nonexistent/lumvio-program x", {}));
+}
+
+TEST(SafeShell, SanitizeFileName_LeavesOneSafeComponent)
+{
+    const struct {
+        QString name;
+        QString expected;
+    } cases[] = {
+        { "Episode 12 - Intro.mp3", "Episode 12 - Intro.mp3" },
+        { "../x", "_x" },
+        { "a/b", "a_b" },
+        { "a\\b:c", "a_b_c" },
+        { ".hidden", "hidden" },
+        { ".", "" },
+        { "..", "" },
+        { "", "" },
+        { QString::fromUtf16(u"a\0b", 3), "a_b" },
+        { "tab\there\n\x7f", "tab_here__" },
+        { QString(QChar(0xD800)) + "x", "_x" },
+        { "Grüße \U0001F600.mp3", "Grüße \U0001F600.mp3" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SafeShell::SanitizeFileName(c.name), c.expected) << c.name.toStdString();
+}
+
+TEST(SafeShell, SanitizeFileName_CutsAt255BytesOnACharacterBoundary)
+{
+    const struct {
+        QString name;
+        int expectedBytes;
+    } cases[] = {
+        { QString(150, QChar(0xE9)), 254 }, // 300 bytes of two-byte characters
+        { "a" + QString(150, QChar(0xE9)), 255 },
+        { QString("\U0001F600").repeated(70), 252 }, // four-byte characters
+        { QString(255, 'x'), 255 },
+        { QString(256, 'x'), 255 },
+    };
+    for (const auto& c : cases) {
+        const QString result = SafeShell::SanitizeFileName(c.name);
+        EXPECT_EQ(result.toUtf8().size(), c.expectedBytes);
+        EXPECT_TRUE(c.name.startsWith(result));
+        EXPECT_EQ(QString::fromUtf8(result.toUtf8()), result);
+    }
+}
+
+TEST(SafeShell, IsPathInside_ResolvesDotDotAndSymbolicLinks)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString root = tmp.path();
+    QDir(root).mkpath("folder/a");
+    QDir(root).mkpath("outside");
+    QDir(root).mkpath("folderX");
+    QFile(root + "/folder/b.mp3").open(QIODevice::WriteOnly);
+    QFile(root + "/outside/secret").open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link("../outside", root + "/folder/escape"));
+    ASSERT_TRUE(QFile::link(root + "/outside/secret", root + "/folder/abs"));
+    ASSERT_TRUE(QFile::link("a", root + "/folder/inner"));
+    ASSERT_TRUE(QFile::link("loop", root + "/folder/loop"));
+    ASSERT_TRUE(QFile::link("folder", root + "/folderlink"));
+
+    const QString folder = root + "/folder";
+    const struct {
+        QString path;
+        bool inside;
+    } cases[] = {
+        { folder + "/b.mp3", true },
+        { folder + "/a/../b.mp3", true },
+        { folder + "/./a//new.mp3", true },
+        { folder, true },
+        { folder + "/inner/new.mp3", true },
+        { root + "/folderlink/b.mp3", true },
+        { folder + "/../outside/secret", false },
+        { folder + "/new/../../outside", false },
+        { folder + "/escape/secret", false },
+        { folder + "/abs", false },
+        { folder + "/escape/../folder/b.mp3", true }, // ".." after a link leaves its target
+        { folder + "/escape/../outside/secret", false },
+        { folder + "/loop/x", false },
+        { root + "/folderX/f", false },
+        { root, false },
+        { "", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SafeShell::IsPathInside(c.path, folder), c.inside) << c.path.toStdString();
+
+    EXPECT_TRUE(SafeShell::IsPathInside(folder + "/b.mp3", root + "/folderlink"));
+    EXPECT_FALSE(SafeShell::IsPathInside(folder + "/b.mp3", ""));
+}
+
+TEST(SafeShell, IsOpenableLink_AllowsOnlyWebAndMailAddressesThatParse)
+{
+    const struct {
+        const char* url;
+        bool openable;
+    } cases[] = {
+        { "http://example.com/feed.xml", true },
+        { "https://example.com", true },
+        { "HTTPS://Example.com/a?b=c#d", true },
+        { "mailto:someone@example.com", true },
+        { "mailto:", false },
+        { "http://", false },
+        { "http:///path", false },
+        { "http://exa mple.com/", false },
+        { "https://example.com/a b", false },
+        { "file:///etc/passwd", false },
+        { "javascript:alert(1)", false },
+        { "ftp://example.com/", false },
+        { "podcast://example.com/feed", false },
+        { "/usr/bin/xterm", false },
+        { "", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SafeShell::IsOpenableLink(c.url), c.openable) << c.url;
+}
+
+TEST(SafeShell, OpenLink_HandsOnlyAllowedLinksToTheDesktop)
+{
+    LinkCatcher catcher;
+    for (const char* scheme : { "https", "file", "javascript" })
+        QDesktopServices::setUrlHandler(scheme, &catcher, "Open");
+
+    EXPECT_TRUE(SafeShell::OpenLink("https://example.com/episode"));
+    EXPECT_FALSE(SafeShell::OpenLink("file:///etc/passwd"));
+    EXPECT_FALSE(SafeShell::OpenLink("javascript:alert(1)"));
+    EXPECT_EQ(catcher.m_opened, QStringList { "https://example.com/episode" });
+
+    for (const char* scheme : { "https", "file", "javascript" })
+        QDesktopServices::unsetUrlHandler(scheme);
+}
+
+#include "SafeShellTest.moc"
