@@ -125,6 +125,8 @@ int RSSContentParser::parseTag(Tag* /*parent*/, Tag* tag, const QString& startTo
             tag->setTagValue(token.remove(QStringLiteral("<![CDATA[")));
             continue;
         }
+        if (token.isEmpty() && stream->IsExhausted())
+            return 1; // every further token would be skipped as well
         if (token.isEmpty() || token.startsWith(u"<?") || token.startsWith(u"<!"))
             continue;
         if (!token.startsWith(u'<')) {
@@ -165,6 +167,8 @@ int RSSContentParser::parseHTML(Tag* tag, ReadStream* stream)
             tag->addTag(piece);
             continue;
         }
+        if (token.isEmpty() && stream->IsExhausted())
+            return 1;
         if (token.isEmpty() || token.startsWith(u"<?") || token.startsWith(u"<!"))
             continue;
 

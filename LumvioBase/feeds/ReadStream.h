@@ -16,6 +16,9 @@ public:
     // hold text gathered before the failure.
     bool getNextToken(QString& out);
 
+    // True once only empty tokens are left: the rest of the text is white space.
+    bool IsExhausted() const { return m_nPosition >= m_nLength; }
+
     // Code of the last failure (FeedConstants::ReaderError); read right after a false result.
     int m_nError = -1;
 
