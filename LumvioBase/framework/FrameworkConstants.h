@@ -1,0 +1,97 @@
+#pragma once
+
+// Numbers shared by the registry, the controllers and the panels.
+
+// Notification kinds, carried in the command field of a notification.
+enum : int {
+    PVNK_GENERAL = 0,
+    PVNK_ADDED = 1,
+    PVNK_DELETED = 2,
+    PVNK_UPDATED = 3,
+    PVNK_LIST_UPDATED = 4,
+};
+
+// Panel messages (window-message numbers above WM_USER).
+enum : unsigned {
+    PVNM_FILL = 1025,
+    PVNM_REFRESH = 1030,
+    PVNM_NODE_DELETED = 1035,
+    PVNM_NODE_ADDED = 1037,
+    PVNM_SHOW = 1039,
+    PVNM_NODE_UPDATED = 1041,
+    PVNM_UPDATE_PANEL = 1054,
+    PVNM_ITEM_DELETED = 1055,
+    PVNM_ITEM_UPDATED = 1056,
+    PVNM_ITEM_ADDED = 1057,
+    PVNM_ITEM_INSERTED = 1058,
+    PVNM_CONTROLLER_CLOSING = 1059,
+};
+
+// Commands whose meaning the framework itself fixes.
+enum : int {
+    PVM_OPEN_LINK = 1081,
+    PVM_HELP_PAGE = 20000,
+};
+
+// Command code ranges, by the controller that accepts them.
+enum : int {
+    RC_COMMANDS_SUBSCRIPTIONS_FIRST = 29101,
+    RC_COMMANDS_SUBSCRIPTIONS_LAST = 29179,
+    RC_COMMANDS_DIALOGS_FIRST = 29200,
+    RC_COMMANDS_DIALOGS_LAST = 29228,
+    RC_COMMAND_SEARCH = 29650,
+    RC_COMMANDS_DOWNLOADS_FIRST = 29674,
+    RC_COMMANDS_DOWNLOADS_LAST = 29687,
+    RC_COMMANDS_ACTIVITIES_FIRST = 29780,
+    RC_COMMANDS_ACTIVITIES_LAST = 29782,
+    RC_COMMANDS_FRAME_FIRST = 29830,
+    RC_COMMANDS_FRAME_LAST = 29842,
+    RC_COMMANDS_PLAYLIST_FIRST = 29901,
+    RC_COMMANDS_PLAYLIST_LAST = 29917,
+    RC_COMMANDS_ITUNES_FIRST = 29990,
+    RC_COMMANDS_ITUNES_LAST = 29998,
+};
+
+// Fixed controller ids.
+enum : int {
+    RCID_NONE = -1,
+    RCID_SEARCH = 2,
+    RCID_DOWNLOADS = 3,
+    RCID_SUBSCRIPTIONS = 7,
+    RCID_SCHEDULER = 8,
+    RCID_DIALOGS = 9,
+    RCID_TRASH = 11,
+    RCID_HELP = 13,
+    RCID_USER_PLATFORM = 18,
+    RCID_ACTIVITIES = 19,
+    RCID_FRAME_MANAGER = 21,
+    RCID_ITUNES = 23,
+    RCID_PLAYLIST = 29,
+};
+
+// Controller types.
+enum : int {
+    RCTYPE_FIXED = 0,
+    RCTYPE_POST_STORE = 1,
+};
+
+// Registry sizes: ids below RC_FIXED_ID_COUNT are fixed and take commands; every other
+// controller gets the next index from there on.
+constexpr int RC_FIXED_ID_COUNT = 50;
+// Panel ids handed out by the registry start here; lower ids are fixed (1 shows links
+// and pages).
+constexpr int PANELID_FIRST_FREE = 15;
+constexpr int PANELID_MAIN_VIEW = 1;
+// Panels get this long to leave a controller that is going away.
+constexpr int RC_PANEL_LEAVE_TIMEOUT_MS = 10000;
+
+// Record numbers a controller may hand out in GUID texts are below this bound.
+constexpr int RC_GUID_NUMBER_BOUND = 100000;
+// Status bits the controller base reads.
+constexpr int FOCUSABLE_STATUS_UNREAD = 0x2;
+constexpr int FOCUSABLE_STATUS_TREE_NEW = 0x80;
+// The profile section of values the application keeps under its own key.
+constexpr char PROFILE_APP_SECTION[] = "Lumvio";
+
+// The record kind of links.
+constexpr int RELATION_LINK = 8;

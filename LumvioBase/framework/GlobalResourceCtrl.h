@@ -1,0 +1,126 @@
+#pragma once
+
+#include "LumvioBaseExport.h"
+#include "platform/Locks.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <atomic>
+
+class ABrixDB;
+class Focusable;
+class IIPanel;
+class RavlinManager;
+class ResourceController;
+struct PANELVIEWMESSAGE;
+
+// 1 while the registry is initialised; cleared when it is cleared or destroyed.
+extern LUMVIOBASE_EXPORT std::atomic<int> g_bGlobalResourceCtrlLoaded;
+
+// The one process-wide registry of controllers (by controller id), panels (by panel id
+// and by the controllers they listen to) and record stores (by database id with their
+// owners). It dispatches GUI commands to the controllers, fans controller notifications
+// out to panels, and carries the closing flag. The static operations reach the one
+// instance and answer 0, null or an empty text while there is none.
+class LUMVIOBASE_EXPORT GlobalResourceCtrl {
+public:
+    // Destroying the registry clears the published instance; the next
+    // GetGlobalResourceCtrl makes a new one.
+    virtual ~GlobalResourceCtrl();
+    GlobalResourceCtrl(const GlobalResourceCtrl&) = delete;
+    GlobalResourceCtrl& operator=(const GlobalResourceCtrl&) = delete;
+
+    // Creates the instance on the first call.
+    static GlobalResourceCtrl* GetGlobalResourceCtrl();
+    static void InitializeGlobalResourceCtrl();
+    static int IsGlobalResourceValid();
+    // From now on lookups find nothing, registrations are refused and notifications stop.
+    static void InvalidateGlobalResources();
+
+    static long RegisterResourceCtrl(ResourceController* controller);
+    static long DeRegisterResourceCtrl(ResourceController* controller);
+    static ResourceController* GetResourceController(int id);
+    static ResourceController* GetPostCtrl(int databaseID);
+
+    // Offers the command to the fixed-id controllers in id order; 1 when one accepted it.
+    static int InterpretGUICommand(PANELVIEWMESSAGE* message, int* handled);
+    static int InterpretGUICommand(
+        int command, Focusable* record, QList<Focusable*>* records, int* handled);
+
+    // 0 only when the panel was already registered on that controller.
+    static long RegisterPanel(IIPanel* panel, int controllerID, int fill);
+    static long DeRegisterPanel(IIPanel* panel, int controllerID);
+    static IIPanel* GetPanel(int panelID);
+
+    // Direct notification of every panel registered on the sender, on this thread.
+    static int SendRC2PanelMessage(
+        ResourceController* sender, unsigned message, int kind, Focusable* record);
+    static int SendRC2PanelMessage_Multi(
+        ResourceController* sender, unsigned message, int kind, QList<Focusable*>* records);
+    // Posts one heap copy per panel to the panel's window, which owns it from then on.
+    static int PostRC2PanelMessage(
+        ResourceController* sender, unsigned message, int kind, Focusable* record);
+    static int PostRC2PanelMessage_Multi(
+        ResourceController* sender, unsigned message, int kind, QList<Focusable*>* records);
+
+    static long RegisterDBCtrl(ABrixDB* database, ResourceController* owner);
+    void RegisterNewDB(ABrixDB* database, ResourceController* owner, int unused);
+    static long DeRegisterDBCtrl(ABrixDB* database);
+    static void DeleteDBCache(ABrixDB* database);
+    static ABrixDB* GetDBCtrl(int databaseID);
+    // Deletes every registered store object.
+    void ClearDBRegisteries();
+    static int AreDBsCleared();
+    // The last database id handed out; -1 before the first.
+    static int GetLastDBID();
+    static void SetLastDBID(int id);
+
+    static int IsRavlinClosing();
+    static void SetRavlinClosing(int closing);
+    void StartClosingResources();
+    // Closes the fixed-id controllers but the download controller, then empties the
+    // panel and database tables.
+    long OnClear();
+    static int IsAllResourcesClosed();
+    static void SetAllResourcesLoadedAtStartUp();
+
+    static void SetGlobalLumPath(const QString& folder);
+    static QString GetGlobalLumPath();
+    static int UseGecko();
+    static void SetUseGecko(int useGecko);
+    static QString GetMyDocumentsFolder();
+
+private:
+    GlobalResourceCtrl();
+
+    // The panel at the index of the controller's list and the list's size, read under
+    // the panels lock; false when the list is gone.
+    bool ReadPanelSlot(int controllerID, qsizetype index, IIPanel** panel, qsizetype* size);
+    qsizetype PanelListSize(int controllerID);
+    bool IsPanelListed(IIPanel* panel);
+    static int SendToPanels(ResourceController* sender, unsigned message, int kind,
+        Focusable* record, QList<Focusable*>* records, bool multi);
+    static int PostToPanels(ResourceController* sender, unsigned message, int kind,
+        Focusable* record, QList<Focusable*>* records, bool multi);
+
+    QList<ResourceController*> m_aResourceCtrls;
+    QHash<int, ResourceController*> m_mDBOwners;
+    QHash<int, ABrixDB*> m_mDBs;
+    QHash<int, QList<IIPanel*>> m_mPanelLists;
+    QHash<int, IIPanel*> m_mPanels;
+    QString m_sLumPath;
+    std::atomic<int> m_bInvalid { 0 };
+    std::atomic<int> m_bAllLoadedAtStartUp { 0 };
+    std::atomic<int> m_bClosing { 0 };
+    std::atomic<int> m_bDBsCleared { 0 };
+    int m_nNextPanelID = 15;
+    int m_nLastDBID = -1;
+    ResourceController* m_pUserPlatformCtrl = nullptr;
+    RavlinManager* m_pRavlinManager = nullptr;
+    RecursiveLock m_csDBLock;
+    RecursiveLock m_csResourcesLock;
+    // Guards the panel map and the panel lists, which any thread reads and changes; it
+    // is never held while a panel is called.
+    RecursiveLock m_csPanelsLock;
+};
