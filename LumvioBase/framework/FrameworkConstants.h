@@ -92,6 +92,3 @@ constexpr int FOCUSABLE_STATUS_UNREAD = 0x2;
 constexpr int FOCUSABLE_STATUS_TREE_NEW = 0x80;
 // The profile section of values the application keeps under its own key.
 constexpr char PROFILE_APP_SECTION[] = "Lumvio";
-
-// The record kind of links.
-constexpr int RELATION_LINK = 8;

@@ -4,6 +4,7 @@
 
 #include "controls/RavlinManager.h"
 #include "database/ABrixDB.h"
+#include "database/GlobalRelationsCtrl.h"
 #include "framework/FrameworkConstants.h"
 #include "framework/IIPanel.h"
 #include "framework/PANELVIEWMESSAGE.h"
@@ -41,6 +42,7 @@ bool StepBackOverLeftPanels(qsizetype* index, qsizetype before, qsizetype after)
 
 GlobalResourceCtrl::GlobalResourceCtrl()
 {
+    m_pRelationsCtrl = new GlobalRelationsCtrl;
     s_pGlobalResourceCtrl = this;
     m_pRavlinManager = new RavlinManager;
     RavlinManager::SetRavlinManager(m_pRavlinManager);
@@ -54,6 +56,7 @@ GlobalResourceCtrl::~GlobalResourceCtrl()
     SetReaderShutdownTest(nullptr);
     RavlinManager::SetRavlinManager(nullptr);
     delete m_pRavlinManager;
+    delete m_pRelationsCtrl;
     g_bGlobalResourceCtrlLoaded = 0;
     GlobalResourceCtrl* self = this;
     s_pGlobalResourceCtrl.compare_exchange_strong(self, nullptr);

@@ -10,6 +10,7 @@
 
 class ABrixDB;
 class Focusable;
+class GlobalRelationsCtrl;
 class IIPanel;
 class RavlinManager;
 class ResourceController;
@@ -33,6 +34,8 @@ public:
 
     // Creates the instance on the first call.
     static GlobalResourceCtrl* GetGlobalResourceCtrl();
+    // The record kinds, created with the registry and deleted with it.
+    GlobalRelationsCtrl* GetGlobalRelationsCtrl() const { return m_pRelationsCtrl; }
     static void InitializeGlobalResourceCtrl();
     static int IsGlobalResourceValid();
     // From now on lookups find nothing, registrations are refused and notifications stop.
@@ -118,6 +121,7 @@ private:
     int m_nLastDBID = -1;
     ResourceController* m_pUserPlatformCtrl = nullptr;
     RavlinManager* m_pRavlinManager = nullptr;
+    GlobalRelationsCtrl* m_pRelationsCtrl = nullptr;
     RecursiveLock m_csDBLock;
     RecursiveLock m_csResourcesLock;
     // Guards the panel map and the panel lists, which any thread reads and changes; it

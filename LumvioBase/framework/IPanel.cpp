@@ -1,5 +1,6 @@
 #include "framework/IPanel.h"
 
+#include "database/RelationIds.h"
 #include "framework/ContentFilter.h"
 #include "framework/FocusableLink.h"
 #include "framework/FrameworkConstants.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "database/ABrixDB.h"
+#include "database/RelationIds.h"
 #include "framework/FocusableLink.h"
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"

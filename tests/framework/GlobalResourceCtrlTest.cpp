@@ -1,6 +1,8 @@
 #include "FrameworkFakes.h"
 
 #include "controls/RavlinManager.h"
+#include "database/GlobalRelationsCtrl.h"
+#include "database/Relation.h"
 #include "platform/Locks.h"
 #include "platform/ProfileStore.h"
 
@@ -466,4 +468,14 @@ TEST_F(RegistryTest, FoldersAndWindowStateHolder)
     GlobalResourceCtrl::SetGlobalLumPath(QStringLiteral("/opt/lumvio"));
     EXPECT_EQ(GlobalResourceCtrl::GetGlobalLumPath(), "/opt/lumvio");
     EXPECT_NE(RavlinManager::GetRavlinManager(), nullptr);
+}
+
+TEST(GlobalResourceCtrl, CreatesAndPublishesTheRelationsRegistry)
+{
+    GlobalResourceCtrl* registry = GlobalResourceCtrl::GetGlobalResourceCtrl();
+    ASSERT_NE(registry->GetGlobalRelationsCtrl(), nullptr);
+    EXPECT_EQ(GlobalRelationsCtrl::GetGlobalRelationsCtrl(), registry->GetGlobalRelationsCtrl());
+    EXPECT_NE(registry->GetGlobalRelationsCtrl()->GetRelation(28), nullptr);
+    delete registry;
+    EXPECT_EQ(GlobalRelationsCtrl::GetGlobalRelationsCtrl(), nullptr);
 }
