@@ -1,0 +1,147 @@
+#include "feeds/ReadStream.h"
+
+#include "feeds/FeedConstants.h"
+
+#include <QStringView>
+
+using namespace FeedConstants;
+
+namespace {
+
+bool IsMarkupWhiteSpace(QChar c)
+{
+    return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t';
+}
+
+} // namespace
+
+qsizetype ReadStream::Finder::Find(const QString& text, qsizetype from)
+{
+    // No occurrence lies in [m_nLastFrom, m_nLastFound), so the answer holds for any
+    // start up to it; "none" holds for any later start.
+    if (m_nLastFound != -2 && from >= m_nLastFrom && (m_nLastFound == -1 || from <= m_nLastFound))
+        return m_nLastFound;
+    m_nLastFrom = from;
+    m_nLastFound = from > text.size() ? -1 : text.indexOf(m_sPattern, from);
+    return m_nLastFound;
+}
+
+ReadStream::ReadStream(const QString& text)
+    : m_sText(text)
+    , m_nLength(text.size())
+{
+}
+
+QChar ReadStream::At(qsizetype index) const
+{
+    return index < m_nLength ? m_sText.at(index) : QChar();
+}
+
+bool ReadStream::Fail(int code)
+{
+    m_nError = code;
+    return false;
+}
+
+bool ReadStream::getNextToken(QString& out)
+{
+    out.clear();
+    int budget = TokenStepBudget;
+    for (;;) {
+        while (m_nPosition < m_nLength && IsMarkupWhiteSpace(m_sText.at(m_nPosition)))
+            ++m_nPosition;
+
+        if (At(m_nPosition) == u'<') {
+            if (At(m_nPosition + 1) == u'!') {
+                const QStringView rest = QStringView(m_sText).mid(m_nPosition);
+                if (rest.startsWith(u"<!--")) {
+                    if (!SkipComment())
+                        return false;
+                } else if (rest.startsWith(u"<![CDATA[")) {
+                    if (!GatherCData(out))
+                        return false;
+                } else {
+                    // A declaration such as <!DOCTYPE ...> is dropped.
+                    const qsizetype close = m_findTagClose.Find(m_sText, m_nPosition + 2);
+                    if (close < 0)
+                        return Fail(ReaderBrokenMarkup);
+                    m_nPosition = close + 1;
+                }
+            } else {
+                if (!out.isEmpty())
+                    return true; // the tag is the next call's token
+                const qsizetype close = m_findTagClose.Find(m_sText, m_nPosition + 1);
+                if (close < 0)
+                    return Fail(ReaderBrokenMarkup);
+                out = m_sText.mid(m_nPosition, close - m_nPosition + 1);
+                m_nPosition = close + 1;
+                return true;
+            }
+        } else {
+            if (m_nPosition >= m_nLength)
+                return true;
+            const qsizetype open = m_findTagOpen.Find(m_sText, m_nPosition + 1);
+            if (open < 0)
+                return Fail(ReaderBrokenMarkup);
+            out += QStringView(m_sText).mid(m_nPosition, open - m_nPosition);
+            m_nPosition = open;
+        }
+
+        --budget;
+        if (m_nPosition >= m_nLength)
+            return Fail(ReaderUnexpectedEnd);
+        if (budget <= 0)
+            return true;
+    }
+}
+
+bool ReadStream::SkipComment()
+{
+    int nesting = 0;
+    for (int passes = SectionPassBudget; passes > 0; --passes) {
+        const qsizetype open = m_findCommentOpen.Find(m_sText, m_nPosition + 4);
+        const qsizetype close = m_findCommentClose.Find(m_sText, m_nPosition + 4);
+        const bool openerFirst = open >= 0 && close >= 0 && open < close;
+        if (openerFirst) {
+            ++nesting;
+            m_nPosition = open;
+            continue;
+        }
+        if (close < 0)
+            return Fail(ReaderUnexpectedEnd);
+        m_nPosition = close + 3;
+        if (nesting == 0)
+            return true;
+        --nesting;
+        // A later opener means the comment ends at the closer just consumed.
+        if (open >= 0)
+            return true;
+    }
+    return true;
+}
+
+bool ReadStream::GatherCData(QString& out)
+{
+    int nesting = 0;
+    for (int passes = SectionPassBudget; passes > 0; --passes) {
+        const qsizetype open = m_findCDataOpen.Find(m_sText, m_nPosition + 8);
+        const qsizetype close = m_findCDataClose.Find(m_sText, m_nPosition + 8);
+        const bool openerFirst = open >= 0 && close >= 0 && open < close;
+        if (openerFirst) {
+            ++nesting;
+            out += QStringView(m_sText).mid(m_nPosition, open - m_nPosition);
+            m_nPosition = open;
+            continue;
+        }
+        if (close < 0)
+            return Fail(ReaderUnexpectedEnd);
+        out += QStringView(m_sText).mid(m_nPosition, close - m_nPosition);
+        m_nPosition = close + 3;
+        if (nesting == 0)
+            return true;
+        --nesting;
+        if (open >= 0 || nesting == 0)
+            return true;
+    }
+    return true;
+}

@@ -1,0 +1,359 @@
+#include "utilities/LumtekHTMLCtrl.h"
+#include "utilities/TextScan.h"
+#include "utilities/Utility.h"
+#include "utilities/UtilityConstants.h"
+
+#include <QSet>
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+namespace {
+
+// Elements that reach the post view, with the attributes they may keep.
+const QSet<QString>& AllowedElements()
+{
+    static const QSet<QString> elements
+        = { "p", "br", "a", "em", "i", "b", "strong", "u", "ul", "ol", "li", "dl", "dt", "dd",
+              "blockquote", "q", "pre", "code", "h1", "h2", "h3", "h4", "h5", "h6", "table",
+              "thead", "tbody", "tfoot", "tr", "th", "td", "caption", "img", "span", "div" };
+    return elements;
+}
+
+// Elements removed with everything inside them: active content, embedded documents, forms
+// and the document head. Any other unknown element is removed but its text is kept.
+const QSet<QString>& DroppedWithContent()
+{
+    static const QSet<QString> elements = { "script", "style", "iframe", "frame", "frameset",
+        "object", "embed", "applet", "param", "form", "input", "button", "select", "option",
+        "textarea", "svg", "math", "template", "noscript", "noembed", "noframes", "head", "title",
+        "meta", "link", "base", "xml", "canvas" };
+    return elements;
+}
+
+bool IsVoidElement(const QString& name)
+{
+    return name == QLatin1String("br") || name == QLatin1String("img");
+}
+
+bool IsAllowedAttribute(const QString& element, const QString& attribute)
+{
+    if (attribute == QLatin1String("href"))
+        return element == QLatin1String("a");
+    if (attribute == QLatin1String("src"))
+        return element == QLatin1String("img");
+    return attribute == QLatin1String("alt") || attribute == QLatin1String("title")
+        || attribute == QLatin1String("width") || attribute == QLatin1String("height");
+}
+
+// http, https, mailto or an address without a scheme. Blanks and control characters are
+// left out of the test as a browser leaves them out when it reads the scheme.
+bool IsSafeAddress(const QString& value)
+{
+    QString compact;
+    compact.reserve(value.size());
+    for (const QChar c : value) {
+        if (c.unicode() > 0x20 && c.unicode() != 0x7F)
+            compact += c.toLower();
+    }
+    for (qsizetype i = 0; i < compact.size(); ++i) {
+        const QChar c = compact[i];
+        if (c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#'))
+            return true;
+        if (c == QLatin1Char(':')) {
+            const QStringView scheme = QStringView(compact).left(i);
+            return scheme == QLatin1String("http") || scheme == QLatin1String("https")
+                || scheme == QLatin1String("mailto");
+        }
+    }
+    return true;
+}
+
+// The one entity layer of a feed text: the XML entities and numeric references are read
+// once, so text that was escaped twice is still escaped afterwards.
+QString DecodeFeedEntitiesOnce(const QString& text)
+{
+    static const struct {
+        QLatin1String name;
+        QChar ch;
+    } entities[] = { { QLatin1String("&lt;"), QLatin1Char('<') },
+        { QLatin1String("&gt;"), QLatin1Char('>') }, { QLatin1String("&amp;"), QLatin1Char('&') },
+        { QLatin1String("&quot;"), QLatin1Char('"') },
+        { QLatin1String("&apos;"), QLatin1Char('\'') } };
+
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('&')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const QStringView rest = QStringView(text).mid(i);
+        bool matched = false;
+        for (const auto& e : entities) {
+            if (rest.startsWith(e.name)) {
+                out += e.ch;
+                i += e.name.size();
+                matched = true;
+                break;
+            }
+        }
+        if (matched)
+            continue;
+        if (rest.startsWith(QLatin1String("&#"))) {
+            const bool hex
+                = rest.size() > 2 && (rest[2] == QLatin1Char('x') || rest[2] == QLatin1Char('X'));
+            const qsizetype digitsStart = hex ? 3 : 2;
+            qsizetype j = digitsStart;
+            const auto isDigit = [hex](QChar d) {
+                const ushort u = d.unicode();
+                return (u >= '0' && u <= '9')
+                    || (hex && ((u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F')));
+            };
+            while (j < rest.size() && j - digitsStart < 8 && isDigit(rest[j]))
+                ++j;
+            if (j > digitsStart && j < rest.size() && rest[j] == QLatin1Char(';')) {
+                const char32_t code = static_cast<char32_t>(
+                    TextScan::ParseLong(rest.mid(digitsStart, j - digitsStart), hex ? 16 : 10));
+                if (code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
+                    out += QString::fromUcs4(&code, 1);
+                    i += j + 1;
+                    continue;
+                }
+            }
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+// Text content: "<" and ">" always escaped, "&" where it would start a reference.
+QString EscapeText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('<')) {
+            out += QLatin1String("&lt;");
+        } else if (c == QLatin1Char('>')) {
+            out += QLatin1String("&gt;");
+        } else if (c == QLatin1Char('&')) {
+            qsizetype j = i + 1;
+            if (j < n && text[j] == QLatin1Char('#'))
+                ++j;
+            while (j < n && text[j].unicode() < 0x80 && text[j].isLetterOrNumber())
+                ++j;
+            const bool reference = j > i + 1 && j < n && text[j] == QLatin1Char(';');
+            const bool numeric = i + 1 < n && text[i + 1] == QLatin1Char('#');
+            out += (reference || numeric) ? QLatin1String("&amp;") : QLatin1String("&");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString EscapeAttribute(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    out.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    out.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    out.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    return out;
+}
+
+QString FromXml(const xmlChar* text)
+{
+    return text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
+}
+
+void WriteChildren(xmlNodePtr parent, QString& out, int depth);
+
+void WriteElement(xmlNodePtr node, QString& out, int depth)
+{
+    const QString name = TextScan::LowerSameLength(FromXml(node->name));
+    if (name == QLatin1String("html") || name == QLatin1String("body")) {
+        WriteChildren(node, out, depth + 1);
+        return;
+    }
+    if (DroppedWithContent().contains(name))
+        return;
+    if (!AllowedElements().contains(name)) {
+        WriteChildren(node, out, depth + 1);
+        return;
+    }
+    out += QLatin1Char('<') + name;
+    for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
+        const QString attrName = TextScan::LowerSameLength(FromXml(attr->name));
+        if (!IsAllowedAttribute(name, attrName))
+            continue;
+        xmlChar* raw = xmlNodeListGetString(node->doc, attr->children, 1);
+        const QString value = FromXml(raw);
+        xmlFree(raw);
+        const bool isAddress
+            = attrName == QLatin1String("href") || attrName == QLatin1String("src");
+        if (isAddress && !IsSafeAddress(value))
+            continue;
+        out += QLatin1Char(' ') + attrName + QLatin1String("=\"") + EscapeAttribute(value)
+            + QLatin1Char('"');
+    }
+    out += QLatin1Char('>');
+    if (IsVoidElement(name))
+        return;
+    WriteChildren(node, out, depth + 1);
+    out += QLatin1String("</") + name + QLatin1Char('>');
+}
+
+void WriteChildren(xmlNodePtr parent, QString& out, int depth)
+{
+    if (depth > UtilityConstants::SanitiserMaxDepth)
+        return;
+    for (xmlNodePtr child = parent->children; child; child = child->next) {
+        if (child->type == XML_TEXT_NODE)
+            out += EscapeText(Utility::EncodeUnicode(FromXml(child->content)));
+        else if (child->type == XML_ELEMENT_NODE)
+            WriteElement(child, out, depth);
+    }
+}
+
+} // namespace
+
+QString Utility::ValidateString(const QString& text)
+{
+    if (text.isEmpty())
+        return QString();
+    QString decoded = DecodeFeedEntitiesOnce(text);
+    decoded.remove(QChar(0));
+
+    static const bool parserReady = [] {
+        xmlInitParser();
+        return true;
+    }();
+    Q_UNUSED(parserReady);
+
+    // The fragment is parsed inside an open body, so leading text is not wrapped in a
+    // paragraph and head-only elements are not moved out of it.
+    const QByteArray html = QByteArrayLiteral("<html><body>") + decoded.toUtf8();
+    const int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING
+        | HTML_PARSE_NONET | HTML_PARSE_NODEFDTD | HTML_PARSE_IGNORE_ENC;
+    htmlDocPtr doc = htmlReadMemory(
+        html.constData(), static_cast<int>(html.size()), nullptr, "UTF-8", options);
+    if (!doc)
+        return LumtekHTMLCtrl::NormalizeHTML(decoded);
+    QString out;
+    out.reserve(decoded.size());
+    WriteChildren(reinterpret_cast<xmlNodePtr>(doc), out, 0);
+    xmlFreeDoc(doc);
+    return out;
+}
+
+QString Utility::EncodeUnicode(const QString& text)
+{
+    const QLatin1String escape("\\00");
+    qsizetype pos = text.indexOf(escape);
+    if (pos < 0)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    while (pos >= 0) {
+        out += QStringView(text).mid(from, pos - from);
+        int code = 0;
+        for (qsizetype k = pos + 3; k < pos + 5 && k < text.size(); ++k) {
+            const ushort u = text[k].unicode();
+            int d = -1;
+            if (u >= '0' && u <= '9')
+                d = u - '0';
+            else if (u >= 'a' && u <= 'f')
+                d = u - 'a' + 10;
+            else if (u >= 'A' && u <= 'F')
+                d = u - 'A' + 10;
+            if (d < 0)
+                break;
+            code = code * 16 + d;
+        }
+        if (code != 0)
+            out += QChar(static_cast<ushort>(code));
+        from = qMin(pos + 5, text.size());
+        pos = text.indexOf(escape, from);
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+namespace {
+
+const QLatin1String HighlightOpen("<span class=HighlightedWord>");
+const QLatin1String HighlightClose("</span>");
+
+QString HighlightInRun(QStringView run, const QString& word)
+{
+    QString out;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = run.indexOf(word, from, Qt::CaseInsensitive);
+        if (at < 0)
+            break;
+        out += run.mid(from, at - from);
+        out += HighlightOpen;
+        out += run.mid(at, word.size());
+        out += HighlightClose;
+        from = at + word.size();
+    }
+    out += run.mid(from);
+    return out;
+}
+
+QString HighlightWord(const QString& text, const QString& word)
+{
+    if (!text.contains(QLatin1Char('<')))
+        return HighlightInRun(text, word);
+    QString out;
+    const qsizetype n = text.size();
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype open = text.indexOf(QLatin1Char('<'), pos);
+        if (open < 0) {
+            out += HighlightInRun(QStringView(text).mid(pos), word);
+            return out;
+        }
+        out += HighlightInRun(QStringView(text).mid(pos, open - pos), word);
+        int depth = 0;
+        qsizetype close = -1;
+        for (qsizetype i = open; i < n; ++i) {
+            if (text[i] == QLatin1Char('<')) {
+                ++depth;
+            } else if (text[i] == QLatin1Char('>') && --depth == 0) {
+                close = i;
+                break;
+            }
+        }
+        if (close < 0)
+            return out;
+        out += QStringView(text).mid(open, close - open + 1);
+        pos = close + 1;
+    }
+}
+
+} // namespace
+
+QString Utility::HighlightWords(const QString& text, const QStringList* words)
+{
+    if (!words)
+        return text;
+    QString out = text;
+    for (const QString& word : *words) {
+        if (!word.isEmpty())
+            out = HighlightWord(out, word);
+    }
+    return out;
+}
