@@ -122,3 +122,6 @@ inline constexpr char16_t FOCUSABLE_BAR_ESCAPE[] = u"&898989;";
 
 // Tree node types that are folders; the other type codes belong to the tree's owner.
 inline constexpr int TREEITEM_FOLDER_TYPES[] = { 2, 13, 14, 15 };
+
+// The profile section of values the application keeps under its own key.
+constexpr char PROFILE_APP_SECTION[] = "Lumvio";

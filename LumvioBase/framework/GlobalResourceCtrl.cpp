@@ -621,7 +621,7 @@ QString GlobalResourceCtrl::GetGlobalLumPath()
 int GlobalResourceCtrl::UseGecko()
 {
     return ProfileStore::GetProfileString(
-               QString(), QStringLiteral("UseGecko"), QStringLiteral("0"))
+               QLatin1String(PROFILE_APP_SECTION), QStringLiteral("UseGecko"), QStringLiteral("0"))
             == QLatin1String("1")
         ? 1
         : 0;
@@ -631,7 +631,7 @@ void GlobalResourceCtrl::SetUseGecko(int useGecko)
 {
     if (!QCoreApplication::instance())
         return;
-    ProfileStore::WriteProfileString(QString(), QStringLiteral("UseGecko"),
+    ProfileStore::WriteProfileString(QLatin1String(PROFILE_APP_SECTION), QStringLiteral("UseGecko"),
         useGecko ? QStringLiteral("1") : QStringLiteral("0"));
 }
 

@@ -14,14 +14,8 @@ namespace {
 
 int HexValue(QChar c)
 {
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
+    const int d = TextScan::DigitValue(c);
+    return d < 16 ? d : -1;
 }
 
 bool IsHexPairAt(const QString& text, qsizetype i)

@@ -8,6 +8,18 @@ bool TextScan::IsBlankChar(QChar c)
         || c == QLatin1Char('\r');
 }
 
+int TextScan::DigitValue(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'z')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'Z')
+        return u - 'A' + 10;
+    return -1;
+}
+
 QString TextScan::LowerSameLength(const QString& text)
 {
     QString lower = text;
@@ -31,14 +43,7 @@ long TextScan::ParseLong(QStringView text, int base, qsizetype* used)
     long long value = 0;
     qsizetype digits = 0;
     for (; i < n; ++i, ++digits) {
-        const ushort u = text[i].unicode();
-        int d = -1;
-        if (u >= '0' && u <= '9')
-            d = u - '0';
-        else if (u >= 'a' && u <= 'z')
-            d = u - 'a' + 10;
-        else if (u >= 'A' && u <= 'Z')
-            d = u - 'A' + 10;
+        const int d = DigitValue(text[i]);
         if (d < 0 || d >= base)
             break;
         if (value <= limit + 1)

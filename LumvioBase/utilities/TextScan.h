@@ -10,6 +10,8 @@ class TextScan {
 public:
     // Space, tab, line feed and carriage return.
     static bool IsBlankChar(QChar c);
+    // 0-9 for digits, 10-35 for ASCII letters, -1 for anything else.
+    static int DigitValue(QChar c);
     // Lower-cases character by character, so indexes of the copy match the original.
     static QString LowerSameLength(const QString& text);
     // Leading white space and a sign allowed, reading stops at the first character that is

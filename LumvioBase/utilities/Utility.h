@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QPixmap;
+
 // Static text, file, code-page and system functions used everywhere. Each group is
 // implemented in a source file of its own (UtilityText.cpp, UtilitySanitiser.cpp,
 // UtilityFiles.cpp, UtilitySystem.cpp).
@@ -48,5 +50,85 @@ public:
 
     // --- Text files and code pages (UtilityFiles.cpp) ---
 
+    // One row of the charset table: a lower-case charset name and its Windows code page.
+    struct CharsetCodePage {
+        const char* m_szName;
+        quint32 m_nCodePage;
+    };
+    // Ordered by code page, then name; the last entry (empty name, code page 0) ends it.
+    static const CharsetCodePage CharsetCodePageTable[408];
+    // The code page that text of unknown encoding is read with.
+    static constexpr quint32 AnsiCodePage = 1252;
+    static constexpr quint32 UTF8CodePage = 65001;
+
+    // Writes the text as UTF-8. With overwrite clear the text is appended (a missing file
+    // is created); the mark EF BB BF goes only at the start of a new or empty file.
+    // Failures are not reported.
+    static void SaveIntoFile_wUTF8(
+        const QString& path, const QString& text, int overwrite, int withBOM);
+    // The file's text with its encoding detected (UTF-8 mark, XML declaration, else the
+    // ANSI code page); empty when the file cannot be opened.
+    static QString ReadFileContent(const QString& path);
+    // The file's text decoded as UTF-8; a leading mark stays as U+FEFF.
+    static QString ReadFile_wUTF8(const QString& path);
+    // The Windows code page of a charset name (lower-cased, not trimmed); 0 when unknown.
+    static quint32 GetCodePage(const QString& charset);
+    // Appends "mm:dd:yyyy:HH:MM : message" and a line feed to the log file.
+    static void KeepLog(const QString& path, const QString& message);
+
+    // The writer's encoder: a surrogate pair becomes one four-byte sequence, a lone
+    // surrogate half its own three-byte sequence.
+    static QByteArray EncodeUTF8(const QString& text);
+    // The readers' decoder: accepts four-byte sequences and pairs of three-byte surrogate
+    // sequences; stray bytes are skipped, a sequence cut short takes 0 for missing bytes.
+    static QString DecodeUTF8(const QByteArray& bytes);
+    // The iconv name that stands for a code page; null when iconv has no equivalent.
+    static const char* GetIconvName(quint32 codePage);
+    // Converts bytes in the code page to text; a sequence that cannot be converted
+    // becomes U+FFFD. False (text untouched) when the code page has no converter.
+    static bool ConvertFromCodePage(const QByteArray& bytes, quint32 codePage, QString& text);
+
     // --- System and window-side functions (UtilitySystem.cpp) ---
+
+    // Plays a sound file once without waiting; a new sound replaces one still playing.
+    // Nothing is reported, and a machine without a sound device plays nothing.
+    static void PlaySoundFile(const QString& path);
+    // The GStreamer element that sounds are sent to, as a launch description such as
+    // "fakesink sync=true"; empty (the default) lets GStreamer choose the system's output.
+    static void SetSoundSink(const QString& sinkDescription);
+    static bool IsSoundPlaying();
+    // Serves the messages waiting for the calling thread, then returns.
+    static void PeekAndPump();
+    // Cuts the image into images of the given width and the image's height; pixels of
+    // the colour of its bottom-left pixel become transparent. 1 success, 0 failure.
+    static int GetTrueColorImageList(
+        QList<QPixmap>& imageList, const QString& imagePath, int width);
+    // Pixels per logical inch across the screen; -1 when there is no screen.
+    static int GetDPI();
+    // Free megabytes available to the user on the file system that holds the path; -1
+    // when it cannot be queried.
+    static int GetFreeDiskSpaceInMB(const QString& root);
+    // 1 when the folder exists afterwards (every missing level created), 0 otherwise.
+    static int ValidateFolderExistance(const QString& path);
+    // Deletes the folder and everything below it without following symbolic links (a
+    // link is removed, not its target). Refuses an empty path, a ".." step, a path that
+    // is itself a link and, when insideFolder is given, a path not below that folder.
+    // Nonzero on success, 0 on failure (what could not be deleted stays).
+    static int DeleteDirectory(const QString& path, const QString& insideFolder = QString());
+    static int IsDots(const QString& name);
+    // The system's name and version; cached after the first non-empty answer.
+    static QString GetOSVersion();
+
+    // Keyboard-shortcut codes: modifier x 1000 + virtual-key code (KeyboardShortcutCode).
+    static int GetKeyboardShortcut_inMOD(int code);
+    static unsigned int GetVirtualKey(int code);
+    static QString GetKeyboardShortcut_inString(int code);
+    // The code kept in the older profile store for the command; -1 when none.
+    static int GetKeyboardShortcut_wCommandID(int commandId);
+    static void SetKeyboardShortcut(int, int) { }
+
+    // Colour (0x00BBGGRR) of how long ago something happened, by minutes (-1 for never)
+    // or by band number.
+    static quint32 SelectActivityColor(long minutes, int shade1, int shade2);
+    static quint32 SelectActivityLevelColor(int band, int shade1, int shade2);
 };

@@ -110,16 +110,16 @@ QString DecodeFeedEntitiesOnce(const QString& text)
                 = rest.size() > 2 && (rest[2] == QLatin1Char('x') || rest[2] == QLatin1Char('X'));
             const qsizetype digitsStart = hex ? 3 : 2;
             qsizetype j = digitsStart;
-            const auto isDigit = [hex](QChar d) {
-                const ushort u = d.unicode();
-                return (u >= '0' && u <= '9')
-                    || (hex && ((u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F')));
+            const int base = hex ? 16 : 10;
+            const auto isDigit = [base](QChar d) {
+                const int v = TextScan::DigitValue(d);
+                return v >= 0 && v < base;
             };
             while (j < rest.size() && j - digitsStart < 8 && isDigit(rest[j]))
                 ++j;
             if (j > digitsStart && j < rest.size() && rest[j] == QLatin1Char(';')) {
                 const char32_t code = static_cast<char32_t>(
-                    TextScan::ParseLong(rest.mid(digitsStart, j - digitsStart), hex ? 16 : 10));
+                    TextScan::ParseLong(rest.mid(digitsStart, j - digitsStart), base));
                 if (code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
                     out += QString::fromUcs4(&code, 1);
                     i += j + 1;
@@ -267,21 +267,9 @@ QString Utility::EncodeUnicode(const QString& text)
     qsizetype from = 0;
     while (pos >= 0) {
         out += QStringView(text).mid(from, pos - from);
-        int code = 0;
-        for (qsizetype k = pos + 3; k < pos + 5 && k < text.size(); ++k) {
-            const ushort u = text[k].unicode();
-            int d = -1;
-            if (u >= '0' && u <= '9')
-                d = u - '0';
-            else if (u >= 'a' && u <= 'f')
-                d = u - 'a' + 10;
-            else if (u >= 'A' && u <= 'F')
-                d = u - 'A' + 10;
-            if (d < 0)
-                break;
-            code = code * 16 + d;
-        }
-        if (code != 0)
+        // Read as the C library reads a hexadecimal number: it stops at the first non-digit.
+        const long code = TextScan::ParseLong(QStringView(text).mid(pos + 3, 2), 16);
+        if (code > 0)
             out += QChar(static_cast<ushort>(code));
         from = qMin(pos + 5, text.size());
         pos = text.indexOf(escape, from);

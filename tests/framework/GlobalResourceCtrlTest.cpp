@@ -450,10 +450,13 @@ TEST_F(RegistryTest, UseGecko_OnlyTheTextOneCounts)
     EXPECT_EQ(GlobalResourceCtrl::UseGecko(), 0);
     GlobalResourceCtrl::SetUseGecko(1);
     EXPECT_EQ(GlobalResourceCtrl::UseGecko(), 1);
-    ProfileStore::WriteProfileString(QString(), QStringLiteral("UseGecko"), QStringLiteral("true"));
+    ProfileStore::WriteProfileString(
+        QLatin1String(PROFILE_APP_SECTION), QStringLiteral("UseGecko"), QStringLiteral("true"));
     EXPECT_EQ(GlobalResourceCtrl::UseGecko(), 0);
     GlobalResourceCtrl::SetUseGecko(0);
-    EXPECT_EQ(ProfileStore::GetProfileString(QString(), QStringLiteral("UseGecko")), "0");
+    EXPECT_EQ(ProfileStore::GetProfileString(
+                  QLatin1String(PROFILE_APP_SECTION), QStringLiteral("UseGecko")),
+        "0");
 }
 
 TEST_F(RegistryTest, FoldersAndWindowStateHolder)

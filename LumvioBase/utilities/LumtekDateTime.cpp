@@ -1,0 +1,659 @@
+#include "utilities/LumtekDateTime.h"
+
+#include "utilities/TextScan.h"
+#include "utilities/UtilityConstants.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+LumtekDateTime::~LumtekDateTime() = default;
+
+namespace {
+
+using Fields = QList<TextScan::Field>;
+
+const QLatin1String SimpleFormat("%m/%d/%Y@%H:%M");
+const QLatin1String LinkFormat("%m:%d:%Y:%H:%M");
+const QLatin1String FullFormat("%A, %B %d, %Y @ %H:%M");
+const QLatin1String InvalidAge("Invalid Date");
+
+enum class YearRule { RecentCentury, FixedSplit };
+
+// Where the fields of one scan pattern go; -1 for a field the pattern does not have.
+struct DatePattern {
+    const char16_t* pattern;
+    int needed;
+    int day, month, monthName, year, hour, minute, second, zone;
+    YearRule rule;
+    bool iso = false; // may carry fractional seconds in front of the zone
+};
+
+// The feed date forms, in the order they are tried. Row 2 takes its seconds from row 1
+// when row 1 read them before it stopped.
+const DatePattern FeedPatterns[] = {
+    { u"%s %d %s %d %d:%d:%d %s", 8, 1, -1, 2, 3, 4, 5, 6, 7, YearRule::RecentCentury, false },
+    { u"%s %d %s %d %d:%d %s", 7, 1, -1, 2, 3, 4, 5, -1, 6, YearRule::RecentCentury, false },
+    { u"%d-%d-%dT%d:%d:%d%s", 7, 2, 1, -1, 0, 3, 4, 5, 6, YearRule::FixedSplit, true },
+    { u"%d %s %d %d:%d:%d %s", 7, 0, -1, 1, 2, 3, 4, 5, 6, YearRule::FixedSplit, false },
+    { u"%d/%d/%d @%d:%d", 5, 1, 0, -1, 2, 3, 4, -1, -1, YearRule::RecentCentury, false },
+    { u"%d/%d/%d %d:%d %s", 6, 1, 0, -1, 2, 3, 4, -1, 5, YearRule::FixedSplit, false },
+    { u"%d-%d-%dT%d:%d%s", 6, 2, 1, -1, 0, 3, 4, -1, 5, YearRule::FixedSplit, true },
+    { u"%s %s %d, %d @ %d:%d", 6, 2, -1, 1, 3, 4, 5, -1, -1, YearRule::FixedSplit, false },
+    { u"%d %s %d %d:%d %s", 6, 0, -1, 1, 2, 3, 4, -1, 5, YearRule::RecentCentury, false },
+};
+
+// The day-only forms; the stored form keeps its two-digit years in the recent century.
+const DatePattern DayPatterns[] = {
+    { u"%s %d %s %d %d:%d:%d %s", 8, 1, -1, 2, 3, -1, -1, -1, -1, YearRule::FixedSplit, false },
+    { u"%d-%d-%dT%d:%d:%dZ", 6, 2, 1, -1, 0, -1, -1, -1, -1, YearRule::FixedSplit, false },
+    { u"%d %s %d %d:%d:%d %s", 7, 0, -1, 1, 2, -1, -1, -1, -1, YearRule::FixedSplit, false },
+    { u"%d/%d/%d @%d:%d", 5, 1, 0, -1, 2, -1, -1, -1, -1, YearRule::RecentCentury, false },
+    { u"%d/%d/%d %d:%d %s", 6, 1, 0, -1, 2, -1, -1, -1, -1, YearRule::FixedSplit, false },
+    { u"%d-%d-%dT%d:%d%s", 6, 2, 1, -1, 0, -1, -1, -1, -1, YearRule::FixedSplit, false },
+};
+
+OleDateTime Now(const OleDateTime& now)
+{
+    return now.GetStatus() == OleDateTime::null ? OleDateTime::GetCurrentTime() : now;
+}
+
+int ApplyYearRule(int year, YearRule rule, int currentYear)
+{
+    if (rule == YearRule::RecentCentury) {
+        if (year < 100) {
+            year += 2000;
+            if (year > currentYear)
+                year -= 100;
+        }
+        return year;
+    }
+    if (year >= 10 && year <= 99)
+        return year + 1900;
+    if (year < 10)
+        return year + 2000;
+    return year;
+}
+
+// The shared range test of the readers: month 1-12, day 1-31, a year after 1900 and a
+// time of day on the clock; anything else leaves the date invalid.
+OleDateTime MakeDate(int year, int month, int day, int hour, int minute, int second)
+{
+    OleDateTime date = OleDateTime::Invalid();
+    if (month < 1 || month > 12 || day < 1 || day > 31 || year <= 1900)
+        return date;
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return date;
+    date.SetDateTime(year, month, day, hour, minute, second);
+    return date;
+}
+
+// Fractional seconds written before the zone ("14:30:00.250+02:00") are passed over, so the
+// zone after them still counts.
+QString ZoneAfterFraction(const QString& zone)
+{
+    if (!zone.startsWith(QLatin1Char('.')))
+        return zone;
+    qsizetype i = 1;
+    while (i < zone.size() && zone[i].isDigit())
+        ++i;
+    return i > 1 ? zone.mid(i) : zone;
+}
+
+OleDateTime FromQDateTime(const QDateTime& dt)
+{
+    if (!dt.isValid())
+        return OleDateTime::Invalid();
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    return OleDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
+}
+
+QDateTime ToQDateTime(const OleDateTime& date, const QTimeZone& zone)
+{
+    return QDateTime(QDate(date.GetYear(), date.GetMonth(), date.GetDay()),
+        QTime(date.GetHour(), date.GetMinute(), date.GetSecond()), zone);
+}
+
+// Greenwich time to the machine's local time, with the offset that holds at that instant.
+OleDateTime GreenwichToLocal(const OleDateTime& date)
+{
+    const QDateTime utc = ToQDateTime(date, QTimeZone::utc());
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    return FromQDateTime(zone.isValid() ? utc.toTimeZone(zone) : utc.toLocalTime());
+}
+
+bool IsPrefixOfName(const QString& word, const char* const names[], int count)
+{
+    if (word.size() < 3)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        if (QLatin1String(names[i]).startsWith(word, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+const char* const EnglishDays[]
+    = { "sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday" };
+const char* const EnglishMonths[] = { "january", "february", "march", "april", "may", "june",
+    "july", "august", "september", "october", "november", "december" };
+
+int ExpandShortYear(const QString& digits)
+{
+    const int year = digits.toInt();
+    if (digits.size() > 2)
+        return year;
+    return year < 30 ? 2000 + year : 1900 + year;
+}
+
+// The hour of an optional "AM"/"PM" mark; -1 when the pair does not make a clock time.
+int ClockHour(int hour, const QString& mark)
+{
+    if (mark.isEmpty())
+        return hour;
+    if (hour < 1 || hour > 12)
+        return -1;
+    const bool pm = mark.startsWith(QLatin1Char('p'), Qt::CaseInsensitive);
+    return (hour % 12) + (pm ? 12 : 0);
+}
+
+QString TimeOfDayText(const OleDateTime& date)
+{
+    QString time = date.Format(QStringLiteral("%I:%M %p"));
+    if (time.startsWith(QLatin1Char('0')))
+        time.remove(0, 1);
+    return time;
+}
+
+bool SameDay(const OleDateTime& a, const OleDateTime& b)
+{
+    return a.IsValid() && b.IsValid() && a.GetYear() == b.GetYear() && a.GetMonth() == b.GetMonth()
+        && a.GetDay() == b.GetDay();
+}
+
+struct AgeParts {
+    long days = 0;
+    int hours = 0;
+    int minutes = 0;
+};
+
+AgeParts AgeOf(const OleDateTime& date, const OleDateTime& now)
+{
+    const OleDateTimeSpan span = now - date;
+    return { span.GetDays(), span.GetHours(), span.GetMinutes() };
+}
+
+QString Unit(long count, bool longWords, const char* one, const char* many, const char* shortOne,
+    const char* shortMany)
+{
+    if (count == 1)
+        return QLatin1String("1") + QLatin1String(longWords ? one : shortOne);
+    return QString::number(count) + QLatin1String(longWords ? many : shortMany);
+}
+
+// Years and months of an age of more than a month, always in long words; d loses them.
+QString YearsAndMonths(long& days)
+{
+    using namespace UtilityConstants;
+    const long years = days / DaysPerYear;
+    const long months = (days % DaysPerYear) / DaysPerMonth;
+    QString text;
+    if (years > 0)
+        text += Unit(years, true, " Year ", " Years ", "", "");
+    if (months > 0)
+        text += Unit(months, true, " Month ", " Months ", "", "");
+    days -= years * DaysPerYear + months * DaysPerMonth;
+    return text;
+}
+
+} // namespace
+
+OleDateTime LumtekDateTime::ParseCommonDateText(const QString& text)
+{
+    static const QString time
+        = QStringLiteral("(\\d{1,2}):(\\d{2})(?::(\\d{2}))?(?:\\s*(am|pm|a|p))?");
+    static const QString weekday = QStringLiteral("(?:([a-z]+)\\.?,?\\s+)?");
+    // 1 June 2005, Wed, 01-Jun-05 14:30
+    static const QRegularExpression dayFirst(QStringLiteral("^\\s*") + weekday
+            + QStringLiteral(
+                "(\\d{1,2})(?:\\s+|-)([a-z]+)\\.?(?:\\s+|-|,\\s*)(\\d{4}|\\d{2})(?:\\s+")
+            + time + QStringLiteral(")?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    // June 1, 2005 2:30 PM
+    static const QRegularExpression monthFirst(QStringLiteral("^\\s*") + weekday
+            + QStringLiteral("([a-z]+)\\.?\\s+(\\d{1,2}),?\\s+(\\d{4}|\\d{2})(?:\\s+") + time
+            + QStringLiteral(")?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    // 6/1/2005 14:30:00, month first
+    static const QRegularExpression numeric(
+        QStringLiteral("^\\s*(\\d{1,2})([/-])(\\d{1,2})\\2(\\d{4}|\\d{2})(?:\\s+") + time
+            + QStringLiteral(")?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    // 2005-06-01, 2005-06-01 14:30, 2005-06-01T14:30:00
+    static const QRegularExpression yearFirst(
+        QStringLiteral("^\\s*(\\d{4})([/-])(\\d{1,2})\\2(\\d{1,2})(?:(?:\\s+|t)") + time
+            + QStringLiteral(")?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int timeGroup = 0;
+    QRegularExpressionMatch m;
+    QString weekdayWord;
+    if ((m = dayFirst.match(text)).hasMatch()) {
+        weekdayWord = m.captured(1);
+        day = m.captured(2).toInt();
+        if (!IsPrefixOfName(m.captured(3), EnglishMonths, 12))
+            return OleDateTime::Invalid();
+        month = LumtekDateTime::GetMonth(m.captured(3));
+        year = ExpandShortYear(m.captured(4));
+        timeGroup = 5;
+    } else if ((m = monthFirst.match(text)).hasMatch()) {
+        weekdayWord = m.captured(1);
+        if (!IsPrefixOfName(m.captured(2), EnglishMonths, 12))
+            return OleDateTime::Invalid();
+        month = LumtekDateTime::GetMonth(m.captured(2));
+        day = m.captured(3).toInt();
+        year = ExpandShortYear(m.captured(4));
+        timeGroup = 5;
+    } else if ((m = numeric.match(text)).hasMatch()) {
+        month = m.captured(1).toInt();
+        day = m.captured(3).toInt();
+        year = ExpandShortYear(m.captured(4));
+        timeGroup = 5;
+    } else if ((m = yearFirst.match(text)).hasMatch()) {
+        year = m.captured(1).toInt();
+        month = m.captured(3).toInt();
+        day = m.captured(4).toInt();
+        timeGroup = 5;
+    } else {
+        return OleDateTime::Invalid();
+    }
+    if (!weekdayWord.isEmpty() && !IsPrefixOfName(weekdayWord, EnglishDays, 7))
+        return OleDateTime::Invalid();
+
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    if (m.hasCaptured(timeGroup)) {
+        hour = ClockHour(m.captured(timeGroup).toInt(), m.captured(timeGroup + 3));
+        minute = m.captured(timeGroup + 1).toInt();
+        second = m.captured(timeGroup + 2).toInt();
+    }
+    OleDateTime date;
+    if (hour < 0 || date.SetDateTime(year, month, day, hour, minute, second) != 0)
+        return OleDateTime::Invalid();
+    return date;
+}
+
+OleDateTime LumtekDateTime::StringToDateTime(const QString& text, int toLocal)
+{
+    OleDateTime result = OleDateTime::Invalid();
+    if (text.isEmpty())
+        return result;
+
+    int zoneHours = 0;
+    int zoneMinutes = 0;
+    int zoneWest = 1;
+    result = ParseCommonDateText(text);
+    if (!result.IsValid()) {
+        const int currentYear = OleDateTime::GetCurrentTime().GetYear();
+        Fields fields;
+        int rowOneSeconds = 0;
+        const DatePattern* matched = nullptr;
+        for (const DatePattern& row : FeedPatterns) {
+            const int filled = TextScan::Scan(
+                text, QStringView(row.pattern), &fields, UtilityConstants::TextFieldLimit);
+            if (&row == &FeedPatterns[0] && filled >= 7)
+                rowOneSeconds = fields[6].m_nValue;
+            if (filled == row.needed) {
+                matched = &row;
+                break;
+            }
+        }
+        if (!matched)
+            return OleDateTime::Invalid();
+
+        const DatePattern& row = *matched;
+        int month = row.monthName >= 0 ? GetMonth(fields[row.monthName].m_sText)
+                                       : fields[row.month].m_nValue;
+        int day = fields[row.day].m_nValue;
+        const int year = ApplyYearRule(fields[row.year].m_nValue, row.rule, currentYear);
+        const int second = row.second >= 0 ? fields[row.second].m_nValue
+            : &row == &FeedPatterns[1]     ? rowOneSeconds
+                                           : 0;
+        if (month >= 13 && month <= 31 && day >= 1 && day <= 12)
+            std::swap(month, day);
+        result = MakeDate(
+            year, month, day, fields[row.hour].m_nValue, fields[row.minute].m_nValue, second);
+        if (row.zone >= 0) {
+            QString zone = fields[row.zone].m_sText;
+            if (row.iso)
+                zone = ZoneAfterFraction(zone);
+            GetTimeZoneInfo(zone, &zoneHours, &zoneMinutes, &zoneWest);
+        }
+    }
+
+    if (!toLocal || !result.IsValid())
+        return result;
+    if (zoneHours != 0 || zoneMinutes != 0) {
+        const OleDateTimeSpan offset(0, zoneHours, zoneMinutes, 0);
+        result = zoneWest ? result + offset : result - offset;
+    }
+    return GreenwichToLocal(result);
+}
+
+OleDateTime LumtekDateTime::StringToDate(const QString& text)
+{
+    OleDateTime result = ParseCommonDateText(text);
+    if (result.IsValid() || text.isEmpty())
+        return result;
+    Fields fields;
+    for (const DatePattern& row : DayPatterns) {
+        if (TextScan::Scan(
+                text, QStringView(row.pattern), &fields, UtilityConstants::TextFieldLimit)
+            != row.needed)
+            continue;
+        const int month = row.monthName >= 0 ? GetMonth(fields[row.monthName].m_sText)
+                                             : fields[row.month].m_nValue;
+        const int year = ApplyYearRule(
+            fields[row.year].m_nValue, row.rule, OleDateTime::GetCurrentTime().GetYear());
+        return MakeDate(year, month, fields[row.day].m_nValue, 0, 0, 0);
+    }
+    return OleDateTime::Invalid();
+}
+
+int LumtekDateTime::GetMonth(const QString& text)
+{
+    static const char* const months[]
+        = { "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec" };
+    const QString lower = TextScan::LowerSameLength(text);
+    for (int i = 0; i < 12; ++i) {
+        if (lower.startsWith(QLatin1String(months[i])))
+            return i + 1;
+    }
+    return -1;
+}
+
+void LumtekDateTime::GetTimeZoneInfo(const QString& zoneText, int* hours, int* minutes, int* west)
+{
+    struct ZoneName {
+        const char* name;
+        int hours;
+        int minutes; // -1: not written
+        int west;
+    };
+    static const ZoneName names[] = { { "GMT", 0, -1, 0 }, { "CET", 1, -1, 0 }, { "AST", 4, -1, 1 },
+        { "EDT", 4, -1, 1 }, { "EST", 5, -1, 1 }, { "CDT", 5, -1, 1 }, { "CST", 6, -1, 1 },
+        { "MDT", 6, -1, 1 }, { "MST", 7, -1, 1 }, { "PDT", 7, -1, 1 }, { "PST", 8, -1, 1 },
+        { "AKDT", 8, -1, 1 }, { "EET", 2, -1, 0 }, { "MSK", 3, -1, 0 }, { "IST", 5, 30, 0 },
+        { "AWST", 8, -1, 0 }, { "JST", 9, -1, 0 }, { "ACST", 9, 30, 0 }, { "AEST", 10, -1, 0 },
+        { "AKST", 9, -1, 1 }, { "GST", 10, -1, 0 }, { "WAT", 1, -1, 1 }, { "YST", 8, -1, 1 },
+        { "ADT", 3, -1, 1 }, { "NST", 3, 30, 1 }, { "HST", 10, -1, 1 }, { "CAT", 10, -1, 1 } };
+
+    int h = hours ? *hours : 0;
+    int m = minutes ? *minutes : 0;
+    int w = west ? *west : 0;
+    const auto write = [&]() {
+        if (hours)
+            *hours = h;
+        if (minutes)
+            *minutes = m;
+        if (west)
+            *west = w;
+    };
+
+    const QString zone = zoneText.isEmpty() ? QStringLiteral("GMT") : zoneText;
+    for (const ZoneName& entry : names) {
+        if (zone.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0) {
+            h = entry.hours;
+            if (entry.minutes >= 0)
+                m = entry.minutes;
+            w = entry.west;
+            write();
+            return;
+        }
+    }
+    if (zone.size() == 3)
+        return;
+    if (zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) == 0)
+        return;
+    if (zone.compare(QLatin1String("AT"), Qt::CaseInsensitive) == 0) {
+        h = 9;
+        w = 1;
+        write();
+        return;
+    }
+
+    struct NumericForm {
+        const char16_t* pattern;
+        int fields;
+        int west;
+    };
+    static const NumericForm forms[] = { { u"-%d:%d", 2, 1 }, { u"GMT+%d", 1, 0 },
+        { u"GMT-%d", 1, 1 }, { u"+%d:%d", 2, 0 }, { u"%d:%d", 2, 0 } };
+    Fields fields;
+    for (const NumericForm& form : forms) {
+        if (TextScan::Scan(zone, QStringView(form.pattern), &fields) != form.fields)
+            continue;
+        h = fields[0].m_nValue;
+        if (form.fields == 2)
+            m = fields[1].m_nValue;
+        w = form.west;
+        write();
+        return;
+    }
+
+    if (zone.size() == 5 && (zone[0] == QLatin1Char('+') || zone[0] == QLatin1Char('-'))) {
+        int d[4];
+        for (int i = 0; i < 4; ++i) {
+            if (!zone[i + 1].isDigit() || zone[i + 1].unicode() > '9')
+                return;
+            d[i] = zone[i + 1].unicode() - '0';
+        }
+        w = zone[0] == QLatin1Char('-') ? 1 : 0;
+        if (west)
+            *west = w;
+        if (d[0] + d[1] > 0 || d[2] + d[3] > 0) {
+            h = 10 * d[0] + d[1];
+            m = 10 * d[2] + d[3];
+            write();
+        }
+    }
+}
+
+OleDateTime LumtekDateTime::ConvertToGMT(const OleDateTime& date)
+{
+    if (!date.IsValid())
+        return date;
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDateTime local = zone.isValid()
+        ? ToQDateTime(date, zone)
+        : QDateTime(QDate(date.GetYear(), date.GetMonth(), date.GetDay()),
+            QTime(date.GetHour(), date.GetMinute(), date.GetSecond()));
+    return FromQDateTime(local.toUTC());
+}
+
+QString LumtekDateTime::DateTimeToSimpleString(const OleDateTime& date, int)
+{
+    return date.IsValid() ? date.Format(SimpleFormat) : QString();
+}
+
+QString LumtekDateTime::GetDateTimeInHTMLFormat(const OleDateTime& date)
+{
+    return date.IsValid() ? date.Format(LinkFormat) : QStringLiteral("::::");
+}
+
+OleDateTime LumtekDateTime::GetHTMLFormatedDateTimeInOle(const QString& text)
+{
+    Fields fields;
+    OleDateTime date = OleDateTime::Invalid();
+    if (TextScan::Scan(text, u"%d:%d:%d:%d:%d", &fields) == 5)
+        date.SetDateTime(fields[2].m_nValue, fields[0].m_nValue, fields[1].m_nValue,
+            fields[3].m_nValue, fields[4].m_nValue, 0);
+    return date;
+}
+
+QString LumtekDateTime::DateTimeToFullString(const OleDateTime& date, int)
+{
+    return date.IsValid() ? date.Format(FullFormat) : QString();
+}
+
+QString LumtekDateTime::DateTimeToPublicationString(
+    const OleDateTime& date, int, int prefix, const OleDateTime& nowArg)
+{
+    using namespace UtilityConstants;
+    if (!date.IsValid())
+        return QString();
+    const OleDateTime now = Now(nowArg);
+    AgeParts age = AgeOf(date, now);
+    if (date.GetHour() + age.hours > HoursPerDay)
+        ++age.days;
+    const QString time = TimeOfDayText(date);
+
+    if (SameDay(date, now)) {
+        QString text = time.toLower();
+        if (prefix)
+            text.prepend(QLatin1String("Today @ "));
+        if (age.hours > 0)
+            text += age.hours == 1 ? QStringLiteral(" ( 1 Hour")
+                                   : QStringLiteral(" ( %1 Hours").arg(age.hours);
+        if (age.minutes > 0 && age.hours < 9) {
+            if (age.hours == 0)
+                text += QLatin1String(" (");
+            text += age.minutes == 1 ? QStringLiteral(" 1 Minute")
+                                     : QStringLiteral(" %1 Minutes").arg(age.minutes);
+        }
+        if (age.hours > 0 || age.minutes > 0)
+            text += QLatin1String(" Ago )");
+        return text;
+    }
+    if (SameDay(date, now - OleDateTimeSpan(1.0))) {
+        return prefix ? QLatin1String("Yesterday @ ") + time.toLower()
+                      : time.toLower() + QLatin1String(" ( Yesterday )");
+    }
+    QString text;
+    if (date.GetYear() != now.GetYear()) {
+        text = date.Format(QStringLiteral("%a, %B %d, %Y @ %I:%M %p"));
+        text.replace(QLatin1String("@ 0"), QLatin1String("@ "));
+        text.replace(QLatin1String("PM"), QLatin1String("pm"));
+        text.replace(QLatin1String("AM"), QLatin1String("am"));
+        return prefix ? QLatin1String("on ") + text : text;
+    }
+    QString clock = time;
+    clock.replace(QLatin1String("PM"), QLatin1String("pm"));
+    clock.replace(QLatin1String("AM"), QLatin1String("am"));
+    text = date.Format(QStringLiteral("%B %d")) + QLatin1String(" @ ") + clock;
+    if (prefix)
+        text.prepend(QLatin1String("on "));
+    if (age.days < 2)
+        return text + QLatin1String(" ( Yesterday )");
+    if (age.days < DaysPerMonth)
+        return text + QStringLiteral(" ( %1 Days Ago )").arg(age.days);
+    const long months = age.days / DaysPerMonthOfNotes;
+    if (months < 2)
+        return text + QLatin1String(" ( Last Month )");
+    return text + QStringLiteral(" ( %1 Months Ago )").arg(months);
+}
+
+QString LumtekDateTime::DateToPublicationString(
+    const OleDateTime& date, int prefix, const OleDateTime& nowArg)
+{
+    if (!date.IsValid())
+        return QString();
+    const OleDateTime now = Now(nowArg);
+    const QString day = date.Format(QStringLiteral("%B %d, %Y"));
+    if (SameDay(date, now))
+        return prefix ? QLatin1String("Today, ") + day : day;
+    if (SameDay(date, now - OleDateTimeSpan(1.0)))
+        return prefix ? QLatin1String("Yesterday, ") + day : day;
+    return date.Format(QStringLiteral("%A, %B %d, %Y"));
+}
+
+QString LumtekDateTime::GetAgo_COleDateTime(
+    const OleDateTime& date, int, int longWords, int oneUnit, int ago, const OleDateTime& nowArg)
+{
+    if (!date.IsValid())
+        return InvalidAge;
+    AgeParts age = AgeOf(date, Now(nowArg));
+    QString text;
+    bool bigUnit = false;
+    bool dayMark = false;
+    long years = 0;
+    long months = 0;
+    if (age.days > 0) {
+        years = age.days / UtilityConstants::DaysPerYear;
+        months = (age.days % UtilityConstants::DaysPerYear) / UtilityConstants::DaysPerMonth;
+        if (years > 0 || months > 0) {
+            bigUnit = dayMark = true;
+            text = YearsAndMonths(age.days);
+        }
+    }
+    if (age.days > 0 && years == 0 && (!oneUnit || text.isEmpty() || months < 2)) {
+        dayMark = true;
+        text += Unit(age.days, longWords, " Day ", " Days ", "D ", "Ds ");
+    }
+    if ((!oneUnit || text.isEmpty()) && age.hours > 0 && !bigUnit)
+        text += Unit(age.hours, longWords, " Hour ", " Hours ", "H ", "Hs ");
+    if ((!oneUnit || text.isEmpty()) && age.minutes >= 0 && !bigUnit && !dayMark)
+        text += Unit(qMax(age.minutes, 1), longWords, " Minute ", " Minutes ", "Min ", "Mins ");
+    if (ago && !text.isEmpty())
+        text += QLatin1String("Ago");
+    return text;
+}
+
+QString LumtekDateTime::GetAgo_String(
+    const QString& dateText, int toLocal, int longWords, int oneUnit, const OleDateTime& nowArg)
+{
+    if (dateText.isEmpty())
+        return InvalidAge;
+    const OleDateTime date = StringToDateTime(dateText, toLocal);
+    if (!date.IsValid())
+        return InvalidAge;
+    AgeParts age = AgeOf(date, Now(nowArg));
+    QString text;
+    if (age.days >= UtilityConstants::DaysPerMonth) {
+        text = YearsAndMonths(age.days);
+        oneUnit = 1;
+    } else {
+        if (age.days == 1 && longWords)
+            return QStringLiteral("Yesterday");
+        if (age.days > 0)
+            text += Unit(age.days, longWords, " Day ", " Days ", "D ", "Ds ");
+        if ((!oneUnit || text.isEmpty()) && age.hours > 0)
+            text += Unit(age.hours, longWords, " Hour ", " Hours ", "H ", "Hs ");
+    }
+    if ((!oneUnit || text.isEmpty()) && age.minutes >= 0)
+        text += Unit(qMax(age.minutes, 1), longWords, " Minute ", " Minutes ", "Min ", "Mins ");
+    if (!text.isEmpty())
+        text += QLatin1String("Ago");
+    return text;
+}
+
+int LumtekDateTime::GetAgoMinute_COleDateTime(const OleDateTime& date, int, const OleDateTime& now)
+{
+    if (!date.IsValid())
+        return -1;
+    const AgeParts age = AgeOf(date, Now(now));
+    return static_cast<int>(age.days * UtilityConstants::MinutesPerDay
+        + age.hours * UtilityConstants::MinutesPerHour + age.minutes);
+}
+
+int LumtekDateTime::GetAgoMinute(const QString& text, int, const OleDateTime& now)
+{
+    if (text.isEmpty())
+        return -1;
+    return GetAgoMinute_COleDateTime(StringToDateTime(text, 0), 0, now);
+}
+
+int LumtekDateTime::IsToday(const OleDateTime& date, const OleDateTime& now)
+{
+    return SameDay(date, Now(now)) ? 1 : 0;
+}
+
+int LumtekDateTime::IsYesterday(const OleDateTime& date, const OleDateTime& now)
+{
+    return SameDay(date, Now(now) - OleDateTimeSpan(1.0)) ? 1 : 0;
+}
