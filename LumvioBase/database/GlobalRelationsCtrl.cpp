@@ -17,13 +17,25 @@ Relation* NewRelation(int iRelationID, const QString& sName)
     return pRelation;
 }
 
+// Position 0 holds the GUID text and 1 the status bits in every kind but the link.
+void AddIdentityFields(Relation* p, int iGuidSize, const QString& sGuidName, int bGuidCData)
+{
+    p->AddFieldString(FIELD_GUID, iGuidSize, 0, NoName, sGuidName, bGuidCData);
+    p->AddFieldInt(FIELD_STATUS, 7, 0, NoName);
+}
+
+// The received and published dates, without outside names.
+void AddUnnamedRecordDates(Relation* p)
+{
+    p->AddFieldDate(FIELD_RECEIVEDATE, NoName);
+    p->AddFieldDate(FIELD_PUBLICATIONDATE, NoName);
+}
+
 Relation* ActivityRelation()
 {
     Relation* p = NewRelation(RELATION_ACTIVITY, NoName);
-    p->AddFieldString(FIELD_GUID, 10, 0, NoName, NoName, 0);
-    p->AddFieldInt(FIELD_STATUS, 7, 0, NoName);
-    p->AddFieldDate(FIELD_RECEIVEDATE, NoName);
-    p->AddFieldDate(FIELD_PUBLICATIONDATE, NoName);
+    AddIdentityFields(p, 10, NoName, 0);
+    AddUnnamedRecordDates(p);
     p->AddFieldString(ACTIVITY_TITLE, 100, 0, NoName, NoName, 0);
     p->AddFieldString(ACTIVITY_DESCRIPTION, 100, 0, NoName, NoName, 0);
     p->AddFieldInt(ACTIVITY_PERCENT, 7, 0, NoName);
@@ -53,10 +65,8 @@ Relation* SettingsRelation()
 Relation* TreeNodeRelation()
 {
     Relation* p = NewRelation(RELATION_TREENODE, NoName);
-    p->AddFieldString(FIELD_GUID, 10, 0, NoName, NoName, 0);
-    p->AddFieldInt(FIELD_STATUS, 7, 0, NoName);
-    p->AddFieldDate(FIELD_RECEIVEDATE, NoName);
-    p->AddFieldDate(FIELD_PUBLICATIONDATE, NoName);
+    AddIdentityFields(p, 10, NoName, 0);
+    AddUnnamedRecordDates(p);
     p->AddFieldInt(TREENODE_PARENTID, 10, -1, NoName);
     p->AddFieldInt(TREENODE_TYPE, 10, -1, NoName);
     p->AddFieldString(TREENODE_FIELD6, 10, 0, NoName, NoName, 0);
@@ -80,10 +90,8 @@ Relation* TreeNodeRelation()
 Relation* FolderRelation()
 {
     Relation* p = NewRelation(RELATION_FOLDER, QStringLiteral("folder"));
-    p->AddFieldString(FIELD_GUID, 10, 0, NoName, NoName, 0);
-    p->AddFieldInt(FIELD_STATUS, 7, 0, NoName);
-    p->AddFieldDate(FIELD_RECEIVEDATE, NoName);
-    p->AddFieldDate(FIELD_PUBLICATIONDATE, NoName);
+    AddIdentityFields(p, 10, NoName, 0);
+    AddUnnamedRecordDates(p);
     p->AddFieldInt(FOLDER_PARENTID, 10, -1, NoName);
     p->AddFieldString(FOLDER_CAPTION, 30, 0, NoName, QStringLiteral("Caption"), 0);
     p->AddFieldInt(FOLDER_UNREADCOUNT, 10, -1, QStringLiteral("UnreadCount"));
@@ -94,8 +102,7 @@ Relation* FolderRelation()
 Relation* ChannelRelation()
 {
     Relation* p = NewRelation(RELATION_CHANNEL, QStringLiteral("channel"));
-    p->AddFieldString(FIELD_GUID, 10, 0, NoName, QStringLiteral("guid"), 0);
-    p->AddFieldInt(FIELD_STATUS, 7, 0, NoName);
+    AddIdentityFields(p, 10, QStringLiteral("guid"), 0);
     p->AddFieldString(CHANNEL_TITLE, 50, 1, NoName, QStringLiteral("title"), 1);
     p->AddFieldString(CHANNEL_DESC, 100, 1, NoName, QStringLiteral("desc"), 1);
     p->AddFieldString(CHANNEL_LINK, 100, 0, NoName, QStringLiteral("link"), 0);
@@ -126,8 +133,7 @@ Relation* ChannelRelation()
 Relation* PostRelation(int iRelationID)
 {
     Relation* p = NewRelation(iRelationID, QStringLiteral("post"));
-    p->AddFieldString(FIELD_GUID, 100, 0, NoName, QStringLiteral("guid"), 0);
-    p->AddFieldInt(FIELD_STATUS, 7, 0, NoName);
+    AddIdentityFields(p, 100, QStringLiteral("guid"), 0);
     p->AddFieldDate(FIELD_RECEIVEDATE, QStringLiteral("recdate"));
     p->AddFieldDate(FIELD_PUBLICATIONDATE, QStringLiteral("pubdate"));
     p->AddFieldString(POST_TITLE, 50, 1, NoName, QStringLiteral("title"), 1);
@@ -176,8 +182,7 @@ Relation* HelpSectionRelation()
 {
     Relation* p = NewRelation(RELATION_HELPSECTION, QStringLiteral("helpsection"));
     p->m_sTitle = QStringLiteral("Help Section");
-    p->AddFieldString(FIELD_GUID, 30, 0, NoName, QStringLiteral("guid"), 1);
-    p->AddFieldInt(FIELD_STATUS, 7, 0, NoName);
+    AddIdentityFields(p, 30, QStringLiteral("guid"), 1);
     p->AddFieldDate(HELPSECTION_LASTMODIFIED, QStringLiteral("lastmotifdate"));
     p->AddFieldString(HELPSECTION_TITLE, 100, 1, NoName, QStringLiteral("helptitle"), 1);
     p->AddFieldString(HELPSECTION_PARENT, 30, 0, NoName, NoName, 0);
@@ -197,8 +202,7 @@ Relation* HelpTopicRelation()
 {
     Relation* p = NewRelation(RELATION_HELPTOPIC, QStringLiteral("helptopic"));
     p->m_sTitle = QStringLiteral("Help Topic");
-    p->AddFieldString(FIELD_GUID, 30, 0, NoName, QStringLiteral("guid"), 1);
-    p->AddFieldInt(FIELD_STATUS, 7, 0, NoName);
+    AddIdentityFields(p, 30, QStringLiteral("guid"), 1);
     p->AddFieldDate(HELPTOPIC_LASTMODIFIED, QStringLiteral("lastmotifdate"));
     p->AddFieldString(HELPTOPIC_TITLE, 100, 1, NoName, QStringLiteral("helptitle"), 1);
     p->AddFieldString(HELPTOPIC_CONTENT, 200, 1, NoName, QStringLiteral("helpcontent"), 1);
@@ -226,8 +230,7 @@ Relation* HelpTopicRelation()
 Relation* TipRelation()
 {
     Relation* p = NewRelation(RELATION_TIP, QStringLiteral("tip"));
-    p->AddFieldString(FIELD_GUID, 100, 0, NoName, QStringLiteral("guid"), 1);
-    p->AddFieldInt(FIELD_STATUS, 7, 0, NoName);
+    AddIdentityFields(p, 100, QStringLiteral("guid"), 1);
     p->AddFieldString(TIP_TITLE, 50, 1, NoName, QStringLiteral("tiptitle"), 1);
     p->AddFieldString(TIP_CONTENT, 150, 1, NoName, QStringLiteral("tipcontent"), 1);
     p->AddFieldString(TIP_POINTEDHELPGUID, 10, 0, NoName, QStringLiteral("pointedhelpguid"), 1);

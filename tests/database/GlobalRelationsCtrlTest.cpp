@@ -28,6 +28,33 @@ struct KindTable {
     std::vector<FieldRow> aRows;
 };
 
+// Positions 0 to 15, alike in RSS and Atom posts.
+const std::vector<FieldRow> kPostRows = {
+    { 0, FIELD_STRING, 100, 0, 0, "", "guid" },
+    { 1, FIELD_INT, 7, 0, 0, "0", "" },
+    { 2, FIELD_DATE, 30, 0, 0, "", "recdate" },
+    { 3, FIELD_DATE, 30, 0, 0, "", "pubdate" },
+    { 4, FIELD_STRING, 50, 1, 1, "", "title" },
+    { 5, FIELD_STRING, 5, 0, 1, "", "" },
+    { 6, FIELD_STRING, 5, 0, 1, "", "" },
+    { 7, FIELD_STRING, 500, 1, 1, "", "desc" },
+    { 8, FIELD_STRING, 100, 1, 1, "", "sourcechannel" },
+    { 9, FIELD_INT, 10, 0, 0, "0", "" },
+    { 10, FIELD_STRING, 100, 0, 0, "", "link" },
+    { 11, FIELD_STRING, 300, 1, 1, "", "encodedcontent" },
+    { 12, FIELD_STRING, 50, 0, 0, "", "commentlink" },
+    { 13, FIELD_STRING, 150, 0, 0, "", "trackback" },
+    { 14, FIELD_DATE, 30, 0, 0, "", "" },
+    { 15, FIELD_STRING, 50, 0, 0, "", "enclosure" },
+};
+
+std::vector<FieldRow> WithPostRows(std::vector<FieldRow> aOwnRows)
+{
+    std::vector<FieldRow> aRows = kPostRows;
+    aRows.insert(aRows.end(), aOwnRows.begin(), aOwnRows.end());
+    return aRows;
+}
+
 // The built-in field tables, row by row, as every stored file expects them.
 const KindTable kBuiltInTables[] = {
     { 29,
@@ -116,48 +143,16 @@ const KindTable kBuiltInTables[] = {
             { 25, FIELD_INT, 7, 0, 0, "5", "ttl" },
         } },
     { 4,
-        {
-            { 0, FIELD_STRING, 100, 0, 0, "", "guid" },
-            { 1, FIELD_INT, 7, 0, 0, "0", "" },
-            { 2, FIELD_DATE, 30, 0, 0, "", "recdate" },
-            { 3, FIELD_DATE, 30, 0, 0, "", "pubdate" },
-            { 4, FIELD_STRING, 50, 1, 1, "", "title" },
-            { 5, FIELD_STRING, 5, 0, 1, "", "" },
-            { 6, FIELD_STRING, 5, 0, 1, "", "" },
-            { 7, FIELD_STRING, 500, 1, 1, "", "desc" },
-            { 8, FIELD_STRING, 100, 1, 1, "", "sourcechannel" },
-            { 9, FIELD_INT, 10, 0, 0, "0", "" },
-            { 10, FIELD_STRING, 100, 0, 0, "", "link" },
-            { 11, FIELD_STRING, 300, 1, 1, "", "encodedcontent" },
-            { 12, FIELD_STRING, 50, 0, 0, "", "commentlink" },
-            { 13, FIELD_STRING, 150, 0, 0, "", "trackback" },
-            { 14, FIELD_DATE, 30, 0, 0, "", "" },
-            { 15, FIELD_STRING, 50, 0, 0, "", "enclosure" },
+        WithPostRows({
             { 16, FIELD_STRING, 10, 0, 0, "", "tags" },
-        } },
+        }) },
     { 11,
-        {
-            { 0, FIELD_STRING, 100, 0, 0, "", "guid" },
-            { 1, FIELD_INT, 7, 0, 0, "0", "" },
-            { 2, FIELD_DATE, 30, 0, 0, "", "recdate" },
-            { 3, FIELD_DATE, 30, 0, 0, "", "pubdate" },
-            { 4, FIELD_STRING, 50, 1, 1, "", "title" },
-            { 5, FIELD_STRING, 5, 0, 1, "", "" },
-            { 6, FIELD_STRING, 5, 0, 1, "", "" },
-            { 7, FIELD_STRING, 500, 1, 1, "", "desc" },
-            { 8, FIELD_STRING, 100, 1, 1, "", "sourcechannel" },
-            { 9, FIELD_INT, 10, 0, 0, "0", "" },
-            { 10, FIELD_STRING, 100, 0, 0, "", "link" },
-            { 11, FIELD_STRING, 300, 1, 1, "", "encodedcontent" },
-            { 12, FIELD_STRING, 50, 0, 0, "", "commentlink" },
-            { 13, FIELD_STRING, 150, 0, 0, "", "trackback" },
-            { 14, FIELD_DATE, 30, 0, 0, "", "" },
-            { 15, FIELD_STRING, 50, 0, 0, "", "enclosure" },
+        WithPostRows({
             { 16, FIELD_DATE, 30, 0, 0, "", "issued" },
             { 17, FIELD_DATE, 30, 0, 0, "", "modified" },
             { 18, FIELD_STRING, 20, 0, 0, "", "contributor" },
             { 19, FIELD_STRING, 10, 0, 0, "", "tags" },
-        } },
+        }) },
     { 8,
         {
             { 0, FIELD_STRING, 100, 0, 0, "", "" },

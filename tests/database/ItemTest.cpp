@@ -120,6 +120,11 @@ TEST(Item, DateText_ParsesToDateAndEmptyStaysInvalid)
     EXPECT_EQ(dt.GetMinute(), 26);
     EXPECT_EQ(pDate->GetItemString(), QStringLiteral("03/14/07@09:26"));
 
+    // A text given after construction is parsed when the date is first read.
+    auto pLater = Make(FIELD_DATE, QString());
+    pLater->SetItemText(QStringLiteral("12/31/09@23:59"));
+    EXPECT_EQ(As<DateItem>(pLater)->GetDateTime().GetYear(), 2009);
+
     // A date set while the text is empty gets its text in the short stored form.
     As<DateItem>(pEmpty)->SetDateTime(OleDateTime(2010, 1, 2, 3, 4, 0));
     EXPECT_EQ(pEmpty->GetItemString(), QStringLiteral("01/02/10@03:04"));
