@@ -55,10 +55,10 @@ bool ReadStream::getNextToken(QString& out)
             if (At(m_nPosition + 1) == u'!') {
                 const QStringView rest = QStringView(m_sText).mid(m_nPosition);
                 if (rest.startsWith(u"<!--")) {
-                    if (!SkipComment())
+                    if (!ScanSection(m_findCommentOpen, m_findCommentClose, 4, nullptr))
                         return false;
                 } else if (rest.startsWith(u"<![CDATA[")) {
-                    if (!GatherCData(out))
+                    if (!ScanSection(m_findCDataOpen, m_findCDataClose, 8, &out))
                         return false;
                 } else {
                     // A declaration such as <!DOCTYPE ...> is dropped.
@@ -95,52 +95,30 @@ bool ReadStream::getNextToken(QString& out)
     }
 }
 
-bool ReadStream::SkipComment()
+bool ReadStream::ScanSection(Finder& openers, Finder& closers, qsizetype searchOffset, QString* out)
 {
     int nesting = 0;
     for (int passes = SectionPassBudget; passes > 0; --passes) {
-        const qsizetype open = m_findCommentOpen.Find(m_sText, m_nPosition + 4);
-        const qsizetype close = m_findCommentClose.Find(m_sText, m_nPosition + 4);
+        const qsizetype open = openers.Find(m_sText, m_nPosition + searchOffset);
+        const qsizetype close = closers.Find(m_sText, m_nPosition + searchOffset);
         const bool openerFirst = open >= 0 && close >= 0 && open < close;
+        const qsizetype pieceEnd = openerFirst ? open : close;
+        if (!openerFirst && close < 0)
+            return Fail(ReaderUnexpectedEnd);
+        if (out)
+            *out += QStringView(m_sText).mid(m_nPosition, pieceEnd - m_nPosition);
         if (openerFirst) {
             ++nesting;
             m_nPosition = open;
             continue;
         }
-        if (close < 0)
-            return Fail(ReaderUnexpectedEnd);
         m_nPosition = close + 3;
         if (nesting == 0)
             return true;
         --nesting;
-        // A later opener means the comment ends at the closer just consumed.
-        if (open >= 0)
-            return true;
-    }
-    return true;
-}
-
-bool ReadStream::GatherCData(QString& out)
-{
-    int nesting = 0;
-    for (int passes = SectionPassBudget; passes > 0; --passes) {
-        const qsizetype open = m_findCDataOpen.Find(m_sText, m_nPosition + 8);
-        const qsizetype close = m_findCDataClose.Find(m_sText, m_nPosition + 8);
-        const bool openerFirst = open >= 0 && close >= 0 && open < close;
-        if (openerFirst) {
-            ++nesting;
-            out += QStringView(m_sText).mid(m_nPosition, open - m_nPosition);
-            m_nPosition = open;
-            continue;
-        }
-        if (close < 0)
-            return Fail(ReaderUnexpectedEnd);
-        out += QStringView(m_sText).mid(m_nPosition, close - m_nPosition);
-        m_nPosition = close + 3;
-        if (nesting == 0)
-            return true;
-        --nesting;
-        if (open >= 0 || nesting == 0)
+        // A later opener means the section ends at the closer just consumed; a CDATA
+        // section also ends once its nesting is undone, a comment looks for one more closer.
+        if (open >= 0 || (out && nesting == 0))
             return true;
     }
     return true;

@@ -39,8 +39,9 @@ private:
         qsizetype m_nLastFound = -2; // -2: nothing remembered yet
     };
 
-    bool SkipComment();
-    bool GatherCData(QString& out);
+    // Skips a comment (out null) or gathers a CDATA section into out; searches start
+    // searchOffset characters past the current opener.
+    bool ScanSection(Finder& openers, Finder& closers, qsizetype searchOffset, QString* out);
     QChar At(qsizetype index) const;
     bool Fail(int code);
 

@@ -45,6 +45,8 @@ TEST(ReadStream, Tokens_CutAsTheReaderExpects)
         // CDATA keeps its opener and loses its closer.
         { "<a><![CDATA[<b>]]></a>", { "<a>", "<![CDATA[<b>", "</a>", "" } },
         { "<a>x <![CDATA[y]]>z</a>", { "<a>", "x <![CDATA[yz", "</a>", "" } },
+        // A nested section ends with the inner closer; the rest reads as text.
+        { "<a><![CDATA[1<![CDATA[2]]>3]]></a>", { "<a>", "<![CDATA[1<![CDATA[23]]>", "</a>", "" } },
         { "<!DOCTYPE rss><a/>", { "<a/>", "" } },
         { "<!-- c --><a/>", { "<a/>", "" } },
         { "<?xml version=\"1.0\"?><a/>", { "<?xml version=\"1.0\"?>", "<a/>", "" } },
