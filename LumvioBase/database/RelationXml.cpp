@@ -76,8 +76,8 @@ void AddEnclosure(PrintTemplate* tree, const QString& text, bool escape)
 }
 
 // Episode size, type and duration: a readable text, with the plain number beside it.
-void AddEpisodeField(PrintTemplate* tree, Focusable* record, int position, const QString& name,
-    bool escape)
+void AddEpisodeField(
+    PrintTemplate* tree, Focusable* record, int position, const QString& name, bool escape)
 {
     if (position == EpisodeFileType) {
         const QString type = record->GetFieldString(position, 0);
@@ -96,7 +96,8 @@ PrintTemplate* Relation::PrintFocusableBackup(Focusable* pRecord)
 {
     if (!pRecord || !EnsureLoaded(pRecord))
         return nullptr;
-    PrintTemplate* tree = PrintTemplate::GeneratePrintTemplate(QStringLiteral("R%1").arg(m_iRelationID));
+    PrintTemplate* tree
+        = PrintTemplate::GeneratePrintTemplate(QStringLiteral("R%1").arg(m_iRelationID));
     const int count = m_pTemplate ? m_pTemplate->GetFieldCount() : 0;
     for (int position = 0; position < count; ++position) {
         const FieldInfo* field = m_pTemplate->GetField(position);

@@ -256,8 +256,8 @@ int Focusable::ReleaseHeader(int controllerID)
     }
     // Once this was the last hold and nobody reserves the record, nothing can reach it
     // any more: it goes now, also when its originating controller held it as well.
-    const bool gone = released && d->m_iUsageCount == 0 && !d->m_pHeaderPossessors
-        && d->m_iOriginedRCID == -1;
+    const bool gone
+        = released && d->m_iUsageCount == 0 && !d->m_pHeaderPossessors && d->m_iOriginedRCID == -1;
     lock.unlock();
     if (gone)
         delete this;
@@ -955,7 +955,8 @@ void Focusable::SetValue_wStr(int position, int kind, const QString& text)
         ReparseItem(item, text);
 }
 
-void Focusable::SetValue(int position, int kind, const QString& piece, int chunked, int firstPiece, int)
+void Focusable::SetValue(
+    int position, int kind, const QString& piece, int chunked, int firstPiece, int)
 {
     if (!m_pImpl)
         return;
@@ -1337,8 +1338,8 @@ void Focusable::GetPostAuthorNames(QStringList* names, const QString&)
     const QStringList entries = GetFieldString(POST_AUTHORS, 0).split(Bar);
     for (const QString& entry : entries) {
         // An Atom entry is the name followed by further parts after ";".
-        const QString name = UnescapeBar(
-            relation == RELATION_ATOMPOST ? entry.section(u';', 0, 0) : entry);
+        const QString name
+            = UnescapeBar(relation == RELATION_ATOMPOST ? entry.section(u';', 0, 0) : entry);
         if (!name.isEmpty())
             names->append(name);
     }
