@@ -56,6 +56,8 @@ public:
 namespace {
 using Lock = std::unique_lock<RecursiveLock>;
 
+// The first position whose kind the record kind declares.
+constexpr int FirstKindField = 4;
 // The value array's length is a 16-bit count.
 constexpr int MaxPosition = std::numeric_limits<qint16>::max();
 
@@ -75,6 +77,16 @@ void ParseDoubleItem(DoubleItem* item)
 {
     if (item->m_dValue == 0.0 && !item->GetItemText().isEmpty())
         item->m_dValue = ParseDouble(item->GetItemText());
+}
+
+// Fills out from a value of class T; 0 when the value is absent or of another kind.
+template <class T, class V, class Read> int ReadValue(Item* item, V* out, Read read)
+{
+    auto* p = dynamic_cast<T*>(item);
+    if (!p || !out)
+        return 0;
+    *out = read(p);
+    return 1;
 }
 
 bool IsPostRelation(int relation)
@@ -732,53 +744,35 @@ int Focusable::GetValueStr(int position, QString* value)
 
 int Focusable::GetValueInt(int position, int* value)
 {
-    auto* p = dynamic_cast<IntItem*>(GetItem(position));
-    if (!p || !value)
-        return 0;
-    *value = p->GetInt();
-    return 1;
+    return ReadValue<IntItem>(GetItem(position), value, [](IntItem* p) { return p->GetInt(); });
 }
 
 int Focusable::GetValueLong(int position, long* value)
 {
-    auto* p = dynamic_cast<LongItem*>(GetItem(position));
-    if (!p || !value)
-        return 0;
-    *value = p->GetLong();
-    return 1;
+    return ReadValue<LongItem>(GetItem(position), value, [](LongItem* p) { return p->GetLong(); });
 }
 
 int Focusable::GetValueDouble(int position, double* value)
 {
-    if (position < 4)
+    if (position < FirstKindField)
         return 0;
-    auto* p = dynamic_cast<DoubleItem*>(GetItem(position));
-    if (!p || !value)
-        return 0;
-    *value = p->m_dValue;
-    return 1;
+    return ReadValue<DoubleItem>(
+        GetItem(position), value, [](DoubleItem* p) { return p->m_dValue; });
 }
 
 int Focusable::GetValueDate(int position, OleDateTime* value)
 {
     if (position < FIELD_RECEIVEDATE)
         return 0;
-    auto* p = dynamic_cast<DateItem*>(GetItem(position));
-    if (!p || !value)
-        return 0;
-    *value = p->GetDateTime();
-    return 1;
+    return ReadValue<DateItem>(
+        GetItem(position), value, [](DateItem* p) { return p->GetDateTime(); });
 }
 
 int Focusable::GetValueBOOL(int position, int* value)
 {
-    if (position < 4)
+    if (position < FirstKindField)
         return 0;
-    auto* p = dynamic_cast<BoolItem*>(GetItem(position));
-    if (!p || !value)
-        return 0;
-    *value = p->GetBool();
-    return 1;
+    return ReadValue<BoolItem>(GetItem(position), value, [](BoolItem* p) { return p->GetBool(); });
 }
 
 void Focusable::SetValueStr(int position, const QString& value, int changed)
@@ -804,134 +798,93 @@ void Focusable::SetValueStr(int position, const QString& value, int changed)
     StoreNewItem(position, item);
 }
 
-void Focusable::SetValueInt(int position, int value, int changed)
+template <class T, class Apply>
+void Focusable::SetTypedValue(int position, int firstPosition, int changed, Apply apply)
 {
     if (!m_pImpl)
         return;
     if (changed)
         m_pImpl->m_bChanged = 1;
-    if (position < FIELD_STATUS)
+    if (position < firstPosition)
         return;
     if (Item* item = GetItem(position)) {
+        // A value keeps its kind: one of another kind is left as it is.
+        if (apply(item, true))
+            item->SetItemChanged(changed);
+        return;
+    }
+    T* item = new T;
+    if (item) {
+        apply(item, false);
+        item->SetItemChanged(changed);
+    }
+    StoreNewItem(position, item);
+}
+
+void Focusable::SetValueInt(int position, int value, int changed)
+{
+    SetTypedValue<IntItem>(position, FIELD_STATUS, changed, [value](Item* item, bool) {
         if (auto* p = dynamic_cast<IntItem*>(item))
             p->SetInt(value);
         else if (auto* p = dynamic_cast<LongItem*>(item))
             p->SetLong(value);
         else
-            return;
-        item->SetItemChanged(changed);
+            return false;
         if (value == -1)
             item->SetItemText(QString());
-        return;
-    }
-    auto* item = new IntItem;
-    if (item) {
-        item->SetInt(value);
-        item->SetItemChanged(changed);
-    }
-    StoreNewItem(position, item);
+        return true;
+    });
 }
 
 void Focusable::SetValueLong(int position, long value, int changed)
 {
-    if (!m_pImpl)
-        return;
-    if (changed)
-        m_pImpl->m_bChanged = 1;
-    if (position < FIELD_STATUS)
-        return;
-    if (Item* item = GetItem(position)) {
+    SetTypedValue<LongItem>(position, FIELD_STATUS, changed, [value](Item* item, bool) {
         if (auto* p = dynamic_cast<LongItem*>(item))
             p->SetLong(value);
         else if (auto* p = dynamic_cast<IntItem*>(item))
             p->SetInt(static_cast<int>(value));
         else
-            return;
-        item->SetItemChanged(changed);
-        return;
-    }
-    auto* item = new LongItem;
-    if (item) {
-        item->SetLong(value);
-        item->SetItemChanged(changed);
-    }
-    StoreNewItem(position, item);
+            return false;
+        return true;
+    });
 }
 
 void Focusable::SetValueDouble(int position, double value, int changed)
 {
-    if (!m_pImpl)
-        return;
-    if (changed)
-        m_pImpl->m_bChanged = 1;
-    if (position < 4)
-        return;
-    if (Item* item = GetItem(position)) {
-        auto* p = dynamic_cast<DoubleItem*>(item);
-        if (!p)
-            return;
-        if (value == 0.0)
-            p->SetItemText(QStringLiteral("0.0"));
-        p->m_dValue = value;
-        p->SetItemChanged(changed);
-        return;
-    }
-    auto* item = new DoubleItem;
-    if (item) {
-        item->m_dValue = value;
-        item->SetItemChanged(changed);
-    }
-    StoreNewItem(position, item);
+    SetTypedValue<DoubleItem>(
+        position, FirstKindField, changed, [value](Item* item, bool existing) {
+            auto* p = dynamic_cast<DoubleItem*>(item);
+            if (!p)
+                return false;
+            if (existing && value == 0.0)
+                p->SetItemText(QStringLiteral("0.0"));
+            p->m_dValue = value;
+            return true;
+        });
 }
 
 void Focusable::SetValueDate(int position, const OleDateTime& value, int changed)
 {
-    if (!m_pImpl)
-        return;
-    if (changed)
-        m_pImpl->m_bChanged = 1;
-    if (position < FIELD_RECEIVEDATE)
-        return;
-    if (Item* item = GetItem(position)) {
+    SetTypedValue<DateItem>(position, FIELD_RECEIVEDATE, changed, [&value](Item* item, bool) {
         auto* p = dynamic_cast<DateItem*>(item);
         if (!p)
-            return;
+            return false;
         p->SetDateTime(value);
-        p->SetItemChanged(changed);
         if (value.GetStatus() == OleDateTime::invalid)
             p->SetItemText(QString());
-        return;
-    }
-    auto* item = new DateItem;
-    if (item) {
-        item->SetDateTime(value);
-        item->SetItemChanged(changed);
-    }
-    StoreNewItem(position, item);
+        return true;
+    });
 }
 
 void Focusable::SetValueBOOL(int position, int value, int changed)
 {
-    if (!m_pImpl)
-        return;
-    if (changed)
-        m_pImpl->m_bChanged = 1;
-    if (position < 4)
-        return;
-    if (Item* item = GetItem(position)) {
+    SetTypedValue<BoolItem>(position, FirstKindField, changed, [value](Item* item, bool) {
         auto* p = dynamic_cast<BoolItem*>(item);
         if (!p)
-            return;
+            return false;
         p->SetBool(value);
-        p->SetItemChanged(changed);
-        return;
-    }
-    auto* item = new BoolItem;
-    if (item) {
-        item->SetBool(value);
-        item->SetItemChanged(changed);
-    }
-    StoreNewItem(position, item);
+        return true;
+    });
 }
 
 void Focusable::SetValue_wStr(int position, int kind, const QString& text)

@@ -165,6 +165,9 @@ private:
     // Grows the value array to hold the position; false when it cannot.
     bool MakeRoom(int position);
     void StoreNewItem(int position, Item* item);
+    // The typed setters: mark the record, then change the value present or store a new T.
+    template <class T, class Apply>
+    void SetTypedValue(int position, int firstPosition, int changed, Apply apply);
     void FreeValues();
     QString GetPostField(int position, bool withHelpKinds);
     void SetPostField(int position, const QString& text, bool withHelpKinds);
