@@ -16,7 +16,6 @@ using Fields = QList<TextScan::Field>;
 const QLatin1String SimpleFormat("%m/%d/%Y@%H:%M");
 const QLatin1String LinkFormat("%m:%d:%Y:%H:%M");
 const QLatin1String FullFormat("%A, %B %d, %Y @ %H:%M");
-const QLatin1String InvalidAge("Invalid Date");
 
 enum class YearRule { RecentCentury, FixedSplit };
 
@@ -483,7 +482,7 @@ QString LumtekDateTime::DateTimeToSimpleString(const OleDateTime& date, int)
 
 QString LumtekDateTime::GetDateTimeInHTMLFormat(const OleDateTime& date)
 {
-    return date.IsValid() ? date.Format(LinkFormat) : QStringLiteral("::::");
+    return date.IsValid() ? date.Format(LinkFormat) : QString();
 }
 
 OleDateTime LumtekDateTime::GetHTMLFormatedDateTimeInOle(const QString& text)
@@ -576,7 +575,7 @@ QString LumtekDateTime::GetAgo_COleDateTime(
     const OleDateTime& date, int, int longWords, int oneUnit, int ago, const OleDateTime& nowArg)
 {
     if (!date.IsValid())
-        return InvalidAge;
+        return QString(); // a missing date shows as nothing, like every other date text
     AgeParts age = AgeOf(date, Now(nowArg));
     QString text;
     bool bigUnit = false;
@@ -608,10 +607,10 @@ QString LumtekDateTime::GetAgo_String(
     const QString& dateText, int toLocal, int longWords, int oneUnit, const OleDateTime& nowArg)
 {
     if (dateText.isEmpty())
-        return InvalidAge;
+        return QString(); // a missing date shows as nothing, like every other date text
     const OleDateTime date = StringToDateTime(dateText, toLocal);
     if (!date.IsValid())
-        return InvalidAge;
+        return QString(); // a missing date shows as nothing, like every other date text
     AgeParts age = AgeOf(date, Now(nowArg));
     QString text;
     if (age.days >= UtilityConstants::DaysPerMonth) {

@@ -195,7 +195,7 @@ TEST_F(LocalZone, LinkAndFullForms)
     EXPECT_EQ(LumtekDateTime::GetDateTimeInHTMLFormat(date), "06:01:2005:14:30");
     EXPECT_EQ(Text(LumtekDateTime::GetHTMLFormatedDateTimeInOle("06:01:2005:14:30")),
         "2005-06-01 14:30:00");
-    EXPECT_EQ(LumtekDateTime::GetDateTimeInHTMLFormat(OleDateTime::Invalid()), "::::");
+    EXPECT_EQ(LumtekDateTime::GetDateTimeInHTMLFormat(OleDateTime::Invalid()), "");
     EXPECT_FALSE(LumtekDateTime::GetHTMLFormatedDateTimeInOle("::::").IsValid());
     EXPECT_FALSE(LumtekDateTime::GetHTMLFormatedDateTimeInOle("13:01:2005:14:30").IsValid());
     EXPECT_EQ(LumtekDateTime::DateTimeToFullString(date), "Wednesday, June 01, 2005 @ 14:30");
@@ -322,8 +322,7 @@ TEST(LumtekDateTime, AgeTexts)
     EXPECT_EQ(ago(OleDateTimeSpan(0, 0, 0, 10), 1, 0, 0), "1 Minute ");
     EXPECT_EQ(ago(OleDateTimeSpan(0, 0, 0, 10), 1, 0, 1), "1 Minute Ago");
     EXPECT_EQ(ago(OleDateTimeSpan(0, -2, 0, 0), 1, 0, 1), "1 Minute Ago");
-    EXPECT_EQ(LumtekDateTime::GetAgo_COleDateTime(OleDateTime::Invalid(), 0, 1, 0, 1, now),
-        "Invalid Date");
+    EXPECT_EQ(LumtekDateTime::GetAgo_COleDateTime(OleDateTime::Invalid(), 0, 1, 0, 1, now), "");
 
     EXPECT_EQ(
         LumtekDateTime::GetAgo_String("06/15/2005@11:55", 0, 1, 0, now), "2 Hours 5 Minutes Ago");
@@ -332,8 +331,8 @@ TEST(LumtekDateTime, AgeTexts)
     EXPECT_EQ(LumtekDateTime::GetAgo_String("06/12/2005@11:55", 0, 0, 0, now), "3Ds 2Hs 5Mins Ago");
     EXPECT_EQ(
         LumtekDateTime::GetAgo_String("05/11/2004@14:00", 0, 1, 0, now), "1 Year 1 Month Ago");
-    EXPECT_EQ(LumtekDateTime::GetAgo_String("", 0, 1, 0, now), "Invalid Date");
-    EXPECT_EQ(LumtekDateTime::GetAgo_String("someday", 0, 1, 0, now), "Invalid Date");
+    EXPECT_EQ(LumtekDateTime::GetAgo_String("", 0, 1, 0, now), "");
+    EXPECT_EQ(LumtekDateTime::GetAgo_String("someday", 0, 1, 0, now), "");
 
     EXPECT_EQ(LumtekDateTime::GetAgoMinute_COleDateTime(At(2005, 6, 13, 11, 55), 0, now),
         2 * 1440 + 2 * 60 + 5);
