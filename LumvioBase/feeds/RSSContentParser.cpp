@@ -78,9 +78,10 @@ int RSSContentParser::parseDocument(int ignoreShutdown, int pumpMessages)
         m_nError = ReaderHTMLPage;
         return 0;
     }
+    // Documents write "<scriptingNews": compare without case, or the test never matches.
     if (nearStart && token.startsWith(u"<feed")) {
         m_bAtom = 1;
-    } else if (nearStart && token.startsWith(u"<scriptingnews")) {
+    } else if (nearStart && token.startsWith(u"<scriptingnews", Qt::CaseInsensitive)) {
         m_nError = ReaderScriptingNews;
         return 0;
     }

@@ -1,5 +1,7 @@
 #include "framework/GlobalResourceCtrl.h"
 
+#include "feeds/ReaderShutdown.h"
+
 #include "controls/RavlinManager.h"
 #include "database/ABrixDB.h"
 #include "framework/FrameworkConstants.h"
@@ -43,10 +45,13 @@ GlobalResourceCtrl::GlobalResourceCtrl()
     m_pRavlinManager = new RavlinManager;
     RavlinManager::SetRavlinManager(m_pRavlinManager);
     InitializeGlobalResourceCtrl();
+    // The feed reader stops reading and cleaning text once the registry is dismantled.
+    SetReaderShutdownTest([] { return IsGlobalResourceValid() == 0; });
 }
 
 GlobalResourceCtrl::~GlobalResourceCtrl()
 {
+    SetReaderShutdownTest(nullptr);
     RavlinManager::SetRavlinManager(nullptr);
     delete m_pRavlinManager;
     g_bGlobalResourceCtrlLoaded = 0;
