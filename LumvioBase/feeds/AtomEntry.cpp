@@ -17,11 +17,7 @@ namespace {
 
 void FillAtomEntryTable(TagInterpreterTable::Map& table)
 {
-    using Row = TagInterpreter<AtomEntry>;
-    const struct {
-        const char* pszKey;
-        Row::Handler pHandler;
-    } rows[] = {
+    static const TagInterpreterRow<AtomEntry> rows[] = {
         { "title", &AtomEntry::SetTitle },
         { "link", &AtomEntry::SetURL },
         { "modified", &AtomEntry::SetModifiedDate },
@@ -45,8 +41,7 @@ void FillAtomEntryTable(TagInterpreterTable::Map& table)
         { "content", &AtomEntry::SetEncodedContent },
         { "10:duration", &AtomEntry::SetEpisodeDuration },
     };
-    for (const auto& row : rows)
-        table.insert(QString::fromLatin1(row.pszKey), new Row(row.pHandler));
+    FillTagInterpreters(table, rows);
 }
 
 QString Attribute(const Tag* tag, const char* name)

@@ -18,12 +18,8 @@ namespace {
 
 void FillChannelTable(TagInterpreterTable::Map& table)
 {
-    using Row = TagInterpreter<ChannelDescription>;
     using C = ChannelDescription;
-    const struct {
-        const char* pszKey;
-        Row::Handler pHandler;
-    } rows[] = {
+    static const TagInterpreterRow<ChannelDescription> rows[] = {
         { "title", &C::SetTitle },
         { "description", &C::SetDescription },
         { "tagline", &C::SetDescription },
@@ -53,8 +49,7 @@ void FillChannelTable(TagInterpreterTable::Map& table)
         { "generator", &C::SetADMIN_GeneratorAgent },
         { "4:errorreportsto", &C::SetADMIN_ErrorReportsTo },
     };
-    for (const auto& row : rows)
-        table.insert(QString::fromLatin1(row.pszKey), new Row(row.pHandler));
+    FillTagInterpreters(table, rows);
 }
 
 // Channel texts shown to the user: character references decoded, and the line break

@@ -72,26 +72,31 @@ void RSSContentParser::identifyModules()
     }
 }
 
-QString RSSContentParser::normalizeTagName(const QString& name) const
+namespace {
+
+// The name with the part before its first ":" replaced through the map, when the map
+// knows that part.
+QString ReplaceQualifier(const QString& name, const QHash<QString, QString>& map)
 {
     const qsizetype colon = name.indexOf(u':');
     if (colon < 0)
         return name;
-    const auto it = m_mPrefixModules.constFind(name.left(colon));
-    if (it == m_mPrefixModules.constEnd())
+    const auto it = map.constFind(name.left(colon));
+    if (it == map.constEnd())
         return name;
     return it.value() + name.mid(colon);
 }
 
+} // namespace
+
+QString RSSContentParser::normalizeTagName(const QString& name) const
+{
+    return ReplaceQualifier(name, m_mPrefixModules);
+}
+
 QString RSSContentParser::denormalizeTag(const QString& name) const
 {
-    const qsizetype colon = name.indexOf(u':');
-    if (colon < 0)
-        return name;
-    const auto it = m_mModulePrefixes.constFind(name.left(colon));
-    if (it == m_mModulePrefixes.constEnd())
-        return name;
-    return it.value() + name.mid(colon);
+    return ReplaceQualifier(name, m_mModulePrefixes);
 }
 
 void RSSContentParser::getContentInfo(ChannelDescription* description)

@@ -17,11 +17,7 @@ namespace {
 
 void FillRssItemTable(TagInterpreterTable::Map& table)
 {
-    using Row = TagInterpreter<RssItem>;
-    const struct {
-        const char* pszKey;
-        Row::Handler pHandler;
-    } rows[] = {
+    static const TagInterpreterRow<RssItem> rows[] = {
         { "title", &RssItem::SetTitle },
         { "link", &RssItem::SetURL },
         { "date", &RssItem::SetDate },
@@ -45,8 +41,7 @@ void FillRssItemTable(TagInterpreterTable::Map& table)
         { "10:summary", &RssItem::SetShortDesc },
         { "11:group", &RssItem::SetEpisodeMediaGroup },
     };
-    for (const auto& row : rows)
-        table.insert(QString::fromLatin1(row.pszKey), new Row(row.pHandler));
+    FillTagInterpreters(table, rows);
 }
 
 QString Attribute(const Tag* tag, const char* name)

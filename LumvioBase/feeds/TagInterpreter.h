@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstddef>
 #include <mutex>
 
 class RSSContentParser;
@@ -75,6 +76,19 @@ private:
     std::atomic<bool> m_bFilled { false };
     std::mutex m_lock;
 };
+
+// One row of a table as the record classes list them: element name and handler.
+template <class T> struct TagInterpreterRow {
+    const char* pszKey;
+    typename TagInterpreter<T>::Handler pHandler;
+};
+
+template <class T, std::size_t N>
+void FillTagInterpreters(TagInterpreterTable::Map& table, const TagInterpreterRow<T> (&rows)[N])
+{
+    for (const TagInterpreterRow<T>& row : rows)
+        table.insert(QString::fromLatin1(row.pszKey), new TagInterpreter<T>(row.pHandler));
+}
 
 // Looks a handler up and runs it on the record; false when the name has no row.
 inline bool RunTagInterpreter(const TagInterpreterTable::Map& table, const QString& key,
