@@ -1,0 +1,29 @@
+#pragma once
+
+#include "database/Item.h"
+
+#include <cstddef>
+
+// A long field value (32 bits, as stored); -1 marks a value not parsed from its text yet.
+class LUMVIOBASE_EXPORT LongItem : public Item {
+public:
+    explicit LongItem(const QString& sText = QString());
+    LongItem(const LongItem& other) = default;
+    LongItem& operator=(const LongItem& other) = default;
+    ~LongItem() override;
+
+    QString GetItemString() override;
+    Item* CreateCopyItem() override;
+    void SetItem(Item* pFrom) override;
+    int IsSame(Item* pOther) override;
+    virtual long GetLong();
+    void SetLong(long nValue) { m_iValue = static_cast<int>(nValue); }
+
+    static void* operator new(std::size_t nSize) noexcept;
+    static void operator delete(void* pObject) noexcept;
+    static void InitializeLongItemCache();
+    static void ReleaseLongItemCache();
+
+private:
+    int m_iValue = -1;
+};

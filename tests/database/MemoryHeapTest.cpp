@@ -1,0 +1,77 @@
+#include "database/MemoryHeap.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <cstdint>
+
+namespace {
+constexpr int kSize = 24;
+
+bool InBlock(const void* p, const void* pBlockStart)
+{
+    auto a = reinterpret_cast<std::uintptr_t>(p);
+    auto b = reinterpret_cast<std::uintptr_t>(pBlockStart);
+    return a >= b && a < b + static_cast<std::uintptr_t>(kSize) * MemoryHeap::ObjectsPerBlock;
+}
+}
+
+TEST(MemoryHeap, FiveHundredFirstRequest_OpensSecondBlock)
+{
+    MemoryHeap heap(kSize);
+    void* pFirst = heap.operator_new(kSize);
+    ASSERT_NE(pFirst, nullptr);
+    QSet<void*> seen { pFirst };
+    for (int i = 1; i < MemoryHeap::ObjectsPerBlock; ++i) {
+        void* p = heap.operator_new(kSize);
+        // Object n sits at n object sizes from the block's start.
+        EXPECT_EQ(static_cast<char*>(p), static_cast<char*>(pFirst) + i * kSize);
+        seen.insert(p);
+    }
+    void* p501 = heap.operator_new(kSize);
+    ASSERT_NE(p501, nullptr);
+    EXPECT_FALSE(InBlock(p501, pFirst));
+    EXPECT_FALSE(seen.contains(p501));
+    for (void* p : seen)
+        heap.operator_delete(p);
+    heap.operator_delete(p501);
+}
+
+TEST(MemoryHeap, FreedIndex_ComesBackAfterNeverUsedOnes)
+{
+    MemoryHeap heap(kSize);
+    void* pA = heap.operator_new(kSize);
+    void* pB = heap.operator_new(kSize);
+    heap.operator_delete(pB);
+    heap.operator_delete(pA);
+    // Indices 2..499 are never used yet: they come first, then B, then A (freed order).
+    for (int i = 2; i < MemoryHeap::ObjectsPerBlock; ++i) {
+        void* p = heap.operator_new(kSize);
+        ASSERT_NE(p, pA);
+        ASSERT_NE(p, pB);
+    }
+    EXPECT_EQ(heap.operator_new(kSize), pB);
+    EXPECT_EQ(heap.operator_new(kSize), pA);
+    EXPECT_FALSE(InBlock(heap.operator_new(kSize), pA));
+}
+
+TEST(MemoryHeap, ForeignOrTwiceFreedAddress_ChangesNothing)
+{
+    MemoryHeap heap(kSize);
+    void* pA = heap.operator_new(kSize);
+    int iForeign = 0;
+    heap.operator_delete(&iForeign);
+    heap.operator_delete(pA);
+    heap.operator_delete(pA); // no longer handed out: ignored, not queued twice
+    for (int i = 1; i < MemoryHeap::ObjectsPerBlock; ++i)
+        heap.operator_new(kSize);
+    EXPECT_EQ(heap.operator_new(kSize), pA);
+    EXPECT_FALSE(InBlock(heap.operator_new(kSize), pA));
+}
+
+TEST(MemoryHeap, RequestLargerThanObjects_GivesNull)
+{
+    MemoryHeap heap(kSize);
+    EXPECT_EQ(heap.operator_new(kSize + 1), nullptr);
+    EXPECT_NE(heap.operator_new(kSize - 8), nullptr);
+}
