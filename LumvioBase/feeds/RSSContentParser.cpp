@@ -1,0 +1,192 @@
+#include "feeds/RSSContentParser.h"
+
+#include "feeds/FeedConstants.h"
+#include "feeds/ReadStream.h"
+#include "feeds/ReaderShutdown.h"
+#include "feeds/Tag.h"
+#include "platform/Locks.h"
+
+using namespace FeedConstants;
+
+QHash<QString, QString> RSSContentParser::ModuleIDs;
+
+RSSContentParser::RSSContentParser(const QString& text)
+    : m_pStream(new ReadStream(text))
+    , m_bEmptyText(text.isEmpty())
+{
+}
+
+RSSContentParser::~RSSContentParser()
+{
+    delete m_pStream;
+    delete m_pRootTag;
+    m_mPrefixModules.clear();
+    m_mModulePrefixes.clear();
+}
+
+void RSSContentParser::InitParser()
+{
+    for (const ModuleNamespace& module : ModuleNamespaces)
+        ModuleIDs.insert(QString::fromLatin1(module.pszNamespace), QString::number(module.nModule));
+}
+
+bool RSSContentParser::EnterElement()
+{
+    // Every nesting level is one call level deeper; hostile input must not exhaust the stack.
+    if (m_nDepth >= MaxElementDepth) {
+        if (m_nError == ReaderNoError)
+            m_nError = ReaderBrokenMarkup;
+        return false;
+    }
+    ++m_nDepth;
+    return true;
+}
+
+void RSSContentParser::NoteTokenFailure(const QString& token, const ReadStream* stream)
+{
+    if (m_nError == ReaderNoError)
+        m_nError = token.isEmpty() ? int(ReaderUnexpectedEnd) : stream->m_nError;
+}
+
+int RSSContentParser::parseDocument(int ignoreShutdown, int pumpMessages)
+{
+    if (m_bEmptyText)
+        return 0;
+
+    // Declarations, a byte-order mark or stray text may come before the first element.
+    QString token;
+    int tokensBefore = 0;
+    for (;;) {
+        m_pStream->getNextToken(token);
+        if (token.isEmpty())
+            return 1; // no element at all
+        if (token.startsWith(u"<?") || token.startsWith(u"<!")) {
+            ++tokensBefore;
+            continue;
+        }
+        if (!ignoreShutdown && IsReaderShutdown())
+            return 0;
+        if (!token.startsWith(u'<')) {
+            ++tokensBefore;
+            continue;
+        }
+        break;
+    }
+
+    const bool nearStart = tokensBefore < MaxTokensBeforeRoot;
+    if (nearStart && token.toLower().startsWith(u"<html")) {
+        m_nError = ReaderHTMLPage;
+        return 0;
+    }
+    if (nearStart && token.startsWith(u"<feed")) {
+        m_bAtom = 1;
+    } else if (nearStart && token.startsWith(u"<scriptingnews")) {
+        m_nError = ReaderScriptingNews;
+        return 0;
+    }
+
+    m_pRootTag = new Tag;
+    return parseTag(nullptr, m_pRootTag, token, m_pStream, ignoreShutdown, pumpMessages);
+}
+
+int RSSContentParser::parseTag(Tag* /*parent*/, Tag* tag, const QString& startToken,
+    ReadStream* stream, int ignoreShutdown, int pumpMessages)
+{
+    if (!EnterElement())
+        return 0;
+    struct Leave {
+        RSSContentParser* pReader;
+        ~Leave() { pReader->LeaveElement(); }
+    } leave { this };
+
+    tag->parseAttributes(startToken);
+    const QString& name = tag->getName();
+    if (m_bAtom && (name == u"content" || name == u"summary")
+        && tag->attributeValue(QStringLiteral("type")) == u"application/xhtml+xml")
+        return parseHTML(tag, stream);
+    if (!m_pChannelTag && ((!m_bAtom && name == u"channel") || (m_bAtom && name == u"feed")))
+        m_pChannelTag = tag;
+    if (startToken.endsWith(u"/>"))
+        return 1;
+    if (pumpMessages)
+        PeekAndPump();
+
+    QString token;
+    for (int read = 0; read < ElementTokenBudget; ++read) {
+        if (!ignoreShutdown && IsReaderShutdown())
+            return 0;
+        if (!stream->getNextToken(token)) {
+            NoteTokenFailure(token, stream);
+            return 0;
+        }
+        if (token.startsWith(u"</"))
+            return 1; // whatever name it carries
+        if (token.startsWith(u"<![CDATA[")) {
+            tag->setTagValue(token.remove(QStringLiteral("<![CDATA[")));
+            continue;
+        }
+        if (token.isEmpty() && stream->IsExhausted())
+            return 1; // every further token would be skipped as well
+        if (token.isEmpty() || token.startsWith(u"<?") || token.startsWith(u"<!"))
+            continue;
+        if (!token.startsWith(u'<')) {
+            tag->setTagValue(token); // of several pieces the last one wins
+            continue;
+        }
+
+        auto* child = new Tag;
+        if (!parseTag(tag, child, token, stream, ignoreShutdown, 0)) {
+            delete child;
+            return 0;
+        }
+        tag->addTag(child);
+        const QString& childName = child->getName();
+        if (!m_pItemsTag
+            && ((!m_bAtom && childName == u"item") || (m_bAtom && childName == u"entry")))
+            m_pItemsTag = tag;
+    }
+    // The rest of this element's content is read by the enclosing element.
+    return 1;
+}
+
+int RSSContentParser::parseHTML(Tag* tag, ReadStream* stream)
+{
+    QString token;
+    for (int read = 0; read < ElementTokenBudget; ++read) {
+        if (IsReaderShutdown())
+            return 0;
+        if (!stream->getNextToken(token)) {
+            NoteTokenFailure(token, stream);
+            return 0;
+        }
+        if (token.startsWith(u"</"))
+            return 1;
+        if (token.startsWith(u"<![CDATA[") || (!token.isEmpty() && !token.startsWith(u'<'))) {
+            auto* piece = new Tag;
+            piece->setTagValue(tag->preProcessString(token));
+            tag->addTag(piece);
+            continue;
+        }
+        if (token.isEmpty() && stream->IsExhausted())
+            return 1;
+        if (token.isEmpty() || token.startsWith(u"<?") || token.startsWith(u"<!"))
+            continue;
+
+        auto* child = new Tag;
+        child->parseAttributes(token);
+        if (!token.endsWith(u"/>")) {
+            if (!EnterElement()) {
+                delete child;
+                return 0;
+            }
+            const int childRead = parseHTML(child, stream);
+            LeaveElement();
+            if (!childRead) {
+                delete child;
+                return 0;
+            }
+        }
+        tag->addTag(child);
+    }
+    return 1;
+}

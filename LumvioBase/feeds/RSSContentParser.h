@@ -1,0 +1,54 @@
+#pragma once
+
+#include "LumvioBaseExport.h"
+
+#include <QHash>
+#include <QString>
+
+class ReadStream;
+class Tag;
+
+// The program's own tolerant markup reader: reads one document held in memory into a
+// tree of Tag elements. Feeds, OPML files, playlists, service listings, messages and
+// the settings file are all read through it.
+class LUMVIOBASE_EXPORT RSSContentParser {
+public:
+    explicit RSSContentParser(const QString& text);
+    ~RSSContentParser();
+    RSSContentParser(const RSSContentParser&) = delete;
+    RSSContentParser& operator=(const RSSContentParser&) = delete;
+
+    // Fills ModuleIDs; run once when the library is loaded, before any reader exists.
+    static void InitParser();
+
+    // 1 when a document (possibly without any element) was read, 0 on failure with
+    // m_nError telling why (FeedConstants::ReaderError).
+    int parseDocument(int ignoreShutdown, int pumpMessages);
+    int parseTag(Tag* parent, Tag* tag, const QString& startToken, ReadStream* stream,
+        int ignoreShutdown, int pumpMessages);
+    // Keeps XHTML content as a tree of its own, text pieces as nameless tags.
+    int parseHTML(Tag* tag, ReadStream* stream);
+
+    Tag* GetRootTag() const { return m_pRootTag; }
+
+    int m_nError = -1;
+    int m_bAtom = 0; // the document's first element is an Atom "feed"
+    Tag* m_pRootTag = nullptr; // owned
+    Tag* m_pChannelTag = nullptr; // first "channel" (RSS) or "feed" (Atom) element
+    Tag* m_pItemsTag = nullptr; // parent of the first "item" (RSS) or "entry" (Atom)
+    ReadStream* m_pStream = nullptr; // owned
+    QHash<QString, QString> m_mPrefixModules; // namespace prefix -> module number text
+    QHash<QString, QString> m_mModulePrefixes; // module number text -> namespace prefix
+    int m_nItemCursor = -1;
+
+    // Namespace name (lower-case) -> module number text ("1" to "11").
+    static QHash<QString, QString> ModuleIDs;
+
+private:
+    bool EnterElement();
+    void LeaveElement() { --m_nDepth; }
+    void NoteTokenFailure(const QString& token, const ReadStream* stream);
+
+    bool m_bEmptyText;
+    int m_nDepth = 0;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "LumvioBaseExport.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+class PrintTemplate;
+
+// One element of a document read by RSSContentParser: lower-cased name, attributes,
+// raw text value and owned child elements in document order.
+class LUMVIOBASE_EXPORT Tag {
+public:
+    Tag() = default;
+    ~Tag();
+    Tag(const Tag&) = delete;
+    Tag& operator=(const Tag&) = delete;
+
+    // Fills the name and the attributes from a start-tag token "<name ...>".
+    Tag& parseAttributes(const QString& token);
+
+    void addTag(Tag* child); // takes ownership
+    void addAttribute(const QString& name, const QString& value);
+    bool hasAttribute(const QString& name) const;
+    QString attributeValue(const QString& name) const;
+    QMap<QString, QString>& getAttributes() { return m_mAttributes; }
+
+    QString& getValue() { return m_sValue; }
+    QString& getName() { return m_sName; }
+    void setTagValue(const QString& text) { m_sValue = text; }
+
+    int getChildCount() const { return int(m_aChildren.size()); }
+    Tag* getChild(int index) const { return m_aChildren.value(index); }
+    const QList<Tag*>& getChildren() const { return m_aChildren; }
+    Tag* getChildTag(const QString& name) const;
+
+    bool isTagEmpty() const { return m_sValue.isEmpty() && m_aChildren.isEmpty(); }
+
+    // Trimmed text; character references are decoded only inside html content.
+    QString preProcessString(const QString& text) const;
+    QString getPrePostProcessedValue() const { return preProcessString(m_sValue); }
+
+    QString printTag(bool contentOnly) const;
+    // A new output tree of this element, owned by the caller.
+    PrintTemplate* Convert2PrintTemplate(bool cdata) const;
+
+private:
+    bool DecodesContent() const;
+
+    QList<Tag*> m_aChildren;
+    QMap<QString, QString> m_mAttributes;
+    QString m_sValue;
+    QString m_sName;
+};

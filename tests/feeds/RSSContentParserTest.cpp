@@ -1,0 +1,199 @@
+#include "feeds/RSSContentParser.h"
+#include "feeds/FeedConstants.h"
+#include "feeds/ReaderShutdown.h"
+#include "feeds/Tag.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+struct ReadCase {
+    const char* pszText;
+    int nResult;
+    int nError;
+};
+
+Tag* Child(Tag* tag, const char* name)
+{
+    return tag ? tag->getChildTag(QString::fromLatin1(name)) : nullptr;
+}
+
+QString Nested(int depth)
+{
+    return QStringLiteral("<a>").repeated(depth) + QStringLiteral("x")
+        + QStringLiteral("</a>").repeated(depth);
+}
+
+} // namespace
+
+TEST(RSSContentParser, ParseDocument_ResultAndErrorCode)
+{
+    const ReadCase cases[] = {
+        { "", 0, -1 },
+        { "   ", 1, -1 }, // no element at all
+        { "<?xml version=\"1.0\"?>\n<html><body>x</body></html>", 0, 2 },
+        { "<!DOCTYPE html><HTML>", 0, 2 },
+        // Far enough behind other tokens a page is read as an ordinary document.
+        { "<?a?><?b?><?c?><?d?><?e?><html><body>x</body></html>", 1, -1 },
+        { "<rss><channel><title>x</title></channel></rss>", 1, -1 },
+        { "\xEF\xBB\xBF<?xml version=\"1.0\"?><rss/>", 1, -1 },
+        // Elements that are never closed are read to the end of the text.
+        { "<rss><channel><item><title>t</title>", 1, -1 },
+        { "<rss><channel><title>x", 0, 1 },
+        { "<rss><a", 0, 1 },
+        { "<rss>x<!DOCTYPE", 0, 5 },
+        { "<rss>x<!-- c -->", 0, 1 },
+    };
+    for (const ReadCase& c : cases) {
+        RSSContentParser reader(QString::fromUtf8(c.pszText));
+        EXPECT_EQ(reader.parseDocument(0, 0), c.nResult) << c.pszText;
+        EXPECT_EQ(reader.m_nError, c.nError) << c.pszText;
+    }
+}
+
+TEST(RSSContentParser, Tree_KeepsLastTextPieceAndChildrenInOrder)
+{
+    RSSContentParser reader(
+        QStringLiteral("<?xml version=\"1.0\"?><!-- c --><doc><p>one<b>x</b>two</p>"
+                       "<t1><![CDATA[A]]></t1><t2>A <![CDATA[B]]></t2>"
+                       "<open><inner>v</wrong><after/></doc>"));
+    ASSERT_EQ(reader.parseDocument(0, 0), 1);
+    Tag* root = reader.GetRootTag();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getName(), QStringLiteral("doc"));
+
+    Tag* p = Child(root, "p");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->getValue(), QStringLiteral("two"));
+    ASSERT_EQ(p->getChildCount(), 1);
+    EXPECT_EQ(p->getChild(0)->getValue(), QStringLiteral("x"));
+
+    EXPECT_EQ(Child(root, "t1")->getValue(), QStringLiteral("A"));
+    // The marker is removed only from tokens that begin with it.
+    EXPECT_EQ(Child(root, "t2")->getValue(), QStringLiteral("A <![CDATA[B"));
+
+    // "</wrong>" closes whatever element is open.
+    Tag* open = Child(root, "open");
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(Child(open, "inner")->getValue(), QStringLiteral("v"));
+    EXPECT_NE(Child(open, "after"), nullptr);
+}
+
+TEST(RSSContentParser, Tree_AcceptsNamesNoXmlParserTakes)
+{
+    RSSContentParser reader(QStringLiteral("<map><4:26>x</4:26><3:1 v=\"1\"/></map>"));
+    ASSERT_EQ(reader.parseDocument(0, 0), 1);
+    Tag* root = reader.GetRootTag();
+    ASSERT_EQ(root->getChildCount(), 2);
+    EXPECT_EQ(root->getChild(0)->getName(), QStringLiteral("4:26"));
+    EXPECT_EQ(root->getChild(0)->getValue(), QStringLiteral("x"));
+    // A name that does not begin with a letter gets no attributes.
+    EXPECT_EQ(root->getChild(1)->getName(), QStringLiteral("3:1"));
+    EXPECT_TRUE(root->getChild(1)->getAttributes().isEmpty());
+}
+
+TEST(RSSContentParser, ChannelAndItemList_FoundForRssAndAtom)
+{
+    RSSContentParser rss(QStringLiteral(
+        "<rss><channel><title>t</title><item><title>i</title></item></channel></rss>"));
+    ASSERT_EQ(rss.parseDocument(0, 0), 1);
+    EXPECT_EQ(rss.m_bAtom, 0);
+    ASSERT_NE(rss.m_pChannelTag, nullptr);
+    EXPECT_EQ(rss.m_pChannelTag->getName(), QStringLiteral("channel"));
+    EXPECT_EQ(rss.m_pItemsTag, rss.m_pChannelTag);
+
+    RSSContentParser atom(QStringLiteral(
+        "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><id>1</id></entry></feed>"));
+    ASSERT_EQ(atom.parseDocument(0, 0), 1);
+    EXPECT_EQ(atom.m_bAtom, 1);
+    EXPECT_EQ(atom.m_pChannelTag, atom.GetRootTag());
+    EXPECT_EQ(atom.m_pItemsTag, atom.GetRootTag());
+
+    // The Atom test is made on the token as written.
+    RSSContentParser upper(QStringLiteral("<Feed><entry/></Feed>"));
+    ASSERT_EQ(upper.parseDocument(0, 0), 1);
+    EXPECT_EQ(upper.m_bAtom, 0);
+    EXPECT_EQ(upper.m_pChannelTag, nullptr);
+}
+
+TEST(RSSContentParser, XhtmlContent_KeptAsTreeAndDecodedOnlyDirectlyInsideContent)
+{
+    RSSContentParser reader(
+        QStringLiteral("<feed><entry><content type=\"application/xhtml+xml\">Fish &amp; <div>"
+                       "Chips &amp; <b>Peas</b></div></content></entry></feed>"));
+    ASSERT_EQ(reader.parseDocument(0, 0), 1);
+    Tag* content = Child(Child(reader.GetRootTag(), "entry"), "content");
+    ASSERT_NE(content, nullptr);
+    EXPECT_TRUE(content->getValue().isEmpty());
+    ASSERT_EQ(content->getChildCount(), 2);
+    EXPECT_EQ(content->getChild(0)->getName(), QString());
+    EXPECT_EQ(content->getChild(0)->getValue(), QStringLiteral("Fish &"));
+    Tag* div = content->getChild(1);
+    EXPECT_EQ(div->getName(), QStringLiteral("div"));
+    ASSERT_EQ(div->getChildCount(), 2);
+    EXPECT_EQ(div->getChild(0)->getValue(), QStringLiteral("Chips &amp;"));
+    EXPECT_EQ(Child(div, "b")->getChild(0)->getValue(), QStringLiteral("Peas"));
+}
+
+TEST(RSSContentParser, Nesting_DeeperThanTheLimitIsBrokenMarkup)
+{
+    RSSContentParser deepest(Nested(FeedConstants::MaxElementDepth));
+    EXPECT_EQ(deepest.parseDocument(0, 0), 1);
+
+    RSSContentParser tooDeep(Nested(FeedConstants::MaxElementDepth + 1));
+    EXPECT_EQ(tooDeep.parseDocument(0, 0), 0);
+    EXPECT_EQ(tooDeep.m_nError, FeedConstants::ReaderBrokenMarkup);
+
+    // Far deeper input, inside XHTML content too, fails the same way without exhausting the stack.
+    RSSContentParser hostile(QStringLiteral("<feed><content type=\"application/xhtml+xml\">")
+        + QStringLiteral("<div>").repeated(200000));
+    EXPECT_EQ(hostile.parseDocument(0, 0), 0);
+    EXPECT_EQ(hostile.m_nError, FeedConstants::ReaderBrokenMarkup);
+}
+
+TEST(RSSContentParser, Shutdown_StopsReading)
+{
+    RSSContentParser reader(QStringLiteral("<rss><channel/></rss>"));
+    SetReaderShutdownTest([] { return true; });
+    const int result = reader.parseDocument(0, 0);
+    SetReaderShutdownTest(nullptr);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(reader.m_nError, -1);
+
+    RSSContentParser ignoring(QStringLiteral("<rss><channel/></rss>"));
+    SetReaderShutdownTest([] { return true; });
+    const int ignored = ignoring.parseDocument(1, 0);
+    SetReaderShutdownTest(nullptr);
+    EXPECT_EQ(ignored, 1);
+}
+
+TEST(RSSContentParser, InitParser_MapsModuleNamespacesToNumbers)
+{
+    RSSContentParser::InitParser();
+    EXPECT_EQ(RSSContentParser::ModuleIDs.size(), 11);
+    EXPECT_EQ(RSSContentParser::ModuleIDs.value(QStringLiteral("http://purl.org/dc/elements/1.1/")),
+        QStringLiteral("1"));
+    EXPECT_EQ(RSSContentParser::ModuleIDs.value(
+                  QStringLiteral("http://www.itunes.com/dtds/podcast-1.0.dtd")),
+        QStringLiteral("10"));
+    EXPECT_EQ(RSSContentParser::ModuleIDs.value(QStringLiteral("http://search.yahoo.com/mrss/")),
+        QStringLiteral("11"));
+}
+
+// Inputs the fuzzer once crashed or hung on are read to an end like any other document.
+TEST(RSSContentParser, FuzzFindings_ReadWithoutFault)
+{
+    const QDir folder(QStringLiteral(LUMVIO_TEST_DATA "/feeds/fuzz"));
+    const QStringList files = folder.entryList(QDir::Files);
+    for (const QString& name : files) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        RSSContentParser reader(QString::fromUtf8(file.readAll()));
+        const int result = reader.parseDocument(0, 0);
+        if (result && reader.GetRootTag())
+            reader.GetRootTag()->printTag(false);
+    }
+}
