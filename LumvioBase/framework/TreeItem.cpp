@@ -17,7 +17,7 @@ TreeItem::~TreeItem() = default;
 
 int TreeItem::CaptionField()
 {
-    return GetFocusableRelation() == RELATION_FOLDER ? FOLDER_CAPTION : TREENODE_CAPTION;
+    return GetFocusableRelation() == RELATION_FOLDER ? int(FOLDER_CAPTION) : int(TREENODE_CAPTION);
 }
 
 int TreeItem::TypeField()
