@@ -220,25 +220,26 @@ int main(int argc, char** argv)
     // ---- reopen and load everything ----
     ABrixDB store(dir.path(), QStringLiteral("Posts"), 10, 1);
     sqlite3* db = OpenSqlite(sqlitePath);
-    int loaded = 0;
-    timer.start();
-    store.openDB(0);
-    {
-        DBTaskItem task;
-        task.m_bAllFields = 1;
+    // Loads every record with the task list as a post store does, holding the file open.
+    const auto loadFromStore = [&](DBTaskItem& task) {
+        int records = 0;
+        store.openDB(0);
         for (;;) {
             auto* record = new Focusable(-1, nullptr);
-            if (!store.readFocusableSlot(record, nullptr, &task)) {
-                delete record;
-                if (store.GetLastDBErrorMsgCode() == ABrixDB::DBERR_READ)
-                    continue;
-                break;
-            }
-            ++loaded;
+            const int read = store.readFocusableSlot(record, nullptr, &task);
             delete record;
+            if (read)
+                ++records;
+            else if (store.GetLastDBErrorMsgCode() != ABrixDB::DBERR_READ)
+                break;
         }
-    }
-    store.closeDB();
+        store.closeDB();
+        return records;
+    };
+    timer.start();
+    DBTaskItem everything;
+    everything.m_bAllFields = 1;
+    const int loaded = loadFromStore(everything);
     ours = Seconds(timer);
 
     int peerLoaded = 0;
@@ -268,23 +269,10 @@ int main(int argc, char** argv)
 
     // ---- load fields 0, 1 and 23 ----
     timer.start();
-    store.openDB(0);
-    {
-        DBTaskItem task;
-        for (int field : { 0, 1, PostGuidField })
-            task.DefineFieldTaskType(field, DBTaskItem::TASK_READ);
-        for (;;) {
-            auto* record = new Focusable(-1, nullptr);
-            if (!store.readFocusableSlot(record, nullptr, &task)) {
-                delete record;
-                if (store.GetLastDBErrorMsgCode() == ABrixDB::DBERR_READ)
-                    continue;
-                break;
-            }
-            delete record;
-        }
-    }
-    store.closeDB();
+    DBTaskItem identity;
+    for (int field : { 0, 1, PostGuidField })
+        identity.DefineFieldTaskType(field, DBTaskItem::TASK_READ);
+    loadFromStore(identity);
     ours = Seconds(timer);
     timer.start();
     loadFromSqlite({ 0, 1, PostGuidField });

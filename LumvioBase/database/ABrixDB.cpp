@@ -1063,6 +1063,21 @@ void ABrixDB::clearDB()
 
 // ---- record operations ------------------------------------------------------------------
 
+int ABrixDB::runRecordOperation(const std::function<int()>& operation)
+{
+    if (!prepareRecordOperation()) {
+        closeDB();
+        return 0;
+    }
+    int result;
+    {
+        Guard table(m_csTableLock);
+        result = operation();
+    }
+    closeDB();
+    return result;
+}
+
 int ABrixDB::finishWrite(int result)
 {
     if (flushWrites())
@@ -1111,21 +1126,14 @@ int ABrixDB::writeFocusableSlot(Focusable* record, RGDBTemplate* fields, DBTaskI
 {
     if (!record)
         return 0;
-    if (!prepareRecordOperation()) {
-        closeDB();
-        return 0;
-    }
-    if (record->GetDBSlotIndex() == -1) {
-        const int relation = record->GetFocusableRelation();
-        addStatistics(record, fields ? fields : GlobalRelationsCtrl::GetRGDBTemplate(relation),
-            relation, task);
-    }
-    int result;
-    {
-        Guard table(m_csTableLock);
-        result = finishWrite(writeSlot(record, fields, task));
-    }
-    closeDB();
+    const int result = runRecordOperation([&] {
+        if (record->GetDBSlotIndex() == -1) {
+            const int relation = record->GetFocusableRelation();
+            addStatistics(record, fields ? fields : GlobalRelationsCtrl::GetRGDBTemplate(relation),
+                relation, task);
+        }
+        return finishWrite(writeSlot(record, fields, task));
+    });
     if (result)
         record->SetDB(this);
     return result;
@@ -1177,16 +1185,7 @@ int ABrixDB::readFocusableSlot(Focusable* record, RGDBTemplate* fields, DBTaskIt
 {
     if (!record || !GlobalResourceCtrl::IsGlobalResourceValid())
         return 0;
-    if (!prepareRecordOperation()) {
-        closeDB();
-        return 0;
-    }
-    int result;
-    {
-        Guard table(m_csTableLock);
-        result = readSlot(record, fields, task);
-    }
-    closeDB();
+    const int result = runRecordOperation([&] { return readSlot(record, fields, task); });
     if (result)
         record->SetDB(this);
     return result;
@@ -1203,17 +1202,7 @@ int ABrixDB::deleteFocusableSlot(Focusable* record, RGDBTemplate*, DBTaskItem* t
         SetLastDBErrorMsgCode(DBERR_NONE);
         return 1;
     }
-    if (!prepareRecordOperation()) {
-        closeDB();
-        return 0;
-    }
-    int result;
-    {
-        Guard table(m_csTableLock);
-        result = finishWrite(deleteSlot(record, task));
-    }
-    closeDB();
-    return result;
+    return runRecordOperation([&] { return finishWrite(deleteSlot(record, task)); });
 }
 
 int ABrixDB::deleteSlot(Focusable* record, DBTaskItem* task)
@@ -1252,7 +1241,7 @@ int ABrixDB::deleteEntry(int slotIndex, bool startsAtHead)
     for (int slot = slotIndex; slot != -1;) {
         int position = 0;
         _struct_SubTableInfo* table = getSubTable(slot, &position);
-        // A chain never holds more slotCount than the file, nor a second record's head.
+        // A chain never holds more slots than the file, nor a second record's head.
         const bool foreignHead
             = table && table->m_aHeadFlags[position] && (steps > 0 || !startsAtHead);
         if (!table || foreignHead || steps++ >= m_iTotalSlots) {
@@ -1562,7 +1551,7 @@ int ABrixDB::writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
                 return 0;
             }
         }
-        // A chain never holds more slotCount than the file.
+        // A chain never holds more slots than the file.
         if (place >= m_iTotalSlots) {
             SetLastDBErrorMsgCode(DBERR_WRITE);
             return 0;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <climits>
+#include <functional>
 #include <string>
 
 class DBTaskItem;
@@ -157,6 +158,8 @@ private:
     bool writeDirect(qint64 offset, const char* data, qint64 size);
     // Writes what waits in the cache; false when the file refused it.
     bool flushWrites();
+    // Opens and maps the file, runs the operation under the table lock, closes.
+    int runRecordOperation(const std::function<int()>& operation);
     // The result of a record operation once its writes reached the file.
     int finishWrite(int result);
 
