@@ -71,10 +71,10 @@ public:
 class TestLink : public FocusableLink {
 public:
     explicit TestLink(Focusable* target)
-        : m_pTarget(target)
+        : FocusableLink(target, 1)
+        , m_pTarget(target)
     {
     }
-    Focusable* GetLinkedFocusable() override { return m_pTarget; }
     void Reserve() override { }
     int Release(int*) override { return 0; }
     int ReleaseHeader(int) override { return 0; }
@@ -198,7 +198,8 @@ private:
 class TestDB : public ABrixDB {
 public:
     explicit TestDB(int id, bool* deleted = nullptr)
-        : m_nID(id)
+        : ABrixDB(QString(), QStringLiteral("TestDB"), 10, 0)
+        , m_nID(id)
         , m_pDeleted(deleted)
     {
     }
