@@ -137,7 +137,7 @@ int main(int argc, char** argv)
     BoolItem::InitializeBoolItemCache();
     LongItem::InitializeLongItemCache();
     GlobalResourceCtrl* registry = GlobalResourceCtrl::GetGlobalResourceCtrl();
-    auto relations = std::make_unique<GlobalRelationsCtrl>();
+    GlobalRelationsCtrl* relations = registry->GetGlobalRelationsCtrl();
     relations->GetRelation(RELATION_RSSPOST)
         ->AddFieldString(PostGuidField, 100, 0, QString(), QStringLiteral("postguid"), 0);
     RGDBTemplate* table = GlobalRelationsCtrl::GetRGDBTemplate(RELATION_RSSPOST);
@@ -313,7 +313,6 @@ int main(int argc, char** argv)
         std::printf("%s: ours %.3f s, sqlite %.3f s\n", t.phase, t.ours, t.sqlite);
     for (const Timing& t : timings)
         std::printf("ratio: %s %.2f\n", t.phase, t.sqlite > 0 ? t.ours / t.sqlite : 0.0);
-    relations.reset();
     delete registry;
     return loaded == count ? 0 : 1;
 }
