@@ -5,6 +5,9 @@
 #include "platform/SecretBox.h"
 
 #include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 
 #include <atomic>
 #include <memory>
@@ -363,4 +366,21 @@ TEST_F(SettingsTest, ManyThreads_ReadWriteAndSave_StayConsistent)
     auto restored = NewSettings();
     EXPECT_EQ(Preferences::ReadPreferencesFile(FilePath(), restored.get()), 1);
     EXPECT_EQ(restored->GetFieldInt(Setting::SimDownloadLimit), 299);
+}
+
+TEST_F(SettingsTest, KilledDuringWrites_LeavesAWholeSettingsFile)
+{
+    for (int round = 0; round < 4; ++round) {
+        QProcess writer;
+        writer.start(QStringLiteral(LUMVIO_TEST_TOOLS "/lumvio_settingswriter"), { m_dir.path() });
+        ASSERT_TRUE(writer.waitForReadyRead(60000));
+        QThread::msleep(static_cast<unsigned long>(QRandomGenerator::global()->bounded(5, 60)));
+        writer.kill();
+        writer.waitForFinished();
+
+        auto settings = NewSettings();
+        ASSERT_EQ(Preferences::ReadPreferencesFile(FilePath(), settings.get()), 1) << round;
+        EXPECT_EQ(
+            settings->GetFieldString(Setting::DailyRetrievalStatistics, 0).size(), 4 * 1024 * 1024);
+    }
 }
