@@ -247,65 +247,51 @@ void ContentFilter::RemoveResourceToFilter(int id)
 
 // ---- flags, mask and dates ----------------------------------------------------------------
 
-int ContentFilter::ReSetFilterStatus(int set, int clear)
+// Marks the filter changed when the status word moved away from before.
+int ContentFilter::NoteStatusChange(int before)
 {
-    const int before = m_iFilterStatus;
-    Activate();
-    m_iFilterStatus |= set;
-    m_iFilterStatus &= ~clear;
     if (m_iFilterStatus == before)
         return 0;
     m_bFilterChanged = 1;
     return 1;
 }
 
-int ContentFilter::SetFilterActivity(int active)
+int ContentFilter::SetStatusBit(int bit, int on, int activate)
 {
     const int before = m_iFilterStatus;
-    if (active)
-        m_iFilterStatus &= ~FILTER_INACTIVE;
-    else
-        m_iFilterStatus |= FILTER_INACTIVE;
-    if (before == m_iFilterStatus)
-        return 0;
-    m_bFilterChanged = 1;
-    return 1;
+    if (activate)
+        Activate();
+    m_iFilterStatus = on ? (m_iFilterStatus | bit) : (m_iFilterStatus & ~bit);
+    return NoteStatusChange(before);
+}
+
+int ContentFilter::ReSetFilterStatus(int set, int clear)
+{
+    const int before = m_iFilterStatus;
+    Activate();
+    m_iFilterStatus |= set;
+    m_iFilterStatus &= ~clear;
+    return NoteStatusChange(before);
+}
+
+int ContentFilter::SetFilterActivity(int active)
+{
+    return SetStatusBit(FILTER_INACTIVE, !active, 0);
 }
 
 int ContentFilter::SetFilterOut(int out)
 {
-    const int before = m_iFilterStatus;
-    if (out)
-        m_iFilterStatus |= FILTER_OUT;
-    else
-        m_iFilterStatus &= ~FILTER_OUT;
-    if (before == m_iFilterStatus)
-        return 0;
-    m_bFilterChanged = 1;
-    return 1;
+    return SetStatusBit(FILTER_OUT, out, 0);
 }
 
 void ContentFilter::SetCaseSensivity(int caseSensitive)
 {
-    const int before = m_iFilterStatus;
-    if (caseSensitive)
-        m_iFilterStatus |= FILTER_CASE_SENSITIVE;
-    else
-        m_iFilterStatus &= ~FILTER_CASE_SENSITIVE;
-    if (before != m_iFilterStatus)
-        m_bFilterChanged = 1;
+    SetStatusBit(FILTER_CASE_SENSITIVE, caseSensitive, 0);
 }
 
 void ContentFilter::SetMatchWholeWordOnly(int wholeWords)
 {
-    const int before = m_iFilterStatus;
-    Activate();
-    if (wholeWords)
-        m_iFilterStatus |= FILTER_WHOLE_WORDS;
-    else
-        m_iFilterStatus &= ~FILTER_WHOLE_WORDS;
-    if (before != m_iFilterStatus)
-        m_bFilterChanged = 1;
+    SetStatusBit(FILTER_WHOLE_WORDS, wholeWords, 1);
 }
 
 int ContentFilter::IsFilterMaskValid(int status) const

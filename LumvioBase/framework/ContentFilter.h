@@ -123,6 +123,8 @@ public:
 
 private:
     void Activate() { m_iFilterStatus &= ~FILTER_INACTIVE; }
+    int NoteStatusChange(int before);
+    int SetStatusBit(int bit, int on, int activate);
     void AddFilteredItem(Item* value, int relation, int field, int clear);
     void AddKeyword(const QString& keyword);
     static void DeleteFieldMap(FieldMap& fields);
