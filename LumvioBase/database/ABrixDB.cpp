@@ -1282,7 +1282,8 @@ int ABrixDB::readChain(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
         const qint64 at = getSlotBytePosition(table, position, 0, 0);
         const qint64 available = std::min<qint64>(length, m_iFileSize - at);
         _struct_SLOTHEADER header;
-        if (available < SlotHeaderSize || !readAt(at, buffer.data(), available)
+        // A slot cut short by the end of the file is a broken record.
+        if (available < length || !readAt(at, buffer.data(), available)
             || !readSlotHeader(buffer, &header)) {
             SetLastDBErrorMsgCode(DBERR_READ);
             return 0;
