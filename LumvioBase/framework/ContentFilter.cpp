@@ -500,6 +500,19 @@ QString ContentFilter::GetFilter()
     return text;
 }
 
+// Resource ids of the text forms: positive numbers, each followed by ",". A filter
+// without any is written again in full next time.
+void ContentFilter::ReadResourceIds(const QString& group)
+{
+    for (const QString& piece : group.split(u',', Qt::SkipEmptyParts)) {
+        const int id = Item::ParseInt(piece);
+        if (id > 0)
+            m_aResources.append(id);
+    }
+    if (group.isEmpty())
+        m_bFilterChanged = 1;
+}
+
 int ContentFilter::SetFilter(const QString& text)
 {
     if (text.startsWith(u'[')) {
@@ -572,13 +585,7 @@ int ContentFilter::SetFilter(const QString& text)
     }
 
     const QString resources = LooseGroup(text, end + 1, u')', &end);
-    for (const QString& piece : resources.split(u',', Qt::SkipEmptyParts)) {
-        const int id = Item::ParseInt(piece);
-        if (id > 0)
-            m_aResources.append(id);
-    }
-    if (resources.isEmpty())
-        m_bFilterChanged = 1;
+    ReadResourceIds(resources);
     m_sFilterText = text;
     CreateFilterDBTaskItem();
     return 1;
@@ -635,13 +642,7 @@ int ContentFilter::SetFilterOld(const QString& text)
     }
 
     const QString resources = LooseGroup(text, end + 1, u']', &end);
-    for (const QString& piece : resources.split(u',', Qt::SkipEmptyParts)) {
-        const int id = Item::ParseInt(piece);
-        if (id > 0)
-            m_aResources.append(id);
-    }
-    if (resources.isEmpty())
-        m_bFilterChanged = 1;
+    ReadResourceIds(resources);
     m_sFilterText = text;
 
     // The older form knew posts of one kind; Atom posts share their fields.

@@ -128,6 +128,7 @@ private:
     void AddFilteredItem(Item* value, int relation, int field, int clear);
     void AddKeyword(const QString& keyword);
     static void DeleteFieldMap(FieldMap& fields);
+    void ReadResourceIds(const QString& group);
     bool ContainsIn(const ContentFilter* other) const;
     // Matching helpers.
     int ValueMatches(Focusable* record, int field, Item* value);
