@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class Focusable;
+class PrintTemplate;
 class RGDBTemplate;
 
 // One record kind: its number, its name and its field table. Built once at start-up
@@ -30,6 +32,13 @@ public:
 
     QString GetFieldDecorationName(int iPosition) const;
     QString GetFieldDefaultValueName(int iPosition) const;
+
+    // The backup form of a record: children keyed "kind:position". The caller owns the
+    // tree; null when the record cannot be loaded.
+    PrintTemplate* PrintFocusableBackup(Focusable* pRecord);
+    // The display form: children named by the fields' outside names, status attributes
+    // on the root. With bEscape set every text is made safe for a page written as text.
+    PrintTemplate* DecorateFocusable(Focusable* pRecord, int bEscape);
 
     int m_iRelationID = -1;
     QString m_sName;

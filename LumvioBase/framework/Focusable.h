@@ -1,32 +1,176 @@
 #pragma once
 
 #include "LumvioBaseExport.h"
+#include "platform/OleDateTime.h"
 
+#include <QList>
+#include <QPoint>
 #include <QString>
+#include <QStringList>
 
-// The base of every stored or listed record. Only the operations that the registry, the
-// controller base and the panels call are declared so far; the record classes give them
-// their behaviour.
+class ABrixDB;
+class DBTaskItem;
+class FocusableImpl;
+class IIPanel;
+class Item;
+class PrintTemplate;
+
+// The base of every stored or listed record: identity (GUID, store and slot), record
+// kind, typed field values addressed by position, status bits, and a life governed by
+// reservations (which keep the values) and header holds by controller id (which keep
+// the object). The record frees itself when the last of them goes. A record of the
+// link kind keeps no state of its own here: every operation then answers neutrally.
 class LUMVIOBASE_EXPORT Focusable {
 public:
-    virtual ~Focusable() = default;
+    Focusable();
+    Focusable(int relation, ABrixDB* database);
+    virtual ~Focusable();
+    // A copy sharing the state would free it twice; use CreateCopyFocusable.
+    Focusable(const Focusable&) = delete;
+    Focusable& operator=(const Focusable&) = delete;
 
-    // Lifecycle: reservations keep the values, header holds keep the object.
-    virtual void Reserve() = 0;
-    // 1 when the values were freed or nothing was reserved; *deleted reports deletion.
-    virtual int Release(int* deleted) = 0;
-    // 1 exactly when the record deleted itself.
-    virtual int ReleaseHeader(int controllerID) = 0;
-    virtual void SetOriginedResourceControllerID(int id, int ignored) = 0;
-
-    // Identity.
-    virtual QString GetGUID() = 0;
-    virtual void SetGUID(const QString& guid) = 0;
+    virtual PrintTemplate* DecorateFocusable(int escape);
+    virtual PrintTemplate* PrintFocusableBackup();
+    // The controllers holding the header, or null when none does.
+    virtual QList<qint16>* GetHeaderPossessors();
+    // Reads the record from its store; a successful read takes one reservation, and
+    // reserve takes one also when nothing was read.
+    virtual int LoadFocusable(DBTaskItem* task, int reserve);
+    virtual OleDateTime GetReceiveDate();
+    virtual OleDateTime GetPublicationDate();
+    virtual void SetDB(ABrixDB* database);
+    virtual ABrixDB* GetDB();
+    virtual int SaveFocusable();
+    virtual int OpenFocusable();
+    virtual int OpenFocusableProperties(QPoint point, IIPanel* panel, int flag, int ignored);
+    virtual int GetFlagImage();
+    virtual int GetStatusImage();
+    virtual int GetFocusableImage();
+    virtual int IsPostFocusable();
+    virtual int IsTreeItemFocusable();
+    virtual int IsBoldFocusable();
+    virtual int IsInUse();
+    virtual int IsFocusableDeleted();
+    virtual void SetFocusableDeleted(int deleted);
+    virtual void ReSetFocusableStatus(int set, int clear);
+    virtual int GetFocusableStatus();
+    virtual void SetFocusableStatus(int bits);
+    virtual int IsFullyLoaded(int reserve);
+    virtual void PreSaving();
+    virtual int PreLoading();
+    virtual void PerformMaintenance(int key);
+    virtual QString GetGUID();
+    virtual void SetGUID(const QString& guid);
+    virtual QString GetParentGUID();
     // The record number of the GUID text "R%d_G%d"; -1 when there is none.
-    virtual int GetFocusableID() = 0;
-    virtual int GetFocusableRelation() = 0;
-    virtual int IsPostFocusable() = 0;
-    virtual int IsTreeItemFocusable() = 0;
+    virtual int GetFocusableID();
+    virtual void SetFocusableID(int id);
+    virtual int GetParentFocusableID();
+    virtual void SetParentFocusableID(int id);
+    virtual QString GetFocusableTitle();
+    virtual QString GetFocusableTags_InStr();
+    virtual void SetFocusableTags_InStr(const QString& tags);
+    virtual void ResetUsageCounter();
+    virtual void FocusableSaved();
+    virtual void ChangeItemChangeStatus(int position, int flag);
+    virtual int NeedToSave();
+    // A plain record of this kind without store; the caller owns it.
+    virtual Focusable* CreateCopyFocusable(int full);
+    virtual void CopyFocusable(Focusable* source, int full);
+    // Takes over the source's state; the source is left without any.
+    virtual void MoveFocusableImpl(Focusable* source);
+    virtual int IsItemChanged(int position, int ignored);
+    virtual int GetDBSlotIndex();
+    virtual void SetDBSlotIndex(int slot);
+    virtual void SetOriginedResourceControllerID(int id, int ignored);
+    virtual int GetOriginedResourceControllerID();
+    virtual int GetSourceResourceControllerID();
+    virtual void SetSavable(int savable);
+    virtual int IsSavable();
+    // Marks every present value changed so that the next save writes the whole record.
+    virtual void UpdateNeeded();
+    virtual QString GetFieldString(int position, int ignored);
+    virtual int GetFieldCount(int ignored);
+    virtual int GetFieldInt(int position);
+    virtual long GetFieldLong(int position);
+    virtual int GetFieldBool(int position);
+    virtual double GetFieldDouble(int position);
+    virtual OleDateTime GetFieldDate(int position);
+    // Each answers 1 and fills the out value, or 0 and leaves it alone.
+    virtual int GetValueStr(int position, QString* value);
+    virtual int GetValueInt(int position, int* value);
+    virtual int GetValueLong(int position, long* value);
+    virtual int GetValueDouble(int position, double* value);
+    virtual int GetValueDate(int position, OleDateTime* value);
+    virtual int GetValueBOOL(int position, int* value);
+    // The store reader's entry: one call per piece of a field's text.
+    virtual void SetValue(
+        int position, int kind, const QString& piece, int chunked, int firstPiece, int lastPiece);
+    // Sets a value from its text form without touching any changed flag.
+    virtual void SetValue_wStr(int position, int kind, const QString& text);
+    virtual void SetValueStr(int position, const QString& value, int changed);
+    virtual void SetValueInt(int position, int value, int changed);
+    virtual void SetValueLong(int position, long value, int changed);
+    virtual void SetValueDouble(int position, double value, int changed);
+    virtual void SetValueDate(int position, const OleDateTime& value, int changed);
+    virtual void SetValueBOOL(int position, int value, int changed);
+    virtual OleDateTime GetPublicationDateTime();
+    virtual OleDateTime GetReceiveDateTime();
+    virtual void SetPublicationDateTime(const OleDateTime& date);
+    virtual void SetReceiveDateTime(const OleDateTime& date);
+    // 1 when the values were freed or nothing was reserved; *deleted is set to 1 when the
+    // record deleted itself.
+    virtual int Release(int* deleted);
+    virtual void Reserve();
+    virtual void ReserveHeader(int controllerID);
+    // 1 exactly when the record deleted itself.
+    virtual int ReleaseHeader(int controllerID);
+    virtual int IsFieldItemSame(int position, Item* value);
+    virtual int GetFieldType(int position);
+    virtual int IsFieldActive(int position, int ignored);
+    virtual int GetFocusableRelation();
+    virtual void SetFocusableRelation(int relation);
+    virtual void SetFullyLoaded(int loaded);
+    virtual int BroadCastUpdate(int post, int message);
+    // "%d;%s" with the store id and the GUID; "-1;%s" without a store.
+    virtual QString GetAssocGUID();
 
-    virtual int GetFocusableStatus() = 0;
+    // The status a removal filter leaves, and the removal bits it adds to removed.
+    static void GetRemovedStatus(int filter, int status, int& out, int& removed);
+    static int GetFocusableImplSize();
+
+    // Post fields; other kinds answer an empty text or an invalid date.
+    QString GetPostTitle();
+    void SetPostTitle(const QString& title);
+    QString GetPostLink();
+    QString GetPostDescription();
+    QString GetPostEncodedContent();
+    QString GetPostAuthorName();
+    QString GetPostCategory();
+    QString GetPostPublishedChannel();
+    void SetPostPublishedChannel(const QString& channel);
+    OleDateTime GetPostPublicationDate();
+    OleDateTime GetPostReceivedDate();
+    void GetPostAuthorNames(QStringList* names, const QString& ignored);
+    void GetPostCategories(QStringList* categories, const QString& separators);
+
+    // Reads "R%d_G%d" as the C library would; answers how many numbers were read.
+    static int ScanGUIDNumbers(const QString& guid, int* controllerID, int* recordID);
+
+protected:
+    int HasState() const { return m_pImpl != nullptr; }
+
+private:
+    Item* GetItem(int position) const;
+    // Grows the value array to hold the position; false when it cannot.
+    bool MakeRoom(int position);
+    void StoreNewItem(int position, Item* item);
+    // The typed setters: mark the record, then change the value present or store a new T.
+    template <class T, class Apply>
+    void SetTypedValue(int position, int firstPosition, int changed, Apply apply);
+    void FreeValues();
+    QString GetPostField(int position, bool withHelpKinds);
+    void SetPostField(int position, const QString& text, bool withHelpKinds);
+
+    FocusableImpl* m_pImpl = nullptr;
 };

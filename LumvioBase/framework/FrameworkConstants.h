@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/RelationIds.h"
+
 // Numbers shared by the registry, the controllers and the panels.
 
 // Notification kinds, carried in the command field of a notification.
@@ -87,8 +89,39 @@ constexpr int RC_PANEL_LEAVE_TIMEOUT_MS = 10000;
 
 // Record numbers a controller may hand out in GUID texts are below this bound.
 constexpr int RC_GUID_NUMBER_BOUND = 100000;
-// Status bits the controller base reads.
+// Status bits (field 1) that the framework reads; record kinds add bits of their own.
+constexpr int FOCUSABLE_STATUS_READ = 0x1;
 constexpr int FOCUSABLE_STATUS_UNREAD = 0x2;
+constexpr int FOCUSABLE_STATUS_FLAGGED = 0x4;
+constexpr int FOCUSABLE_STATUS_TRASHED = 0x10;
+constexpr int FOCUSABLE_STATUS_LINK_DELETED = 0x40;
 constexpr int FOCUSABLE_STATUS_TREE_NEW = 0x80;
+constexpr int FOCUSABLE_STATUS_DOWNLOADED = 0x100;
+constexpr int FOCUSABLE_STATUS_IN_DOWNLOADS = 0x200;
+constexpr int FOCUSABLE_STATUS_DOWNLOADING = 0x400;
+constexpr int FOCUSABLE_STATUS_STOPPED = 0x800;
+// A post carries at most one of these flags at a time.
+constexpr int FOCUSABLE_STATUS_POST_FLAGS = 0xF04;
+// Bits that count as "seen" for a removal filter.
+constexpr int FOCUSABLE_STATUS_REMOVAL_SEEN = 0xF05;
+
+// Image indices of record lists; -1 is no image.
+constexpr int FOCUSABLE_IMAGE_NONE = -1;
+constexpr int FOCUSABLE_IMAGE_FLAGGED = 8;
+constexpr int FOCUSABLE_IMAGE_DOWNLOADED = 13;
+constexpr int FOCUSABLE_IMAGE_IN_DOWNLOADS = 14;
+constexpr int FOCUSABLE_IMAGE_DOWNLOADING = 16;
+constexpr int FOCUSABLE_IMAGE_STOPPED = 17;
+constexpr int FOCUSABLE_IMAGE_STATUS = 21;
+
+// Opens the properties of a post.
+constexpr int RC_COMMAND_FOCUSABLE_PROPERTIES = 29120;
+
+// A "|" inside an entry of a "|"-separated field text, and inside a trashed GUID.
+inline constexpr char16_t FOCUSABLE_BAR_ESCAPE[] = u"&898989;";
+
+// Tree node types that are folders; the other type codes belong to the tree's owner.
+inline constexpr int TREEITEM_FOLDER_TYPES[] = { 2, 13, 14, 15 };
+
 // The profile section of values the application keeps under its own key.
 constexpr char PROFILE_APP_SECTION[] = "Lumvio";

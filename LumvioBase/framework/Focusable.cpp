@@ -1,0 +1,1321 @@
+#include "framework/Focusable.h"
+
+#include "database/ABrixDB.h"
+#include "database/BoolItem.h"
+#include "database/DateItem.h"
+#include "database/DoubleItem.h"
+#include "database/GlobalRelationsCtrl.h"
+#include "database/IntItem.h"
+#include "database/Item.h"
+#include "database/LongItem.h"
+#include "framework/FrameworkConstants.h"
+#include "framework/GlobalResourceCtrl.h"
+#include "framework/IIPanel.h"
+#include "framework/PANELVIEWMESSAGE.h"
+#include "platform/Locks.h"
+#include "utilities/LumtekDateTime.h"
+
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+#include <mutex>
+
+// The state of a record, apart from the object so that one object can take over
+// another's (MoveFocusableImpl).
+class FocusableImpl {
+public:
+    FocusableImpl(int relation, ABrixDB* database)
+        : m_pDB(database)
+        , m_iRelation(static_cast<qint16>(relation))
+    {
+    }
+    virtual ~FocusableImpl()
+    {
+        qDeleteAll(m_aItems);
+        delete m_pHeaderPossessors;
+    }
+    FocusableImpl(const FocusableImpl&) = delete;
+    FocusableImpl& operator=(const FocusableImpl&) = delete;
+
+    // Element i holds field position i+1; null elements are absent values.
+    QList<Item*> m_aItems;
+    QList<qint16>* m_pHeaderPossessors = nullptr;
+    int m_iDBSlotIndex = -1;
+    QString m_sGUID;
+    int m_bChanged = 0;
+    int m_bSavable = 1;
+    int m_bFullyLoaded = 0;
+    int m_bDeleted = 0;
+    ABrixDB* m_pDB = nullptr;
+    qint16 m_iRelation = -1;
+    qint16 m_iOriginedRCID = -1;
+    qint16 m_iUsageCount = 0;
+    RecursiveLock m_csLock;
+};
+
+namespace {
+using Lock = std::unique_lock<RecursiveLock>;
+
+// The first position whose kind the record kind declares.
+constexpr int FirstKindField = 4;
+// The value array's length is a 16-bit count.
+constexpr int MaxPosition = std::numeric_limits<qint16>::max();
+
+const QString InvalidDateText = QStringLiteral("Invalid DateTime");
+const QString Bar = QStringLiteral("|");
+
+// Numbers travel in the C locale whatever the user's locale says.
+double ParseDouble(const QString& text)
+{
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const QByteArray bytes = text.toUtf8();
+    return strtod_l(bytes.constData(), nullptr, cLocale);
+}
+
+// Brings an unparsed double up from its text; 0.0 with a text is the mark for that.
+void ParseDoubleItem(DoubleItem* item)
+{
+    if (item->m_dValue == 0.0 && !item->GetItemText().isEmpty())
+        item->m_dValue = ParseDouble(item->GetItemText());
+}
+
+// Fills out from a value of class T; 0 when the value is absent or of another kind.
+template <class T, class V, class Read> int ReadValue(Item* item, V* out, Read read)
+{
+    auto* p = dynamic_cast<T*>(item);
+    if (!p || !out)
+        return 0;
+    *out = read(p);
+    return 1;
+}
+
+bool IsPostRelation(int relation)
+{
+    return relation == RELATION_RSSPOST || relation == RELATION_ATOMPOST;
+}
+
+QString UnescapeBar(QString text)
+{
+    return text.replace(QString::fromUtf16(FOCUSABLE_BAR_ESCAPE), Bar);
+}
+
+// Reads one "%d" of the C library at pos: white space, a sign, at least one digit.
+bool ScanInt(const QString& text, qsizetype& pos, int* value)
+{
+    qsizetype i = pos;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        negative = text[i++] == u'-';
+    const qsizetype digits = i;
+    long long number = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        if (number <= std::numeric_limits<int>::max())
+            number = number * 10 + (text[i].unicode() - u'0');
+    }
+    if (i == digits)
+        return false;
+    number = negative ? -number : number;
+    if (number > std::numeric_limits<int>::max())
+        number = std::numeric_limits<int>::max();
+    if (number < std::numeric_limits<int>::min())
+        number = std::numeric_limits<int>::min();
+    *value = static_cast<int>(number);
+    pos = i;
+    return true;
+}
+
+bool ScanLiteral(const QString& text, qsizetype& pos, QChar c)
+{
+    if (pos >= text.size() || text[pos] != c)
+        return false;
+    ++pos;
+    return true;
+}
+
+// A new value of the kind holding the text; null for kinds outside 0-5 or without pools.
+Item* NewItemFromText(int kind, const QString& text)
+{
+    if (kind < FIELD_INT || kind > FIELD_LONG)
+        return nullptr;
+    Item* item = Item::CreateTypedItem(kind, text);
+    if (auto* boolItem = dynamic_cast<BoolItem*>(item))
+        boolItem->SetBool(text != QStringLiteral("0"));
+    return item;
+}
+
+// Replaces an existing value's text and parses its native value from it.
+void ReparseItem(Item* item, const QString& text)
+{
+    item->SetItemText(text);
+    if (auto* p = dynamic_cast<IntItem*>(item))
+        p->SetInt(Item::ParseInt(text));
+    else if (auto* p = dynamic_cast<LongItem*>(item))
+        p->SetLong(Item::ParseInt(text));
+    else if (auto* p = dynamic_cast<DoubleItem*>(item))
+        p->m_dValue = ParseDouble(text);
+    else if (auto* p = dynamic_cast<DateItem*>(item))
+        p->SetDateTime(LumtekDateTime::StringToDateTime(text, 0));
+}
+
+// Sets the native value back to its "not parsed yet" mark.
+void ResetParsedValue(Item* item)
+{
+    if (auto* p = dynamic_cast<IntItem*>(item))
+        p->SetInt(-1);
+    else if (auto* p = dynamic_cast<LongItem*>(item))
+        p->SetLong(-1);
+    else if (auto* p = dynamic_cast<DoubleItem*>(item))
+        p->m_dValue = 0.0;
+    else if (auto* p = dynamic_cast<DateItem*>(item))
+        p->SetDateTime(OleDateTime::Invalid());
+}
+
+OleDateTime CalendarDate(const OleDateTime& date)
+{
+    if (!date.IsValid())
+        return date;
+    return OleDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), 0, 0, 0);
+}
+}
+
+Focusable::Focusable()
+    : Focusable(-1, nullptr)
+{
+}
+
+Focusable::Focusable(int relation, ABrixDB* database)
+{
+    if (relation != RELATION_LINK)
+        m_pImpl = new FocusableImpl(relation, database);
+}
+
+Focusable::~Focusable()
+{
+    delete m_pImpl;
+}
+
+// ---- lifecycle ----------------------------------------------------------------------
+
+void Focusable::Reserve()
+{
+    if (!m_pImpl)
+        return;
+    RecursiveLockGuard guard(m_pImpl->m_csLock);
+    ++m_pImpl->m_iUsageCount;
+}
+
+int Focusable::Release(int* deleted)
+{
+    FocusableImpl* d = m_pImpl;
+    if (!d)
+        return 0;
+    Lock lock(d->m_csLock);
+    if (d->m_iUsageCount == 0)
+        return 1;
+    --d->m_iUsageCount;
+    if (!d->m_pHeaderPossessors && d->m_iUsageCount == 0 && d->m_iOriginedRCID == -1) {
+        if (deleted)
+            *deleted = 1;
+        lock.unlock();
+        delete this;
+        return 1;
+    }
+    if (d->m_aItems.isEmpty())
+        return 0;
+    // Changes are written on every release, not only the last, so a holder that keeps
+    // its reservation for long still gets its edits stored.
+    if (NeedToSave() && !GlobalResourceCtrl::AreDBsCleared())
+        SaveFocusable();
+    if (d->m_iUsageCount > 0)
+        return 0;
+    FreeValues();
+    return 1;
+}
+
+void Focusable::ReserveHeader(int controllerID)
+{
+    if (!m_pImpl)
+        return;
+    RecursiveLockGuard guard(m_pImpl->m_csLock);
+    if (!m_pImpl->m_pHeaderPossessors)
+        m_pImpl->m_pHeaderPossessors = new QList<qint16>;
+    m_pImpl->m_pHeaderPossessors->append(static_cast<qint16>(controllerID));
+}
+
+int Focusable::ReleaseHeader(int controllerID)
+{
+    FocusableImpl* d = m_pImpl;
+    if (!d)
+        return 0;
+    Lock lock(d->m_csLock);
+    bool released = false;
+    if (QList<qint16>* holders = d->m_pHeaderPossessors) {
+        const qsizetype at = holders->indexOf(static_cast<qint16>(controllerID));
+        if (at >= 0) {
+            holders->removeAt(at);
+            released = true;
+        }
+        if (holders->isEmpty()) {
+            delete holders;
+            d->m_pHeaderPossessors = nullptr;
+        }
+    }
+    if (d->m_iOriginedRCID == controllerID) {
+        d->m_iOriginedRCID = -1;
+        released = true;
+    }
+    // Once this was the last hold and nobody reserves the record, nothing can reach it
+    // any more: it goes now, also when its originating controller held it as well.
+    const bool gone
+        = released && d->m_iUsageCount == 0 && !d->m_pHeaderPossessors && d->m_iOriginedRCID == -1;
+    lock.unlock();
+    if (gone)
+        delete this;
+    return gone ? 1 : 0;
+}
+
+void Focusable::ResetUsageCounter()
+{
+    if (!m_pImpl)
+        return;
+    RecursiveLockGuard guard(m_pImpl->m_csLock);
+    m_pImpl->m_iUsageCount = 0;
+}
+
+int Focusable::IsInUse()
+{
+    if (!m_pImpl)
+        return 0;
+    return m_pImpl->m_iUsageCount > 0 || m_pImpl->m_pHeaderPossessors ? 1 : 0;
+}
+
+int Focusable::IsFullyLoaded(int reserve)
+{
+    if (!m_pImpl)
+        return 0;
+    RecursiveLockGuard guard(m_pImpl->m_csLock);
+    if (reserve && m_pImpl->m_bFullyLoaded)
+        Reserve();
+    return m_pImpl->m_bFullyLoaded;
+}
+
+QList<qint16>* Focusable::GetHeaderPossessors()
+{
+    return m_pImpl ? m_pImpl->m_pHeaderPossessors : nullptr;
+}
+
+void Focusable::SetOriginedResourceControllerID(int id, int)
+{
+    if (m_pImpl)
+        m_pImpl->m_iOriginedRCID = static_cast<qint16>(id);
+}
+
+int Focusable::GetOriginedResourceControllerID()
+{
+    return m_pImpl ? m_pImpl->m_iOriginedRCID : -1;
+}
+
+int Focusable::GetSourceResourceControllerID()
+{
+    return m_pImpl ? m_pImpl->m_iOriginedRCID : -1;
+}
+
+// ---- identity -----------------------------------------------------------------------
+
+int Focusable::ScanGUIDNumbers(const QString& guid, int* controllerID, int* recordID)
+{
+    qsizetype pos = 0;
+    if (!ScanLiteral(guid, pos, u'R') || !ScanInt(guid, pos, controllerID))
+        return 0;
+    if (!ScanLiteral(guid, pos, u'_') || !ScanLiteral(guid, pos, u'G')
+        || !ScanInt(guid, pos, recordID))
+        return 1;
+    return 2;
+}
+
+QString Focusable::GetGUID()
+{
+    return m_pImpl ? m_pImpl->m_sGUID : QString();
+}
+
+void Focusable::SetGUID(const QString& guid)
+{
+    if (!m_pImpl || m_pImpl->m_sGUID == guid)
+        return;
+    m_pImpl->m_sGUID = guid;
+    m_pImpl->m_bChanged = 1;
+}
+
+int Focusable::GetFocusableID()
+{
+    const QString guid = GetGUID();
+    if (guid.isEmpty())
+        return -1;
+    int controllerID = -1;
+    int recordID = -1;
+    if (ScanGUIDNumbers(guid, &controllerID, &recordID) < 2)
+        return -1;
+    return recordID;
+}
+
+void Focusable::SetFocusableID(int) { }
+
+int Focusable::GetParentFocusableID()
+{
+    return -1;
+}
+
+void Focusable::SetParentFocusableID(int) { }
+
+QString Focusable::GetParentGUID()
+{
+    const int parentID = GetParentFocusableID();
+    if (parentID == -1)
+        return QString();
+    const int relation = GetFocusableRelation();
+    const bool help = relation == RELATION_HELPSECTION || relation == RELATION_HELPTOPIC;
+    return QStringLiteral("R%1_G%2").arg(help ? RCID_HELP : RCID_SUBSCRIPTIONS).arg(parentID);
+}
+
+QString Focusable::GetAssocGUID()
+{
+    ABrixDB* database = GetDB();
+    const int databaseID = database ? database->GetDBID() : -1;
+    return QStringLiteral("%1;%2").arg(databaseID).arg(GetGUID());
+}
+
+int Focusable::GetFocusableRelation()
+{
+    return m_pImpl ? m_pImpl->m_iRelation : 0;
+}
+
+void Focusable::SetFocusableRelation(int relation)
+{
+    if (m_pImpl)
+        m_pImpl->m_iRelation = static_cast<qint16>(relation);
+}
+
+int Focusable::IsPostFocusable()
+{
+    return IsPostRelation(GetFocusableRelation()) ? 1 : 0;
+}
+
+int Focusable::IsTreeItemFocusable()
+{
+    const int relation = GetFocusableRelation();
+    return relation == RELATION_TREENODE || relation == RELATION_FOLDER
+            || relation == RELATION_TREEITEM
+        ? 1
+        : 0;
+}
+
+void Focusable::SetDB(ABrixDB* database)
+{
+    if (m_pImpl)
+        m_pImpl->m_pDB = database;
+}
+
+ABrixDB* Focusable::GetDB()
+{
+    return m_pImpl ? m_pImpl->m_pDB : nullptr;
+}
+
+int Focusable::GetDBSlotIndex()
+{
+    return m_pImpl ? m_pImpl->m_iDBSlotIndex : -1;
+}
+
+void Focusable::SetDBSlotIndex(int slot)
+{
+    if (m_pImpl)
+        m_pImpl->m_iDBSlotIndex = slot;
+}
+
+void Focusable::SetSavable(int savable)
+{
+    if (m_pImpl)
+        m_pImpl->m_bSavable = savable;
+}
+
+int Focusable::IsSavable()
+{
+    return m_pImpl ? m_pImpl->m_bSavable : 0;
+}
+
+int Focusable::IsFocusableDeleted()
+{
+    return m_pImpl ? m_pImpl->m_bDeleted : 0;
+}
+
+void Focusable::SetFocusableDeleted(int deleted)
+{
+    if (m_pImpl)
+        m_pImpl->m_bDeleted = deleted;
+}
+
+void Focusable::SetFullyLoaded(int loaded)
+{
+    if (m_pImpl)
+        m_pImpl->m_bFullyLoaded = loaded;
+}
+
+int Focusable::GetFocusableImplSize()
+{
+    return static_cast<int>(sizeof(FocusableImpl));
+}
+
+// ---- status and images ----------------------------------------------------------------
+
+int Focusable::GetFocusableStatus()
+{
+    // A record whose values were freed has no status value; without one it answers 0.
+    if (!GetItem(FIELD_STATUS))
+        return 0;
+    return GetFieldInt(FIELD_STATUS);
+}
+
+void Focusable::SetFocusableStatus(int bits)
+{
+    SetValueInt(FIELD_STATUS, bits, 1);
+}
+
+void Focusable::ReSetFocusableStatus(int set, int clear)
+{
+    if (!m_pImpl)
+        return;
+    int status = GetFocusableStatus();
+    if (clear)
+        status &= ~clear;
+    if (IsPostRelation(GetFocusableRelation()) && (set & FOCUSABLE_STATUS_POST_FLAGS)
+        && (status & FOCUSABLE_STATUS_POST_FLAGS))
+        status &= ~FOCUSABLE_STATUS_POST_FLAGS;
+    SetValueInt(FIELD_STATUS, set | status, 1);
+}
+
+int Focusable::IsBoldFocusable()
+{
+    return GetFocusableStatus() & FOCUSABLE_STATUS_UNREAD ? 1 : 0;
+}
+
+int Focusable::GetFlagImage()
+{
+    static constexpr struct {
+        int bit;
+        int image;
+    } flags[] = {
+        { FOCUSABLE_STATUS_DOWNLOADED, FOCUSABLE_IMAGE_DOWNLOADED },
+        { FOCUSABLE_STATUS_IN_DOWNLOADS, FOCUSABLE_IMAGE_IN_DOWNLOADS },
+        { FOCUSABLE_STATUS_DOWNLOADING, FOCUSABLE_IMAGE_DOWNLOADING },
+        { FOCUSABLE_STATUS_STOPPED, FOCUSABLE_IMAGE_STOPPED },
+        { FOCUSABLE_STATUS_FLAGGED, FOCUSABLE_IMAGE_FLAGGED },
+    };
+    const int status = GetFocusableStatus();
+    for (const auto& flag : flags) {
+        if (status & flag.bit)
+            return flag.image;
+    }
+    return FOCUSABLE_IMAGE_NONE;
+}
+
+int Focusable::GetStatusImage()
+{
+    return FOCUSABLE_IMAGE_STATUS;
+}
+
+int Focusable::GetFocusableImage()
+{
+    return IsPostFocusable() ? GetStatusImage() : FOCUSABLE_IMAGE_NONE;
+}
+
+void Focusable::GetRemovedStatus(int filter, int status, int& out, int& removed)
+{
+    out = status;
+    if ((status & FOCUSABLE_STATUS_REMOVAL_SEEN) && !(filter & FOCUSABLE_STATUS_READ)
+        && (filter & FOCUSABLE_STATUS_UNREAD)) {
+        removed |= FOCUSABLE_STATUS_UNREAD;
+        out |= FOCUSABLE_STATUS_READ;
+    }
+    if (out & FOCUSABLE_STATUS_UNREAD) {
+        if (filter & FOCUSABLE_STATUS_READ)
+            removed |= FOCUSABLE_STATUS_READ;
+        if (filter & FOCUSABLE_STATUS_FLAGGED)
+            removed |= FOCUSABLE_STATUS_FLAGGED;
+    }
+}
+
+void Focusable::PreSaving() { }
+
+int Focusable::PreLoading()
+{
+    return 1;
+}
+
+void Focusable::PerformMaintenance(int) { }
+
+// ---- notification and navigation --------------------------------------------------------
+
+int Focusable::BroadCastUpdate(int post, int message)
+{
+    const int controllerID = GetOriginedResourceControllerID();
+    if (controllerID == -1 || !GlobalResourceCtrl::IsGlobalResourceValid())
+        return 0;
+    ResourceController* controller = GlobalResourceCtrl::GetResourceController(controllerID);
+    if (!controller)
+        return 0;
+    const auto notice = static_cast<unsigned>(message);
+    return post ? GlobalResourceCtrl::PostRC2PanelMessage(controller, notice, PVNK_UPDATED, this)
+                : GlobalResourceCtrl::SendRC2PanelMessage(controller, notice, PVNK_UPDATED, this);
+}
+
+int Focusable::OpenFocusable()
+{
+    if (!IsPostFocusable())
+        return 1;
+    const QString link = GetPostLink();
+    if (link.isEmpty())
+        return 1;
+    PANELVIEWMESSAGE message;
+    message.m_nCommand = PVM_OPEN_LINK;
+    message.m_sFirstText = link;
+    if (IIPanel* panel = GlobalResourceCtrl::GetPanel(PANELID_MAIN_VIEW))
+        panel->SendPanelMessage(PVNM_SHOW, 0, reinterpret_cast<LPARAM>(&message));
+    return 1;
+}
+
+int Focusable::OpenFocusableProperties(QPoint point, IIPanel* panel, int flag, int)
+{
+    if (!IsPostFocusable())
+        return 0;
+    PANELVIEWMESSAGE message;
+    message.m_nCommand = RC_COMMAND_FOCUSABLE_PROPERTIES;
+    message.m_pFocusable = this;
+    message.m_ptPoint = point;
+    message.m_pPanel = panel;
+    message.m_nAttachedObject = flag == 0 ? 1 : 0;
+    int handled = 0;
+    GlobalResourceCtrl::InterpretGUICommand(&message, &handled);
+    return 1;
+}
+
+// ---- values -----------------------------------------------------------------------------
+
+Item* Focusable::GetItem(int position) const
+{
+    if (!m_pImpl || position < 1 || position > m_pImpl->m_aItems.size())
+        return nullptr;
+    return m_pImpl->m_aItems[position - 1];
+}
+
+bool Focusable::MakeRoom(int position)
+{
+    if (!m_pImpl || position < 1 || position > MaxPosition)
+        return false;
+    if (m_pImpl->m_aItems.size() < position)
+        m_pImpl->m_aItems.resize(position, nullptr);
+    return true;
+}
+
+void Focusable::StoreNewItem(int position, Item* item)
+{
+    if (!item)
+        return;
+    if (!MakeRoom(position)) {
+        delete item;
+        return;
+    }
+    delete m_pImpl->m_aItems[position - 1];
+    m_pImpl->m_aItems[position - 1] = item;
+}
+
+void Focusable::FreeValues()
+{
+    qDeleteAll(m_pImpl->m_aItems);
+    m_pImpl->m_aItems.clear();
+    m_pImpl->m_bFullyLoaded = 0;
+}
+
+QString Focusable::GetFieldString(int position, int)
+{
+    if (!m_pImpl)
+        return QString();
+    if (position == FIELD_GUID)
+        return m_pImpl->m_sGUID;
+    Item* item = GetItem(position);
+    if (!item)
+        return QString();
+    if (auto* p = dynamic_cast<DateItem*>(item)) {
+        if (p->GetItemText().isEmpty() || p->IsItemChanged()) {
+            const OleDateTime date = p->GetDateTime();
+            if (date.GetStatus() == OleDateTime::invalid)
+                p->SetItemText(InvalidDateText);
+            else if (date.GetStatus() == OleDateTime::null)
+                p->SetItemText(QString());
+            else
+                p->SetItemText(LumtekDateTime::DateTimeToSimpleString(date, 0));
+        }
+        return p->GetItemText();
+    }
+    if (auto* p = dynamic_cast<BoolItem*>(item))
+        return p->GetBool() ? QStringLiteral("1") : QStringLiteral("0");
+    if (auto* p = dynamic_cast<DoubleItem*>(item)) {
+        // Until it is parsed, a double read from the store answers its own text.
+        if (p->m_dValue == 0.0 && !p->GetItemText().isEmpty() && !p->IsItemChanged())
+            return p->GetItemText();
+        return QString::asprintf("%f", p->m_dValue);
+    }
+    // Strings answer their text; ints and longs rebuild it from the number when needed.
+    return item->GetItemString();
+}
+
+int Focusable::GetFieldCount(int)
+{
+    if (!m_pImpl)
+        return 0;
+    return static_cast<int>(m_pImpl->m_aItems.size()) + 1;
+}
+
+int Focusable::GetFieldInt(int position)
+{
+    Item* item = GetItem(position);
+    if (auto* p = dynamic_cast<IntItem*>(item))
+        return p->GetInt();
+    if (auto* p = dynamic_cast<LongItem*>(item))
+        return static_cast<int>(p->GetLong());
+    return -1;
+}
+
+long Focusable::GetFieldLong(int position)
+{
+    Item* item = GetItem(position);
+    if (auto* p = dynamic_cast<LongItem*>(item))
+        return p->GetLong();
+    if (auto* p = dynamic_cast<IntItem*>(item))
+        return p->GetInt();
+    return -1;
+}
+
+int Focusable::GetFieldBool(int position)
+{
+    if (!m_pImpl)
+        return 0;
+    if (position < 1)
+        return -1;
+    auto* p = dynamic_cast<BoolItem*>(GetItem(position));
+    return p ? p->GetBool() : 0;
+}
+
+double Focusable::GetFieldDouble(int position)
+{
+    if (!m_pImpl)
+        return 0.0;
+    if (position < 1)
+        return -1.0;
+    auto* p = dynamic_cast<DoubleItem*>(GetItem(position));
+    if (!p)
+        return 0.0;
+    ParseDoubleItem(p);
+    return p->m_dValue;
+}
+
+OleDateTime Focusable::GetFieldDate(int position)
+{
+    if (position < FIELD_RECEIVEDATE)
+        return OleDateTime::Invalid();
+    auto* p = dynamic_cast<DateItem*>(GetItem(position));
+    return p ? p->GetDateTime() : OleDateTime::Invalid();
+}
+
+int Focusable::GetValueStr(int position, QString* value)
+{
+    if (!m_pImpl || !value)
+        return 0;
+    if (position == FIELD_GUID) {
+        *value = m_pImpl->m_sGUID;
+        return 1;
+    }
+    Item* item = GetItem(position);
+    if (!item)
+        return 0;
+    *value = item->GetItemText();
+    return 1;
+}
+
+int Focusable::GetValueInt(int position, int* value)
+{
+    return ReadValue<IntItem>(GetItem(position), value, [](IntItem* p) { return p->GetInt(); });
+}
+
+int Focusable::GetValueLong(int position, long* value)
+{
+    return ReadValue<LongItem>(GetItem(position), value, [](LongItem* p) { return p->GetLong(); });
+}
+
+int Focusable::GetValueDouble(int position, double* value)
+{
+    if (position < FirstKindField)
+        return 0;
+    return ReadValue<DoubleItem>(
+        GetItem(position), value, [](DoubleItem* p) { return p->m_dValue; });
+}
+
+int Focusable::GetValueDate(int position, OleDateTime* value)
+{
+    if (position < FIELD_RECEIVEDATE)
+        return 0;
+    return ReadValue<DateItem>(
+        GetItem(position), value, [](DateItem* p) { return p->GetDateTime(); });
+}
+
+int Focusable::GetValueBOOL(int position, int* value)
+{
+    if (position < FirstKindField)
+        return 0;
+    return ReadValue<BoolItem>(GetItem(position), value, [](BoolItem* p) { return p->GetBool(); });
+}
+
+void Focusable::SetValueStr(int position, const QString& value, int changed)
+{
+    if (!m_pImpl)
+        return;
+    if (changed)
+        m_pImpl->m_bChanged = 1;
+    if (position == FIELD_GUID) {
+        m_pImpl->m_sGUID = value;
+        return;
+    }
+    if (position < FIELD_RECEIVEDATE)
+        return;
+    if (Item* item = GetItem(position)) {
+        item->SetItemText(value);
+        item->SetItemChanged(changed);
+        return;
+    }
+    Item* item = Item::CreateTypedItem(FIELD_STRING, value);
+    if (item)
+        item->SetItemChanged(changed);
+    StoreNewItem(position, item);
+}
+
+template <class T, class Apply>
+void Focusable::SetTypedValue(int position, int firstPosition, int changed, Apply apply)
+{
+    if (!m_pImpl)
+        return;
+    if (changed)
+        m_pImpl->m_bChanged = 1;
+    if (position < firstPosition)
+        return;
+    if (Item* item = GetItem(position)) {
+        // A value keeps its kind: one of another kind is left as it is.
+        if (apply(item, true))
+            item->SetItemChanged(changed);
+        return;
+    }
+    T* item = new T;
+    if (item) {
+        apply(item, false);
+        item->SetItemChanged(changed);
+    }
+    StoreNewItem(position, item);
+}
+
+void Focusable::SetValueInt(int position, int value, int changed)
+{
+    SetTypedValue<IntItem>(position, FIELD_STATUS, changed, [value](Item* item, bool) {
+        if (auto* p = dynamic_cast<IntItem*>(item))
+            p->SetInt(value);
+        else if (auto* p = dynamic_cast<LongItem*>(item))
+            p->SetLong(value);
+        else
+            return false;
+        if (value == -1)
+            item->SetItemText(QString());
+        return true;
+    });
+}
+
+void Focusable::SetValueLong(int position, long value, int changed)
+{
+    SetTypedValue<LongItem>(position, FIELD_STATUS, changed, [value](Item* item, bool) {
+        if (auto* p = dynamic_cast<LongItem*>(item))
+            p->SetLong(value);
+        else if (auto* p = dynamic_cast<IntItem*>(item))
+            p->SetInt(static_cast<int>(value));
+        else
+            return false;
+        return true;
+    });
+}
+
+void Focusable::SetValueDouble(int position, double value, int changed)
+{
+    SetTypedValue<DoubleItem>(
+        position, FirstKindField, changed, [value](Item* item, bool existing) {
+            auto* p = dynamic_cast<DoubleItem*>(item);
+            if (!p)
+                return false;
+            if (existing && value == 0.0)
+                p->SetItemText(QStringLiteral("0.0"));
+            p->m_dValue = value;
+            return true;
+        });
+}
+
+void Focusable::SetValueDate(int position, const OleDateTime& value, int changed)
+{
+    SetTypedValue<DateItem>(position, FIELD_RECEIVEDATE, changed, [&value](Item* item, bool) {
+        auto* p = dynamic_cast<DateItem*>(item);
+        if (!p)
+            return false;
+        p->SetDateTime(value);
+        if (value.GetStatus() == OleDateTime::invalid)
+            p->SetItemText(QString());
+        return true;
+    });
+}
+
+void Focusable::SetValueBOOL(int position, int value, int changed)
+{
+    SetTypedValue<BoolItem>(position, FirstKindField, changed, [value](Item* item, bool) {
+        auto* p = dynamic_cast<BoolItem*>(item);
+        if (!p)
+            return false;
+        p->SetBool(value);
+        return true;
+    });
+}
+
+void Focusable::SetValue_wStr(int position, int kind, const QString& text)
+{
+    if (!m_pImpl)
+        return;
+    if (position == FIELD_GUID) {
+        m_pImpl->m_sGUID = text;
+        return;
+    }
+    if (!MakeRoom(position))
+        return;
+    Item* item = GetItem(position);
+    if (!item) {
+        StoreNewItem(position, NewItemFromText(kind, text));
+        return;
+    }
+    if (auto* p = dynamic_cast<BoolItem*>(item))
+        p->SetBool(text != QStringLiteral("0"));
+    else
+        ReparseItem(item, text);
+}
+
+void Focusable::SetValue(
+    int position, int kind, const QString& piece, int chunked, int firstPiece, int)
+{
+    if (!m_pImpl)
+        return;
+    if (position == FIELD_GUID) {
+        if (!chunked)
+            m_pImpl->m_sGUID = piece;
+        else if (firstPiece)
+            m_pImpl->m_sGUID = piece;
+        else
+            m_pImpl->m_sGUID += piece;
+        return;
+    }
+    if (!MakeRoom(position))
+        return;
+    Item* item = GetItem(position);
+    if (!item) {
+        StoreNewItem(position, NewItemFromText(kind, piece));
+        return;
+    }
+    if (auto* p = dynamic_cast<BoolItem*>(item)) {
+        p->SetBool(piece != QStringLiteral("0"));
+        if (!chunked || firstPiece)
+            p->SetItemText(piece);
+        else
+            p->SetItemText(p->GetItemText() + piece);
+        return;
+    }
+    if (!chunked || firstPiece) {
+        ReparseItem(item, piece);
+        return;
+    }
+    item->SetItemText(item->GetItemText() + piece);
+    ResetParsedValue(item);
+}
+
+OleDateTime Focusable::GetReceiveDateTime()
+{
+    // Without a value (freed while only held) the date is not known here.
+    return GetItem(FIELD_RECEIVEDATE) ? GetFieldDate(FIELD_RECEIVEDATE) : OleDateTime::Invalid();
+}
+
+OleDateTime Focusable::GetPublicationDateTime()
+{
+    return GetItem(FIELD_PUBLICATIONDATE) ? GetFieldDate(FIELD_PUBLICATIONDATE)
+                                          : OleDateTime::Invalid();
+}
+
+OleDateTime Focusable::GetReceiveDate()
+{
+    return CalendarDate(GetReceiveDateTime());
+}
+
+OleDateTime Focusable::GetPublicationDate()
+{
+    return CalendarDate(GetPublicationDateTime());
+}
+
+void Focusable::SetPublicationDateTime(const OleDateTime& date)
+{
+    SetValueDate(FIELD_PUBLICATIONDATE, date, 1);
+}
+
+void Focusable::SetReceiveDateTime(const OleDateTime& date)
+{
+    SetValueDate(FIELD_RECEIVEDATE, date, 1);
+}
+
+// ---- field kinds and comparison -------------------------------------------------------
+
+int Focusable::GetFieldType(int position)
+{
+    if (!m_pImpl || position < 0)
+        return -1;
+    if (position == FIELD_GUID)
+        return FIELD_STRING;
+    if (position == FIELD_STATUS)
+        return FIELD_INT;
+    if (position == FIELD_RECEIVEDATE || position == FIELD_PUBLICATIONDATE)
+        return FIELD_DATE;
+    RGDBTemplate* fields = GlobalRelationsCtrl::GetRGDBTemplate(GetFocusableRelation());
+    return fields ? fields->GetFieldType(position) : -1;
+}
+
+int Focusable::IsFieldActive(int position, int)
+{
+    if (!m_pImpl)
+        return 0;
+    return position < 1 || GetItem(position) ? 1 : 0;
+}
+
+int Focusable::IsFieldItemSame(int position, Item* value)
+{
+    if (!m_pImpl || !value)
+        return 0;
+    if (position == FIELD_GUID)
+        return value->IsString() && value->GetItemText() == m_pImpl->m_sGUID ? 1 : 0;
+    Item* item = GetItem(position);
+    return item && item->IsSame(value) == 1 ? 1 : 0;
+}
+
+// ---- change tracking --------------------------------------------------------------------
+
+int Focusable::NeedToSave()
+{
+    return m_pImpl ? m_pImpl->m_bChanged : 0;
+}
+
+int Focusable::IsItemChanged(int position, int)
+{
+    if (!m_pImpl)
+        return 0;
+    if (position < FIELD_RECEIVEDATE)
+        return m_pImpl->m_bChanged;
+    Item* item = GetItem(position);
+    return item ? item->IsItemChanged() : 0;
+}
+
+void Focusable::ChangeItemChangeStatus(int position, int flag)
+{
+    if (!m_pImpl)
+        return;
+    if (position < 1) {
+        m_pImpl->m_bChanged = flag;
+        return;
+    }
+    if (Item* item = GetItem(position))
+        item->SetItemChanged(flag);
+}
+
+void Focusable::FocusableSaved()
+{
+    if (m_pImpl)
+        m_pImpl->m_bChanged = 0;
+}
+
+void Focusable::UpdateNeeded()
+{
+    if (!m_pImpl)
+        return;
+    m_pImpl->m_bChanged = 1;
+    for (Item* item : std::as_const(m_pImpl->m_aItems)) {
+        if (!item)
+            continue;
+        // The native value must be known before the text is rebuilt from it.
+        if (auto* p = dynamic_cast<IntItem*>(item))
+            p->GetInt();
+        else if (auto* p = dynamic_cast<LongItem*>(item))
+            p->GetLong();
+        else if (auto* p = dynamic_cast<DoubleItem*>(item))
+            ParseDoubleItem(p);
+        else if (auto* p = dynamic_cast<DateItem*>(item))
+            p->GetDateTime();
+        item->SetItemChanged(1);
+    }
+}
+
+// ---- persistence and XML forms ----------------------------------------------------------
+
+int Focusable::LoadFocusable(DBTaskItem*, int reserve)
+{
+    // Records are read by their store; one kept only in memory reads nothing, and the
+    // reserve flag still takes its reservation.
+    if (reserve)
+        Reserve();
+    return 0;
+}
+
+int Focusable::SaveFocusable()
+{
+    if (!m_pImpl)
+        return 0;
+    if (!m_pImpl->m_bSavable)
+        return 1;
+    if (!m_pImpl->m_pDB)
+        return 0;
+    RecursiveLockGuard guard(m_pImpl->m_csLock);
+    if (m_pImpl->m_bDeleted)
+        return 1;
+    // Writing is the store's: a record kept only in memory writes nothing.
+    return 0;
+}
+
+PrintTemplate* Focusable::PrintFocusableBackup()
+{
+    GlobalRelationsCtrl* relations = GlobalRelationsCtrl::GetGlobalRelationsCtrl();
+    Relation* relation = relations ? relations->GetRelation(GetFocusableRelation()) : nullptr;
+    return relation ? relation->PrintFocusableBackup(this) : nullptr;
+}
+
+PrintTemplate* Focusable::DecorateFocusable(int escape)
+{
+    GlobalRelationsCtrl* relations = GlobalRelationsCtrl::GetGlobalRelationsCtrl();
+    Relation* relation = relations ? relations->GetRelation(GetFocusableRelation()) : nullptr;
+    return relation ? relation->DecorateFocusable(this, escape) : nullptr;
+}
+
+// ---- copies -------------------------------------------------------------------------------
+
+Focusable* Focusable::CreateCopyFocusable(int full)
+{
+    auto* copy = new Focusable(GetFocusableRelation(), nullptr);
+    copy->CopyFocusable(this, full);
+    return copy;
+}
+
+void Focusable::CopyFocusable(Focusable* source, int full)
+{
+    if (!m_pImpl)
+        m_pImpl = new FocusableImpl(-1, nullptr);
+    if (!source || !source->m_pImpl || source == this)
+        return;
+    FocusableImpl& from = *source->m_pImpl;
+    FocusableImpl& to = *m_pImpl;
+    if (full) {
+        if (from.m_iDBSlotIndex != -1)
+            to.m_iDBSlotIndex = from.m_iDBSlotIndex;
+        to.m_iOriginedRCID = from.m_iOriginedRCID;
+        if (from.m_pHeaderPossessors) {
+            if (!to.m_pHeaderPossessors)
+                to.m_pHeaderPossessors = new QList<qint16>;
+            to.m_pHeaderPossessors->append(*from.m_pHeaderPossessors);
+        }
+        if (from.m_iUsageCount != -1)
+            to.m_iUsageCount = from.m_iUsageCount;
+        to.m_bChanged = from.m_bChanged;
+    }
+    to.m_sGUID = from.m_sGUID;
+    if (from.m_iRelation != -1)
+        to.m_iRelation = from.m_iRelation;
+    if (from.m_aItems.isEmpty())
+        return;
+    if (to.m_aItems.size() < from.m_aItems.size()) {
+        qDeleteAll(to.m_aItems);
+        to.m_aItems = QList<Item*>(from.m_aItems.size(), nullptr);
+    }
+    for (qsizetype i = 0; i < from.m_aItems.size(); ++i) {
+        Item* value = from.m_aItems[i];
+        Item*& own = to.m_aItems[i];
+        if (value) {
+            if (own)
+                own->SetItem(value);
+            else
+                own = value->CreateCopyItem();
+        } else if (full && own) {
+            delete own;
+            own = nullptr;
+        }
+    }
+}
+
+void Focusable::MoveFocusableImpl(Focusable* source)
+{
+    if (!source || source == this)
+        return;
+    FocusableImpl* previous = m_pImpl;
+    m_pImpl = source->m_pImpl;
+    source->m_pImpl = nullptr;
+    delete previous;
+}
+
+// ---- post fields ----------------------------------------------------------------------
+
+QString Focusable::GetPostField(int position, bool withHelpKinds)
+{
+    const int relation = GetFocusableRelation();
+    const bool post = IsPostRelation(relation) || relation == RELATION_LINK;
+    const bool help = relation == RELATION_HELPSECTION || relation == RELATION_HELPTOPIC;
+    if (!post && !(withHelpKinds && help))
+        return QString();
+    return GetFieldString(position, 0);
+}
+
+void Focusable::SetPostField(int position, const QString& text, bool withHelpKinds)
+{
+    const int relation = GetFocusableRelation();
+    const bool post = IsPostRelation(relation) || relation == RELATION_LINK;
+    const bool help = relation == RELATION_HELPSECTION || relation == RELATION_HELPTOPIC;
+    if (post || (withHelpKinds && help))
+        SetValueStr(position, text, 1);
+}
+
+QString Focusable::GetPostTitle()
+{
+    return GetPostField(POST_TITLE, true);
+}
+
+void Focusable::SetPostTitle(const QString& title)
+{
+    SetPostField(POST_TITLE, title, true);
+}
+
+QString Focusable::GetFocusableTitle()
+{
+    return GetPostTitle();
+}
+
+QString Focusable::GetPostLink()
+{
+    return GetPostField(POST_LINK, false);
+}
+
+QString Focusable::GetPostDescription()
+{
+    return GetPostField(POST_DESC, false);
+}
+
+QString Focusable::GetPostEncodedContent()
+{
+    return GetPostField(POST_ENCODEDCONTENT, false);
+}
+
+QString Focusable::GetPostAuthorName()
+{
+    return GetPostField(POST_AUTHORS, false);
+}
+
+QString Focusable::GetPostCategory()
+{
+    return GetPostField(POST_CATEGORIES, false);
+}
+
+QString Focusable::GetPostPublishedChannel()
+{
+    return GetPostField(POST_SOURCECHANNEL, false);
+}
+
+void Focusable::SetPostPublishedChannel(const QString& channel)
+{
+    SetPostField(POST_SOURCECHANNEL, channel, false);
+}
+
+OleDateTime Focusable::GetPostPublicationDate()
+{
+    const int relation = GetFocusableRelation();
+    if (!IsPostRelation(relation) && relation != RELATION_LINK)
+        return OleDateTime::Invalid();
+    return GetFieldDate(FIELD_PUBLICATIONDATE);
+}
+
+OleDateTime Focusable::GetPostReceivedDate()
+{
+    const int relation = GetFocusableRelation();
+    if (!IsPostRelation(relation) && relation != RELATION_LINK)
+        return OleDateTime::Invalid();
+    return GetFieldDate(FIELD_RECEIVEDATE);
+}
+
+QString Focusable::GetFocusableTags_InStr()
+{
+    switch (GetFocusableRelation()) {
+    case RELATION_RSSPOST:
+        return GetFieldString(RSSPOST_TAGS, 0);
+    case RELATION_ATOMPOST:
+        return GetFieldString(ATOMPOST_TAGS, 0);
+    default:
+        return QString();
+    }
+}
+
+void Focusable::SetFocusableTags_InStr(const QString& tags)
+{
+    switch (GetFocusableRelation()) {
+    case RELATION_RSSPOST:
+        SetValueStr(RSSPOST_TAGS, tags, 1);
+        break;
+    case RELATION_ATOMPOST:
+        SetValueStr(ATOMPOST_TAGS, tags, 1);
+        break;
+    default:
+        break;
+    }
+}
+
+void Focusable::GetPostAuthorNames(QStringList* names, const QString&)
+{
+    const int relation = GetFocusableRelation();
+    if (!names || !IsPostRelation(relation))
+        return;
+    const QStringList entries = GetFieldString(POST_AUTHORS, 0).split(Bar);
+    for (const QString& entry : entries) {
+        // An Atom entry is the name followed by further parts after ";".
+        const QString name
+            = UnescapeBar(relation == RELATION_ATOMPOST ? entry.section(u';', 0, 0) : entry);
+        if (!name.isEmpty())
+            names->append(name);
+    }
+}
+
+void Focusable::GetPostCategories(QStringList* categories, const QString& separators)
+{
+    if (!categories)
+        return;
+    QString text = IsPostFocusable() ? GetFieldString(POST_CATEGORIES, 0) : QString();
+    if (!separators.isEmpty() && separators != Bar) {
+        QString own = separators;
+        own.remove(u'|');
+        QString rebuilt;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && !own.contains(text[i]))
+                continue;
+            rebuilt += text.mid(start, i - start) + Bar;
+            start = i + 1;
+        }
+        text = rebuilt;
+    }
+    for (const QString& piece : text.split(Bar, Qt::SkipEmptyParts))
+        categories->append(piece);
+}
