@@ -106,6 +106,8 @@ void LumlpRC::LoadResources(const QString&)
     task.m_bAllFields = 1;
     for (;;) {
         auto* item = new HelpItem(1);
+        // The store gives the item the kind stored with it.
+        item->SetFocusableRelation(-1);
         if (!m_pHelpDB->readFocusableSlot(item, nullptr, &task)) {
             delete item;
             if (m_pHelpDB->GetLastDBErrorMsgCode() != ABrixDB::DBERR_READ)

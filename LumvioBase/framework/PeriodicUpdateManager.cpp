@@ -315,8 +315,8 @@ void PeriodicUpdateManager::RetireRun(IntervalRun* run)
 {
     RemoveTimer(run->m_nTimerID);
     m_mTimerRuns.remove(run->m_nTimerID);
-    m_aControllerRuns.removeOne(static_cast<RCIntervalRun*>(run));
-    m_aRecordRuns.removeOne(static_cast<FocusableIntervalRun*>(run));
+    m_aControllerRuns.removeIf([run](RCIntervalRun* each) { return each == run; });
+    m_aRecordRuns.removeIf([run](FocusableIntervalRun* each) { return each == run; });
     // Run list and timer table; a tick that runs it now keeps it alive until it ends.
     run->ReleaseRun();
     run->ReleaseRun();
