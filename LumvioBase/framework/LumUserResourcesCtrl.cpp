@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QPointer>
 #include <QSaveFile>
 #include <QThread>
 
@@ -233,6 +234,11 @@ int LumUserResourcesCtrl::LogoffActiveUser()
     GlobalResourceCtrl::SetRavlinClosing(1);
     if (ResourceController* downloads = GlobalResourceCtrl::GetResourceController(RCID_DOWNLOADS))
         downloads->CloseResourceCtrl();
+    // The scheduler ends its thread once closed and is then freed on this thread; the
+    // wait below lasts until that has happened too.
+    QPointer<QThread> schedulerThread;
+    if (PeriodicUpdateManager* current = PeriodicUpdateManager::GetCurrentScheduler())
+        schedulerThread = current->GetQThread();
     if (ResourceController* scheduler = GlobalResourceCtrl::GetResourceController(RCID_SCHEDULER)) {
         GlobalResourceCtrl::DeRegisterResourceCtrl(scheduler);
         scheduler->StartClosingResourceCtrl();
@@ -244,7 +250,7 @@ int LumUserResourcesCtrl::LogoffActiveUser()
     QDeadlineTimer deadline(LOGOFF_WAIT_ROUNDS * LOGOFF_WAIT_ROUND_MS);
     for (int round = 0; round < LOGOFF_WAIT_ROUNDS && !deadline.hasExpired(); ++round) {
         PeekAndPump();
-        if (GlobalResourceCtrl::IsAllResourcesClosed())
+        if (GlobalResourceCtrl::IsAllResourcesClosed() && schedulerThread.isNull())
             break;
         QThread::msleep(LOGOFF_WAIT_ROUND_MS);
     }
