@@ -2,7 +2,8 @@
 # Builds one libFuzzer target with clang and runs it for the given number of seconds:
 #   scripts/fuzz.sh markup 600
 # New corpus inputs collect in build/fuzz/corpus/NAME, crashing inputs in
-# build/fuzz/findings/NAME; the fixtures under tests/data/feeds/ are the seeds.
+# build/fuzz/findings/NAME; the fixtures under tests/data/ (feeds/ for markup, database/
+# for store) are the seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +13,7 @@ BUILD=build/fuzz
 
 case "$NAME" in
   markup|feed) SEEDS=tests/data/feeds ;;
+  store) SEEDS=tests/data/database ;;
   *) SEEDS=tests/data/$NAME ;;
 esac
 

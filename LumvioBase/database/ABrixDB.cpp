@@ -180,12 +180,13 @@ QString DecodePart(const char* field, int width, bool stringKind)
     const auto* bytes = reinterpret_cast<const unsigned char*>(field);
     if (stringKind && width >= MarkerSize && field[0] == WideMarker[0]
         && field[1] == WideMarker[1]) {
-        QString text;
-        text.reserve(width);
+        QString text(width, Qt::Uninitialized);
+        char16_t* out = reinterpret_cast<char16_t*>(text.data());
+        char16_t* const start = out;
         for (int i = MarkerSize; i < width && bytes[i];) {
             const unsigned char b = bytes[i];
             if (b < 0x80) {
-                text.append(QChar(b));
+                *out++ = b;
                 ++i;
                 continue;
             }
@@ -199,15 +200,15 @@ QString DecodePart(const char* field, int width, bool stringKind)
             char16_t c = extra == 1 ? (b & 0x1F) : (b & 0x0F);
             bool cut = false;
             for (int k = 1; k <= extra; ++k) {
-                if (!bytes[i + k])
-                    cut = true;
+                cut = cut || !bytes[i + k];
                 c = static_cast<char16_t>((c << 6) | (bytes[i + k] & 0x3F));
             }
             if (cut)
                 break;
-            text.append(QChar(c));
+            *out++ = c;
             i += extra + 1;
         }
+        text.truncate(out - start);
         return text;
     }
     const int length = static_cast<int>(strnlen(field, width));
@@ -292,8 +293,10 @@ ABrixDB::~ABrixDB()
         Guard table(m_csTableLock);
         resetTable();
     }
-    if (m_hFile >= 0)
+    if (m_hFile >= 0) {
+        flushWrites();
         ::close(m_hFile);
+    }
 }
 
 QString ABrixDB::GetLastDBErrorMsg() const
@@ -340,6 +343,7 @@ bool ABrixDB::openFile(int readOnly)
     const int fd = ::open(path.constData(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd < 0)
         return false;
+    dropReadCache();
     if (m_hFile >= 0)
         ::close(m_hFile);
     m_hFile = fd;
@@ -351,24 +355,44 @@ bool ABrixDB::openFile(int readOnly)
 
 bool ABrixDB::readAt(qint64 offset, char* data, qint64 size)
 {
-    if (m_hFile < 0 || offset < 0)
+    if (m_hFile < 0 || offset < 0 || size < 0)
         return false;
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(m_hFile, data + done, size - done, offset + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+    const qint64 cacheEnd = m_iReadCacheOffset + m_aReadCache.size();
+    if (offset < m_iReadCacheOffset || offset + size > cacheEnd) {
+        if (!flushWrites())
             return false;
-        done += n;
+        // Slots are read in runs, so one read fills the cache for the slots that follow.
+        const qint64 wanted = std::max<qint64>(size, ReadCacheSize);
+        m_aReadCache.resize(wanted);
+        qint64 done = 0;
+        while (done < wanted) {
+            const ssize_t n
+                = ::pread(m_hFile, m_aReadCache.data() + done, wanted - done, offset + done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        m_aReadCache.resize(done);
+        m_iReadCacheOffset = offset;
+        if (done < size)
+            return false;
     }
+    std::memcpy(data, m_aReadCache.constData() + (offset - m_iReadCacheOffset), size);
     return true;
 }
 
-bool ABrixDB::writeAt(qint64 offset, const char* data, qint64 size)
+void ABrixDB::dropReadCache()
 {
-    if (m_hFile < 0 || m_bFileReadOnly || offset < 0 || offset + size > MaxFileOffset)
-        return false;
+    flushWrites();
+    // The capacity stays: allocating it again for every operation costs more than it.
+    m_aReadCache.resize(0);
+    m_iReadCacheOffset = 0;
+}
+
+bool ABrixDB::writeDirect(qint64 offset, const char* data, qint64 size)
+{
     qint64 done = 0;
     while (done < size) {
         const ssize_t n = ::pwrite(m_hFile, data + done, size - done, offset + done);
@@ -378,7 +402,55 @@ bool ABrixDB::writeAt(qint64 offset, const char* data, qint64 size)
             return false;
         done += n;
     }
+    return true;
+}
+
+bool ABrixDB::flushWrites()
+{
+    if (m_iDirtyEnd <= m_iDirtyBegin)
+        return true;
+    const bool written = m_hFile >= 0
+        && writeDirect(m_iReadCacheOffset + m_iDirtyBegin, m_aReadCache.constData() + m_iDirtyBegin,
+            m_iDirtyEnd - m_iDirtyBegin);
+    m_iDirtyBegin = INT_MAX;
+    m_iDirtyEnd = 0;
+    if (!written) {
+        // What the file holds is unknown now; it is read again.
+        m_aReadCache.resize(0);
+        m_iReadCacheOffset = 0;
+    }
+    return written;
+}
+
+bool ABrixDB::writeAt(qint64 offset, const char* data, qint64 size)
+{
+    if (m_hFile < 0 || m_bFileReadOnly || offset < 0 || offset + size > MaxFileOffset)
+        return false;
+    const qint64 cacheEnd = m_iReadCacheOffset + m_aReadCache.size();
+    // Writes inside the cached bytes, or right after them, wait there for the end of the
+    // record operation; the cache then holds what the file will hold.
+    if (!m_aReadCache.isEmpty() && offset >= m_iReadCacheOffset && offset <= cacheEnd
+        && offset + size <= m_iReadCacheOffset + ReadCacheSize) {
+        const int from = static_cast<int>(offset - m_iReadCacheOffset);
+        if (from + size > m_aReadCache.size())
+            m_aReadCache.resize(from + size);
+        std::memcpy(m_aReadCache.data() + from, data, size);
+        m_iDirtyBegin = std::min(m_iDirtyBegin, from);
+        m_iDirtyEnd = std::max(m_iDirtyEnd, static_cast<int>(from + size));
+        m_iFileSize = std::max(m_iFileSize, offset + size);
+        return true;
+    }
+    if (!flushWrites() || !writeDirect(offset, data, size)) {
+        m_aReadCache.resize(0);
+        m_iReadCacheOffset = 0;
+        return false;
+    }
     m_iFileSize = std::max(m_iFileSize, offset + size);
+    const qint64 from = std::max(offset, m_iReadCacheOffset);
+    const qint64 to = std::min(offset + size, cacheEnd);
+    if (from < to)
+        std::memcpy(
+            m_aReadCache.data() + (from - m_iReadCacheOffset), data + (from - offset), to - from);
     return true;
 }
 
@@ -413,6 +485,8 @@ void ABrixDB::closeDB()
     if (m_iOpenCount <= 0)
         return;
     if (--m_iOpenCount == 0 && m_hFile >= 0) {
+        // Another store object may change the file until it is opened again.
+        dropReadCache();
         ::close(m_hFile);
         m_hFile = -1;
     }
@@ -431,6 +505,7 @@ int ABrixDB::createDB()
         SetLastDBErrorMsgCode(DBERR_WRITE);
         return DBERR_WRITE;
     }
+    dropReadCache();
     if (m_hFile >= 0)
         ::close(m_hFile);
     m_hFile = fd;
@@ -542,7 +617,7 @@ int ABrixDB::writeDBHeader()
     QByteArray buffer(HeaderSize, '\0');
     std::memcpy(buffer.data(), text.constData(), text.size());
     buffer[HeaderSize - 1] = '\n';
-    if (!writeAt(0, buffer.constData(), HeaderSize)) {
+    if (!writeAt(0, buffer.constData(), HeaderSize) || !flushWrites()) {
         SetLastDBErrorMsgCode(DBERR_WRITE);
         return DBERR_WRITE;
     }
@@ -678,7 +753,9 @@ int ABrixDB::writeEmptySubTable(_struct_SubTableInfo* info)
     const int slotCount = info->m_iSlotCount;
     const int fieldCount = info->m_iFieldCount;
     const int descriptionSize = slotCount + fieldCount * 6 + DescriptionExtra;
-    QByteArray block(descriptionSize, '\0');
+    QByteArray& block = m_aBlockBuffer;
+    block.resize(descriptionSize + qsizetype(slotCount) * info->m_iSlotSize);
+    std::memset(block.data(), 0, descriptionSize);
     const QByteArray text = QStringLiteral("[%1:%2:%3:%4:%5]")
                                 .arg(info->m_iID)
                                 .arg(slotCount)
@@ -700,7 +777,8 @@ int ABrixDB::writeEmptySubTable(_struct_SubTableInfo* info)
     lengths[fieldCount * 6] = '\n';
     const QByteArray freeSlot = FreeSlotImage(info->m_iSlotSize);
     for (int i = 0; i < slotCount; ++i)
-        block += freeSlot;
+        std::memcpy(block.data() + descriptionSize + qsizetype(i) * info->m_iSlotSize,
+            freeSlot.constData(), freeSlot.size());
     info->m_iFirstSlotOffset = m_iEndOffset + descriptionSize;
     if (!writeAt(m_iEndOffset, block.constData(), block.size())) {
         SetLastDBErrorMsgCode(DBERR_WRITE);
@@ -973,6 +1051,7 @@ void ABrixDB::clearDB()
         m_mLengthSums.clear();
         m_mRecordCounts.clear();
         m_iEndOffset = HeaderSize;
+        dropReadCache();
         if (m_hFile >= 0 && ::ftruncate(m_hFile, 0) == 0)
             m_iFileSize = 0;
         writeDBHeader();
@@ -983,6 +1062,29 @@ void ABrixDB::clearDB()
 }
 
 // ---- record operations ------------------------------------------------------------------
+
+int ABrixDB::runRecordOperation(const std::function<int()>& operation)
+{
+    if (!prepareRecordOperation()) {
+        closeDB();
+        return 0;
+    }
+    int result;
+    {
+        Guard table(m_csTableLock);
+        result = operation();
+    }
+    closeDB();
+    return result;
+}
+
+int ABrixDB::finishWrite(int result)
+{
+    if (flushWrites())
+        return result;
+    SetLastDBErrorMsgCode(DBERR_WRITE);
+    return 0;
+}
 
 bool ABrixDB::prepareRecordOperation()
 {
@@ -1024,21 +1126,14 @@ int ABrixDB::writeFocusableSlot(Focusable* record, RGDBTemplate* fields, DBTaskI
 {
     if (!record)
         return 0;
-    if (!prepareRecordOperation()) {
-        closeDB();
-        return 0;
-    }
-    if (record->GetDBSlotIndex() == -1) {
-        const int relation = record->GetFocusableRelation();
-        addStatistics(record, fields ? fields : GlobalRelationsCtrl::GetRGDBTemplate(relation),
-            relation, task);
-    }
-    int result;
-    {
-        Guard table(m_csTableLock);
-        result = writeSlot(record, fields, task);
-    }
-    closeDB();
+    const int result = runRecordOperation([&] {
+        if (record->GetDBSlotIndex() == -1) {
+            const int relation = record->GetFocusableRelation();
+            addStatistics(record, fields ? fields : GlobalRelationsCtrl::GetRGDBTemplate(relation),
+                relation, task);
+        }
+        return finishWrite(writeSlot(record, fields, task));
+    });
     if (result)
         record->SetDB(this);
     return result;
@@ -1076,7 +1171,7 @@ int ABrixDB::writeFocusablesSlot(QList<Focusable*>* records, RGDBTemplate* field
                 relation = record->GetFocusableRelation();
                 own = GlobalRelationsCtrl::GetRGDBTemplate(relation);
             }
-            if (writeSlot(record, own, task))
+            if (finishWrite(writeSlot(record, own, task)))
                 record->SetDB(this);
             else
                 result = 0;
@@ -1090,16 +1185,7 @@ int ABrixDB::readFocusableSlot(Focusable* record, RGDBTemplate* fields, DBTaskIt
 {
     if (!record || !GlobalResourceCtrl::IsGlobalResourceValid())
         return 0;
-    if (!prepareRecordOperation()) {
-        closeDB();
-        return 0;
-    }
-    int result;
-    {
-        Guard table(m_csTableLock);
-        result = readSlot(record, fields, task);
-    }
-    closeDB();
+    const int result = runRecordOperation([&] { return readSlot(record, fields, task); });
     if (result)
         record->SetDB(this);
     return result;
@@ -1116,17 +1202,7 @@ int ABrixDB::deleteFocusableSlot(Focusable* record, RGDBTemplate*, DBTaskItem* t
         SetLastDBErrorMsgCode(DBERR_NONE);
         return 1;
     }
-    if (!prepareRecordOperation()) {
-        closeDB();
-        return 0;
-    }
-    int result;
-    {
-        Guard table(m_csTableLock);
-        result = deleteSlot(record, task);
-    }
-    closeDB();
-    return result;
+    return runRecordOperation([&] { return finishWrite(deleteSlot(record, task)); });
 }
 
 int ABrixDB::deleteSlot(Focusable* record, DBTaskItem* task)
@@ -1165,7 +1241,7 @@ int ABrixDB::deleteEntry(int slotIndex, bool startsAtHead)
     for (int slot = slotIndex; slot != -1;) {
         int position = 0;
         _struct_SubTableInfo* table = getSubTable(slot, &position);
-        // A chain never holds more slotCount than the file, nor a second record's head.
+        // A chain never holds more slots than the file, nor a second record's head.
         const bool foreignHead
             = table && table->m_aHeadFlags[position] && (steps > 0 || !startsAtHead);
         if (!table || foreignHead || steps++ >= m_iTotalSlots) {
@@ -1282,7 +1358,8 @@ int ABrixDB::readChain(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
         const qint64 at = getSlotBytePosition(table, position, 0, 0);
         const qint64 available = std::min<qint64>(length, m_iFileSize - at);
         _struct_SLOTHEADER header;
-        if (available < SlotHeaderSize || !readAt(at, buffer.data(), available)
+        // A slot cut short by the end of the file is a broken record.
+        if (available < length || !readAt(at, buffer.data(), available)
             || !readSlotHeader(buffer, &header)) {
             SetLastDBErrorMsgCode(DBERR_READ);
             return 0;
@@ -1474,7 +1551,7 @@ int ABrixDB::writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
                 return 0;
             }
         }
-        // A chain never holds more slotCount than the file.
+        // A chain never holds more slots than the file.
         if (place >= m_iTotalSlots) {
             SetLastDBErrorMsgCode(DBERR_WRITE);
             return 0;

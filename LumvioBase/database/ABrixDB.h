@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <climits>
+#include <functional>
 #include <string>
 
 class DBTaskItem;
@@ -66,6 +68,7 @@ public:
     static constexpr int AverageCap = 9999;
     static constexpr int LengthUnit = 10;
     static constexpr int SubTableTextSize = 42;
+    static constexpr int ReadCacheSize = 64 * 1024;
 
     // The third argument has no effect; a nonzero adaptive argument makes new
     // sub-tables take their field widths from the layout statistics.
@@ -151,6 +154,14 @@ private:
     bool readAt(qint64 offset, char* data, qint64 size);
     bool writeAt(qint64 offset, const char* data, qint64 size);
     bool openFile(int readOnly);
+    void dropReadCache();
+    bool writeDirect(qint64 offset, const char* data, qint64 size);
+    // Writes what waits in the cache; false when the file refused it.
+    bool flushWrites();
+    // Opens and maps the file, runs the operation under the table lock, closes.
+    int runRecordOperation(const std::function<int()>& operation);
+    // The result of a record operation once its writes reached the file.
+    int finishWrite(int result);
 
     int m_iSlotHeaderSize = SlotHeaderSize;
     qint16 m_iHeaderSize = HeaderSize;
@@ -185,4 +196,12 @@ private:
     // Reused for every slot read or written; grows to the largest slot seen.
     QByteArray m_aSlotBuffer;
     QByteArray m_aSecondBuffer;
+    // A new sub-table, written in one piece.
+    QByteArray m_aBlockBuffer;
+    // The file bytes from m_iReadCacheOffset on, as last read and since written.
+    QByteArray m_aReadCache;
+    qint64 m_iReadCacheOffset = 0;
+    // The part of the cache written since the file last saw it.
+    int m_iDirtyBegin = INT_MAX;
+    int m_iDirtyEnd = 0;
 };

@@ -31,6 +31,6 @@ public:
     int m_iRelationID;
 
 private:
-    int m_iReserved = 0;
+    [[maybe_unused]] int m_iReserved = 0;
     QList<FieldInfo*> m_aFields;
 };

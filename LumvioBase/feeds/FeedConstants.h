@@ -56,4 +56,20 @@ inline constexpr ModuleNamespace ModuleNamespaces[] = {
     { ModuleMediaRSS, "http://search.yahoo.com/mrss/" },
 };
 
+// Multi-valued fields of posts and channels: separators and the escapes that stand for
+// a separator inside a value.
+inline constexpr char16_t PostValueSeparator = u'|';
+inline constexpr char PostValueSeparatorEscape[] = "&898989;";
+inline constexpr char16_t AuthorPartSeparator = u';';
+inline constexpr char AuthorPartSeparatorEscape[] = "&919191;";
+inline constexpr char EmptyValueMark[] = "#"; // an absent author part or media size
+inline constexpr char16_t SkipValueEnd = u':'; // follows every skip hour and skip day
+inline constexpr char16_t SkipListSeparator = u'|'; // between skip hours and skip days
+inline constexpr char16_t IdentityCacheSeparator = u';';
+// An item id of the synchronisation service folded into an item identity; the second
+// form is written when the id follows the identity element.
+inline constexpr char ItemIdPrefixBefore[] = "[b";
+inline constexpr char ItemIdPrefixAfter[] = "[bls";
+inline constexpr char ItemIdSuffix[] = "]:";
+
 } // namespace FeedConstants

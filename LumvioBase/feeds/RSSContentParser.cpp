@@ -1,8 +1,11 @@
 #include "feeds/RSSContentParser.h"
 
+#include "feeds/AtomEntry.h"
+#include "feeds/ChannelDescription.h"
 #include "feeds/FeedConstants.h"
 #include "feeds/ReadStream.h"
 #include "feeds/ReaderShutdown.h"
+#include "feeds/RssItem.h"
 #include "feeds/Tag.h"
 #include "platform/Locks.h"
 
@@ -28,6 +31,11 @@ void RSSContentParser::InitParser()
 {
     for (const ModuleNamespace& module : ModuleNamespaces)
         ModuleIDs.insert(QString::fromLatin1(module.pszNamespace), QString::number(module.nModule));
+    // The handler tables are shared by every reader on every thread: fill them now,
+    // before any reader runs.
+    RssItem::GetTagInterpreters();
+    AtomEntry::GetTagInterpreters();
+    ChannelDescription::GetTagInterpreters();
 }
 
 bool RSSContentParser::EnterElement()

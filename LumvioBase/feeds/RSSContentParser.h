@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QString>
 
+class ChannelDescription;
+class Focusable;
 class ReadStream;
 class Tag;
 
@@ -30,6 +32,19 @@ public:
     int parseHTML(Tag* tag, ReadStream* stream);
 
     Tag* GetRootTag() const { return m_pRootTag; }
+
+    // Feed reading: getContentInfo first (it learns the namespace prefixes), then
+    // startGetItems and getNextItem per item, or getSpecificItem for a known identity.
+    void getContentInfo(ChannelDescription* description);
+    int startGetItems();
+    // The position after the next item, or -1; with guidOnly only the identity is read.
+    int getNextItem(Focusable* record, int guidOnly, int index);
+    bool getSpecificItem(Focusable* item);
+
+    void identifyModules();
+    static bool isRSSRoot(const Tag* tag);
+    QString normalizeTagName(const QString& name) const;
+    QString denormalizeTag(const QString& name) const;
 
     int m_nError = -1;
     int m_bAtom = 0; // the document's first element is an Atom "feed"

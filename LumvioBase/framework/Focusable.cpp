@@ -29,7 +29,6 @@ constexpr int FirstKindField = 4;
 // The value array's length is a 16-bit count.
 constexpr int MaxPosition = std::numeric_limits<qint16>::max();
 
-const QString InvalidDateText = QStringLiteral("Invalid DateTime");
 const QString Bar = QStringLiteral("|");
 
 // Numbers travel in the C locale whatever the user's locale says.
@@ -607,13 +606,10 @@ QString Focusable::GetFieldString(int position, int)
         return QString();
     if (auto* p = dynamic_cast<DateItem*>(item)) {
         if (p->GetItemText().isEmpty() || p->IsItemChanged()) {
+            // A missing date (invalid or null) is stored and shown as the empty text.
             const OleDateTime date = p->GetDateTime();
-            if (date.GetStatus() == OleDateTime::invalid)
-                p->SetItemText(InvalidDateText);
-            else if (date.GetStatus() == OleDateTime::null)
-                p->SetItemText(QString());
-            else
-                p->SetItemText(LumtekDateTime::DateTimeToSimpleString(date, 0));
+            p->SetItemText(
+                date.IsValid() ? LumtekDateTime::DateTimeToSimpleString(date, 0) : QString());
         }
         return p->GetItemText();
     }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 // The locks of the design are re-entrant: a thread that holds one may take it again.
 using RecursiveLock = QRecursiveMutex;

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QMutex>
 #include <QTimeZone>
 
 LumtekDateTime::~LumtekDateTime() = default;
@@ -114,11 +115,29 @@ QDateTime ToQDateTime(const OleDateTime& date, const QTimeZone& zone)
         QTime(date.GetHour(), date.GetMinute(), date.GetSecond()), zone);
 }
 
+// The machine's zone. Looking it up reads the zone files, which costs more than the
+// whole conversion, so it is looked up again only when TZ changes.
+QTimeZone LocalZone()
+{
+    static QMutex lock;
+    static QByteArray cachedTZ;
+    static QTimeZone cachedZone;
+    static bool cached = false;
+    const QByteArray tz = qgetenv("TZ");
+    QMutexLocker guard(&lock);
+    if (!cached || tz != cachedTZ) {
+        cachedZone = QTimeZone::systemTimeZone();
+        cachedTZ = tz;
+        cached = true;
+    }
+    return cachedZone;
+}
+
 // Greenwich time to the machine's local time, with the offset that holds at that instant.
 OleDateTime GreenwichToLocal(const OleDateTime& date)
 {
     const QDateTime utc = ToQDateTime(date, QTimeZone::utc());
-    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QTimeZone zone = LocalZone();
     return FromQDateTime(zone.isValid() ? utc.toTimeZone(zone) : utc.toLocalTime());
 }
 
@@ -467,7 +486,7 @@ OleDateTime LumtekDateTime::ConvertToGMT(const OleDateTime& date)
 {
     if (!date.IsValid())
         return date;
-    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QTimeZone zone = LocalZone();
     const QDateTime local = zone.isValid()
         ? ToQDateTime(date, zone)
         : QDateTime(QDate(date.GetYear(), date.GetMonth(), date.GetDay()),

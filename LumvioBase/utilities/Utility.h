@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class Focusable;
 class QPixmap;
 
 // Static text, file, code-page and system functions used everywhere. Each group is
@@ -131,4 +132,8 @@ public:
     // or by band number.
     static quint32 SelectActivityColor(long minutes, int shade1, int shade2);
     static quint32 SelectActivityLevelColor(int band, int shade1, int shade2);
+    // Sorts records low..high (inclusive) in place by their receive date, or their
+    // publication date when byPublication is set. Invalid dates come before all others.
+    static void QuickSortFocusables_wDate(
+        QList<Focusable*>& records, int low, int high, int ascending, int byPublication);
 };

@@ -1,5 +1,6 @@
 #include "utilities/Utility.h"
 
+#include "framework/Focusable.h"
 #include "platform/Locks.h"
 #include "platform/ProfileStore.h"
 
@@ -376,4 +377,52 @@ quint32 Utility::SelectActivityLevelColor(int band, int shade1, int shade2)
     if (band < 0 || band >= ActivityBandCount)
         band = ActivityBandCount - 1;
     return PickShade(ActivityBandColors[band], shade1, shade2);
+}
+
+namespace {
+// Invalid dates sort below every other date; a comparison with a null date is false
+// both ways.
+bool DateBelow(const OleDateTime& a, const OleDateTime& b)
+{
+    if (a.GetStatus() == OleDateTime::invalid)
+        return b.GetStatus() != OleDateTime::invalid;
+    if (b.GetStatus() == OleDateTime::invalid)
+        return false;
+    if (a.GetStatus() == OleDateTime::null || b.GetStatus() == OleDateTime::null)
+        return false;
+    return a.GetValue() < b.GetValue();
+}
+}
+
+void Utility::QuickSortFocusables_wDate(
+    QList<Focusable*>& records, int low, int high, int ascending, int byPublication)
+{
+    if (low < 0 || high >= records.size() || low >= high)
+        return;
+    auto key = [&](int index) {
+        Focusable* record = records[index];
+        return byPublication ? record->GetPublicationDateTime() : record->GetReceiveDateTime();
+    };
+    auto before = [&](const OleDateTime& a, const OleDateTime& b) {
+        return ascending ? DateBelow(a, b) : DateBelow(b, a);
+    };
+    const OleDateTime pivot = key((low + high) / 2);
+    int i = low;
+    int j = high;
+    while (i <= j) {
+        while (i < high && before(key(i), pivot))
+            ++i;
+        while (j > low && before(pivot, key(j)))
+            --j;
+        if (i <= j) {
+            if (i != j)
+                records.swapItemsAt(i, j);
+            ++i;
+            --j;
+        }
+    }
+    if (low < j)
+        QuickSortFocusables_wDate(records, low, j, ascending, byPublication);
+    if (i < high)
+        QuickSortFocusables_wDate(records, i, high, ascending, byPublication);
 }

@@ -71,10 +71,10 @@ public:
 class TestLink : public FocusableLink {
 public:
     explicit TestLink(Focusable* target)
-        : m_pTarget(target)
+        : FocusableLink(target, 1)
+        , m_pTarget(target)
     {
     }
-    Focusable* GetLinkedFocusable() override { return m_pTarget; }
     void Reserve() override { }
     int Release(int*) override { return 0; }
     int ReleaseHeader(int) override { return 0; }

@@ -148,7 +148,7 @@ TEST(FocusableValues, DateTexts_InvalidAndChanged)
 {
     Focusable record(RELATION_RSSPOST, nullptr);
     record.SetValueDate(FIELD_RECEIVEDATE, OleDateTime::Invalid(), 0);
-    EXPECT_EQ(record.GetFieldString(FIELD_RECEIVEDATE, 0), QStringLiteral("Invalid DateTime"));
+    EXPECT_EQ(record.GetFieldString(FIELD_RECEIVEDATE, 0), QString());
     const OleDateTime date(2024, 12, 31, 23, 59, 0);
     record.SetReceiveDateTime(date);
     EXPECT_EQ(record.GetFieldString(FIELD_RECEIVEDATE, 0),

@@ -1,0 +1,6 @@
+#include "feeds/OPMLOutline.h"
+
+OPMLOutline::~OPMLOutline()
+{
+    qDeleteAll(m_aChildren);
+}

@@ -1,0 +1,199 @@
+// The feed part of the reader: namespace modules, the channel description and the items.
+
+#include "database/RelationIds.h"
+#include "feeds/AtomEntry.h"
+#include "feeds/ChannelDescription.h"
+#include "feeds/FeedConstants.h"
+#include "feeds/RSSContentParser.h"
+#include "feeds/RssItem.h"
+#include "feeds/Tag.h"
+
+using namespace FeedConstants;
+
+namespace {
+
+// Prefixes assumed for documents that are not RSS roots (Atom and the like), whatever
+// they declare. The first prefix of a module is the one names are written back with.
+const struct {
+    ModuleId nModule;
+    const char* pszPrefixes[2];
+} FixedPrefixes[] = {
+    { ModuleDublinCore, { "dc", nullptr } },
+    { ModuleSyndication, { "syn", "sy" } },
+    { ModuleContent, { "content", nullptr } },
+    { ModuleAdmin, { "admin", nullptr } },
+    { ModuleLink, { "l", "link" } },
+    { ModuleSlash, { "slash", nullptr } },
+    { ModuleRDF, { "rdf", nullptr } },
+    { ModuleTrackback, { "trackback", nullptr } },
+    { ModuleBloglines, { "bloglines", nullptr } },
+    { ModuleITunes, { "itunes", nullptr } },
+    { ModuleMediaRSS, { "media", nullptr } },
+};
+
+const QString XmlnsPrefix = QStringLiteral("xmlns:");
+const QString ItemElement = QStringLiteral("item");
+const QString EntryElement = QStringLiteral("entry");
+const QString BloglinesItemIdElement = QStringLiteral("itemid");
+
+} // namespace
+
+bool RSSContentParser::isRSSRoot(const Tag* tag)
+{
+    if (!tag)
+        return false;
+    const QString& name = const_cast<Tag*>(tag)->getName();
+    return name.startsWith(u"rdf:rdf") || name.startsWith(u"rss") || name == u"rdf";
+}
+
+void RSSContentParser::identifyModules()
+{
+    if (isRSSRoot(m_pRootTag)) {
+        const QMap<QString, QString>& attributes = m_pRootTag->getAttributes();
+        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
+            if (!it.key().startsWith(XmlnsPrefix))
+                continue;
+            const QString module = ModuleIDs.value(it.value().toLower());
+            if (module.isEmpty())
+                continue;
+            const QString prefix = it.key().mid(it.key().indexOf(u':') + 1);
+            m_mPrefixModules.insert(prefix, module);
+            m_mModulePrefixes.insert(module, prefix);
+        }
+        return;
+    }
+    for (const auto& row : FixedPrefixes) {
+        const QString module = QString::number(row.nModule);
+        for (const char* prefix : row.pszPrefixes) {
+            if (prefix)
+                m_mPrefixModules.insert(QString::fromLatin1(prefix), module);
+        }
+        m_mModulePrefixes.insert(module, QString::fromLatin1(row.pszPrefixes[0]));
+    }
+}
+
+namespace {
+
+// The name with the part before its first ":" replaced through the map, when the map
+// knows that part.
+QString ReplaceQualifier(const QString& name, const QHash<QString, QString>& map)
+{
+    const qsizetype colon = name.indexOf(u':');
+    if (colon < 0)
+        return name;
+    const auto it = map.constFind(name.left(colon));
+    if (it == map.constEnd())
+        return name;
+    return it.value() + name.mid(colon);
+}
+
+} // namespace
+
+QString RSSContentParser::normalizeTagName(const QString& name) const
+{
+    return ReplaceQualifier(name, m_mPrefixModules);
+}
+
+QString RSSContentParser::denormalizeTag(const QString& name) const
+{
+    return ReplaceQualifier(name, m_mModulePrefixes);
+}
+
+void RSSContentParser::getContentInfo(ChannelDescription* description)
+{
+    identifyModules();
+    if (!m_pChannelTag || !description)
+        return;
+    const TagInterpreterTable::Map& table = ChannelDescription::GetTagInterpreters();
+    auto describe = [&](Tag* child) {
+        const QString name = child->getName().toLower();
+        if (!RunTagInterpreter(table, normalizeTagName(name), description, child, this))
+            RunTagInterpreter(table, name, description, child, this);
+    };
+    for (Tag* child : m_pChannelTag->getChildren())
+        describe(child);
+    // Some feeds put their metadata beside an almost empty channel element.
+    if (m_pChannelTag->getChildCount() < 3 && m_pRootTag) {
+        for (Tag* child : m_pRootTag->getChildren())
+            describe(child);
+    }
+}
+
+int RSSContentParser::startGetItems()
+{
+    m_nItemCursor = m_pItemsTag ? 0 : -1;
+    return m_nItemCursor;
+}
+
+int RSSContentParser::getNextItem(Focusable* record, int guidOnly, int index)
+{
+    if (!m_pItemsTag)
+        return -1;
+    const QString& itemName = m_bAtom ? EntryElement : ItemElement;
+    const QList<Tag*>& children = m_pItemsTag->getChildren();
+    qsizetype position = index != -1 ? index : m_nItemCursor;
+    while (
+        position >= 0 && position < children.size() && children.at(position)->getName() != itemName)
+        ++position;
+    if (position < 0 || position >= children.size())
+        return -1;
+    Tag* item = children.at(position);
+    const int next = int(position + 1);
+    if (index == -1)
+        m_nItemCursor = next;
+    if (!record)
+        return next;
+
+    auto* rssItem = m_bAtom ? nullptr : dynamic_cast<RssItem*>(record);
+    auto* atomEntry = m_bAtom ? dynamic_cast<AtomEntry*>(record) : nullptr;
+    if (guidOnly) {
+        // Exactly what the full pass makes of the identity, so that both passes agree
+        // on which post an item is.
+        const QString& identityName
+            = m_bAtom ? AtomEntry::m_sAtomEntryGUIDTagName : RssItem::m_sRssItemGUIDTagName;
+        for (Tag* child : item->getChildren()) {
+            const QString name = normalizeTagName(child->getName());
+            if (name == identityName) {
+                const QString identity = child->getPrePostProcessedValue();
+                if (rssItem) {
+                    rssItem->SetIdentity(identity);
+                } else {
+                    record->SetValueStr(FIELD_GUID, identity, 1);
+                    record->SetGUID(identity);
+                }
+            } else if (rssItem && name == BloglinesItemIdElement) {
+                rssItem->SetBloglinesItemID(child, this);
+            }
+        }
+        return next;
+    }
+
+    if (rssItem) {
+        const TagInterpreterTable::Map& table = RssItem::GetTagInterpreters();
+        for (Tag* child : item->getChildren())
+            RunTagInterpreter(table, normalizeTagName(child->getName()), rssItem, child, this);
+    } else if (atomEntry) {
+        const TagInterpreterTable::Map& table = AtomEntry::GetTagInterpreters();
+        for (Tag* child : item->getChildren())
+            RunTagInterpreter(table, normalizeTagName(child->getName()), atomEntry, child, this);
+        atomEntry->CompletePublicationDate();
+    }
+    return next;
+}
+
+bool RSSContentParser::getSpecificItem(Focusable* item)
+{
+    startGetItems();
+    auto* post = dynamic_cast<RssItem*>(item);
+    if (!m_pItemsTag || !post)
+        return false;
+    for (Tag* child : m_pItemsTag->getChildren()) {
+        if (child->getName() != ItemElement || !post->checkItemGUID(child, this))
+            continue;
+        const TagInterpreterTable::Map& table = RssItem::GetTagInterpreters();
+        for (Tag* element : child->getChildren())
+            RunTagInterpreter(table, normalizeTagName(element->getName()), post, element, this);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,263 @@
+#include "feeds/RssItem.h"
+
+#include "database/RelationIds.h"
+#include "feeds/FeedConstants.h"
+#include "feeds/FeedText.h"
+#include "feeds/RSSContentParser.h"
+#include "feeds/Tag.h"
+#include "framework/FrameworkConstants.h"
+#include "utilities/LumtekDateTime.h"
+
+using namespace FeedConstants;
+
+TagInterpreterTable RssItem::m_mRssItemTagInterpreters;
+const QString RssItem::m_sRssItemGUIDTagName = QStringLiteral("guid");
+
+namespace {
+
+void FillRssItemTable(TagInterpreterTable::Map& table)
+{
+    static const TagInterpreterRow<RssItem> rows[] = {
+        { "title", &RssItem::SetTitle },
+        { "link", &RssItem::SetURL },
+        { "date", &RssItem::SetDate },
+        { "pubdate", &RssItem::SetDate },
+        { "guid", &RssItem::SetItemGUID },
+        { "description", &RssItem::SetShortDesc },
+        { "category", &RssItem::SetCategory },
+        { "enclosure", &RssItem::SetEnclosure },
+        { "duration", &RssItem::SetEpisodeDuration },
+        { "3:encoded", &RssItem::SetEncodedContent },
+        { "1:creator", &RssItem::SetAuthor },
+        { "1:author", &RssItem::SetAuthor },
+        { "1:date", &RssItem::SetDate },
+        { "1:subject", &RssItem::SetCategory },
+        { "author", &RssItem::SetAuthor },
+        { "8:ping", &RssItem::SetTrackBackLink },
+        { "comments", &RssItem::SetCommentAddress },
+        { "body", &RssItem::SetEncodedContent },
+        { "itemid", &RssItem::SetBloglinesItemID },
+        { "10:duration", &RssItem::SetEpisodeDuration },
+        { "10:summary", &RssItem::SetShortDesc },
+        { "11:group", &RssItem::SetEpisodeMediaGroup },
+    };
+    FillTagInterpreters(table, rows);
+}
+
+QString Attribute(const Tag* tag, const char* name)
+{
+    return tag->attributeValue(QString::fromLatin1(name));
+}
+
+// The attribute named in the document's own prefix for a module ("7:resource" becomes
+// "rdf:resource"), else the unprefixed attribute.
+QString ModuleAttribute(
+    const Tag* tag, RSSContentParser* reader, const char* normalised, const char* plain)
+{
+    QString value;
+    if (reader)
+        value = tag->attributeValue(reader->denormalizeTag(QString::fromLatin1(normalised)));
+    if (value.isEmpty() && plain)
+        value = Attribute(tag, plain);
+    return value;
+}
+
+} // namespace
+
+RssItem::RssItem()
+    : Focusable(RELATION_RSSPOST, nullptr)
+{
+    ReSetFocusableStatus(FOCUSABLE_STATUS_UNREAD, 0);
+}
+
+RssItem::~RssItem() = default;
+
+const TagInterpreterTable::Map& RssItem::GetTagInterpreters()
+{
+    return m_mRssItemTagInterpreters.Get(FillRssItemTable);
+}
+
+const TagInterpreterTable::Map* RssItem::GetTagInterpreters_Ptr()
+{
+    return &GetTagInterpreters();
+}
+
+void RssItem::DestoryTagInterpreters()
+{
+    m_mRssItemTagInterpreters.Destroy();
+}
+
+void RssItem::AppendBarValue(Focusable* post, int field, const QString& value)
+{
+    QString text = post->GetFieldString(field, 0);
+    if (!text.isEmpty())
+        text += PostValueSeparator;
+    text += QString(value).replace(
+        QChar(PostValueSeparator), QLatin1String(PostValueSeparatorEscape));
+    post->SetValueStr(field, text, 1);
+}
+
+void RssItem::OfferEnclosure(
+    Focusable* post, const QString& address, const QString& length, const QString& type)
+{
+    const QString url = FeedText::DecodeXmlEntities(address);
+    const QString mediaType = type.toLower();
+    if (!post->GetFieldString(POST_ENCLOSURE, 0).isEmpty() && !mediaType.contains(u"audio")
+        && !mediaType.contains(u"video") && !url.contains(u".mp3"))
+        return;
+    if (url.isEmpty())
+        return;
+    post->SetValueStr(
+        POST_ENCLOSURE, url + PostValueSeparator + length + PostValueSeparator + mediaType, 1);
+}
+
+void RssItem::SetTitle(Tag* tag, RSSContentParser*)
+{
+    SetValueStr(POST_TITLE, tag->getPrePostProcessedValue(), 1);
+}
+
+void RssItem::SetURL(Tag* tag, RSSContentParser*)
+{
+    SetValueStr(POST_LINK, tag->getValue(), 1);
+}
+
+void RssItem::SetDate(Tag* tag, RSSContentParser*)
+{
+    const QString& text = tag->getValue();
+    SetValueDate(FIELD_PUBLICATIONDATE, LumtekDateTime::StringToDateTime(text, 1), 1);
+    SetValueDate(POST_LOCALPUBDATE, LumtekDateTime::StringToDateTime(text, 0), 1);
+}
+
+void RssItem::SetIdentity(const QString& identity)
+{
+    m_sItemIdentity = identity;
+    QString guid = identity;
+    if (!m_sBloglinesItemID.isEmpty())
+        guid = QLatin1String(ItemIdPrefixBefore) + m_sBloglinesItemID + QLatin1String(ItemIdSuffix)
+            + identity;
+    SetValueStr(FIELD_GUID, guid, 1);
+    SetGUID(guid);
+}
+
+void RssItem::SetItemGUID(Tag* tag, RSSContentParser*)
+{
+    const QString identity = tag->getPrePostProcessedValue();
+    SetIdentity(identity);
+    if (GetFieldString(POST_LINK, 0).isEmpty())
+        SetValueStr(POST_LINK, identity, 1);
+}
+
+void RssItem::SetBloglinesItemID(Tag* tag, RSSContentParser*)
+{
+    m_sBloglinesItemID = tag->getPrePostProcessedValue();
+    if (m_sBloglinesItemID.isEmpty() || m_sItemIdentity.isEmpty())
+        return;
+    const QString guid = QLatin1String(ItemIdPrefixAfter) + m_sBloglinesItemID
+        + QLatin1String(ItemIdSuffix) + m_sItemIdentity;
+    SetValueStr(FIELD_GUID, guid, 1);
+    SetGUID(guid);
+}
+
+void RssItem::SetShortDesc(Tag* tag, RSSContentParser*)
+{
+    // A summary of the iTunes module only fills in for a missing description.
+    if (tag->getName() != u"description" && !GetFieldString(POST_DESC, 0).isEmpty())
+        return;
+    SetValueStr(POST_DESC, tag->getPrePostProcessedValue(), 1);
+}
+
+void RssItem::SetCategory(Tag* tag, RSSContentParser*)
+{
+    AppendBarValue(this, POST_CATEGORIES, tag->getPrePostProcessedValue());
+}
+
+void RssItem::SetAuthor(Tag* tag, RSSContentParser*)
+{
+    AppendBarValue(this, POST_AUTHORS, tag->getPrePostProcessedValue());
+}
+
+void RssItem::SetEncodedContent(Tag* tag, RSSContentParser*)
+{
+    SetValueStr(POST_ENCODEDCONTENT, tag->getPrePostProcessedValue(), 1);
+}
+
+void RssItem::SetCommentAddress(Tag* tag, RSSContentParser*)
+{
+    SetValueStr(POST_COMMENTLINK, tag->getValue(), 1);
+}
+
+QString RssItem::TrackBackOf(Tag* tag, RSSContentParser* reader)
+{
+    const QString resource = ModuleAttribute(tag, reader, "7:resource", nullptr);
+    return resource.isEmpty() ? tag->getValue() : resource;
+}
+
+void RssItem::SetTrackBackLink(Tag* tag, RSSContentParser* reader)
+{
+    const QString address = TrackBackOf(tag, reader);
+    if (!address.isEmpty())
+        SetValueStr(POST_TRACKBACK, address, 1);
+}
+
+void RssItem::SetEpisodeDuration(Tag* tag, RSSContentParser*)
+{
+    int seconds = 0;
+    if (FeedText::ParseDuration(tag->getPrePostProcessedValue(), &seconds))
+        SetValueStr(RSSPOST_TAGS, QString::number(seconds), 1);
+}
+
+void RssItem::SetEnclosure(Tag* tag, RSSContentParser*)
+{
+    OfferEnclosure(this, Attribute(tag, "url"), Attribute(tag, "length"), Attribute(tag, "type"));
+}
+
+void RssItem::SetEpisodeMediaGroup(Tag* tag, RSSContentParser* reader)
+{
+    if (!GetFieldString(POST_ENCLOSURE, 0).isEmpty() || !reader)
+        return;
+    const Tag* content = tag->getChildTag(reader->denormalizeTag(QStringLiteral("11:content")));
+    if (!content)
+        return;
+    const QString url = FeedText::DecodeXmlEntities(Attribute(content, "url"));
+    if (url.isEmpty())
+        return;
+    // Media RSS names the size "fileSize"; some feeds write "length" as for enclosures.
+    QString length = Attribute(content, "length");
+    if (length.isEmpty())
+        length = Attribute(content, "filesize");
+    QString type = Attribute(content, "type");
+    if (length.isEmpty())
+        length = QLatin1String(EmptyValueMark);
+    if (type.isEmpty())
+        type = QLatin1String(EmptyValueMark);
+    SetValueStr(POST_ENCLOSURE, url + PostValueSeparator + length + PostValueSeparator + type, 1);
+}
+
+bool RssItem::checkItemGUID(Tag* tag, RSSContentParser* reader)
+{
+    const QString identity = GetGUID();
+    QString value = ModuleAttribute(tag, reader, "7:about", "about");
+    if (!value.isEmpty())
+        return value == identity;
+
+    if (const Tag* guid = tag->getChildTag(m_sRssItemGUIDTagName)) {
+        value = guid->getPrePostProcessedValue();
+        return !value.isEmpty() && value == identity;
+    }
+
+    const Tag* permalink = reader
+        ? tag->getChildTag(reader->denormalizeTag(QStringLiteral("5:permalink")))
+        : nullptr;
+    if (!permalink)
+        permalink = tag->getChildTag(QStringLiteral("permalink"));
+    if (permalink) {
+        value = ModuleAttribute(permalink, reader, "7:resource", "resource");
+        return !value.isEmpty() && value == identity;
+    }
+
+    Tag* link = tag->getChildTag(QStringLiteral("link"));
+    if (!link)
+        return false;
+    value = link->getValue();
+    return !value.isEmpty() && value == identity;
+}

@@ -1,0 +1,173 @@
+// Times the feed reader on a generated RSS 2.0 podcast feed of 5,000 items (about 10 MB,
+// descriptions with HTML in CDATA sections and as escaped text) against libxml2 reading
+// the same bytes into a DOM:
+//   (a) our tokenizer and element tree,
+//   (b) the whole reader into post records: tree, channel description, identity pass and
+//       full pass over every item,
+//   (c) libxml2's xmlReadMemory into a DOM.
+// The three take turns, round after round, so that a busy machine slows all of them
+// alike; the best time of each counts. Prints the times and "ratio:" lines.
+#include "database/BoolItem.h"
+#include "database/DateItem.h"
+#include "database/DoubleItem.h"
+#include "database/IntItem.h"
+#include "database/Item.h"
+#include "database/LongItem.h"
+#include "feeds/ChannelDescription.h"
+#include "feeds/RSSContentParser.h"
+#include "feeds/RssItem.h"
+
+#include <libxml/parser.h>
+
+#include <QByteArray>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int ItemCount = 5000;
+constexpr int Rounds = 9;
+
+QByteArray GenerateFeed()
+{
+    QByteArray feed;
+    feed.reserve(11 * 1024 * 1024);
+    feed += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<rss version=\"2.0\" xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\" "
+            "xmlns:content=\"http://purl.org/rss/1.0/modules/content/\" "
+            "xmlns:atom=\"http://www.w3.org/2005/Atom\">\n<channel>\n"
+            "  <title>Benchmark Radio &amp; Friends</title>\n"
+            "  <link>https://bench.example.com/</link>\n"
+            "  <atom:link href=\"https://bench.example.com/feed.xml\" rel=\"self\" "
+            "type=\"application/rss+xml\"/>\n"
+            "  <description>A generated podcast feed.</description>\n"
+            "  <language>en-us</language>\n"
+            "  <itunes:author>Bench Team</itunes:author>\n"
+            "  <itunes:image href=\"https://bench.example.com/cover.jpg\"/>\n";
+    const QByteArray paragraph
+        = "Welcome to another episode. We talk about gardens, radio history, small tools "
+          "and the odd listener letter; links and credits are below. ";
+    for (int i = ItemCount; i > 0; --i) {
+        const QByteArray n = QByteArray::number(i);
+        QByteArray html = "<p>" + paragraph + paragraph + "</p><ul>";
+        for (int k = 0; k < 3; ++k)
+            html += "<li><a href=\"https://bench.example.com/ep" + n + "/link"
+                + QByteArray::number(k) + "?ref=feed&amp;src=rss\">Link number "
+                + QByteArray::number(k) + "</a> with a short note</li>";
+        html += "</ul><p>" + paragraph + "</p>";
+        QByteArray escaped = html;
+        escaped.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;");
+
+        feed += "  <item>\n    <title>Episode " + n
+            + ": Roses &amp; Thorns</title>\n"
+              "    <link>https://bench.example.com/ep"
+            + n
+            + "</link>\n"
+              "    <guid isPermaLink=\"false\">bench-episode-"
+            + n
+            + "</guid>\n"
+              "    <pubDate>Mon, 06 May 2024 10:00:00 GMT</pubDate>\n"
+              "    <itunes:author>Bench Team</itunes:author>\n"
+              "    <itunes:duration>"
+            + QByteArray::number(1800 + i)
+            + "</itunes:duration>\n"
+              "    <itunes:explicit>false</itunes:explicit>\n"
+              "    <itunes:summary>Summary of episode "
+            + n + ".</itunes:summary>\n";
+        if (i % 2)
+            feed += "    <description><![CDATA[" + html + "]]></description>\n";
+        else
+            feed += "    <description>" + escaped + "</description>\n";
+        feed += "    <content:encoded><![CDATA[" + html
+            + "]]></content:encoded>\n"
+              "    <enclosure url=\"https://media.example.com/bench/ep"
+            + n + ".mp3?sig=Ab%2Fc+d&amp;exp=1700000000\" length=\""
+            + QByteArray::number(20000000 + i) + "\" type=\"audio/mpeg\"/>\n  </item>\n";
+    }
+    feed += "</channel>\n</rss>\n";
+    return feed;
+}
+
+double Milliseconds(const std::function<void()>& run)
+{
+    QElapsedTimer timer;
+    timer.start();
+    run();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main()
+{
+    Item::InitializeItemCache();
+    DoubleItem::InitializeDoubleItemCache();
+    DateItem::InitializeDateItemCache();
+    IntItem::InitializeIntItemCache();
+    BoolItem::InitializeBoolItemCache();
+    LongItem::InitializeLongItemCache();
+    RSSContentParser::InitParser();
+    xmlInitParser();
+
+    const QByteArray feed = GenerateFeed();
+    std::printf("feed: %d items, %.1f MB\n", ItemCount, double(feed.size()) / (1024 * 1024));
+
+    QString text;
+    const auto decode = [&] { text = QString::fromUtf8(feed); };
+    int checkItems = 0;
+    const auto readTree = [&] {
+        RSSContentParser reader(text);
+        if (!reader.parseDocument(0, 0))
+            std::puts("our reader failed");
+    };
+    const auto readRecords = [&] {
+        RSSContentParser reader(text);
+        if (!reader.parseDocument(0, 0))
+            return;
+        ChannelDescription description;
+        reader.getContentInfo(&description);
+        checkItems = 0;
+        for (int index = reader.startGetItems(); index != -1;) {
+            auto post = std::make_unique<RssItem>();
+            const int next = reader.getNextItem(post.get(), 1, index);
+            if (next == -1)
+                break;
+            reader.getNextItem(post.get(), 0, index);
+            if (!post->GetFieldString(15, 0).isEmpty())
+                ++checkItems;
+            index = next;
+        }
+    };
+    const auto readDom = [&] {
+        xmlDocPtr document = xmlReadMemory(
+            feed.constData(), int(feed.size()), "feed.xml", "UTF-8", XML_PARSE_NONET);
+        if (!document)
+            std::puts("libxml2 failed");
+        xmlFreeDoc(document);
+    };
+
+    double decoding = 1e300;
+    double tree = 1e300;
+    double records = 1e300;
+    double libxml2 = 1e300;
+    for (int round = 0; round < Rounds; ++round) {
+        decoding = std::min(decoding, Milliseconds(decode));
+        tree = std::min(tree, Milliseconds(readTree));
+        records = std::min(records, Milliseconds(readRecords));
+        libxml2 = std::min(libxml2, Milliseconds(readDom));
+    }
+
+    std::printf("posts with enclosure: %d\n", checkItems);
+    std::printf("UTF-8 decoding of the feed (not in a or b): %.1f ms\n", decoding);
+    std::printf("(a) tokenizer and element tree: %.1f ms\n", tree);
+    std::printf("(b) reader into post records: %.1f ms\n", records);
+    std::printf("(c) libxml2 xmlReadMemory: %.1f ms\n", libxml2);
+    std::printf("ratio: tree/libxml2 %.2f\n", tree / libxml2);
+    std::printf("ratio: records/libxml2 %.2f\n", records / libxml2);
+    xmlCleanupParser();
+    return 0;
+}

@@ -1,0 +1,234 @@
+#include "FeedReading.h"
+
+#include "feeds/ChannelDescription.h"
+#include "feeds/RSSContentParser.h"
+#include "feeds/RssItem.h"
+#include "utilities/LumtekDateTime.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString CorpusFolder = QStringLiteral(LUMVIO_TEST_DATA "/feeds/reader");
+
+// Values in the tables: "\s" stands for a blank where one would be invisible.
+QString Unescape(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) != u'\\' || i + 1 == text.size()) {
+            out += text.at(i);
+            continue;
+        }
+        const QChar next = text.at(++i);
+        out += next == u's' ? QChar(u' ') : next == u'n' ? QChar(u'\n') : next;
+    }
+    return out;
+}
+
+// One line of an expectation table: a kind, up to two numbers, and the rest as value.
+struct Expectation {
+    QString sKind;
+    int nFirst = 0;
+    int nSecond = 0;
+    QString sValue;
+};
+
+int NumberCount(const QString& kind)
+{
+    if (kind == u"item" || kind == u"itemlocal" || kind == u"itemdate" || kind == u"specific")
+        return 2;
+    if (kind == u"active")
+        return 0;
+    return 1;
+}
+
+QList<Expectation> ReadTable(const QString& path)
+{
+    QList<Expectation> table;
+    for (const QString& line : ReadFixture(path).split(u'\n')) {
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        Expectation row;
+        QString rest = line;
+        auto take = [&rest]() {
+            const qsizetype blank = rest.indexOf(u' ');
+            const QString word = blank < 0 ? rest : rest.left(blank);
+            rest = blank < 0 ? QString() : rest.mid(blank + 1);
+            return word;
+        };
+        row.sKind = take();
+        const int numbers = NumberCount(row.sKind);
+        if (numbers > 0)
+            row.nFirst = take().toInt();
+        if (numbers > 1)
+            row.nSecond = take().toInt();
+        row.sValue = Unescape(rest);
+        table.append(row);
+    }
+    return table;
+}
+
+Focusable* At(const QList<Focusable*>& records, int index)
+{
+    return index < records.size() ? records.at(index) : nullptr;
+}
+
+void CheckRecordField(Focusable* record, const Expectation& row)
+{
+    ASSERT_NE(record, nullptr) << "no record " << row.nFirst;
+    if (row.sKind == u"itemlocal" || row.sKind == u"itemdate") {
+        const OleDateTime expected
+            = LumtekDateTime::StringToDateTime(row.sValue, row.sKind == u"itemlocal" ? 1 : 0);
+        ASSERT_TRUE(expected.IsValid()) << row.sValue.toStdString();
+        EXPECT_EQ(record->GetFieldDate(row.nSecond), expected);
+        return;
+    }
+    EXPECT_EQ(record->GetFieldString(row.nSecond, 0), row.sValue);
+}
+
+void CheckTable(const FeedReading& reading, const QList<Expectation>& table)
+{
+    QStringList activeItems;
+    bool checkActive = false;
+    for (const Expectation& row : table) {
+        SCOPED_TRACE(
+            (row.sKind + u' ' + QString::number(row.nFirst) + u' ' + QString::number(row.nSecond))
+                .toStdString());
+        if (row.sKind == u"result") {
+            EXPECT_EQ(reading.nResult, row.nFirst);
+        } else if (row.sKind == u"error") {
+            EXPECT_EQ(reading.nError, row.nFirst);
+        } else if (row.sKind == u"atom") {
+            EXPECT_EQ(reading.bAtom, row.nFirst);
+        } else if (row.sKind == u"items") {
+            EXPECT_EQ(reading.aItems.size(), row.nFirst);
+        } else if (row.sKind == u"channel") {
+            ASSERT_TRUE(reading.pChannel);
+            EXPECT_EQ(reading.pChannel->GetFieldString(row.nFirst, 0), row.sValue);
+        } else if (row.sKind == u"channeldate") {
+            ASSERT_TRUE(reading.pChannel);
+            EXPECT_EQ(reading.pChannel->GetFieldDate(row.nFirst),
+                LumtekDateTime::StringToDateTime(row.sValue, 0));
+        } else if (row.sKind == u"active") {
+            checkActive = true;
+            activeItems.append(row.sValue);
+        } else if (row.sKind == u"guid") {
+            ASSERT_LT(row.nFirst, reading.aItems.size());
+            EXPECT_EQ(reading.aIdentityPass.at(row.nFirst), row.sValue);
+            EXPECT_EQ(reading.aItems.at(row.nFirst)->GetGUID(), row.sValue);
+        } else if (row.sKind == u"specific") {
+            CheckRecordField(At(reading.aSpecificItems, row.nFirst), row);
+        } else if (row.sKind.startsWith(u"item")) {
+            CheckRecordField(At(reading.aItems, row.nFirst), row);
+        } else {
+            ADD_FAILURE() << "unknown table row " << row.sKind.toStdString();
+        }
+    }
+    if (checkActive) {
+        ASSERT_TRUE(reading.pChannel);
+        EXPECT_TRUE(reading.pChannel->IsItemsHistoryActive());
+        EXPECT_EQ(reading.pChannel->getActiveItemsList(), activeItems);
+    }
+    // Whatever the feed, the identity pass and the full pass agree on each post.
+    for (int i = 0; i < reading.aItems.size(); ++i)
+        EXPECT_EQ(reading.aIdentityPass.at(i), reading.aItems.at(i)->GetGUID()) << "item " << i;
+}
+
+std::vector<std::string> CorpusNames()
+{
+    std::vector<std::string> names;
+    for (const QString& file : QDir(CorpusFolder).entryList({ QStringLiteral("*.xml") }))
+        names.push_back(file.chopped(4).toStdString());
+    return names;
+}
+
+class FeedCorpus : public ::testing::TestWithParam<std::string> { };
+
+TEST_P(FeedCorpus, ReadsFixtureIntoExpectedRecords)
+{
+    const QString base = CorpusFolder + u'/' + QString::fromStdString(GetParam());
+    ASSERT_TRUE(QFile::exists(base + QStringLiteral(".expected"))) << "no table beside the fixture";
+    const auto reading = FeedReading::Read(ReadFixture(base + QStringLiteral(".xml")));
+    CheckTable(*reading, ReadTable(base + QStringLiteral(".expected")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FeedCorpus, ::testing::ValuesIn(CorpusNames()),
+    [](const ::testing::TestParamInfo<std::string>& info) {
+        std::string name = info.param;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+} // namespace
+
+TEST(FeedReader, DeepNesting_FailsWithoutCrash)
+{
+    const int depth = 100000;
+    const QString text = QStringLiteral("<rss><channel><item>")
+        + QStringLiteral("<a>").repeated(depth) + QStringLiteral("x")
+        + QStringLiteral("</a>").repeated(depth) + QStringLiteral("</item></channel></rss>");
+    const auto reading = FeedReading::Read(text);
+    EXPECT_EQ(reading->nResult, 0);
+    EXPECT_EQ(reading->nError, 5);
+}
+
+TEST(FeedReader, FuzzFindings_ReadWithoutCrash)
+{
+    const QDir folder(QStringLiteral(LUMVIO_TEST_DATA "/feeds/fuzz"));
+    const QStringList files = folder.entryList(QDir::Files);
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        QFile input(folder.filePath(file));
+        ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+        const QByteArray bytes = input.readAll();
+        FeedReading::Read(QString::fromUtf8(bytes));
+        FeedReading::Read(QString::fromLatin1(bytes));
+    }
+}
+
+TEST(FeedReader, TwoThreadsAtOnce_ReadTheSameRecords)
+{
+    const QString rss = ReadFixture(CorpusFolder + QStringLiteral("/rss2-itunes.xml"));
+    const QString atom = ReadFixture(CorpusFolder + QStringLiteral("/atom10.xml"));
+    auto fingerprint = [](const QString& text) {
+        const auto reading = FeedReading::Read(text);
+        QString all = reading->pChannel ? reading->pChannel->GetFieldString(4, 0) : QString();
+        for (Focusable* item : reading->aItems) {
+            for (int field = 0; field < 20; ++field)
+                all += u'\x1f' + item->GetFieldString(field, 0);
+        }
+        return all;
+    };
+    const QString rssExpected = fingerprint(rss);
+    const QString atomExpected = fingerprint(atom);
+    ASSERT_FALSE(rssExpected.isEmpty());
+
+    std::atomic<int> mismatches { 0 };
+    QList<QThread*> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.append(QThread::create([&, t] {
+            for (int round = 0; round < 25; ++round) {
+                const bool useRss = (t + round) % 2 == 0;
+                if (fingerprint(useRss ? rss : atom) != (useRss ? rssExpected : atomExpected))
+                    ++mismatches;
+            }
+        }));
+    }
+    for (QThread* thread : threads)
+        thread->start();
+    for (QThread* thread : threads) {
+        thread->wait();
+        delete thread;
+    }
+    EXPECT_EQ(mismatches.load(), 0);
+}

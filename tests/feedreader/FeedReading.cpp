@@ -1,0 +1,76 @@
+#include "FeedReading.h"
+
+#include "feeds/AtomEntry.h"
+#include "feeds/ChannelDescription.h"
+#include "feeds/RSSContentParser.h"
+#include "feeds/RssItem.h"
+#include "utilities/LumtekDateTime.h"
+
+#include <QFile>
+
+FeedReading::FeedReading() = default;
+
+FeedReading::~FeedReading()
+{
+    qDeleteAll(aItems);
+    qDeleteAll(aSpecificItems);
+}
+
+std::unique_ptr<FeedReading> FeedReading::Read(const QString& text)
+{
+    auto reading = std::make_unique<FeedReading>();
+    RSSContentParser reader(text);
+    reading->nResult = reader.parseDocument(0, 0);
+    reading->nError = reader.m_nError;
+    reading->bAtom = reader.m_bAtom;
+    if (!reading->nResult)
+        return reading;
+
+    reading->pChannel = std::make_unique<ChannelDescription>();
+    reader.getContentInfo(reading->pChannel.get());
+
+    for (int index = reader.startGetItems(); index != -1;) {
+        Focusable* record = reader.m_bAtom ? static_cast<Focusable*>(new AtomEntry)
+                                           : static_cast<Focusable*>(new RssItem);
+        const int next = reader.getNextItem(record, 1, index);
+        if (next == -1) {
+            delete record;
+            break;
+        }
+        reading->aIdentityPass.append(record->GetGUID());
+        reader.getNextItem(record, 0, index);
+        reading->aItems.append(record);
+        index = next;
+    }
+
+    if (reading->pChannel->IsItemsHistoryActive()) {
+        for (const QString& identity : reading->pChannel->getActiveItemsList()) {
+            auto* post = new RssItem;
+            post->SetGUID(identity);
+            if (reader.getSpecificItem(post))
+                reading->aSpecificItems.append(post);
+            else
+                delete post;
+        }
+    }
+    return reading;
+}
+
+QString ReadFixture(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+void PrintTo(const OleDateTime& date, std::ostream* out)
+{
+    *out << (date.IsValid() ? LumtekDateTime::DateTimeToSimpleString(date, 0).toStdString()
+                            : std::string("(invalid)"));
+}

@@ -1,0 +1,230 @@
+#include "StoreTestSupport.h"
+
+#include "framework/ResourceController.h"
+
+#include <QDir>
+
+namespace {
+const StoreLayout LongLayout({ 10, 0, 0, 0, 100 });
+
+// Replaces the text at the start of a slot header with another of the same size.
+void Patch(QByteArray& file, int offset, const QByteArray& text)
+{
+    file.replace(offset, text.size(), text);
+}
+}
+
+// Records A (slot 0), B (slots 1 to 4, one value over four slots) and C (slot 5).
+class DamagedStoreTest : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        auto store = OpenStore();
+        for (const QString& guid :
+            { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") }) {
+            auto record = NewRecord(TEST_LONG_STRING, guid);
+            record->SetValueStr(4, guid == "B" ? QString(300, u'b') : guid.toLower(), 1);
+            ASSERT_EQ(store->writeFocusableSlot(record.get(), nullptr, nullptr), 1);
+        }
+        m_aHealthy = FileBytes();
+        ASSERT_EQ(m_aHealthy.size(), LongLayout.SlotOffset(40));
+    }
+
+    QStringList LoadedGUIDs(int* lastError)
+    {
+        auto store = OpenStore();
+        QStringList guids;
+        for (const auto& record : LoadAll(store.get(), lastError))
+            guids.append(record->GetGUID());
+        return guids;
+    }
+
+    QByteArray m_aHealthy;
+};
+
+TEST_F(DamagedStoreTest, DamagedFiles_LoadWhatCanBeLoaded)
+{
+    QByteArray truncated = m_aHealthy.left(LongLayout.SlotOffset(4) + 30);
+
+    QByteArray badHeader = m_aHealthy;
+    Patch(badHeader, LongLayout.SlotOffset(1), "[92x");
+
+    QByteArray cycle = m_aHealthy;
+    Patch(cycle, LongLayout.SlotOffset(3), "[92:2:2:2]");
+    Patch(cycle, LongLayout.StatusOffset(3), "[00002]");
+
+    QByteArray brokenNext = m_aHealthy;
+    Patch(brokenNext, LongLayout.SlotOffset(2), "[92:-1:1:1]");
+
+    QByteArray garbledStatus = m_aHealthy;
+    Patch(garbledStatus, LongLayout.StatusOffset(0), QByteArray("[\x01\xff", 3));
+
+    QByteArray wrongVersion = m_aHealthy;
+    Patch(wrongVersion, 0, "[10:");
+
+    QByteArray badDescription = m_aHealthy;
+    Patch(badDescription, 1000, "{0:");
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QStringList loaded;
+    } cases[] = {
+        { "truncated", truncated, { "A" } },
+        { "bad slot header", badHeader, { "A", "C" } },
+        { "cyclic chain", cycle, { "A", "C" } },
+        { "broken chain", brokenNext, { "A", "C" } },
+        { "garbled status area", garbledStatus, { "", "B", "C" } },
+        { "other version", wrongVersion, { "A", "B", "C" } },
+        { "damaged sub-table", badDescription, {} },
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(c.bytes);
+        int error = 0;
+        EXPECT_EQ(LoadedGUIDs(&error), c.loaded) << c.name;
+        EXPECT_EQ(error, ABrixDB::DBERR_NO_VALID_ENTRY) << c.name;
+    }
+}
+
+TEST_F(DamagedStoreTest, OtherVersion_HasNoIdAndIsRewrittenOnRegistration)
+{
+    QByteArray file = m_aHealthy;
+    Patch(file, 0, "[10:");
+    WriteFileBytes(file);
+    auto store = OpenStore();
+    EXPECT_EQ(store->openDB(1), ABrixDB::DBERR_VERSION);
+    store->closeDB();
+    EXPECT_EQ(store->GetDBID(), -1);
+    store->SetDBID(2, 1);
+    EXPECT_TRUE(FileBytes().startsWith("[11:2:"));
+    EXPECT_EQ(LoadAll(store.get(), nullptr).size(), 3u);
+}
+
+TEST_F(DamagedStoreTest, CyclicChain_WriteAndDeleteEnd)
+{
+    QByteArray file = m_aHealthy;
+    Patch(file, LongLayout.SlotOffset(3), "[92:2:2:2]");
+    Patch(file, LongLayout.StatusOffset(3), "[00002]");
+    WriteFileBytes(file);
+    auto store = OpenStore();
+    auto b = NewRecord(TEST_LONG_STRING, "B");
+    b->SetDBSlotIndex(1);
+    b->SetValueStr(4, QString(400, u'n'), 1);
+    store->writeFocusableSlot(b.get(), nullptr, nullptr);
+    EXPECT_EQ(store->deleteFocusableSlot(b.get(), nullptr, nullptr), 1);
+    int error = 0;
+    QStringList guids;
+    for (const auto& record : LoadAll(store.get(), &error))
+        guids.append(record->GetGUID());
+    EXPECT_EQ(guids, QStringList({ "A", "C" }));
+}
+
+TEST_F(StoreTest, FuzzFindingsAndSeeds_LoadWithoutFault)
+{
+    const QDir folder(QStringLiteral(LUMVIO_TEST_DATA "/database"));
+    QStringList files;
+    for (const QString& name : folder.entryList({ "*.kdb" }, QDir::Files))
+        files.append(folder.filePath(name));
+    const QDir findings(folder.filePath("fuzz"));
+    for (const QString& name : findings.entryList(QDir::Files))
+        files.append(findings.filePath(name));
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& path : files) {
+        QFile input(path);
+        ASSERT_TRUE(input.open(QIODevice::ReadOnly)) << path.toStdString();
+        WriteFileBytes(input.readAll());
+        auto store = OpenStore(QStringLiteral("Store"), 1);
+        store->GetDBID();
+        auto records = LoadAll(store.get(), nullptr);
+        auto post = NewRecord(RELATION_RSSPOST, "R51_G1");
+        post->SetValueStr(POST_DESC, QString(700, QChar(0x4E2D)), 1);
+        store->writeFocusableSlot(post.get(), nullptr, nullptr);
+        for (auto& record : records)
+            store->deleteFocusableSlot(record.get(), nullptr, nullptr);
+        LoadAll(store.get(), nullptr);
+    }
+}
+
+TEST_F(StoreTest, SeedStore_LoadsItsPostsAndActivity)
+{
+    QFile input(QStringLiteral(LUMVIO_TEST_DATA "/database/posts.kdb"));
+    ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+    WriteFileBytes(input.readAll());
+    auto store = OpenStore(QStringLiteral("Store"), 1);
+    EXPECT_EQ(store->GetDBID(), 3);
+    const auto records = LoadAll(store.get(), nullptr);
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0]->GetFieldString(POST_TITLE, 0), QStringLiteral("Title \u00e9 0"));
+    EXPECT_EQ(records[1]->GetFieldString(POST_DESC, 0), QString(120, u'd'));
+    EXPECT_EQ(records[2]->GetFocusableRelation(), RELATION_ATOMPOST);
+    EXPECT_EQ(records[3]->GetFieldLong(ACTIVITY_TOTALSIZE), 1234567L);
+}
+
+TEST_F(StoreTest, NarrowStringField_TakesASubTableWideEnough)
+{
+    auto store = OpenStore();
+    auto ascii = NewRecord(TEST_NARROW_STRING, "a");
+    ascii->SetValueStr(2, "abc", 1);
+    ASSERT_EQ(store->writeFocusableSlot(ascii.get(), nullptr, nullptr), 1);
+
+    const QString wide = QString(QChar(0x4E2D)) + "x" + QChar(0x6587);
+    auto cjk = NewRecord(TEST_NARROW_STRING, "c");
+    cjk->SetValueStr(2, wide, 1);
+    ASSERT_EQ(store->writeFocusableSlot(cjk.get(), nullptr, nullptr), 1);
+    EXPECT_EQ(cjk->GetDBSlotIndex(), 40);
+    EXPECT_TRUE(FileBytes().contains("[10,7,6]"));
+
+    // A record whose head lies in the narrow sub-table continues in a wide one.
+    ascii->SetValueStr(2, wide, 1);
+    ASSERT_EQ(store->writeFocusableSlot(ascii.get(), nullptr, nullptr), 1);
+    for (int slot : { 0, 40 }) {
+        auto back = NewRecord(-1, QString());
+        back->SetDBSlotIndex(slot);
+        ASSERT_EQ(store->readFocusableSlot(back.get(), nullptr, nullptr), 1);
+        EXPECT_EQ(back->GetFieldString(2, 0), wide) << slot;
+    }
+}
+
+TEST_F(StoreTest, KindGainedAField_RecordMovesToSubTableOfTheNewLayout)
+{
+    auto store = OpenStore();
+    auto record = NewRecord(TEST_GROWING, "g");
+    record->SetValueStr(2, "kept", 1);
+    ASSERT_EQ(store->writeFocusableSlot(record.get(), nullptr, nullptr), 1);
+    ASSERT_EQ(record->GetDBSlotIndex(), 0);
+    GlobalRelationsCtrl::GetGlobalRelationsCtrl()
+        ->GetRelation(TEST_GROWING)
+        ->AddFieldString(3, 10, 0, QString(), QString(), 0);
+
+    // A record with only some values in memory cannot leave its sub-table.
+    auto partial = NewRecord(TEST_GROWING, "g");
+    partial->SetDBSlotIndex(0);
+    partial->SetValueStr(3, "new", 1);
+    EXPECT_EQ(store->writeFocusableSlot(partial.get(), nullptr, nullptr), 0);
+    EXPECT_EQ(store->GetLastDBErrorMsgCode(), ABrixDB::DBERR_WRITE);
+
+    record->SetFullyLoaded(1);
+    record->SetValueStr(3, "new", 1);
+    ASSERT_EQ(store->writeFocusableSlot(record.get(), nullptr, nullptr), 1);
+    EXPECT_EQ(store->GetLastDBErrorMsgCode(), ABrixDB::DBERR_NONE);
+    EXPECT_EQ(record->GetDBSlotIndex(), 40);
+    const auto records = LoadAll(store.get(), nullptr);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->GetFieldString(2, 0), "kept");
+    EXPECT_EQ(records[0]->GetFieldString(3, 0), "new");
+}
+
+TEST_F(StoreTest, RegisterDBCtrl_NextIdPassesEveryIdInUse)
+{
+    auto* existing = new ABrixDB(m_dir.path(), "Existing", 10, 0);
+    existing->SetDBID(7, 1);
+    auto* fresh = new ABrixDB(m_dir.path(), "Fresh", 10, 0);
+    ASSERT_EQ(GlobalResourceCtrl::RegisterDBCtrl(existing, nullptr), 1);
+    ASSERT_EQ(GlobalResourceCtrl::RegisterDBCtrl(fresh, nullptr), 1);
+    EXPECT_EQ(fresh->GetDBID(), 8);
+    EXPECT_EQ(GlobalResourceCtrl::GetLastDBID(), 9);
+    EXPECT_EQ(ABrixDB(m_dir.path(), "Fresh", 10, 0).GetDBID(), 8);
+    EXPECT_EQ(GlobalResourceCtrl::GetDBCtrl(8), fresh);
+    m_pRegistry->ClearDBRegisteries();
+}
