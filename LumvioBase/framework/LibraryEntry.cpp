@@ -6,9 +6,12 @@
 #include "database/IntItem.h"
 #include "database/Item.h"
 #include "database/LongItem.h"
+#include "feeds/AtomEntry.h"
+#include "feeds/ChannelDescription.h"
 #include "feeds/PrintTag.h"
 #include "feeds/PrintTemplate.h"
 #include "feeds/RSSContentParser.h"
+#include "feeds/RssItem.h"
 #include "framework/GlobalResourceCtrl.h"
 #include "framework/LumlpRC.h"
 #include "platform/Folders.h"
@@ -42,6 +45,9 @@ public:
     ~LibraryEntry()
     {
         g_bAttached = 0;
+        ChannelDescription::DestoryTagInterpreters();
+        RssItem::DestoryTagInterpreters();
+        AtomEntry::DestoryTagInterpreters();
         Item::ReleaseItemCache();
         DoubleItem::ReleaseDoubleItemCache();
         DateItem::ReleaseDateItemCache();

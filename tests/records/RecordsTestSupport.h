@@ -29,7 +29,8 @@ using LiveRecord = Counted<Focusable>;
 class FakeStore : public ABrixDB {
 public:
     explicit FakeStore(int id)
-        : m_nID(id)
+        : ABrixDB(QString(), QStringLiteral("FakeStore"), 10, 0)
+        , m_nID(id)
     {
     }
     int GetDBID() override { return m_nID; }

@@ -50,8 +50,8 @@ void StoreTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
     m_pRegistry = GlobalResourceCtrl::GetGlobalResourceCtrl();
-    m_pRelations = std::make_unique<GlobalRelationsCtrl>();
-    ASSERT_EQ(GlobalRelationsCtrl::GetGlobalRelationsCtrl(), m_pRelations.get());
+    // The registry brings the record kinds with it; the tests add their own kinds to them.
+    ASSERT_NE(GlobalRelationsCtrl::GetGlobalRelationsCtrl(), nullptr);
 
     Relation* p = AddRelation(TEST_THREE_FIELDS);
     p->AddFieldString(0, 10, 0, NoName, NoName, 0);
@@ -88,7 +88,6 @@ void StoreTest::SetUp()
 
 void StoreTest::TearDown()
 {
-    m_pRelations.reset();
     delete m_pRegistry;
 }
 

@@ -54,7 +54,6 @@ protected:
 
     QTemporaryDir m_dir;
     GlobalResourceCtrl* m_pRegistry = nullptr;
-    std::unique_ptr<GlobalRelationsCtrl> m_pRelations;
 };
 
 // Byte offsets of a store with one sub-table of a kind with the given widths.

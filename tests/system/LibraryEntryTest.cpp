@@ -4,6 +4,7 @@
 #include "feeds/RSSContentParser.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -25,4 +26,13 @@ TEST(LibraryEntry, ModuleFolder_IsTheProgramsFolderWithoutTrailingSlash)
 {
     EXPECT_EQ(GetModuleFolder(), QCoreApplication::applicationDirPath());
     EXPECT_FALSE(GetModuleFolder().endsWith(u'/'));
+}
+
+TEST(LibraryEntry, Unload_AfterFeedTablesWereFilled_EndsCleanly)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(LUMVIO_TEST_TOOLS "/lumvio_feedtables"), QStringList());
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
 }
