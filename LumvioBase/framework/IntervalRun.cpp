@@ -124,9 +124,11 @@ template <class Target> bool TargetIntervalRun<Target>::Purge()
 template class TargetIntervalRun<ResourceController>;
 template class TargetIntervalRun<Focusable>;
 
-void RCIntervalRun::Run()
+template <class Target>
+template <class Call>
+void TargetIntervalRun<Target>::RunPass(bool skipFlagged, Call call)
 {
-    QList<ResourceController*> entries;
+    QList<Target*> entries;
     QList<int> keys;
     {
         RecursiveLockGuard guard(m_csLock);
@@ -138,14 +140,13 @@ void RCIntervalRun::Run()
     }
     // Entries are only flagged, never taken out, while the pass runs, so positions hold.
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        ResourceController* target = entries[i];
         int flagged = 0;
-        {
+        if (skipFlagged) {
             RecursiveLockGuard guard(m_csLock);
             flagged = m_aRemovalFlags.value(i, 1);
         }
-        if (target && !flagged && !target->IsResourceCtrlClosed())
-            target->PerformMaintenance(keys[i]);
+        if (entries[i] && !flagged)
+            call(entries[i], keys[i]);
         if (SchedulerGone())
             return;
     }
@@ -153,24 +154,16 @@ void RCIntervalRun::Run()
     m_bRunning = 0;
 }
 
+void RCIntervalRun::Run()
+{
+    RunPass(true, [](ResourceController* target, int key) {
+        if (!target->IsResourceCtrlClosed())
+            target->PerformMaintenance(key);
+    });
+}
+
+// Records are called whether or not they were removed during the pass.
 void FocusableIntervalRun::Run()
 {
-    QList<Focusable*> entries;
-    QList<int> keys;
-    {
-        RecursiveLockGuard guard(m_csLock);
-        if (!Purge())
-            return;
-        m_bRunning = 1;
-        entries = m_aEntries;
-        keys = m_aKeys;
-    }
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (entries[i])
-            entries[i]->PerformMaintenance(keys[i]);
-        if (SchedulerGone())
-            return;
-    }
-    RecursiveLockGuard guard(m_csLock);
-    m_bRunning = 0;
+    RunPass(false, [](Focusable* target, int key) { target->PerformMaintenance(key); });
 }

@@ -53,6 +53,8 @@ protected:
     // Under the run's lock: lets go of every flagged entry; false when the scheduler
     // went away meanwhile.
     bool Purge();
+    // One call pass over the entries, skipping those removed meanwhile when asked.
+    template <class Call> void RunPass(bool skipFlagged, Call call);
     QList<Target*> m_aEntries;
 };
 
