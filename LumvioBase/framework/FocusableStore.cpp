@@ -11,11 +11,14 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThread>
 
 namespace {
-// Passes each wait of the location finder may take before it gives up.
-constexpr int LocationWaitPasses = 900000;
+// How long each wait of the location finder lasts at most, and the pause between its
+// rounds: the wait serves this thread's messages but never spins the processor.
+constexpr int LocationWaitMs = 5000;
+constexpr int LocationWaitRoundMs = 2;
 
 // Serves the messages waiting for this thread; false once the registry went away.
 bool PumpWhileValid()
@@ -134,17 +137,20 @@ Focusable* Focusable::GetFocusable_wDBLocation(const QString& guid, int database
         return nullptr;
     // The store's controller may still be starting on another thread.
     ResourceController* controller = nullptr;
-    for (int pass = 0; pass < LocationWaitPasses; ++pass) {
+    QDeadlineTimer deadline(LocationWaitMs);
+    for (;;) {
         controller = GlobalResourceCtrl::GetPostCtrl(databaseID);
-        if (controller || !PumpWhileValid())
+        if (controller || !PumpWhileValid() || deadline.hasExpired())
             break;
+        QThread::msleep(LocationWaitRoundMs);
     }
     if (!controller)
         return nullptr;
-    for (int pass = 0; pass < LocationWaitPasses && controller->GetResourceControllerID() == -1;
-         ++pass) {
+    deadline.setRemainingTime(LocationWaitMs);
+    while (controller->GetResourceControllerID() == -1 && !deadline.hasExpired()) {
         if (!PumpWhileValid())
             return nullptr;
+        QThread::msleep(LocationWaitRoundMs);
     }
     if (Focusable* live = controller->CheckFocusable(guid, 0))
         return live;
