@@ -1,16 +1,188 @@
 #pragma once
 
 #include "LumvioBaseExport.h"
+#include "platform/Locks.h"
 
-// One record store in one slot file. Only what the registry needs is declared so far.
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <string>
+
+class DBTaskItem;
+class Focusable;
+class RGDBTemplate;
+
+// One sub-table of a store file: 40 slots laid out for one record kind.
+struct _struct_SubTableInfo {
+    quint16 m_iID = 0;
+    quint16 m_iSlotCount = 0;
+    int m_iSlotSize = -1;
+    quint16 m_iFieldCount = 0;
+    int m_bFull = 0;
+    qint64 m_iFirstSlotOffset = 0;
+    int m_iRelation = -1;
+    QByteArray m_aHeadFlags;
+    QByteArray m_aContinuationFlags;
+    QList<quint16> m_aWidths;
+    // Offset of each field inside a slot, worked out once from the widths.
+    QList<int> m_aFieldOffsets;
+};
+
+// The four numbers of a slot header; -1 means none.
+struct _struct_SLOTHEADER {
+    int m_iRelation = -1;
+    int m_iNext = -1;
+    int m_iPrevious = -1;
+    int m_iPlace = -1;
+};
+
+// The record store: one object per store, one ".kdb" file per store. The file is a
+// 1000-byte header (version, store id, layout statistics) followed by sub-tables of 40
+// fixed-size slots each; a record takes one slot and continues in a chain of further
+// slots when a value is longer than its field. Operations answer 1 for success and 0
+// for failure and keep the reason as the last error code.
 class LUMVIOBASE_EXPORT ABrixDB {
 public:
-    virtual ~ABrixDB() = default;
+    enum ErrorCode : int {
+        DBERR_NONE = 0,
+        DBERR_CORRUPTED = 2,
+        DBERR_READ = 3,
+        DBERR_TEXT_TOO_LONG = 5,
+        DBERR_EMPTY_READ = 6,
+        DBERR_WRITE = 8,
+        DBERR_NO_VALID_ENTRY = 10,
+        DBERR_NO_TEMPLATE = 11,
+        DBERR_OTHER_RELATION = 12,
+        DBERR_VERSION = 13,
+        DBERR_DELETED = 14,
+    };
+    static constexpr int HeaderSize = 1000;
+    static constexpr int FormatVersion = 11;
+    static constexpr int SlotHeaderSize = 25;
+    static constexpr int SlotsPerSubTable = 40;
+    static constexpr int WidthCap = 9999;
+    static constexpr int AverageCap = 9999;
+    static constexpr int LengthUnit = 10;
+    static constexpr int SubTableTextSize = 42;
 
-    // The store id; -1 while the store has none.
-    virtual int GetDBID() = 0;
-    // With write set, the new id is written to the store's header at once.
-    virtual void SetDBID(int id, int write) = 0;
+    // The third argument has no effect; a nonzero adaptive argument makes new
+    // sub-tables take their field widths from the layout statistics.
+    ABrixDB(const QString& folder, const QString& name, int unused, int adaptive);
+    virtual ~ABrixDB();
+    ABrixDB(const ABrixDB&) = delete;
+    ABrixDB& operator=(const ABrixDB&) = delete;
+
+    QString GetDBFile() const { return m_sName; }
+    QString GetDBPath() const { return m_sPath; }
+    // -1 while the store has none. Virtual so that the registry can be tried with
+    // stand-ins.
+    virtual int GetDBID();
+    // With write set, the id is written into the header at once.
+    virtual void SetDBID(int id, int write);
     // 1 when the header was written.
-    virtual int updateDBHeader() = 0;
+    virtual int updateDBHeader();
+
+    // Counted: only the first open opens the file and only the last close closes it, so
+    // a caller may hold the file open around many record operations. Answers the header
+    // reader's code, 0 when all is well.
+    int openDB(int readOnly);
+    void closeDB();
+
+    void deleteDB();
+    void renameDB(const QString& name, const QString& folder);
+    void clearDB();
+
+    int GetLastDBErrorMsgCode() const { return m_iLastError; }
+    QString GetLastDBErrorMsg() const;
+    static void ConvertCharToWString(const char* text, std::wstring& out);
+
+    // Record operations; the field table is the record kind's when none is given.
+    int readFocusableSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
+    int writeFocusableSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
+    int writeFocusablesSlot(QList<Focusable*>* records, RGDBTemplate* fields, DBTaskItem* task);
+    int deleteFocusableSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
+
+    // Layout statistics of a record kind: its counted records and the running length
+    // sum of each field position.
+    int GetRecordCount(int relation) const;
+    QList<int> GetLengthSums(int relation) const;
+
+private:
+    struct FieldPlan;
+    class SlotBuffer;
+
+    int createDB();
+    int readDBHeader();
+    int writeDBHeader();
+    int mapDB();
+    int readSubTable(qint64 position, _struct_SubTableInfo* info);
+    int writeEmptySubTable(_struct_SubTableInfo* info);
+    _struct_SubTableInfo* expandTable(RGDBTemplate* fields, const QList<int>* minimumWidths);
+    QList<int> getOptimumFieldLengths(RGDBTemplate* fields);
+    void registerNewSubTableInfo(_struct_SubTableInfo* info);
+    int getNextAvailableSubTableID();
+    int findEmptySlot(RGDBTemplate* fields, const QList<FieldPlan>& plan,
+        _struct_SubTableInfo** table, int* position);
+    _struct_SubTableInfo* getSubTable(int slotIndex, int* position) const;
+    qint64 getSlotBytePosition(
+        const _struct_SubTableInfo* table, int position, int afterHeader, int afterStatus) const;
+    qint64 getSlotBytePosition_bySlotIndex(int slotIndex, int afterHeader, int afterStatus) const;
+    int updateSubTableSlotStatus(_struct_SubTableInfo* table, int position, int status);
+    int writeEmptySlot(int slotIndex, int updateStatus);
+    void resetTable();
+    void SetLastDBErrorMsgCode(int code) { m_iLastError = code; }
+
+    int writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
+    int readSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
+    int readChain(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
+    int deleteSlot(Focusable* record, DBTaskItem* task);
+    // Frees a chain from the slot on; startsAtHead allows the first slot to be a head.
+    int deleteEntry(int slotIndex, bool startsAtHead);
+    int findNextActiveSlot(DBTaskItem* task) const;
+    int readSlotHeader(const QByteArray& slot, _struct_SLOTHEADER* header) const;
+    void addStatistics(Focusable* record, RGDBTemplate* fields, int relation, DBTaskItem* task);
+    int moveToCurrentLayout(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
+    // Opens the file and maps it once; false when no record operation can run.
+    bool prepareRecordOperation();
+    int totalSlotCount() const;
+
+    bool readAt(qint64 offset, char* data, qint64 size);
+    bool writeAt(qint64 offset, const char* data, qint64 size);
+    bool openFile(int readOnly);
+
+    int m_iSlotHeaderSize = SlotHeaderSize;
+    qint16 m_iHeaderSize = HeaderSize;
+    int m_iLastError = DBERR_NONE;
+    qint16 m_iVersion = FormatVersion;
+    qint16 m_iSlotsPerSubTable = SlotsPerSubTable;
+    qint16 m_iLengthUnit = LengthUnit;
+    qint64 m_iEndOffset = HeaderSize;
+    int m_iNextSubTableID = 0;
+    int m_iOpenCount = 0;
+    RecursiveLock m_csTableLock;
+    RecursiveLock m_csFileLock;
+    RecursiveLock m_csHeaderLock;
+    int m_hFile = -1;
+    int m_bFileReadOnly = 0;
+    qint64 m_iFileSize = 0;
+    QString m_sName;
+    QString m_sPath;
+    int m_bHeaderRead = 0;
+    int m_bDeleted = 0;
+    int m_bMapped = 0;
+    int m_bHeaderChanged = 0;
+    int m_bAdaptive = 0;
+    int m_iDBID = -1;
+    QHash<int, _struct_SubTableInfo*> m_mSubTables;
+    QHash<int, QList<_struct_SubTableInfo*>> m_mSubTablesByRelation;
+    QHash<int, QList<int>> m_mLengthSums;
+    QHash<int, int> m_mRecordCounts;
+    // Per record kind, the index of its first sub-table that may still have a free slot.
+    QHash<int, int> m_mFirstOpenTable;
+    int m_iTotalSlots = 0;
+    // Reused for every slot read or written; grows to the largest slot seen.
+    QByteArray m_aSlotBuffer;
+    QByteArray m_aSecondBuffer;
 };

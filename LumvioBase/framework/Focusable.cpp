@@ -8,6 +8,7 @@
 #include "database/IntItem.h"
 #include "database/Item.h"
 #include "database/LongItem.h"
+#include "framework/FocusableImpl.h"
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
 #include "framework/IIPanel.h"
@@ -19,39 +20,6 @@
 #include <limits>
 #include <locale.h>
 #include <mutex>
-
-// The state of a record, apart from the object so that one object can take over
-// another's (MoveFocusableImpl).
-class FocusableImpl {
-public:
-    FocusableImpl(int relation, ABrixDB* database)
-        : m_pDB(database)
-        , m_iRelation(static_cast<qint16>(relation))
-    {
-    }
-    virtual ~FocusableImpl()
-    {
-        qDeleteAll(m_aItems);
-        delete m_pHeaderPossessors;
-    }
-    FocusableImpl(const FocusableImpl&) = delete;
-    FocusableImpl& operator=(const FocusableImpl&) = delete;
-
-    // Element i holds field position i+1; null elements are absent values.
-    QList<Item*> m_aItems;
-    QList<qint16>* m_pHeaderPossessors = nullptr;
-    int m_iDBSlotIndex = -1;
-    QString m_sGUID;
-    int m_bChanged = 0;
-    int m_bSavable = 1;
-    int m_bFullyLoaded = 0;
-    int m_bDeleted = 0;
-    ABrixDB* m_pDB = nullptr;
-    qint16 m_iRelation = -1;
-    qint16 m_iOriginedRCID = -1;
-    qint16 m_iUsageCount = 0;
-    RecursiveLock m_csLock;
-};
 
 namespace {
 using Lock = std::unique_lock<RecursiveLock>;
@@ -466,14 +434,6 @@ int Focusable::GetFocusableImplSize()
 }
 
 // ---- status and images ----------------------------------------------------------------
-
-int Focusable::GetFocusableStatus()
-{
-    // A record whose values were freed has no status value; without one it answers 0.
-    if (!GetItem(FIELD_STATUS))
-        return 0;
-    return GetFieldInt(FIELD_STATUS);
-}
 
 void Focusable::SetFocusableStatus(int bits)
 {
@@ -941,18 +901,6 @@ void Focusable::SetValue(
     ResetParsedValue(item);
 }
 
-OleDateTime Focusable::GetReceiveDateTime()
-{
-    // Without a value (freed while only held) the date is not known here.
-    return GetItem(FIELD_RECEIVEDATE) ? GetFieldDate(FIELD_RECEIVEDATE) : OleDateTime::Invalid();
-}
-
-OleDateTime Focusable::GetPublicationDateTime()
-{
-    return GetItem(FIELD_PUBLICATIONDATE) ? GetFieldDate(FIELD_PUBLICATIONDATE)
-                                          : OleDateTime::Invalid();
-}
-
 OleDateTime Focusable::GetReceiveDate()
 {
     return CalendarDate(GetReceiveDateTime());
@@ -1063,30 +1011,6 @@ void Focusable::UpdateNeeded()
 }
 
 // ---- persistence and XML forms ----------------------------------------------------------
-
-int Focusable::LoadFocusable(DBTaskItem*, int reserve)
-{
-    // Records are read by their store; one kept only in memory reads nothing, and the
-    // reserve flag still takes its reservation.
-    if (reserve)
-        Reserve();
-    return 0;
-}
-
-int Focusable::SaveFocusable()
-{
-    if (!m_pImpl)
-        return 0;
-    if (!m_pImpl->m_bSavable)
-        return 1;
-    if (!m_pImpl->m_pDB)
-        return 0;
-    RecursiveLockGuard guard(m_pImpl->m_csLock);
-    if (m_pImpl->m_bDeleted)
-        return 1;
-    // Writing is the store's: a record kept only in memory writes nothing.
-    return 0;
-}
 
 PrintTemplate* Focusable::PrintFocusableBackup()
 {

@@ -36,6 +36,8 @@ public:
     // Reads the record from its store; a successful read takes one reservation, and
     // reserve takes one also when nothing was read.
     virtual int LoadFocusable(DBTaskItem* task, int reserve);
+    // Frees the record's slots in its store; the record then forgets store and slot.
+    virtual int DeleteFocusable();
     virtual OleDateTime GetReceiveDate();
     virtual OleDateTime GetPublicationDate();
     virtual void SetDB(ABrixDB* database);
@@ -138,6 +140,11 @@ public:
     // The status a removal filter leaves, and the removal bits it adds to removed.
     static void GetRemovedStatus(int filter, int status, int& out, int& removed);
     static int GetFocusableImplSize();
+    // The live record with that GUID, or null.
+    static Focusable* GetFocusable_wGUID(const QString& guid);
+    // The live record, or the record read from that slot of that store and registered
+    // with the store's controller; null when neither exists.
+    static Focusable* GetFocusable_wDBLocation(const QString& guid, int databaseID, int slot);
 
     // Post fields; other kinds answer an empty text or an invalid date.
     QString GetPostTitle();
@@ -170,6 +177,10 @@ private:
     void SetTypedValue(int position, int firstPosition, int changed, Apply apply);
     void FreeValues();
     QString GetPostField(int position, bool withHelpKinds);
+    // Reads one field alone from the store for a record whose values were freed; the
+    // value is dropped again unless the record is reserved.
+    template <class Value, class Getter>
+    Value ReadFieldOnDemand(int position, Value none, Getter get);
     void SetPostField(int position, const QString& text, bool withHelpKinds);
 
     FocusableImpl* m_pImpl = nullptr;

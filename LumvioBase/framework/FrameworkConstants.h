@@ -125,3 +125,47 @@ inline constexpr int TREEITEM_FOLDER_TYPES[] = { 2, 13, 14, 15 };
 
 // The profile section of values the application keeps under its own key.
 constexpr char PROFILE_APP_SECTION[] = "Lumvio";
+
+// Maintenance scheduler: the master tick that turns registrations into schedules, the
+// most targets one schedule takes, and the bound on keys (registration code = controller
+// id x SCHEDULER_KEY_BOUND + key).
+constexpr unsigned SCHEDULER_MASTER_TICK_MS = 100;
+constexpr int SCHEDULER_TARGETS_PER_RUN = 31;
+constexpr int SCHEDULER_KEY_BOUND = 1000;
+
+// Activities: the commands of the activity controller and the values it gives the
+// activity fields.
+enum : int {
+    RC_COMMAND_ADD_ACTIVITY = 29780,
+    RC_COMMAND_REMOVE_ACTIVITY = 29781,
+    RC_COMMAND_RELINK_ACTIVITY = 29782,
+};
+constexpr int ACTIVITY_KIND_FEED = 3;
+constexpr int ACTIVITY_KIND_DOWNLOAD = 5;
+constexpr int ACTIVITY_STATE_PAUSED = 6;
+constexpr int ACTIVITY_FIRST_LIST_POSITION = 2000;
+constexpr int ACTIVITY_FIRST_ID = 100;
+
+// Help centre: the status bits of help items, the list image of a topic, the commands
+// of the status menu, and which page a help request without a record asks for.
+constexpr int HELP_STATUS_HOWTO = 0x100;
+constexpr int HELP_STATUS_NEW = 0x200;
+constexpr int HELP_STATUS_UPDATED = 0x400;
+constexpr int HELP_TOPIC_IMAGE = 22;
+constexpr int HELP_FIRST_ID = 100;
+enum : int {
+    RC_COMMAND_HELP_HOWTO = 29873,
+    RC_COMMAND_HELP_NEW = 29874,
+    RC_COMMAND_HELP_UPDATED = 29875,
+};
+enum : int {
+    HELP_PAGE_HOWTOS = 1,
+    HELP_PAGE_TAGS = 2,
+    HELP_PAGE_HOME = 3,
+    HELP_PAGE_ONLINE = 4,
+    HELP_PAGE_ABOUT = 5,
+};
+
+// User platform: the log-off waits this many rounds at most, pausing between rounds.
+constexpr int LOGOFF_WAIT_ROUNDS = 500;
+constexpr int LOGOFF_WAIT_ROUND_MS = 5;

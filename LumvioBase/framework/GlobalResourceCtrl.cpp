@@ -8,6 +8,7 @@
 #include "framework/FrameworkConstants.h"
 #include "framework/IIPanel.h"
 #include "framework/PANELVIEWMESSAGE.h"
+#include "framework/Preferences.h"
 #include "framework/ResourceController.h"
 #include "platform/Folders.h"
 #include "platform/ProfileStore.h"
@@ -519,6 +520,9 @@ int GlobalResourceCtrl::AreDBsCleared()
 
 int GlobalResourceCtrl::GetLastDBID()
 {
+    // The next store id lives in the settings, so it survives a restart.
+    if (Preferences::GetCurrentPreferences())
+        return Preferences::GetCurrentPreferencesIntValue(Setting::LastDBID);
     GlobalResourceCtrl* self = Instance();
     if (!self)
         return -1;
@@ -528,6 +532,7 @@ int GlobalResourceCtrl::GetLastDBID()
 
 void GlobalResourceCtrl::SetLastDBID(int id)
 {
+    Preferences::SetCurrentPreferencesIntValue(Setting::LastDBID, id);
     GlobalResourceCtrl* self = Instance();
     if (!self)
         return;

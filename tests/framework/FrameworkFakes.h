@@ -198,7 +198,8 @@ private:
 class TestDB : public ABrixDB {
 public:
     explicit TestDB(int id, bool* deleted = nullptr)
-        : m_nID(id)
+        : ABrixDB(QString(), QStringLiteral("TestDB"), 10, 0)
+        , m_nID(id)
         , m_pDeleted(deleted)
     {
     }

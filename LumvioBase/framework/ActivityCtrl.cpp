@@ -1,0 +1,240 @@
+#include "framework/ActivityCtrl.h"
+
+#include "database/ABrixDB.h"
+#include "database/DBTaskItem.h"
+#include "database/RelationIds.h"
+#include "framework/Focusable.h"
+#include "framework/FrameworkConstants.h"
+#include "framework/GlobalResourceCtrl.h"
+#include "framework/PANELVIEWMESSAGE.h"
+#include "framework/Preferences.h"
+#include "utilities/LumtekHTMLCtrl.h"
+
+namespace {
+const QString ActivityStoreName = QStringLiteral("Activities");
+constexpr int ActivityStoreUnused = 10;
+
+QString AssocGUID(Focusable* record)
+{
+    return record->GetFieldString(ACTIVITY_SERVEDGUID, 0);
+}
+}
+
+ActivityCtrl::ActivityCtrl()
+{
+    UseIncrementalIDs(0);
+    SetFirstValidIDForGUID(ACTIVITY_FIRST_ID);
+    SetResourceControllerID(RCID_ACTIVITIES);
+    GlobalResourceCtrl::RegisterResourceCtrl(this);
+    LoadResources(Preferences::GetCurrentUserRunningPath());
+}
+
+ActivityCtrl::~ActivityCtrl()
+{
+    LockResource();
+    if (GetLoadStatus(0)) {
+        const QList<Focusable*> records = *GetFocusablesPtr();
+        for (Focusable* record : records) {
+            if (record->IsSavable())
+                record->Release(nullptr);
+            DeRegisterFocusable(record, nullptr, 0);
+        }
+        GetFocusablesPtr()->clear();
+    }
+    delete m_pDB;
+    m_pDB = nullptr;
+    m_mActivities.clear();
+    UnLockResource();
+}
+
+void ActivityCtrl::LoadResources(const QString& folder)
+{
+    SetRunningPath(folder);
+    int highest = ACTIVITY_FIRST_ID;
+    // Without a user folder there is nowhere to keep activities; they live in memory.
+    if (!folder.isEmpty())
+        m_pDB = new ABrixDB(folder, ActivityStoreName, ActivityStoreUnused, 0);
+    DBTaskItem task;
+    task.m_bAllFields = 1;
+    while (m_pDB) {
+        auto* record = new Focusable(-1, nullptr);
+        if (!m_pDB->readFocusableSlot(record, nullptr, &task)) {
+            const int error = m_pDB->GetLastDBErrorMsgCode();
+            if (error == ABrixDB::DBERR_READ)
+                m_pDB->deleteFocusableSlot(record, nullptr, nullptr);
+            delete record;
+            if (error != ABrixDB::DBERR_READ)
+                break;
+            continue;
+        }
+        // Feed fetches are never resumed.
+        if (record->GetFieldInt(ACTIVITY_TYPE) == ACTIVITY_KIND_FEED) {
+            record->DeleteFocusable();
+            delete record;
+            continue;
+        }
+        if (!RegisterFocusable(record, 0, 0)) {
+            delete record;
+            continue;
+        }
+        highest = qMax(highest, record->GetFocusableID());
+        record->Reserve();
+        m_mActivities.insert(AssocGUID(record), record);
+        record->SetValueStr(ACTIVITY_STATUSTEXT, QStringLiteral("Paused"), 1);
+        record->SetValueInt(ACTIVITY_STATE, ACTIVITY_STATE_PAUSED, 1);
+        record->SetValueDouble(ACTIVITY_SPEED, 0, 1);
+        if (record->GetFocusableStatus() <= 0)
+            record->SetFocusableStatus(0);
+    }
+    if (GetLastUsedGUID() < highest)
+        UpdateLastUsedGUID(highest);
+    QList<Focusable*>& records = *GetFocusablesPtr();
+    if (records.size() > 1) {
+        SortByListPosition(records, 0, static_cast<int>(records.size()) - 1, 1);
+        int position = ACTIVITY_FIRST_LIST_POSITION;
+        for (Focusable* record : std::as_const(records))
+            record->SetValueInt(ACTIVITY_SORTKEY, position++, 1);
+    }
+    SetLoaded(1);
+    GlobalResourceCtrl::SendRC2PanelMessage(this, PVNM_FILL, PVNK_GENERAL, nullptr);
+}
+
+void ActivityCtrl::SortByListPosition(QList<Focusable*>& records, int lo, int hi, int ascending)
+{
+    const int pivot = records[(lo + hi) / 2]->GetFieldInt(ACTIVITY_SORTKEY);
+    int i = lo;
+    int j = hi;
+    do {
+        if (ascending) {
+            while (records[i]->GetFieldInt(ACTIVITY_SORTKEY) < pivot)
+                ++i;
+            while (records[j]->GetFieldInt(ACTIVITY_SORTKEY) > pivot)
+                --j;
+        } else {
+            while (records[i]->GetFieldInt(ACTIVITY_SORTKEY) > pivot)
+                ++i;
+            while (records[j]->GetFieldInt(ACTIVITY_SORTKEY) < pivot)
+                --j;
+        }
+        if (i <= j) {
+            if (i != j)
+                records.swapItemsAt(i, j);
+            ++i;
+            --j;
+        }
+    } while (i <= j);
+    if (lo < j)
+        SortByListPosition(records, lo, j, ascending);
+    if (i < hi)
+        SortByListPosition(records, i, hi, ascending);
+}
+
+int ActivityCtrl::InterpretGUICommand(PANELVIEWMESSAGE* message, int*)
+{
+    if (!message)
+        return 0;
+    Focusable* record = message->m_pFocusable;
+    const bool activity = record && record->GetFocusableRelation() == RELATION_ACTIVITY;
+    switch (message->m_nCommand) {
+    case RC_COMMAND_ADD_ACTIVITY:
+        if (activity)
+            AddActivity(record);
+        return 1;
+    case RC_COMMAND_REMOVE_ACTIVITY:
+        if (activity && CheckFocusable(record->GetGUID(), 0) == record)
+            RemoveActivity(record);
+        return 1;
+    case RC_COMMAND_RELINK_ACTIVITY:
+        if (!message->m_sFirstText.isEmpty() && record && message->m_nAttachedObject) {
+            RelinkActivity(message->m_sFirstText, record,
+                reinterpret_cast<Focusable*>(message->m_nAttachedObject));
+        }
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void ActivityCtrl::AddActivity(Focusable* record)
+{
+    RegisterFocusable(record, 0, 0);
+    m_mActivities.insert(AssocGUID(record), record);
+    if (record->IsSavable()) {
+        record->SetDB(m_pDB);
+        record->UpdateNeeded();
+        record->SetFullyLoaded(1);
+        record->SaveFocusable();
+        record->Reserve();
+    }
+    GlobalResourceCtrl::SendRC2PanelMessage(this, PVNM_ITEM_ADDED, PVNK_ADDED, record);
+}
+
+void ActivityCtrl::RemoveActivity(Focusable* record)
+{
+    const bool savable = record->IsSavable() != 0;
+    if (savable)
+        record->DeleteFocusable();
+    m_mActivities.remove(AssocGUID(record));
+    if (!GlobalResourceCtrl::IsRavlinClosing())
+        GlobalResourceCtrl::SendRC2PanelMessage(this, PVNM_ITEM_DELETED, PVNK_DELETED, record);
+    if (savable)
+        record->Release(nullptr);
+    DeRegisterFocusable(record, nullptr, 0);
+}
+
+void ActivityCtrl::RelinkActivity(
+    const QString& address, Focusable* oldRecord, Focusable* newRecord)
+{
+    const QString oldGUID = oldRecord->GetGUID();
+    for (Focusable* activity : std::as_const(*GetFocusablesPtr())) {
+        if (activity->GetFieldString(ACTIVITY_ADDRESS, 0) != address
+            || AssocGUID(activity) != oldGUID)
+            continue;
+        if (ABrixDB* database = newRecord->GetDB())
+            activity->SetValueInt(ACTIVITY_SERVEDDBID, database->GetDBID(), 1);
+        const QString newGUID = newRecord->GetGUID();
+        activity->SetValueStr(ACTIVITY_SERVEDGUID, newGUID, 1);
+        activity->SetValueInt(ACTIVITY_SERVEDSLOT, newRecord->GetDBSlotIndex(), 1);
+        m_mActivities.remove(oldGUID);
+        m_mActivities.insert(newGUID, activity);
+        return;
+    }
+}
+
+void ActivityCtrl::CloseResourceCtrl()
+{
+    ResourceController::CloseResourceCtrl();
+    GlobalResourceCtrl::DeRegisterResourceCtrl(this);
+    Release();
+}
+
+Focusable* ActivityCtrl::GetActivityItem_wAssocFocGUID(const QString& guid)
+{
+    return m_mActivities.value(guid);
+}
+
+Focusable* ActivityCtrl::DownloadActivityExists(const QString& address)
+{
+    const QString decoded = LumtekHTMLCtrl::URLDecode(address, 1);
+    QList<Focusable*>& records = *GetFocusablesPtr();
+    for (qsizetype i = 0; i < records.size();) {
+        Focusable* record = records[i];
+        if (!GlobalResourceCtrl::GetPostCtrl(record->GetFieldInt(ACTIVITY_SERVEDDBID))
+            && record->GetFieldInt(ACTIVITY_TYPE) == ACTIVITY_KIND_DOWNLOAD) {
+            const qsizetype before = records.size();
+            PANELVIEWMESSAGE remove;
+            remove.m_nCommand = RC_COMMAND_REMOVE_ACTIVITY;
+            remove.m_pFocusable = record;
+            GlobalResourceCtrl::InterpretGUICommand(&remove, nullptr);
+            // The position is corrected by what disappeared; when the removal did not
+            // happen the walk moves on instead of asking again.
+            const qsizetype removed = before - records.size();
+            i = removed > 0 ? qMax<qsizetype>(0, i + 1 - removed) : i + 1;
+            continue;
+        }
+        if (record->GetFieldString(ACTIVITY_ADDRESS, 0) == decoded)
+            return record;
+        ++i;
+    }
+    return nullptr;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "LumvioBaseExport.h"
+#include "framework/ResourceController.h"
+
+#include <QHash>
+#include <QString>
+
+class ABrixDB;
+class Focusable;
+
+// The activity controller, controller 19: keeps one record (kind 29) per feed fetch or
+// episode download in the store "Activities" of the user's folder, so that unfinished
+// downloads come back paused after a restart. The download engine creates the records
+// and hands them over with command 29780; this controller stores, indexes, lists,
+// re-links and removes them. It has no thread of its own.
+class LUMVIOBASE_EXPORT ActivityCtrl : public ResourceController {
+public:
+    // Registers as controller 19 and loads the activities of the current user's folder.
+    ActivityCtrl();
+    ~ActivityCtrl() override;
+
+    void LoadResources(const QString& folder) override;
+    // 1 for the three activity commands, whether or not they could act.
+    int InterpretGUICommand(PANELVIEWMESSAGE* message, int* handled) override;
+    void CloseResourceCtrl() override;
+
+    // The activity for the record with that GUID, or null; no reference is added.
+    Focusable* GetActivityItem_wAssocFocGUID(const QString& guid);
+    // The activity fetching that address (escapes decoded), or null; download
+    // activities whose post store is gone are removed on the way.
+    Focusable* DownloadActivityExists(const QString& address);
+
+private:
+    void AddActivity(Focusable* record);
+    void RemoveActivity(Focusable* record);
+    void RelinkActivity(const QString& address, Focusable* oldRecord, Focusable* newRecord);
+    static void SortByListPosition(QList<Focusable*>& records, int lo, int hi, int ascending);
+
+    QHash<QString, Focusable*> m_mActivities;
+    ABrixDB* m_pDB = nullptr;
+};

@@ -1,0 +1,179 @@
+// The store side of a record: loading, saving and deleting through its record store,
+// the status and dates read on demand, and the finders of live or stored records.
+#include "database/ABrixDB.h"
+#include "database/DBTaskItem.h"
+#include "framework/Focusable.h"
+#include "framework/FocusableImpl.h"
+#include "framework/FrameworkConstants.h"
+#include "framework/GlobalResourceCtrl.h"
+#include "framework/ResourceController.h"
+#include "framework/TrashItem.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+namespace {
+// How long each wait of the location finder lasts at most, and the pause between its
+// rounds: the wait serves this thread's messages but never spins the processor.
+constexpr int LocationWaitMs = 5000;
+constexpr int LocationWaitRoundMs = 2;
+
+// Serves the messages waiting for this thread; false once the registry went away.
+bool PumpWhileValid()
+{
+    if (QAbstractEventDispatcher* dispatcher
+        = QAbstractEventDispatcher::instance(QThread::currentThread()))
+        dispatcher->processEvents(QEventLoop::AllEvents);
+    return GlobalResourceCtrl::IsGlobalResourceValid() != 0;
+}
+}
+
+template <class Value, class Getter>
+Value Focusable::ReadFieldOnDemand(int position, Value none, Getter get)
+{
+    if (!m_pImpl)
+        return none;
+    RecursiveLockGuard guard(m_pImpl->m_csLock);
+    if (GetItem(position))
+        return get(position);
+    // A record that was never stored has nothing to read, and a search for the next
+    // stored record must not start from it.
+    if (!m_pImpl->m_pDB || m_pImpl->m_iDBSlotIndex < 0)
+        return none;
+    DBTaskItem task;
+    task.DefineFieldTaskType(position, DBTaskItem::TASK_READ);
+    m_pImpl->m_pDB->readFocusableSlot(this, nullptr, &task);
+    if (!GetItem(position))
+        return none;
+    const Value value = get(position);
+    if (m_pImpl->m_iUsageCount == 0) {
+        delete m_pImpl->m_aItems[position - 1];
+        m_pImpl->m_aItems[position - 1] = nullptr;
+    }
+    return value;
+}
+
+int Focusable::GetFocusableStatus()
+{
+    const int status = ReadFieldOnDemand(FIELD_STATUS, 0, [this](int p) { return GetFieldInt(p); });
+    return status < 0 ? 0 : status;
+}
+
+OleDateTime Focusable::GetReceiveDateTime()
+{
+    return ReadFieldOnDemand(
+        FIELD_RECEIVEDATE, OleDateTime::Invalid(), [this](int p) { return GetFieldDate(p); });
+}
+
+OleDateTime Focusable::GetPublicationDateTime()
+{
+    return ReadFieldOnDemand(
+        FIELD_PUBLICATIONDATE, OleDateTime::Invalid(), [this](int p) { return GetFieldDate(p); });
+}
+
+int Focusable::LoadFocusable(DBTaskItem* task, int reserve)
+{
+    int read = 0;
+    if (m_pImpl) {
+        RecursiveLockGuard guard(m_pImpl->m_csLock);
+        if (m_pImpl->m_pDB && !m_pImpl->m_bFullyLoaded && !m_pImpl->m_bDeleted)
+            read = m_pImpl->m_pDB->readFocusableSlot(this, nullptr, task);
+        if (read)
+            Reserve();
+    }
+    if (!read && reserve)
+        Reserve();
+    return read;
+}
+
+int Focusable::SaveFocusable()
+{
+    if (!m_pImpl)
+        return 0;
+    if (!m_pImpl->m_bSavable)
+        return 1;
+    if (!m_pImpl->m_pDB)
+        return 0;
+    RecursiveLockGuard guard(m_pImpl->m_csLock);
+    if (m_pImpl->m_bDeleted)
+        return 1;
+    return m_pImpl->m_pDB->writeFocusableSlot(this, nullptr, nullptr);
+}
+
+int Focusable::DeleteFocusable()
+{
+    if (!m_pImpl)
+        return 0;
+    if (!m_pImpl->m_bSavable)
+        return 1;
+    if (!m_pImpl->m_pDB)
+        return 0;
+    RecursiveLockGuard guard(m_pImpl->m_csLock);
+    if (!m_pImpl->m_pDB->deleteFocusableSlot(this, nullptr, nullptr))
+        return 0;
+    m_pImpl->m_pDB = nullptr;
+    m_pImpl->m_iDBSlotIndex = -1;
+    return 1;
+}
+
+Focusable* Focusable::GetFocusable_wGUID(const QString& guid)
+{
+    int controllerID = -1;
+    int recordID = -1;
+    if (ScanGUIDNumbers(guid, &controllerID, &recordID) < 2 || recordID == -1)
+        return nullptr;
+    ResourceController* controller = GlobalResourceCtrl::GetResourceController(controllerID);
+    if (!controller)
+        return nullptr;
+    Focusable* record = controller->GetFocusable_wID(recordID);
+    return record ? record : controller->CheckFocusable(guid, 0);
+}
+
+Focusable* Focusable::GetFocusable_wDBLocation(const QString& guid, int databaseID, int slot)
+{
+    if (databaseID == -1)
+        return nullptr;
+    // The store's controller may still be starting on another thread.
+    ResourceController* controller = nullptr;
+    QDeadlineTimer deadline(LocationWaitMs);
+    for (;;) {
+        controller = GlobalResourceCtrl::GetPostCtrl(databaseID);
+        if (controller || !PumpWhileValid() || deadline.hasExpired())
+            break;
+        QThread::msleep(LocationWaitRoundMs);
+    }
+    if (!controller)
+        return nullptr;
+    deadline.setRemainingTime(LocationWaitMs);
+    while (controller->GetResourceControllerID() == -1 && !deadline.hasExpired()) {
+        if (!PumpWhileValid())
+            return nullptr;
+        QThread::msleep(LocationWaitRoundMs);
+    }
+    if (Focusable* live = controller->CheckFocusable(guid, 0))
+        return live;
+    ABrixDB* database = GlobalResourceCtrl::GetDBCtrl(databaseID);
+    if (!database || slot < 0)
+        return nullptr;
+    Focusable* record = controller->GetResourceControllerID() == RCID_TRASH
+        ? static_cast<Focusable*>(new TrashItem)
+        : new Focusable(-1, nullptr);
+    record->SetDBSlotIndex(slot);
+    if (!database->readFocusableSlot(record, nullptr, nullptr)) {
+        delete record;
+        return nullptr;
+    }
+    if (Focusable* typed = controller->GenerateFocusable(record->GetFocusableRelation())) {
+        typed->MoveFocusableImpl(record);
+        delete record;
+        record = typed;
+    }
+    if (!controller->RegisterFocusable(record, 0, 0)) {
+        const QString own = record->GetGUID();
+        delete record;
+        return controller->CheckFocusable(own, 0);
+    }
+    return record;
+}

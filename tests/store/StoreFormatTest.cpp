@@ -1,0 +1,250 @@
+#include "StoreTestSupport.h"
+
+#include "database/DBTaskItem.h"
+
+namespace {
+QByteArray Padded(const QByteArray& text, int size)
+{
+    QByteArray bytes = text;
+    bytes.resize(size, '\0');
+    return bytes;
+}
+
+QByteArray FreeSlot(int slotSize)
+{
+    QByteArray slot = Padded("[-1:-1:-1:-1]", slotSize);
+    slot[slotSize - 1] = '\n';
+    return slot;
+}
+}
+
+TEST_F(StoreTest, NewStore_IsTheHeaderAloneWithoutId)
+{
+    auto store = OpenStore();
+    EXPECT_EQ(store->GetDBID(), -1);
+
+    QByteArray expected = Padded("[11:-1:]", 1000);
+    expected[999] = '\n';
+    EXPECT_EQ(FileBytes(), expected);
+}
+
+TEST_F(StoreTest, SetDBID_WrittenAtOnce_SecondStoreReadsIt)
+{
+    OpenStore()->SetDBID(5, 1);
+    EXPECT_TRUE(FileBytes().startsWith(QByteArray("[11:5:]\0", 8)));
+    EXPECT_EQ(OpenStore()->GetDBID(), 5);
+}
+
+TEST_F(StoreTest, FileName_FollowsTheFolderSeparator)
+{
+    EXPECT_EQ(ABrixDB("/data", "Activities", 10, 0).GetDBPath(), "/data/Activities.kdb");
+    EXPECT_EQ(ABrixDB("/data/", "Activities", 10, 0).GetDBPath(), "/data/Activities.kdb");
+    EXPECT_EQ(ABrixDB("", "Activities", 10, 0).GetDBPath(), "Activities.kdb");
+}
+
+TEST_F(StoreTest, FirstRecord_MakesSubTableWithItsDescriptionAndFreeSlots)
+{
+    auto store = OpenStore();
+    auto record = NewRecord(TEST_THREE_FIELDS, "abc");
+    ASSERT_EQ(store->writeFocusableSlot(record.get(), nullptr, nullptr), 1);
+    EXPECT_EQ(record->GetDBSlotIndex(), 0);
+
+    const QByteArray file = FileBytes();
+    const StoreLayout layout({ 10, 0, 5 });
+    ASSERT_EQ(layout.m_iSlotSize, 46);
+    ASSERT_EQ(layout.m_iFirstSlot, 1000 + 103);
+    ASSERT_EQ(file.size(), 1000 + 103 + 40 * 46);
+
+    QByteArray description = Padded("[0:40:46:3:90]", 42);
+    description += "[1" + QByteArray(39, '0') + "]";
+    QByteArray lengths = Padded("[10,0,5]", 19);
+    lengths[18] = '\n';
+    description += lengths;
+    EXPECT_EQ(file.mid(1000, 103), description);
+
+    QByteArray head
+        = Padded("[90:-1:0:-1]", 25) + "[100]" + Padded("  abc", 10) + QByteArray(5, '\0');
+    head += '\n';
+    EXPECT_EQ(file.mid(layout.SlotOffset(0), 46), head);
+    for (int i = 1; i < 40; ++i)
+        EXPECT_EQ(file.mid(layout.SlotOffset(i), 46), FreeSlot(46)) << i;
+}
+
+TEST_F(StoreTest, StringField_MarkerAndCharacterBytes)
+{
+    const struct {
+        QString text;
+        QByteArray bytes;
+    } cases[] = {
+        { "abc", QByteArray("  abc\0\0\0\0\0", 10) },
+        { QString(QChar(0x00E9)), QByteArray("\x21\x3A\xC3\xA9\0\0\0\0\0\0", 10) },
+        { QString(QChar(0x007F)), QByteArray("\x21\x3A\xC1\xBF\0\0\0\0\0\0", 10) },
+        // A part with one wide character marks every character of the part.
+        { QString("a") + QChar(0x20AC),
+            QByteArray("\x21\x3A"
+                       "a\xE2\x82\xAC\0\0\0\0",
+                10) },
+    };
+    const StoreLayout layout({ 10, 0, 5 });
+    for (const auto& c : cases) {
+        auto store = OpenStore(QStringLiteral("Strings"));
+        auto record = NewRecord(TEST_THREE_FIELDS, c.text);
+        ASSERT_EQ(store->writeFocusableSlot(record.get(), nullptr, nullptr), 1);
+        store.reset();
+        EXPECT_EQ(FileBytes(QStringLiteral("Strings")).mid(layout.FieldOffset(0, 0), 10), c.bytes)
+            << c.text.toStdString();
+
+        store = OpenStore(QStringLiteral("Strings"));
+        auto back = NewRecord(-1, QString());
+        back->SetDBSlotIndex(0);
+        ASSERT_EQ(store->readFocusableSlot(back.get(), nullptr, nullptr), 1);
+        EXPECT_EQ(back->GetGUID(), c.text);
+        store->deleteDB();
+    }
+}
+
+TEST_F(StoreTest, IntLongerThanItsWidth_ChainsOverTwoSlots)
+{
+    auto store = OpenStore();
+    auto record = NewRecord(TEST_NARROW_INT, "g");
+    record->SetValueInt(1, 12345, 1);
+    ASSERT_EQ(store->writeFocusableSlot(record.get(), nullptr, nullptr), 1);
+
+    const QByteArray file = FileBytes();
+    const StoreLayout layout({ 10, 3 });
+    QByteArray head = Padded("[91:1:0:-1]", 25) + "[12]" + Padded("  g", 10) + "123";
+    head += '\n';
+    // A string field written again in a continuation slot keeps its marker, empty.
+    QByteArray next = Padded("[91:-1:1:0]", 25) + "[01]" + Padded("  ", 10) + QByteArray("45\0", 3);
+    next += '\n';
+    EXPECT_EQ(file.mid(layout.SlotOffset(0), layout.m_iSlotSize), head);
+    EXPECT_EQ(file.mid(layout.SlotOffset(1), layout.m_iSlotSize), next);
+    EXPECT_EQ(file.mid(1000 + 42, 4), QByteArray("[120"));
+
+    auto back = NewRecord(-1, QString());
+    back->SetDBSlotIndex(0);
+    ASSERT_EQ(store->readFocusableSlot(back.get(), nullptr, nullptr), 1);
+    EXPECT_EQ(back->GetFieldInt(1), 12345);
+}
+
+TEST_F(StoreTest, LongString_TakesFourSlots_ShorterRewriteEmptiesThenFreesThem)
+{
+    auto store = OpenStore();
+    const StoreLayout layout({ 10, 0, 0, 0, 100 });
+    auto record = NewRecord(TEST_LONG_STRING, "g");
+    record->SetValueStr(4, QString(300, u'x'), 1);
+    ASSERT_EQ(store->writeFocusableSlot(record.get(), nullptr, nullptr), 1);
+
+    QByteArray file = FileBytes();
+    const int parts[] = { 98, 98, 98, 6 };
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray field = file.mid(layout.FieldOffset(i, 4), 100);
+        EXPECT_EQ(field, Padded("  " + QByteArray(parts[i], 'x'), 100)) << i;
+        const QByteArray status = file.mid(layout.StatusOffset(i), 7);
+        EXPECT_EQ(status, QByteArray(i == 0 ? "[1" : "[0") + (i < 3 ? "0002]" : "0001]")) << i;
+    }
+    EXPECT_EQ(file.mid(1000 + 42, 6), QByteArray("[12220"));
+
+    record->SetValueStr(4, QString(50, u'y'), 1);
+    ASSERT_EQ(store->writeFocusableSlot(record.get(), nullptr, nullptr), 1);
+    file = FileBytes();
+    EXPECT_EQ(file.mid(layout.StatusOffset(0), 7), QByteArray("[10001]"));
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(file.mid(layout.StatusOffset(i), 7), QByteArray("[00000]")) << i;
+        EXPECT_EQ(file.mid(layout.FieldOffset(i, 4), 100), Padded("  ", 100)) << i;
+    }
+    // The emptied slots stay in the chain, and a read stops at the head.
+    EXPECT_EQ(file.mid(1000 + 42, 6), QByteArray("[12220"));
+    auto back = NewRecord(-1, QString());
+    back->SetDBSlotIndex(0);
+    ASSERT_EQ(store->readFocusableSlot(back.get(), nullptr, nullptr), 1);
+    EXPECT_EQ(back->GetFieldString(4, 0), QString(50, u'y'));
+
+    record->SetValueStr(4, QString(50, u'z'), 1);
+    ASSERT_EQ(store->writeFocusableSlot(record.get(), nullptr, nullptr), 1);
+    file = FileBytes();
+    EXPECT_EQ(file.mid(1000 + 42, 6), QByteArray("[10000"));
+    EXPECT_TRUE(file.mid(layout.SlotOffset(0), 25).startsWith("[92:-1:0:-1]"));
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(file.mid(layout.SlotOffset(i), layout.m_iSlotSize), FreeSlot(layout.m_iSlotSize))
+            << i;
+}
+
+TEST_F(StoreTest, Header_StatisticsOfTwoKindsReadBack)
+{
+    QByteArray header = Padded("[11:3:4;2;;10;0:11;1;;5]", 1000);
+    header[999] = '\n';
+    WriteFileBytes(header);
+    auto store = OpenStore();
+    EXPECT_EQ(store->GetDBID(), 3);
+    EXPECT_EQ(store->GetLengthSums(4), (QList<int> { 20, 0 }));
+    EXPECT_EQ(store->GetRecordCount(4), 2);
+    EXPECT_EQ(store->GetLengthSums(11), QList<int> { 5 });
+}
+
+TEST_F(StoreTest, Header_TooLongForItsField_DropsStatisticsButKeepsVersionAndId)
+{
+    {
+        auto store = OpenStore();
+        store->SetDBID(7, 1);
+        for (int relation : { TEST_WIDE_A, TEST_WIDE_B }) {
+            auto record = NewRecord(relation, "g");
+            record->SetValueInt(1, 1, 1);
+            ASSERT_EQ(store->writeFocusableSlot(record.get(), nullptr, nullptr), 1);
+        }
+    }
+    const QByteArray file = FileBytes();
+    EXPECT_TRUE(file.startsWith("[11:7:94;1;"));
+    EXPECT_EQ(file[999], '\n');
+    auto store = OpenStore();
+    EXPECT_EQ(store->GetDBID(), 7);
+    EXPECT_EQ(store->GetLengthSums(TEST_WIDE_A).size(), WideFieldCountA);
+    EXPECT_TRUE(store->GetLengthSums(TEST_WIDE_B).isEmpty());
+}
+
+TEST_F(StoreTest, AdaptiveWidths_FollowTheAverageLengths)
+{
+    auto store = OpenStore(QStringLiteral("Posts"), 1);
+    auto post = NewRecord(RELATION_RSSPOST, "R51_G1");
+    post->SetValueStr(POST_TITLE, QString(23, u't'), 1);
+    post->SetValueStr(POST_DESC, QString(), 1);
+    post->SetValueStr(POST_AUTHORS, QString(), 1);
+    ASSERT_EQ(store->writeFocusableSlot(post.get(), nullptr, nullptr), 1);
+
+    const QByteArray file = FileBytes(QStringLiteral("Posts"));
+    const int lengthsAt = 1000 + 42 + 42;
+    const QByteArray lengths = file.mid(lengthsAt, file.indexOf(']', lengthsAt) - lengthsAt + 1);
+    // GUID 6 characters -> 10; title 23 -> 30; empty fields of declared size above 7 -> 7;
+    // the authors' declared 5 stays.
+    EXPECT_EQ(lengths, "[10,7,7,7,30,5,5,7,7,7,7,7,7,7,7,7,7]");
+}
+
+TEST_F(StoreTest, TaskList_DefineGetAndUndefine)
+{
+    DBTaskItem task;
+    EXPECT_EQ(task.IsDefinedTasksEmpty(), 1);
+    task.DefineFieldTaskType(2, DBTaskItem::TASK_WRITE);
+    task.DefineFieldTaskType(3, DBTaskItem::TASK_READ);
+    task.DefineFieldTaskType(1, DBTaskItem::TASK_READ);
+    EXPECT_EQ(task.GetFieldTaskType(0), DBTaskItem::TASK_SKIP);
+    EXPECT_EQ(task.GetFieldTaskType(1), DBTaskItem::TASK_READ);
+    EXPECT_EQ(task.GetFieldTaskType(9), DBTaskItem::TASK_STOP);
+
+    DBTaskItem copy(&task);
+    EXPECT_EQ(copy.UnDefineFieldTask(2), 1);
+    EXPECT_EQ(copy.GetFieldTaskType(2), DBTaskItem::TASK_READ);
+    EXPECT_EQ(copy.GetFieldTaskType(3), DBTaskItem::TASK_STOP);
+    EXPECT_EQ(copy.UnDefineFieldTask(7), 0);
+    EXPECT_EQ(task.GetFieldTaskType(3), DBTaskItem::TASK_READ);
+}
+
+TEST_F(StoreTest, ErrorTexts)
+{
+    auto store = OpenStore();
+    EXPECT_EQ(store->GetLastDBErrorMsg(), QString());
+    auto record = NewRecord(TEST_THREE_FIELDS, "a");
+    record->SetDBSlotIndex(77);
+    EXPECT_EQ(store->readFocusableSlot(record.get(), nullptr, nullptr), 0);
+    EXPECT_EQ(store->GetLastDBErrorMsgCode(), ABrixDB::DBERR_NO_VALID_ENTRY);
+    EXPECT_EQ(store->GetLastDBErrorMsg(), "No Valid Entry!");
+}
