@@ -137,7 +137,6 @@ OleDateTime CommunicationCtrl::Now()
 
 bool CommunicationCtrl::InitInstance()
 {
-    m_nActiveDownloads = m_nActiveSynchs = m_nQueuedDownloads = m_nQueuedSynchs = 0;
     m_nTickTimer = AddTimer(DOWNLOADCTRL_TICK_MS);
     if (LumUserResourcesCtrl::IsUserPlatformStarted()) {
         const int startUp = SettingInt(Setting::DownloadAtStartUp);

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMutex>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -134,11 +135,12 @@ protected:
     }
     void TearDown() override
     {
+        // The controller is gone once its thread object is.
+        bool gone = false;
+        QObject::connect(m_pCtrl->GetQThread(), &QObject::destroyed, [&gone] { gone = true; });
         if (CommunicationCtrl::GetInstance())
             CommunicationCtrl::GetInstance()->CloseResourceCtrl();
-        WaitFor([] { return !GlobalResourceCtrl::GetResourceController(RCID_DOWNLOADS); });
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_TRUE(WaitFor([&gone] { return gone; }));
         CommunicationCtrl::SetTimerScale(1.0);
         CommunicationCtrl::SetWorkerFactory(nullptr);
         Preferences::SetGlobalPreferences(nullptr);
@@ -274,12 +276,11 @@ TEST_F(DownloadCtrlTest, RetrySoon_GoesBackToHeadOfQueue)
     Preferences::SetCurrentPreferencesIntValue(Setting::SimDownloadLimit, 1);
     ComRequest* running = Queue(QStringLiteral("http://127.0.0.1/soon"));
     ComRequest* waiting = Queue(QStringLiteral("http://127.0.0.1/later"));
-    m_pCtrl->PauseAllDownloads(); // holds the queue so the order can be seen
-    EXPECT_EQ(m_pCtrl->GetIntStatistic(5), 1);
     WorkerOf(running)->Finish(1, 0);
-    ASSERT_TRUE(WaitFor([&] { return WorkerOf(running) != nullptr; }));
-    EXPECT_EQ(running->m_nRefCount, 4); // owner, test, controller, worker
-    EXPECT_EQ(waiting->m_bPaused.load(), 1);
+    // Started again: owner, test, controller and worker over the base 1.
+    ASSERT_TRUE(WaitFor([&] { return WorkerOf(running) != nullptr && running->m_nRefCount == 5; }));
+    EXPECT_EQ(WorkerOf(waiting), nullptr);
+    EXPECT_EQ(m_pCtrl->GetIntStatistic(3), 1);
 }
 
 TEST_F(FastDownloadCtrlTest, FeedWatchdog_GivesUpUnansweredFeedCheck)
@@ -287,6 +288,7 @@ TEST_F(FastDownloadCtrlTest, FeedWatchdog_GivesUpUnansweredFeedCheck)
     ComRequest* feed = Queue(QStringLiteral("http://127.0.0.1/feed"), REQUEST_KIND_FEED);
     FakeWorker* worker = WorkerOf(feed);
     ASSERT_NE(worker, nullptr);
+    ASSERT_EQ(m_pCtrl->GetIntStatistic(2), 1);
     ASSERT_TRUE(WaitFor([&] { return m_pCtrl->GetIntStatistic(2) == 0; }));
     EXPECT_TRUE(worker->m_bCancel);
     worker->Finish(); // the late report tells the owner once; the worker serves again
@@ -305,9 +307,11 @@ TEST_F(DownloadCtrlTest, Close_GivesBackEveryReference)
     EXPECT_EQ(feed->m_nRefCount, 2);
 }
 
-TEST_F(DownloadCtrlTest, QueuePositions_MoveUpDownAndCancelDeletesPartialFile)
+TEST_F(DownloadCtrlTest, FreeSpaceBelowThreshold_FreezesOnceAndStartsNothing)
 {
     Preferences::SetCurrentPreferencesIntValue(Setting::FreeSpaceThreshold, 1 << 30);
+    QTemporaryDir base;
+    Preferences::SetCurrentPreferencesStringValue(Setting::DownloadBase, base.path());
     ScriptedMessageBox boxes;
     PANELVIEWMESSAGE check;
     check.m_nCommand = CMD_COM_CHECK_SCHEDULE;
