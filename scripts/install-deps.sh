@@ -14,7 +14,7 @@ PACKAGES=(
   libsodium-dev
   libgtest-dev libgmock-dev
   sqlite3 libsqlite3-dev
-  curl
+  curl openssl
   fonts-dejavu-core
 )
 

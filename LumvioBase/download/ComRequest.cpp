@@ -1,0 +1,151 @@
+#include "download/ComRequest.h"
+
+#include "database/ABrixDB.h"
+#include "database/RelationIds.h"
+#include "framework/Focusable.h"
+#include "framework/GlobalResourceCtrl.h"
+#include "platform/ControllerThread.h"
+#include "platform/ThreadMessage.h"
+
+namespace {
+
+QString FirstNonEmpty(Focusable* record, std::initializer_list<int> positions, const char* fallback)
+{
+    for (const int position : positions) {
+        const QString text = record->GetFieldString(position, 0);
+        if (!text.isEmpty())
+            return text;
+    }
+    return QString::fromLatin1(fallback);
+}
+
+}
+
+ComRequest::ComRequest() = default;
+
+ComRequest::~ComRequest()
+{
+    if (m_pResponsible)
+        m_pResponsible->Release(nullptr);
+    if (m_pActivity) {
+        const bool failedEpisode = m_nKind == REQUEST_KIND_EPISODE && !m_bCancelled
+            && m_nStatus != 200 && m_nStatus != 206;
+        // A paused or failed download stays in the downloads list for a later start.
+        if (!m_bPaused && !failedEpisode && !GlobalResourceCtrl::IsRavlinClosing())
+            GlobalResourceCtrl::InterpretGUICommand(
+                RC_COMMAND_REMOVE_ACTIVITY, m_pActivity, nullptr, nullptr);
+        m_pActivity->Release(nullptr);
+    }
+}
+
+void ComRequest::Reserve()
+{
+    RecursiveLockGuard guard(m_csLock);
+    ++m_nRefCount;
+}
+
+int ComRequest::Release()
+{
+    int count = 0;
+    {
+        RecursiveLockGuard guard(m_csLock);
+        count = --m_nRefCount;
+    }
+    if (count > 1)
+        return 0;
+    delete this;
+    return 1;
+}
+
+Focusable* ComRequest::CreateRequestActivityItem(int queued)
+{
+    if (m_nKind == REQUEST_KIND_FETCH)
+        return nullptr;
+    if (m_pActivity || m_bNoActivity)
+        return m_pActivity;
+    m_pActivity = new Focusable(RELATION_ACTIVITY, nullptr);
+    m_pActivity->SetFullyLoaded(1);
+    m_pActivity->SetValueInt(ACTIVITY_TYPE,
+        m_nKind == REQUEST_KIND_FEED ? ACTIVITY_TYPE_FEED : ACTIVITY_TYPE_DOWNLOAD, 1);
+    m_pActivity->SetValueInt(ACTIVITY_SORTKEY,
+        m_nKind == REQUEST_KIND_EPISODE ? ACTIVITY_SORTKEY_DOWNLOAD : ACTIVITY_SORTKEY_FEED, 1);
+    m_pActivity->SetValueStr(ACTIVITY_ADDRESS, m_sURL, 1);
+    if (Focusable* responsible = m_pResponsible) {
+        if (m_nFlags != -1 && (m_nFlags & REQUEST_FLAG_OPTION_TWO))
+            m_pActivity->SetValueStr(ACTIVITY_OPTION, QStringLiteral("2"), 1);
+        if (m_nContentLength != 0)
+            m_pActivity->SetValueLong(ACTIVITY_TOTALSIZE, m_nContentLength, 1);
+        if (!m_sPlaylistName.isEmpty())
+            m_pActivity->SetValueStr(ACTIVITY_PLAYLISTNAME, m_sPlaylistName, 1);
+        m_pActivity->SetValueStr(ACTIVITY_SERVEDGUID, responsible->GetGUID(), 1);
+        m_pActivity->SetValueInt(ACTIVITY_SERVEDSLOT, responsible->GetDBSlotIndex(), 1);
+        if (ABrixDB* database = responsible->GetDB())
+            m_pActivity->SetValueInt(ACTIVITY_SERVEDDBID, database->GetDBID(), 1);
+        const int relation = responsible->GetFocusableRelation();
+        if (relation == RELATION_EPISODE) {
+            m_pActivity->SetValueStr(ACTIVITY_DESCRIPTION,
+                FirstNonEmpty(responsible, { EPISODE_DESCRIPTION, EPISODE_ENCODEDCONTENT },
+                    "Description Not Available"),
+                1);
+            m_pActivity->SetValueStr(ACTIVITY_TITLE,
+                FirstNonEmpty(responsible, { EPISODE_TITLE }, "Title Not Available"), 1);
+            m_pActivity->SetValueStr(
+                ACTIVITY_ADDRESS, responsible->GetFieldString(EPISODE_ENCLOSURE, 0), 1);
+        } else if (relation == RELATION_TREENODE) {
+            m_pActivity->SetValueStr(ACTIVITY_TITLE, responsible->GetFocusableTitle(), 1);
+            m_pActivity->SetSavable(0);
+        }
+    }
+    m_pActivity->Reserve();
+    if (m_nKind == REQUEST_KIND_EPISODE)
+        m_pActivity->SetSavable(1);
+    if (queued)
+        m_pActivity->SetValueStr(ACTIVITY_STATUSTEXT, QStringLiteral("Queued"), 1);
+    GlobalResourceCtrl::InterpretGUICommand(RC_COMMAND_ADD_ACTIVITY, m_pActivity, nullptr, nullptr);
+    return m_pActivity;
+}
+
+void ComRequest::SetResponsibleFocusable(Focusable* record)
+{
+    m_pResponsible = record;
+    if (record)
+        record->Reserve();
+}
+
+QString ComRequest::GetResponsibleFocusableGUID()
+{
+    return m_pResponsible ? m_pResponsible->GetGUID() : QString();
+}
+
+int ComRequest::IsDownloadRequest()
+{
+    return m_nKind == REQUEST_KIND_EPISODE || m_nKind == REQUEST_KIND_FEED
+        || m_nKind == REQUEST_KIND_FETCH;
+}
+
+int ComRequest::SendDownloadDone()
+{
+    const auto self = reinterpret_cast<LPARAM>(this);
+    int sent = 0;
+    if (m_pNotifyWnd) {
+        PostWindowMessage(m_pNotifyWnd, WM_NETWORK_ACTIVITY_FINISHED, 0, self);
+        sent = 1;
+    }
+    if (m_pNotifyThread) {
+        m_pNotifyThread->PostThreadMessage(WM_NETWORK_ACTIVITY_FINISHED, 0, self);
+        sent = 1;
+    }
+    return sent;
+}
+
+int ComRequest::CancelRequest()
+{
+    m_bCancelled = 1;
+    return SendDownloadDone();
+}
+
+int ComRequest::PauseRequest()
+{
+    m_bPaused = 1;
+    return 1;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "LumvioBaseExport.h"
+#include "download/DownloadConstants.h"
+#include "platform/Locks.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <atomic>
+
+class ControllerThread;
+class DownloadThread;
+class Focusable;
+
+// One HTTP request of the system: a feed update, an episode or file download or another
+// fetch. Its creator fills the fields and hands it to the download engine; a worker runs
+// it and writes the results into the same record; the owner gets it back with one posted
+// WM_NETWORK_ACTIVITY_FINISHED per completion and releases it once per message. The
+// fields are public: they are the contract between creators, engine and owners.
+// Sizes are 64-bit so that files beyond 4 GiB download and resume.
+class LUMVIOBASE_EXPORT ComRequest {
+public:
+    ComRequest();
+    ComRequest(const ComRequest&) = delete;
+    ComRequest& operator=(const ComRequest&) = delete;
+
+    void Reserve();
+    // 1 when this release destroyed the record (the count came back to 1).
+    int Release();
+    Focusable* CreateRequestActivityItem(int queued);
+    Focusable* GetRequestAcitivityItem() { return m_pActivity; }
+    // Reserves the record; a record stored before is not released.
+    void SetResponsibleFocusable(Focusable* record);
+    Focusable* GetResponsibleFocusable() { return m_pResponsible; }
+    QString GetResponsibleFocusableGUID();
+    int IsDownloadRequest();
+    // Posts the completion to the owner's window and thread; 1 when either is set.
+    int SendDownloadDone();
+    int CancelRequest();
+    int PauseRequest();
+
+    // 1 means that nobody holds the record.
+    int m_nRefCount = 1;
+    int m_nQuickRetries = REQUEST_QUICK_RETRIES;
+    int m_nAttempts = 0;
+    RecursiveLock m_csLock;
+    QString m_sURL;
+    QString m_sUser;
+    QString m_sPassword;
+    QString m_sPlaylistName;
+    QString m_sFileName;
+    Focusable* m_pResponsible = nullptr;
+    Focusable* m_pActivity = nullptr;
+    int m_nFlags = 0;
+    int m_nKind = REQUEST_KIND_NONE;
+    int m_nWorkerTries = REQUEST_WORKER_TRIES;
+    int m_nStatus = -1;
+    qint64 m_nContentLength = 0;
+    qint64 m_nReceived = 0;
+    qint64 m_nTransferSize = 0;
+    QString m_sResponse;
+    QString m_sLastModified;
+    QString m_sIncompleteFolder;
+    // Set by commands on other threads while a worker runs; the worker polls them.
+    std::atomic<int> m_bPaused { 0 };
+    std::atomic<int> m_bCancelled { 0 };
+    int m_bFinished = 0;
+    int m_bKeepFileName = 0;
+    int m_bNoActivity = 0;
+    DownloadThread* m_pWorker = nullptr;
+    ControllerThread* m_pNotifyThread = nullptr;
+    QPointer<QObject> m_pNotifyWnd;
+
+private:
+    // Reached only through Release.
+    ~ComRequest();
+};

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "platform/WinMessages.h"
+
+// Numbers and texts of the download engine.
+
+// Thread and window messages.
+constexpr unsigned WM_DOWNLOAD_FINISHED = WM_APP + 200;
+constexpr unsigned WM_NETWORK_ACTIVITY_FINISHED = WM_APP + 210;
+constexpr unsigned WM_NEW_DOWNLOAD = WM_APP + 211;
+constexpr unsigned WM_START_DOWNLOAD = WM_APP + 311;
+
+// GUI commands.
+enum : int {
+    RC_COMMAND_START_REQUEST = 29676,
+    RC_COMMAND_ADD_ACTIVITY = 29780,
+    RC_COMMAND_REMOVE_ACTIVITY = 29781,
+};
+
+// Request kinds.
+enum : int {
+    REQUEST_KIND_NONE = -1,
+    REQUEST_KIND_EPISODE = 6,
+    REQUEST_KIND_FEED = 9,
+    REQUEST_KIND_FETCH = 12,
+};
+
+// Activity types (field 10) and states (field 19).
+enum : int {
+    ACTIVITY_TYPE_FEED = 3,
+    ACTIVITY_TYPE_DOWNLOAD = 5,
+};
+enum : int {
+    ACTIVITY_STATE_CONNECTING = 0,
+    ACTIVITY_STATE_TRANSFERRING = 2,
+    ACTIVITY_STATE_DONE = 3,
+    ACTIVITY_STATE_FAILED = 4,
+    ACTIVITY_STATE_CANCELLED = 5,
+    ACTIVITY_STATE_PAUSED = 6,
+    ACTIVITY_STATE_QUEUED = 7,
+};
+// Sort keys of new activities.
+constexpr int ACTIVITY_SORTKEY_FEED = 5001;
+constexpr int ACTIVITY_SORTKEY_DOWNLOAD = 5002;
+// Activity status bit: the server refuses ranges.
+constexpr int ACTIVITY_STATUS_NO_RANGES = 0x10;
+// Subscription option bit copied into the activity's option text.
+constexpr int REQUEST_FLAG_OPTION_TWO = 0x800;
+
+// Episode fields (record kind 50) the worker reads and writes.
+enum : int {
+    EPISODE_DESCRIPTION = 7,
+    EPISODE_ENCODEDCONTENT = 11,
+    EPISODE_TITLE = 4,
+    EPISODE_ENCLOSURE = 15,
+    EPISODE_ANNOUNCEDSIZE = 17,
+    EPISODE_DOWNLOADEDSIZE = 19,
+    EPISODE_SAVEDFILE = 21,
+};
+
+// Initial values of a request.
+constexpr int REQUEST_QUICK_RETRIES = 2;
+constexpr int REQUEST_WORKER_TRIES = 5;
+
+// Worker limits and timings.
+constexpr int DOWNLOAD_CHUNK_SIZE = 2048;
+constexpr int DOWNLOAD_CONNECT_ATTEMPTS = 3;
+constexpr int DOWNLOAD_WATCHDOG_SECONDS = 35;
+constexpr int DOWNLOAD_WATCHDOG_AFTER_SEND_FAILED = 20;
+constexpr int DOWNLOAD_RETRY_WAIT_SECONDS = 2;
+constexpr int DOWNLOAD_CONNECT_TIMEOUT_MS = 20000;
+constexpr int DOWNLOAD_RECEIVE_TIMEOUT_MS = 20000;
+constexpr int DOWNLOAD_SEND_TIMEOUT_MS = 10000;
+constexpr int DOWNLOAD_FAILED_POLL_LIMIT = 1000;
+constexpr int DOWNLOAD_IDLE_ROUND_LIMIT = 1000;
+constexpr int DOWNLOAD_READ_TIMEOUTS = 3;
+constexpr int DOWNLOAD_ZERO_READ_LIMIT = 3;
+constexpr int DOWNLOAD_ZERO_READ_SLEEP_MS = 1000;
+constexpr int DOWNLOAD_SPEED_SAMPLE_MS = 3500;
+constexpr int DOWNLOAD_BROADCAST_MS = 1000;
+constexpr int DOWNLOAD_RATE_WINDOW_MS = 5000;
+constexpr int DOWNLOAD_MIN_SLEEP_MS = 30;
+constexpr int DOWNLOAD_LONG_SLEEP_MS = 4000;
+constexpr int DOWNLOAD_SLEEP_CUT_MS = 3000;
+constexpr int DOWNLOAD_RETRY_LATER_ATTEMPTS = 3;
+// Redirects followed within one request, and rounds of "Waiting to retry" besides them.
+constexpr int DOWNLOAD_MAX_REDIRECTS = 10;
+constexpr int DOWNLOAD_MAX_RETRY_ROUNDS = 10;
+constexpr int DOWNLOAD_HEADER_BUFFER = 2048;
+constexpr int DOWNLOAD_CONTENT_TYPE_BUFFER = 256;
+constexpr int DOWNLOAD_PROLOG_BYTES = 99;
+constexpr int DOWNLOAD_UNIQUE_NAME_LIMIT = 9999;
+constexpr int DOWNLOAD_TMP_NAME_RANGE = 100000;
+
+// The agent text: product, host, platform.
+inline constexpr char DOWNLOAD_AGENT_PREFIX[] = "Lumvio 1.0 (";
+inline constexpr char DOWNLOAD_AGENT_MIDDLE[] = ";PodcastReceiver&Player; ";
+// Paths of the product's own service pages, which may answer with nothing.
+inline constexpr const char* DOWNLOAD_SERVICE_PAGES[]
+    = { "/lumvio_feedback.php", "/rate.php", "/rateepisodes.php" };
+inline constexpr char DOWNLOAD_INCOMPLETE_FOLDER[] = "Incomplete Downloads";
+// The product web host named in the agent text; its service pages are served there.
+inline constexpr char DOWNLOAD_PRODUCT_HOST[] = "www.lumvio.com";

@@ -1,0 +1,796 @@
+#include "download/DownloadThread.h"
+
+#include "database/RelationIds.h"
+#include "download/ComRequest.h"
+#include "download/DownloadConstants.h"
+#include "download/DownloadSettings.h"
+#include "framework/Focusable.h"
+#include "framework/FrameworkConstants.h"
+#include "framework/GlobalResourceCtrl.h"
+#include "platform/MessageBox.h"
+#include "utilities/Utility.h"
+
+#include <QMutex>
+#include <QThread>
+#include <QUrl>
+
+#include <chrono>
+#include <climits>
+
+std::atomic<double> g_dDownloadSpeedShare { 0.0 };
+
+namespace {
+
+QMutex g_authLock;
+DownloadThread::AuthenticationHandler g_authHandler;
+std::atomic<int> g_nRetryWaitMs { DOWNLOAD_RETRY_WAIT_SECONDS * 1000 };
+
+qint64 TickCount()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The statuses that end a transfer at once, with their texts.
+QString FinalStatusText(int status)
+{
+    switch (status) {
+    case 304:
+        return QStringLiteral("No Update Detected");
+    case 402:
+        return QStringLiteral("Payment Required");
+    case 403:
+        return QStringLiteral("Forbidden");
+    case 404:
+        return QStringLiteral("File Not Found");
+    case 405:
+        return QStringLiteral("Method Not Allowed");
+    case 408:
+        return QStringLiteral("Request Timeout");
+    case 500:
+        return QStringLiteral("Internal Server Error");
+    case 503:
+        return QStringLiteral("Service Unavailable");
+    case 504:
+        return QStringLiteral("Gateway Timeout");
+    case 505:
+        return QStringLiteral("HTTP Version Not Supported");
+    default:
+        return QString();
+    }
+}
+
+QString FileErrorText(int cause)
+{
+    static const char* const texts[] = { "Error Not Detected", "Generic Error", "File Not Found",
+        "Bad Path", "Too Many Open Files", "Access Denied", "Invalid File",
+        "Cannot Remove Directory", "Directory Full", "Error Seeking", "Hardware Error",
+        "Sharing Violation", "Lock Violation", "Disk Drive Full", "End of File" };
+    if (cause < 0 || cause >= static_cast<int>(std::size(texts)))
+        return QString();
+    return QString::fromLatin1(texts[cause]);
+}
+
+QString HostAndPort(const QString& url)
+{
+    const QUrl parsed(url);
+    const int defaultPort = parsed.scheme() == QLatin1String("https") ? 443 : 80;
+    return parsed.host().toLower() + ':' + QString::number(parsed.port(defaultPort));
+}
+
+}
+
+DownloadThread::DownloadThread(ControllerThread* controller)
+    : m_pController(controller)
+    , m_pSession(std::make_unique<HttpSession>())
+{
+    Reset();
+}
+
+DownloadThread::~DownloadThread()
+{
+    if (IsThreadRunning()) {
+        m_bQuit = 1;
+        m_pSession->Interrupt();
+        PostThreadMessage(WM_QUIT);
+        WaitForThreadEnd();
+    }
+    CloseTempFile();
+}
+
+void DownloadThread::SetAuthenticationHandler(AuthenticationHandler handler)
+{
+    QMutexLocker locker(&g_authLock);
+    g_authHandler = std::move(handler);
+}
+
+void DownloadThread::SetRetryWaitMilliseconds(int milliseconds)
+{
+    g_nRetryWaitMs = milliseconds;
+}
+
+void DownloadThread::Reset()
+{
+    m_pRequest = nullptr;
+    m_sStatusText.clear();
+    m_pActivity = nullptr;
+    m_bRequestOpen = false;
+    m_pSession->ClearInterrupt();
+    m_pFile.reset();
+    m_sTempName.clear();
+    m_sBaseName.clear();
+    m_sExtension.clear();
+    m_sCandidatePath.clear();
+    m_bRangeRequested = 0;
+    m_bEncodingKnown = 0;
+    m_bUseDefaultCodePage = 0;
+    m_nCodePage = 0;
+    m_bHeld = 0;
+    m_sBody.clear();
+    m_aBodyBytes.clear();
+    m_nRangeEnd = 0;
+    m_nRangeStart = 0;
+    m_nRetryWaitSeconds = DOWNLOAD_RETRY_WAIT_SECONDS;
+    m_nPort = 0;
+    m_sServer.clear();
+    m_sObject.clear();
+    m_sRequestURL.clear();
+    m_sCredentialHost.clear();
+    m_hEndEvent = std::make_unique<WaitableEvent>(true, false);
+    m_hStopEvent = std::make_unique<WaitableEvent>(true, false);
+    m_nReceived = 0;
+    m_nContentLength = 0;
+    m_nTotalSize = 0;
+    m_nStatus = 0;
+    m_sURL.clear();
+    m_nSpeedBytes = 0;
+    m_nSpeedTick = 0;
+    m_nBroadcastTick = 0;
+    m_nRateWindowStart = 0;
+    m_nRateMarkTick = 0;
+    m_nRateBytes = 0;
+    m_nRateMarkBytes = 0;
+    m_nLastSleep = 0;
+    m_dSpeed = 0.0;
+    m_nWatchdog = DOWNLOAD_WATCHDOG_SECONDS;
+    m_nConnectAttempts = DOWNLOAD_CONNECT_ATTEMPTS;
+    m_bCancel = 0;
+    m_bQuit = 0;
+    m_bPause = 0;
+    m_bTimedOut = 0;
+    m_bConnecting = 0;
+    m_bRetrySoon = 0;
+    m_bRetryLater = 0;
+    m_nRedirects = 0;
+    m_nRetryRounds = 0;
+    m_nFileError = -1;
+    m_bBodyEndedCleanly = false;
+    m_bNameFromResponse = false;
+}
+
+int DownloadThread::StartRequest(ComRequest* request)
+{
+    m_pRequest = request;
+    m_sURL = request->m_sURL;
+    request->Reserve();
+    const int parsed = ParseAddress();
+    m_sCredentialHost = HostAndPort(m_sRequestURL);
+    return parsed;
+}
+
+void DownloadThread::PauseDownload()
+{
+    {
+        RecursiveLockGuard guard(m_csLock);
+        m_bPause = 1;
+    }
+    CloseConnection();
+    m_hStopEvent->Set();
+    if (QThread* thread = GetQThread())
+        thread->setPriority(QThread::HighPriority);
+}
+
+void DownloadThread::CancelDownload()
+{
+    if (m_bHeld && m_pRequest && m_pRequest->m_nKind == REQUEST_KIND_EPISODE) {
+        DeleteTempFile();
+        return;
+    }
+    int wasCancelled = 0;
+    {
+        RecursiveLockGuard guard(m_csLock);
+        wasCancelled = m_bCancel;
+        m_bCancel = 1;
+        m_bPause = 0;
+    }
+    if (!wasCancelled)
+        CloseConnection();
+}
+
+void DownloadThread::Stop()
+{
+    m_bQuit = 1;
+}
+
+int DownloadThread::ParseAddress()
+{
+    if (m_sURL.isEmpty())
+        return 0;
+    QString address = m_sURL;
+    if (address.startsWith(QLatin1String("www")))
+        address.prepend(QStringLiteral("http://"));
+    if (address.count('/') < 3) {
+        address += '/';
+        m_sURL += '/';
+    }
+    const QUrl parsed(address);
+    m_sServer = parsed.host();
+    m_sObject = parsed.path(QUrl::FullyEncoded);
+    if (parsed.hasQuery())
+        m_sObject += '?' + parsed.query(QUrl::FullyEncoded);
+    m_nPort
+        = static_cast<quint16>(parsed.port(parsed.scheme() == QLatin1String("https") ? 443 : 80));
+    m_sRequestURL = address;
+    return 1;
+}
+
+bool DownloadThread::InitInstance()
+{
+    m_bQuit = 0;
+    if (m_hStopEvent->TryWait()) {
+        m_sStatusText = QStringLiteral("Cancelled");
+        return false;
+    }
+    return true;
+}
+
+void DownloadThread::ExitInstance()
+{
+    m_hEndEvent->Set();
+}
+
+void DownloadThread::OnThreadMessage(
+    unsigned message, WPARAM, LPARAM, std::unique_ptr<MessageRecord>)
+{
+    if (message == WM_START_DOWNLOAD && m_pRequest)
+        Run();
+}
+
+bool DownloadThread::IsEpisodeDownload() const
+{
+    return m_pRequest && m_pRequest->m_nKind == REQUEST_KIND_EPISODE;
+}
+
+bool DownloadThread::IsEpisodeRecord() const
+{
+    return m_pRequest && m_pRequest->m_pResponsible
+        && m_pRequest->m_pResponsible->GetFocusableRelation() == RELATION_EPISODE;
+}
+
+void DownloadThread::SetStatusText(const QString& text)
+{
+    if (text == QLatin1String("Connected") && !m_bQuit && IsEpisodeDownload() && IsEpisodeRecord()
+        && m_pActivity)
+        m_pActivity->SetValueLong(
+            ACTIVITY_TOTALSIZE, m_pRequest->m_pResponsible->GetFieldLong(EPISODE_ANNOUNCEDSIZE), 1);
+    if (m_pActivity && !m_bQuit && !GlobalResourceCtrl::IsRavlinClosing()) {
+        m_pActivity->SetValueStr(ACTIVITY_STATUSTEXT, text, 1);
+        if (!m_bCancel)
+            m_pActivity->BroadCastUpdate(0, PVNM_ITEM_UPDATED);
+    }
+    m_sStatusText = text;
+}
+
+void DownloadThread::SetActivityState(int state)
+{
+    if (m_pActivity && m_pActivity->GetFieldInt(ACTIVITY_STATE) != state)
+        m_pActivity->SetValueInt(ACTIVITY_STATE, state, 1);
+}
+
+void DownloadThread::CloseConnection()
+{
+    if (IsOnThread() || !IsThreadRunning()) {
+        m_pSession->CloseRequest();
+        m_bRequestOpen = false;
+        return;
+    }
+    // Another thread only asks: the transfer's own callbacks end it.
+    m_pSession->Interrupt();
+}
+
+void DownloadThread::Run()
+{
+    m_bHeld = 0;
+    if (!m_pActivity) {
+        m_pActivity = m_pRequest->CreateRequestActivityItem(0);
+        SetActivityState(ACTIVITY_STATE_CONNECTING);
+        SetStatusText(QStringLiteral("Connecting..."));
+    } else {
+        SetStatusText(QStringLiteral("Resuming"));
+    }
+    Transfer();
+    if (m_bQuit) {
+        PostThreadMessage(WM_QUIT);
+        return;
+    }
+    if (m_pActivity)
+        m_pActivity->SetValueDouble(ACTIVITY_SPEED, 0.0, 1);
+    m_sStatusText.replace('\n', ' ');
+    m_sStatusText.remove('\r');
+    if (!m_bPause && m_hStopEvent->TryWait()) {
+        m_bHeld = 1;
+        return;
+    }
+    CloseConnection();
+    m_bCancel |= m_pRequest->m_bCancelled.load();
+    m_bPause |= m_pRequest->m_bPaused.load();
+
+    ComRequest* request = m_pRequest;
+    if (m_bRetrySoon && IsEpisodeDownload()) {
+        --request->m_nQuickRetries;
+        if (request->m_nQuickRetries <= 0 || request->m_nAttempts > DOWNLOAD_RETRY_LATER_ATTEMPTS) {
+            m_bRetrySoon = 0;
+            m_bRetryLater = 1;
+            m_bPause = 1;
+            request->m_bPaused = 1;
+            request->m_nQuickRetries = REQUEST_QUICK_RETRIES;
+            ++request->m_nAttempts;
+        }
+    }
+    if (m_bCancel)
+        m_bRetrySoon = 0;
+    if (m_bQuit) {
+        PostThreadMessage(WM_QUIT);
+        return;
+    }
+    request->m_nStatus = m_nStatus;
+    request->m_nContentLength = m_nContentLength;
+    request->m_sResponse = m_sBody;
+    request->m_nReceived = m_nReceived;
+    request->m_bPaused = m_bPause.load();
+    request->m_bCancelled = m_bCancel.load();
+    request->m_bFinished = 1;
+
+    if (m_pActivity && !m_bRetrySoon) {
+        if (m_bCancel && !GlobalResourceCtrl::IsRavlinClosing()) {
+            SetActivityState(ACTIVITY_STATE_CANCELLED);
+            SetStatusText(
+                m_bTimedOut ? QStringLiteral("Connection Timeout") : QStringLiteral("Cancelled"));
+        } else if (m_bRetryLater) {
+            SetActivityState(ACTIVITY_STATE_PAUSED);
+            const int attempts = request->m_nAttempts;
+            if (attempts <= 1)
+                SetStatusText(QStringLiteral("Retry in 30 secs"));
+            else if (attempts <= 5)
+                SetStatusText(QStringLiteral("Retry in 30 secs (%1)").arg(attempts));
+            else
+                SetStatusText(QStringLiteral("Retry in 1 minute (%1)").arg(attempts));
+        } else if (m_bPause) {
+            SetActivityState(ACTIVITY_STATE_PAUSED);
+            SetStatusText(QStringLiteral("Paused"));
+        }
+    }
+    request->m_nTransferSize = m_bRangeRequested ? m_nTotalSize : m_nContentLength;
+    if (IsEpisodeDownload())
+        CloseTempFile();
+    if (m_bQuit) {
+        request->Release();
+        request->Release();
+        PostThreadMessage(WM_QUIT);
+        return;
+    }
+    if (m_bCancel && !GlobalResourceCtrl::IsRavlinClosing() && IsEpisodeDownload()
+        && !m_sTempName.isEmpty())
+        DeleteTempFile();
+    if (!m_bPause && !m_bQuit && m_hStopEvent->TryWait()) {
+        m_bHeld = 1;
+        return;
+    }
+    if (!m_bRetryLater) {
+        if (m_bRetrySoon)
+            request->Release();
+        else if (!request->SendDownloadDone())
+            request->Release();
+    }
+    // The controller still holds the request while the report travels.
+    const auto requestParam = reinterpret_cast<LPARAM>(request);
+    request->Release();
+    if (m_pController)
+        m_pController->PostThreadMessage(
+            WM_DOWNLOAD_FINISHED, reinterpret_cast<WPARAM>(this), requestParam);
+}
+
+HttpSession::RequestOptions DownloadThread::BuildOptions()
+{
+    HttpSession::RequestOptions options;
+    options.m_sAgent = QString::fromLatin1(DOWNLOAD_AGENT_PREFIX)
+        + QString::fromLatin1(DOWNLOAD_PRODUCT_HOST) + QString::fromLatin1(DOWNLOAD_AGENT_MIDDLE)
+        + Utility::GetOSVersion() + ')';
+    options.m_aHeaders.append("Accept: */*");
+    if (!m_pRequest->m_sLastModified.isEmpty())
+        options.m_aHeaders.append("If-Modified-Since:" + m_pRequest->m_sLastModified.toUtf8());
+    m_bRangeRequested = 0;
+    if (m_nRangeEnd != 0 && m_nRangeStart > 0) {
+        options.m_aHeaders.append("Range: bytes=" + QByteArray::number(m_nRangeStart) + '-'
+            + QByteArray::number(m_nRangeEnd));
+        m_bRangeRequested = 1;
+    }
+    if (HostAndPort(m_sRequestURL) == m_sCredentialHost) {
+        options.m_sUser = m_pRequest->m_sUser;
+        options.m_sPassword = m_pRequest->m_sPassword;
+    }
+    options.m_sProxy = DownloadSettings::GetString(Setting::ProxyServer);
+    options.m_sProxyUser = DownloadSettings::GetString(Setting::ProxyUsername);
+    options.m_sProxyPassword = DownloadSettings::GetString(Setting::ProxyPassword);
+    // Episode downloads follow their redirects here, since a redirect may name the file;
+    // the other kinds let the session follow them.
+    options.m_bFollowRedirects = !IsEpisodeDownload();
+    options.m_nMaxRedirects = DOWNLOAD_MAX_REDIRECTS;
+    options.m_bAskCompression = !IsEpisodeDownload();
+    return options;
+}
+
+// True when a pause ended the wait.
+bool DownloadThread::WaitBeforeRetry()
+{
+    SetStatusText(QStringLiteral("Waiting to retry"));
+    const int wait = g_nRetryWaitMs * m_nRetryWaitSeconds / DOWNLOAD_RETRY_WAIT_SECONDS;
+    return WaitWithMessagePump(*m_hStopEvent, static_cast<unsigned>(wait)) == 1;
+}
+
+void DownloadThread::Transfer()
+{
+    SetStatusText(QStringLiteral("Connecting..."));
+    m_bPause = 0;
+    m_pRequest->m_bPaused = 0;
+    if (IsEpisodeDownload()) {
+        PrepareResume();
+        if (m_nTotalSize != 0 && m_nTotalSize == m_nReceived) {
+            m_nStatus = 200;
+            return;
+        }
+    }
+    SetActivityState(ACTIVITY_STATE_TRANSFERRING);
+    while (m_nConnectAttempts > 0) {
+        bool success = false;
+        if (!ConnectionRound(success))
+            return;
+        if (success)
+            m_nConnectAttempts = 0;
+    }
+    m_nRateWindowStart = m_nRateMarkTick = TickCount();
+    m_nRateBytes = m_nRateMarkBytes = m_nLastSleep = 0;
+    if (m_nStatus == 0) {
+        SetActivityState(ACTIVITY_STATE_FAILED);
+        SetStatusText(QStringLiteral("Failed to Connect"));
+        return;
+    }
+    if (IsEpisodeDownload())
+        ChooseEpisodeFileName();
+    SetStatusText(QStringLiteral("Downloading"));
+    ReadLoop();
+}
+
+bool DownloadThread::ConnectionRound(bool& success)
+{
+    const HttpSession::RequestOptions options = BuildOptions();
+    if (m_bCancel)
+        return false;
+    m_bConnecting = 1;
+    if (m_nConnectAttempts == DOWNLOAD_CONNECT_ATTEMPTS)
+        SetStatusText(
+            m_nStatus == 302 ? QStringLiteral("Redirecting...") : QStringLiteral("Connecting..."));
+    else
+        SetStatusText(QStringLiteral("Retrying to connect(%1)")
+                          .arg(DOWNLOAD_CONNECT_ATTEMPTS - m_nConnectAttempts));
+    if (!m_pSession->SendRequest(m_sRequestURL, options)) {
+        m_bRequestOpen = false;
+        m_nWatchdog = DOWNLOAD_WATCHDOG_AFTER_SEND_FAILED;
+        const bool cancelled = m_bCancel || m_pRequest->m_bCancelled;
+        const HttpSession::Error error = m_pSession->GetLastError();
+        // These do not mend themselves by asking again.
+        const bool permanent = error == HttpSession::ErrorUnsupportedProtocol
+            || error == HttpSession::ErrorTooManyRedirects
+            || error == HttpSession::ErrorSecureChannel;
+        if (permanent && !cancelled) {
+            m_nStatus = 0;
+            SetActivityState(ACTIVITY_STATE_FAILED);
+            SetStatusText(error == HttpSession::ErrorUnsupportedProtocol
+                    ? QStringLiteral("Unsupported Address")
+                    : error == HttpSession::ErrorTooManyRedirects
+                    ? QStringLiteral("Too Many Redirects")
+                    : QStringLiteral("Secure Connection Failed"));
+            m_nConnectAttempts = 0;
+            return false;
+        }
+        if (!cancelled)
+            m_nStatus = 404;
+        if (m_bPause || m_pRequest->m_bPaused || cancelled)
+            m_nConnectAttempts = 0;
+        CloseConnection();
+        --m_nConnectAttempts;
+        return true;
+    }
+    m_bRequestOpen = true;
+    SetStatusText(QStringLiteral("Connected"));
+    m_bConnecting = 0;
+    m_nWatchdog = -1;
+    if (m_bCancel)
+        return false;
+    if (ProcessResponseHeaders()) {
+        success = true;
+        return true;
+    }
+    if (m_bCancel || m_nConnectAttempts <= 0)
+        return false;
+    const QString finalText = FinalStatusText(m_nStatus);
+    if (!finalText.isEmpty()) {
+        SetActivityState(ACTIVITY_STATE_FAILED);
+        SetStatusText(finalText);
+        return false;
+    }
+    const bool redirect
+        = m_nStatus == 301 || m_nStatus == 302 || m_nStatus == 303 || m_nStatus == 307;
+    if (redirect ? m_nRedirects > DOWNLOAD_MAX_REDIRECTS
+                 : ++m_nRetryRounds > DOWNLOAD_MAX_RETRY_ROUNDS) {
+        SetActivityState(ACTIVITY_STATE_FAILED);
+        SetStatusText(redirect ? QStringLiteral("Too Many Redirects")
+                               : QStringLiteral("Failed with code : %1").arg(m_nStatus));
+        return false;
+    }
+    if (m_nStatus != 302 && WaitBeforeRetry()) {
+        --m_nConnectAttempts;
+        return false;
+    }
+    return true;
+}
+
+void DownloadThread::ReadLoop()
+{
+    qint64 transferBytes = 0;
+    int timeoutsLeft = DOWNLOAD_READ_TIMEOUTS;
+    const bool episode = IsEpisodeDownload();
+    // Only a row that was in the activity list can be removed from it.
+    const bool activityListed
+        = m_pActivity && m_pActivity->GetOriginedResourceControllerID() != RCID_NONE;
+    char buffer[DOWNLOAD_CHUNK_SIZE];
+    m_bBodyEndedCleanly = false;
+    while (!m_bCancel && !m_bPause && !m_bQuit) {
+        qint64 available = 0;
+        if (!m_bRequestOpen || !m_pSession->QueryDataAvailable(&available)) {
+            if (m_bRequestOpen && m_pSession->GetLastError() == HttpSession::ErrorTimeout) {
+                if (timeoutsLeft-- > 0)
+                    continue;
+                EndReadAsFailure(true);
+                SetStatusText(QStringLiteral("Connection Timeout"));
+                return;
+            }
+            if (!m_bRequestOpen) {
+                // Never connected: the sends failed.
+                const bool timedOut = m_pSession->GetLastError() == HttpSession::ErrorTimeout;
+                EndReadAsFailure(true);
+                if (!episode)
+                    SetActivityState(ACTIVITY_STATE_FAILED);
+                SetStatusText(timedOut ? QStringLiteral("Connection Timeout")
+                                       : QStringLiteral("Failed to Connect"));
+                return;
+            }
+            if (m_pSession->GetLastError() == HttpSession::ErrorInterrupted) {
+                m_bCancel |= m_pRequest->m_bCancelled.load();
+                m_bPause |= m_pRequest->m_bPaused.load();
+                if (m_bCancel || m_bPause || m_bQuit)
+                    break;
+            }
+            EndReadAsFailure(true);
+            return;
+        }
+        if (available == 0) {
+            // The body ended cleanly.
+            m_bBodyEndedCleanly = true;
+            if (transferBytes == 0 && episode) {
+                const QString path = QUrl(m_sURL).path();
+                bool servicePage = false;
+                for (const char* page : DOWNLOAD_SERVICE_PAGES)
+                    servicePage |= path.startsWith(QLatin1String(page));
+                if (!servicePage) {
+                    m_bRetrySoon = 1;
+                    m_pRequest->m_bPaused = 1;
+                }
+            }
+            CloseConnection();
+            break;
+        }
+        qint64 read = 0;
+        m_pSession->ReadData(buffer, std::min<qint64>(available, DOWNLOAD_CHUNK_SIZE), &read);
+        if (activityListed && m_pActivity->GetOriginedResourceControllerID() == RCID_NONE)
+            m_pRequest->m_bCancelled = 1;
+        if (read > 0) {
+            SetActivityState(ACTIVITY_STATE_TRANSFERRING);
+            if (episode) {
+                if (!WriteChunk(buffer, read)) {
+                    HandleFileError(m_nFileError);
+                    return;
+                }
+            } else {
+                m_aBodyBytes.append(buffer, static_cast<qsizetype>(read));
+                if (!m_bEncodingKnown && !m_bUseDefaultCodePage && DetectFeedEncoding(m_aBodyBytes))
+                    m_bEncodingKnown = 1;
+            }
+            transferBytes += read;
+            ReportProgress(read);
+        }
+        m_bCancel |= m_pRequest->m_bCancelled.load();
+        m_bPause |= m_pRequest->m_bPaused.load();
+    }
+    if (m_bQuit)
+        return;
+    if (!m_sTempName.isEmpty())
+        ReleaseName(GetTempFilePath());
+    FinishBody();
+    if (m_bBodyEndedCleanly && m_nContentLength == 0 && transferBytes > 0) {
+        // No length was announced: the clean end of the body is the end of the file.
+        m_nContentLength = transferBytes;
+        m_nTotalSize = m_nReceived;
+        if (m_pActivity)
+            m_pActivity->SetValueLong(ACTIVITY_TOTALSIZE, m_nTotalSize, 1);
+        if (episode && IsEpisodeRecord())
+            m_pRequest->m_pResponsible->SetValueLong(EPISODE_ANNOUNCEDSIZE, m_nTotalSize, 1);
+    }
+    if (m_bRetrySoon) {
+        SetStatusText(QStringLiteral("Retrying..."));
+    } else if (m_bPause) {
+        SetStatusText(QStringLiteral("Paused"));
+    } else if (m_bCancel) {
+        SetStatusText(
+            m_bTimedOut ? QStringLiteral("Connection Timeout") : QStringLiteral("Cancelled"));
+    } else if (m_nStatus == 200 || m_nStatus == 206) {
+        SetActivityState(ACTIVITY_STATE_DONE);
+        SetStatusText(QStringLiteral("Downloaded"));
+    } else {
+        SetActivityState(ACTIVITY_STATE_FAILED);
+        SetStatusText(m_nStatus == 0 ? QStringLiteral("Failed")
+                                     : QStringLiteral("Failed with code : %1").arg(m_nStatus));
+    }
+}
+
+void DownloadThread::EndReadAsFailure(bool retrySoonForEpisode)
+{
+    if (retrySoonForEpisode && IsEpisodeDownload()) {
+        m_bRetrySoon = 1;
+        m_bPause = 1;
+        m_pRequest->m_bPaused = 1;
+    }
+    m_nStatus = 0;
+    CloseConnection();
+    if (!m_sTempName.isEmpty())
+        ReleaseName(GetTempFilePath());
+    FinishBody();
+}
+
+void DownloadThread::HandleFileError(int cause)
+{
+    const QString text = FileErrorText(cause);
+    if (!text.isEmpty())
+        m_sStatusText = text;
+    m_sStatusText = QStringLiteral("Error : ") + m_sStatusText;
+    LumMessageBox(m_sStatusText, QStringLiteral("Lumvio"), MB_OK | MB_ICONWARNING);
+    CloseConnection();
+    if (!m_sTempName.isEmpty())
+        ReleaseName(GetTempFilePath());
+    SetStatusText(QStringLiteral("Failed"));
+    if (IsEpisodeDownload()) {
+        m_pRequest->m_bPaused = 1;
+        m_bPause = 1;
+    }
+}
+
+void DownloadThread::ReportProgress(qint64 bytes)
+{
+    if (GlobalResourceCtrl::IsRavlinClosing())
+        return;
+    m_bCancel |= m_pRequest->m_bCancelled.load();
+    m_bPause |= m_pRequest->m_bPaused.load();
+    m_nReceived += bytes;
+    m_nSpeedBytes += bytes;
+    m_nRateBytes += bytes;
+    const qint64 now = TickCount();
+    if (m_pActivity)
+        m_pActivity->SetValueInt(
+            ACTIVITY_BYTES, static_cast<int>(std::min<qint64>(m_nReceived, INT_MAX)), 1);
+    const qint64 sinceSample = now - m_nSpeedTick;
+    if (sinceSample > DOWNLOAD_SPEED_SAMPLE_MS) {
+        m_dSpeed = m_bPause || m_bCancel ? 0.0
+                                         : static_cast<double>(m_nSpeedBytes) * 1000.0
+                / static_cast<double>(sinceSample) / 1024.0;
+        m_nSpeedTick = now;
+        m_nSpeedBytes = 0;
+        if (m_pActivity) {
+            if (m_nTotalSize != 0)
+                m_pActivity->SetValueInt(
+                    ACTIVITY_PERCENT, static_cast<int>(m_nReceived * 100 / m_nTotalSize), 1);
+            m_pActivity->SetValueDouble(ACTIVITY_SPEED, m_dSpeed, 1);
+        }
+    }
+    if (now - m_nBroadcastTick > DOWNLOAD_BROADCAST_MS) {
+        m_nBroadcastTick = now;
+        if (m_pActivity && !m_bCancel)
+            m_pActivity->BroadCastUpdate(0, PVNM_ITEM_UPDATED);
+    }
+    if (!IsEpisodeDownload())
+        return;
+    if (IsEpisodeRecord())
+        m_pRequest->m_pResponsible->SetValueLong(EPISODE_DOWNLOADEDSIZE, m_nReceived, 1);
+    Throttle(now);
+}
+
+void DownloadThread::Throttle(qint64 now)
+{
+    if (now - m_nRateMarkTick > DOWNLOAD_RATE_WINDOW_MS) {
+        if (m_nRateMarkBytes == 0) {
+            m_nRateMarkTick = now;
+            m_nRateMarkBytes = m_nRateBytes;
+        } else {
+            m_nRateBytes -= m_nRateMarkBytes;
+            m_nRateMarkBytes = 0;
+            m_nRateWindowStart = m_nRateMarkTick;
+            m_nRateMarkTick = now;
+        }
+    }
+    const double share = g_dDownloadSpeedShare.load();
+    if (share <= 0.0)
+        return;
+    const qint64 elapsed = std::max<qint64>(now - m_nRateWindowStart, 1);
+    const double rate = static_cast<double>(m_nRateBytes) / static_cast<double>(elapsed);
+    if (rate <= share)
+        return;
+    qint64 pause = static_cast<qint64>(static_cast<double>(m_nRateBytes) / share) - elapsed;
+    const qint64 computed = pause;
+    if (pause > DOWNLOAD_MIN_SLEEP_MS) {
+        if (pause > DOWNLOAD_LONG_SLEEP_MS
+            && std::abs(pause - m_nLastSleep) > DOWNLOAD_SLEEP_CUT_MS)
+            pause = DOWNLOAD_SLEEP_CUT_MS;
+        QThread::msleep(static_cast<unsigned long>(pause));
+    }
+    m_nLastSleep = computed;
+}
+
+void DownloadThread::Authenticate(bool proxy)
+{
+    AuthenticationHandler handler;
+    {
+        QMutexLocker locker(&g_authLock);
+        handler = g_authHandler;
+    }
+    QString login;
+    QString password;
+    int answer = IDCANCEL;
+    if (proxy) {
+        login = DownloadSettings::GetString(Setting::ProxyUsername);
+        if (!login.isEmpty() && !DownloadSettings::GetString(Setting::ProxyPassword).isEmpty())
+            return;
+        if (handler)
+            answer = handler(QStringLiteral("Proxy Authentication Required"), m_pRequest->m_sURL,
+                &login, &password);
+        if (answer == IDOK) {
+            DownloadSettings::SetString(Setting::ProxyUsername, login);
+            DownloadSettings::SetString(Setting::ProxyPassword, password);
+            return;
+        }
+    } else {
+        m_pRequest->m_sUser.clear();
+        m_pRequest->m_sPassword.clear();
+        if (handler)
+            answer = handler(QStringLiteral("Re-enter Authentication Info"), m_pRequest->m_sURL,
+                &login, &password);
+        if (answer == IDOK) {
+            m_pRequest->m_sUser = login;
+            m_pRequest->m_sPassword = password;
+            // Typed for the server that asked.
+            m_sCredentialHost = HostAndPort(m_sRequestURL);
+            return;
+        }
+    }
+    CloseConnection();
+    SetStatusText(QStringLiteral("Aborted"));
+    m_bCancel = 1;
+}

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "LumvioBaseExport.h"
+#include "download/HttpSession.h"
+#include "platform/ControllerThread.h"
+#include "platform/Locks.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class ComRequest;
+class Focusable;
+
+// The per-download speed share in bytes per millisecond, written by the download
+// controller and read by every worker without a lock; 0 or less means no throttling.
+extern LUMVIOBASE_EXPORT std::atomic<double> g_dDownloadSpeedShare;
+
+// The process-wide map of partial-file paths in work, so that two workers never write
+// the same file. Paths are compared exactly.
+LUMVIOBASE_EXPORT int IsNameReserved(const QString& path);
+LUMVIOBASE_EXPORT int ReserveName(const QString& path, class DownloadThread* worker);
+LUMVIOBASE_EXPORT int ReleaseName(const QString& path);
+
+// A worker thread that runs one request at a time to its end: it connects, sends one
+// GET with the request's credentials and conditional or range headers, follows
+// redirects, handles the error statuses, reads the body into a partial file (episode
+// and file downloads) or into text (feed updates and other fetches), reports progress
+// into the activity record, throttles episode downloads to the speed share, copies its
+// results into the request, notifies the owner and reports WM_DOWNLOAD_FINISHED to the
+// controller's thread. The controller creates workers, keeps idle ones, assigns
+// requests and pauses, cancels or stops them.
+class LUMVIOBASE_EXPORT DownloadThread : public ControllerThread {
+public:
+    // Answers a login question (401 from a server, 407 from a proxy) on the worker's
+    // thread: fills login and password and returns IDOK, or returns IDCANCEL.
+    using AuthenticationHandler = std::function<int(
+        const QString& caption, const QString& connectionPoint, QString* login, QString* password)>;
+
+    explicit DownloadThread(ControllerThread* controller);
+    ~DownloadThread() override;
+
+    // The one answerer of login questions; without one every question is cancelled.
+    static void SetAuthenticationHandler(AuthenticationHandler handler);
+    // Tests only: the wait before a new connection, in milliseconds (2000 by default).
+    static void SetRetryWaitMilliseconds(int milliseconds);
+
+    void Reset();
+    int StartRequest(ComRequest* request);
+    void PauseDownload();
+    void CancelDownload();
+    void Stop();
+    int ParseAddress();
+
+    // Called by the controller's thread without a lock (single words).
+    std::atomic<int> m_nWatchdog { 35 };
+    std::atomic<int> m_bTimedOut { 0 };
+    std::atomic<int> m_bQuit { 0 };
+    std::atomic<int> m_bConnecting { 0 };
+    // Results of the last run as the controller reads them.
+    int m_bRetrySoon = 0;
+    int m_bRetryLater = 0;
+    int m_bHeld = 0;
+    int m_nConnectAttempts = 3;
+    qint64 m_nRateWindowStart = 0;
+    qint64 m_nRateMarkBytes = 0;
+    QString m_sStatusText;
+    // Ended after its thread's loop stopped.
+    std::unique_ptr<WaitableEvent> m_hEndEvent;
+    std::unique_ptr<WaitableEvent> m_hStopEvent;
+
+    // --- Response headers, partial files and file names ---
+    void PrepareResume();
+    int ProcessResponseHeaders();
+    void ChooseEpisodeFileName();
+    QString ChooseFileName(int makeUnique);
+    QString GetTempFilePath();
+    // False on a file error; the cause code is then in m_nFileError.
+    bool WriteChunk(const char* bytes, qint64 count);
+    void CloseTempFile();
+    void DeleteTempFile();
+    int DetectFeedEncoding(const QByteArray& chunk);
+    QString DecodeChunk(const QByteArray& bytes);
+
+protected:
+    bool InitInstance() override;
+    void OnThreadMessage(unsigned message, WPARAM wParam, LPARAM lParam,
+        std::unique_ptr<MessageRecord> record) override;
+    void ExitInstance() override;
+
+private:
+    friend class DownloadThreadTest;
+
+    void Run();
+    void Transfer();
+    // One connection round; false ends the transfer.
+    bool ConnectionRound(bool& success);
+    void ReadLoop();
+    void SetStatusText(const QString& text);
+    void SetActivityState(int state);
+    void CloseConnection();
+    void ReportProgress(qint64 bytes);
+    void Throttle(qint64 now);
+    // The retry-soon end of an episode download, a read failure of any other kind.
+    void EndReadAsFailure(bool retrySoonForEpisode);
+    void Authenticate(bool proxy);
+    HttpSession::RequestOptions BuildOptions();
+    bool IsEpisodeDownload() const;
+    bool IsEpisodeRecord() const;
+    bool WaitBeforeRetry();
+    void HandleFileError(int cause);
+    void FinishBody();
+    void ApplyContentDisposition(const QByteArray& header);
+    void ApplyContentType(const QByteArray& header);
+    void ApplyRedirect();
+    void RestartWithoutRange();
+    // The folder of partial files, without a trailing "/".
+    QString IncompleteFolder() const;
+    bool IsInsideIncompleteFolder(const QString& path) const;
+
+    ControllerThread* m_pController;
+    ComRequest* m_pRequest = nullptr;
+    Focusable* m_pActivity = nullptr;
+    std::unique_ptr<HttpSession> m_pSession;
+    bool m_bRequestOpen = false;
+    std::unique_ptr<QFile> m_pFile;
+    QString m_sTempName;
+    QString m_sBaseName;
+    QString m_sExtension;
+    QString m_sCandidatePath;
+    int m_bRangeRequested = 0;
+    int m_bEncodingKnown = 0;
+    int m_bUseDefaultCodePage = 0;
+    quint32 m_nCodePage = 0;
+    QString m_sBody;
+    QByteArray m_aBodyBytes;
+    RecursiveLock m_csLock;
+    qint64 m_nRangeEnd = 0;
+    qint64 m_nRangeStart = 0;
+    int m_nRetryWaitSeconds = 2;
+    quint16 m_nPort = 0;
+    QString m_sServer;
+    QString m_sObject;
+    // The address as sent (a "www" address gets its scheme here).
+    QString m_sRequestURL;
+    // Credentials go only to the host and port of the request's own address.
+    QString m_sCredentialHost;
+    qint64 m_nReceived = 0;
+    qint64 m_nContentLength = 0;
+    qint64 m_nTotalSize = 0;
+    int m_nStatus = 0;
+    QString m_sURL;
+    qint64 m_nSpeedBytes = 0;
+    qint64 m_nSpeedTick = 0;
+    qint64 m_nBroadcastTick = 0;
+    qint64 m_nRateMarkTick = 0;
+    qint64 m_nRateBytes = 0;
+    qint64 m_nLastSleep = 0;
+    double m_dSpeed = 0.0;
+    std::atomic<int> m_bCancel { 0 };
+    std::atomic<int> m_bPause { 0 };
+    int m_nRedirects = 0;
+    int m_nRetryRounds = 0;
+    int m_nFileError = -1;
+    bool m_bBodyEndedCleanly = false;
+    // m_sTempName was named by this response (a redirect or Content-Disposition).
+    bool m_bNameFromResponse = false;
+};

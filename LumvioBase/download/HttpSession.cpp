@@ -1,0 +1,396 @@
+#include "download/HttpSession.h"
+
+#include "download/DownloadConstants.h"
+
+#include <QMutex>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <curl/curl.h>
+
+namespace {
+
+std::atomic<int> g_nConnectTimeoutMs { DOWNLOAD_CONNECT_TIMEOUT_MS };
+std::atomic<int> g_nReceiveTimeoutMs { DOWNLOAD_RECEIVE_TIMEOUT_MS };
+std::atomic<int> g_nSendTimeoutMs { DOWNLOAD_SEND_TIMEOUT_MS };
+
+QMutex g_caLock;
+QString g_sCAFile;
+
+// One global initialisation of libcurl for the process, before the first handle.
+void InitCurlOnce()
+{
+    static const bool initialised
+        = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+    (void)initialised;
+}
+
+qint64 NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Body bytes waiting beyond this make the transfer pause until the reader catches up.
+constexpr size_t kBufferHighWater = 4 * 1024 * 1024;
+// Socket buffer that curl reads into.
+constexpr long kReceiveBufferSize = 512 * 1024;
+// Longest single wait for socket activity; interrupts wake it earlier.
+constexpr int kPollSliceMs = 500;
+
+bool IsRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}
+
+HttpSession::HttpSession()
+{
+    InitCurlOnce();
+    m_pMulti = curl_multi_init();
+    m_pEasy = curl_easy_init();
+}
+
+HttpSession::~HttpSession()
+{
+    CloseRequest();
+    curl_easy_cleanup(static_cast<CURL*>(m_pEasy));
+    curl_multi_cleanup(static_cast<CURLM*>(m_pMulti));
+}
+
+void HttpSession::SetTimeouts(int connectMs, int receiveMs, int sendMs)
+{
+    g_nConnectTimeoutMs = connectMs;
+    g_nReceiveTimeoutMs = receiveMs;
+    g_nSendTimeoutMs = sendMs;
+}
+
+void HttpSession::GetTimeouts(int* connectMs, int* receiveMs, int* sendMs)
+{
+    *connectMs = g_nConnectTimeoutMs;
+    *receiveMs = g_nReceiveTimeoutMs;
+    *sendMs = g_nSendTimeoutMs;
+}
+
+void HttpSession::SetCAFile(const QString& path)
+{
+    QMutexLocker locker(&g_caLock);
+    g_sCAFile = path;
+}
+
+void HttpSession::Interrupt()
+{
+    m_bInterrupt = true;
+    curl_multi_wakeup(static_cast<CURLM*>(m_pMulti));
+}
+
+void HttpSession::ClearInterrupt()
+{
+    m_bInterrupt = false;
+}
+
+void HttpSession::CloseRequest()
+{
+    if (m_bAttached)
+        curl_multi_remove_handle(static_cast<CURLM*>(m_pMulti), static_cast<CURL*>(m_pEasy));
+    m_bAttached = false;
+    curl_slist_free_all(static_cast<curl_slist*>(m_pHeaderList));
+    m_pHeaderList = nullptr;
+    m_aBuffer.clear();
+    m_nBufferPos = 0;
+    m_bPausedByBuffer = false;
+}
+
+void HttpSession::ConfigureRequest(const QString& url, const RequestOptions& options)
+{
+    CURL* easy = static_cast<CURL*>(m_pEasy);
+    curl_easy_reset(easy);
+    const QByteArray address = url.toUtf8();
+    curl_easy_setopt(easy, CURLOPT_URL, address.constData());
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    // file:, ftp: and the rest are refused, also as the target of a redirect.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(g_nConnectTimeoutMs));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    {
+        QMutexLocker locker(&g_caLock);
+        if (!g_sCAFile.isEmpty())
+            curl_easy_setopt(easy, CURLOPT_CAINFO, g_sCAFile.toLocal8Bit().constData());
+    }
+    const QByteArray agent = options.m_sAgent.toUtf8();
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.constData());
+
+    curl_slist* headers = nullptr;
+    for (const QByteArray& line : options.m_aHeaders)
+        headers = curl_slist_append(headers, line.constData());
+    m_pHeaderList = headers;
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    // An empty list asks for every coding libcurl decodes; "identity" asks for none but
+    // still decodes what a server sends compressed all the same.
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, options.m_bAskCompression ? "" : "identity");
+
+    if (!options.m_sUser.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_USERNAME, options.m_sUser.toUtf8().constData());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, options.m_sPassword.toUtf8().constData());
+    }
+    // Credentials never follow a redirect to another host.
+    curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options.m_bFollowRedirects ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(options.m_nMaxRedirects));
+    if (!options.m_sProxy.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_PROXY, options.m_sProxy.toUtf8().constData());
+    if (!options.m_sProxyUser.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, options.m_sProxyUser.toUtf8().constData());
+    if (!options.m_sProxyPassword.isEmpty())
+        curl_easy_setopt(
+            easy, CURLOPT_PROXYPASSWORD, options.m_sProxyPassword.toUtf8().constData());
+
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpSession::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpSession::OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &HttpSession::OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+}
+
+int HttpSession::SendRequest(const QString& url, const RequestOptions& options)
+{
+    CloseRequest();
+    m_bHeadersDone = false;
+    m_bDone = false;
+    m_nResult = CURLE_OK;
+    m_nStatus = 0;
+    m_bDecoding = false;
+    m_aRawHeaders.clear();
+    m_aHeaderValues.clear();
+    m_eLastError = ErrorNone;
+    m_sLastErrorText.clear();
+    m_bFollowing = options.m_bFollowRedirects;
+    if (m_bInterrupt) {
+        m_eLastError = ErrorInterrupted;
+        return 0;
+    }
+    ConfigureRequest(url, options);
+    if (curl_multi_add_handle(static_cast<CURLM*>(m_pMulti), static_cast<CURL*>(m_pEasy))
+        != CURLM_OK) {
+        m_eLastError = ErrorOther;
+        return 0;
+    }
+    m_bAttached = true;
+    m_nLastActivity = NowMs();
+    const int idle = g_nSendTimeoutMs + g_nReceiveTimeoutMs;
+    const bool answered = Pump([this] { return m_bHeadersDone; }, idle);
+    if (answered && (m_bHeadersDone || (m_bDone && m_nResult == CURLE_OK && m_nStatus > 0)))
+        return 1;
+    if (answered && m_bDone)
+        SetFailure(m_nResult);
+    CloseRequest();
+    return 0;
+}
+
+template <class Condition> bool HttpSession::Pump(Condition done, int idleTimeoutMs)
+{
+    CURLM* multi = static_cast<CURLM*>(m_pMulti);
+    for (;;) {
+        if (m_bInterrupt) {
+            m_eLastError = ErrorInterrupted;
+            m_sLastErrorText = QStringLiteral("Interrupted");
+            return false;
+        }
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg == CURLMSG_DONE) {
+                m_bDone = true;
+                m_nResult = message->data.result;
+            }
+        }
+        if (done() || m_bDone || m_bPausedByBuffer)
+            return true;
+        const qint64 idle = NowMs() - m_nLastActivity;
+        if (idle >= idleTimeoutMs) {
+            m_eLastError = ErrorTimeout;
+            m_sLastErrorText = QStringLiteral("The operation timed out");
+            return false;
+        }
+        const int wait = static_cast<int>(std::min<qint64>(kPollSliceMs, idleTimeoutMs - idle));
+        curl_multi_poll(multi, nullptr, 0, std::max(wait, 1), nullptr);
+    }
+}
+
+void HttpSession::SetFailure(int curlCode)
+{
+    switch (curlCode) {
+    case CURLE_OK:
+        m_eLastError = ErrorNone;
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+        m_eLastError = ErrorTimeout;
+        break;
+    case CURLE_COULDNT_CONNECT:
+        m_eLastError = ErrorCannotConnect;
+        break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        m_eLastError = ErrorNameNotResolved;
+        break;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+        m_eLastError = ErrorConnectionReset;
+        break;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        m_eLastError = ErrorUnsupportedProtocol;
+        break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+        m_eLastError = ErrorSecureChannel;
+        break;
+    case CURLE_TOO_MANY_REDIRECTS:
+        m_eLastError = ErrorTooManyRedirects;
+        break;
+    case CURLE_ABORTED_BY_CALLBACK:
+        m_eLastError = ErrorInterrupted;
+        break;
+    default:
+        m_eLastError = ErrorOther;
+        break;
+    }
+    m_sLastErrorText = QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(curlCode)));
+}
+
+int HttpSession::QueryDataAvailable(qint64* available)
+{
+    *available = 0;
+    if (!m_bAttached) {
+        m_eLastError = ErrorOther;
+        return 0;
+    }
+    if (m_nBufferPos < m_aBuffer.size()) {
+        *available = static_cast<qint64>(m_aBuffer.size() - m_nBufferPos);
+        return 1;
+    }
+    m_aBuffer.clear();
+    m_nBufferPos = 0;
+    if (m_bDone) {
+        if (m_nResult == CURLE_OK)
+            return 1;
+        SetFailure(m_nResult);
+        return 0;
+    }
+    if (m_bPausedByBuffer) {
+        m_bPausedByBuffer = false;
+        curl_easy_pause(static_cast<CURL*>(m_pEasy), CURLPAUSE_CONT);
+    }
+    if (!Pump([this] { return !m_aBuffer.empty(); }, g_nReceiveTimeoutMs))
+        return 0;
+    if (!m_aBuffer.empty()) {
+        *available = static_cast<qint64>(m_aBuffer.size());
+        return 1;
+    }
+    if (m_nResult == CURLE_OK)
+        return 1;
+    SetFailure(m_nResult);
+    return 0;
+}
+
+int HttpSession::ReadData(char* buffer, qint64 max, qint64* read)
+{
+    const size_t count
+        = std::min(static_cast<size_t>(std::max<qint64>(max, 0)), m_aBuffer.size() - m_nBufferPos);
+    if (count)
+        std::memcpy(buffer, m_aBuffer.data() + m_nBufferPos, count);
+    m_nBufferPos += count;
+    *read = static_cast<qint64>(count);
+    return 1;
+}
+
+bool HttpSession::QueryHeader(const QByteArray& name, QByteArray* value) const
+{
+    for (const auto& [key, text] : m_aHeaderValues) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            *value = text;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString HttpSession::GetEffectiveURL() const
+{
+    char* url = nullptr;
+    curl_easy_getinfo(static_cast<CURL*>(m_pEasy), CURLINFO_EFFECTIVE_URL, &url);
+    return url ? QString::fromUtf8(url) : QString();
+}
+
+size_t HttpSession::OnHeader(char* data, size_t size, size_t count, void* self)
+{
+    auto* session = static_cast<HttpSession*>(self);
+    const size_t bytes = size * count;
+    session->m_nLastActivity = NowMs();
+    if (session->m_bInterrupt)
+        return 0;
+    const QByteArray line(data, static_cast<qsizetype>(bytes));
+    if (line.startsWith("HTTP/")) {
+        // A new response begins (after a redirect or an interim answer).
+        session->m_aRawHeaders.clear();
+        session->m_aHeaderValues.clear();
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        session->m_nStatus = parts.size() > 1 ? parts[1].toInt() : 0;
+        session->m_aRawHeaders += line;
+        return bytes;
+    }
+    session->m_aRawHeaders += line;
+    const QByteArray trimmed = line.trimmed();
+    if (trimmed.isEmpty()) {
+        QByteArray location;
+        const bool redirectFollowed = session->m_bFollowing && IsRedirectStatus(session->m_nStatus)
+            && session->QueryHeader("Location", &location);
+        if (session->m_nStatus >= 200 && !redirectFollowed) {
+            session->m_bHeadersDone = true;
+            QByteArray coding;
+            session->m_bDecoding = session->QueryHeader("Content-Encoding", &coding)
+                && !coding.isEmpty() && coding.compare("identity", Qt::CaseInsensitive) != 0;
+        }
+        return bytes;
+    }
+    const qsizetype colon = trimmed.indexOf(':');
+    if (colon > 0)
+        session->m_aHeaderValues.append(
+            { trimmed.left(colon).trimmed(), trimmed.mid(colon + 1).trimmed() });
+    return bytes;
+}
+
+size_t HttpSession::OnBody(char* data, size_t size, size_t count, void* self)
+{
+    auto* session = static_cast<HttpSession*>(self);
+    const size_t bytes = size * count;
+    session->m_nLastActivity = NowMs();
+    if (session->m_bInterrupt)
+        return 0;
+    if (session->m_aBuffer.size() - session->m_nBufferPos >= kBufferHighWater) {
+        session->m_bPausedByBuffer = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    session->m_bHeadersDone = true;
+    session->m_aBuffer.insert(session->m_aBuffer.end(), data, data + bytes);
+    return bytes;
+}
+
+int HttpSession::OnProgress(void* self, long long, long long, long long, long long)
+{
+    return static_cast<HttpSession*>(self)->m_bInterrupt ? 1 : 0;
+}

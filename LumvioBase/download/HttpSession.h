@@ -1,0 +1,119 @@
+#pragma once
+
+#include "LumvioBaseExport.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <vector>
+
+// One worker's HTTP session over one libcurl easy handle, used only on the thread that
+// created it. It sends one GET at a time, answers status and header queries of the last
+// response, and hands the body out in chunks as it arrives. Connections stay cached
+// between requests. Another thread may only call Interrupt: the transfer's callbacks
+// read the flag and end the transfer; the handle itself is never touched from there.
+// Only http and https are spoken, for the first address and for every redirect.
+class LUMVIOBASE_EXPORT HttpSession {
+public:
+    enum Error {
+        ErrorNone,
+        ErrorTimeout,
+        ErrorCannotConnect,
+        ErrorNameNotResolved,
+        ErrorConnectionReset,
+        ErrorUnsupportedProtocol,
+        ErrorSecureChannel,
+        ErrorTooManyRedirects,
+        ErrorInterrupted,
+        ErrorOther,
+    };
+
+    struct RequestOptions {
+        QString m_sAgent;
+        // Whole header lines ("Range: bytes=1-2").
+        QList<QByteArray> m_aHeaders;
+        // Sent only to the host of the address they were given for.
+        QString m_sUser;
+        QString m_sPassword;
+        // Empty: the system's configuration (the proxy environment variables).
+        QString m_sProxy;
+        QString m_sProxyUser;
+        QString m_sProxyPassword;
+        // Redirects are followed inside the session (at most maxRedirects).
+        bool m_bFollowRedirects = false;
+        int m_nMaxRedirects = 10;
+        // Asks the server for a compressed body; a compressed body is decoded either way.
+        bool m_bAskCompression = false;
+    };
+
+    HttpSession();
+    ~HttpSession();
+    HttpSession(const HttpSession&) = delete;
+    HttpSession& operator=(const HttpSession&) = delete;
+
+    // Sends the request and waits for the final response's headers. 1 when a response
+    // came; 0 on failure, with the reason in GetLastError.
+    int SendRequest(const QString& url, const RequestOptions& options);
+    int GetStatusCode() const { return m_nStatus; }
+    // The value of the last response's header (the first of that name), trimmed.
+    bool QueryHeader(const QByteArray& name, QByteArray* value) const;
+    // The last response's header lines as received, status line first.
+    QByteArray GetRawHeaders() const { return m_aRawHeaders; }
+    // The address the last response came from.
+    QString GetEffectiveURL() const;
+    // True when the body arrives decoded from a compressed transfer.
+    bool IsBodyDecoded() const { return m_bDecoding; }
+    // Waits for body bytes: 1 with the count buffered, 1 with 0 once the body ended
+    // cleanly; 0 on a failure or when no byte came within the receive time-out (the
+    // transfer then goes on and may be polled again).
+    int QueryDataAvailable(qint64* available);
+    // Copies up to max buffered bytes; call after QueryDataAvailable.
+    int ReadData(char* buffer, qint64 max, qint64* read);
+    // Ends the request in work; the cached connections stay for the next request.
+    void CloseRequest();
+    Error GetLastError() const { return m_eLastError; }
+    QString GetLastErrorText() const { return m_sLastErrorText; }
+
+    // From any thread: ends the transfer at its next callback and keeps the session
+    // from sending until ClearInterrupt.
+    void Interrupt();
+    void ClearInterrupt();
+
+    // Process-wide time-outs in milliseconds (connect, receive, send).
+    static void SetTimeouts(int connectMs, int receiveMs, int sendMs);
+    static void GetTimeouts(int* connectMs, int* receiveMs, int* sendMs);
+    // Tests only: the certificate authority file that verifies servers (verification
+    // stays on); empty restores the system's store.
+    static void SetCAFile(const QString& path);
+
+private:
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+    static size_t OnBody(char* data, size_t size, size_t count, void* self);
+    static int OnProgress(void* self, long long, long long, long long, long long);
+    // Runs the transfer until the condition holds, the transfer ends or no byte came for
+    // the time given. False on time-out or interrupt.
+    template <class Condition> bool Pump(Condition done, int idleTimeoutMs);
+    void SetFailure(int curlCode);
+    void ConfigureRequest(const QString& url, const RequestOptions& options);
+
+    void* m_pMulti = nullptr;
+    void* m_pEasy = nullptr;
+    void* m_pHeaderList = nullptr;
+    bool m_bAttached = false;
+    bool m_bHeadersDone = false;
+    bool m_bDone = false;
+    bool m_bFollowing = false;
+    bool m_bDecoding = false;
+    int m_nResult = 0;
+    int m_nStatus = 0;
+    QByteArray m_aRawHeaders;
+    QList<QPair<QByteArray, QByteArray>> m_aHeaderValues;
+    std::vector<char> m_aBuffer;
+    size_t m_nBufferPos = 0;
+    bool m_bPausedByBuffer = false;
+    qint64 m_nLastActivity = 0;
+    Error m_eLastError = ErrorNone;
+    QString m_sLastErrorText;
+    std::atomic<bool> m_bInterrupt { false };
+};

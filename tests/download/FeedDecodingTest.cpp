@@ -1,0 +1,73 @@
+#include "download/DownloadHarness.h"
+
+using Response = ScriptedHttpServer::Response;
+using Request = ScriptedHttpServer::Request;
+
+struct DecodingCase {
+    const char* m_szName;
+    QByteArray m_aContentType;
+    QByteArray m_aBody;
+    QString m_sText;
+};
+
+class FeedDecodingTest : public DownloadTest,
+                         public ::testing::WithParamInterface<DecodingCase> { };
+
+TEST_P(FeedDecodingTest, Feed_Body_IsDecodedWhole)
+{
+    const DecodingCase c = GetParam();
+    m_server.SetHandler([&](const Request&) {
+        Response response;
+        response.m_aBody = c.m_aBody;
+        if (!c.m_aContentType.isEmpty())
+            response.Header("Content-Type", c.m_aContentType);
+        return response;
+    });
+    ComRequest* request = MakeRequest(m_server.Url("/feed"), REQUEST_KIND_FEED);
+    ASSERT_EQ(RunOnce(request).m_nStatus, 200);
+    EXPECT_EQ(request->m_sResponse, c.m_sText);
+}
+
+namespace {
+const QString kCyrillic = QString::fromUtf8("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
+const QByteArray kCyrillic1251 = QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2");
+QByteArray Utf16Le(const QString& text)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return bytes;
+}
+QByteArray WithLongPrefix(QByteArray tail)
+{
+    // Past the first chunk, so a character split between two chunks shows.
+    return QByteArray(2047, ' ') + tail;
+}
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, FeedDecodingTest,
+    ::testing::Values(
+        DecodingCase { "Windows1251InProlog", {},
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?><t>" + kCyrillic1251 + "</t>",
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?><t>" + kCyrillic + "</t>" },
+        DecodingCase { "NothingDeclaredIsUtf8", {}, "<t>" + kCyrillic.toUtf8() + "</t>",
+            "<t>" + kCyrillic + "</t>" },
+        DecodingCase { "PrologWithoutEncodingIsUtf8", {},
+            "<?xml version=\"1.0\"?><t>" + kCyrillic.toUtf8() + "</t>",
+            "<?xml version=\"1.0\"?><t>" + kCyrillic + "</t>" },
+        DecodingCase { "Utf8Mark", {}, "\xEF\xBB\xBF<t>" + kCyrillic.toUtf8() + "</t>",
+            "<t>" + kCyrillic + "</t>" },
+        DecodingCase {
+            "Utf16Mark", {}, Utf16Le("<t>" + kCyrillic + "</t>"), "<t>" + kCyrillic + "</t>" },
+        DecodingCase { "CharsetBeatsProlog", "text/xml; charset=\"utf-8\"",
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?><t>" + kCyrillic.toUtf8() + "</t>",
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?><t>" + kCyrillic + "</t>" },
+        DecodingCase { "CharsetWithParameters", "text/xml; charset=windows-1251; format=x",
+            "<t>" + kCyrillic1251 + "</t>", "<t>" + kCyrillic + "</t>" },
+        DecodingCase { "Iso88591InProlog", {},
+            "<?xml version='1.0' encoding='ISO-8859-1'?><t>\xE9</t>",
+            QString::fromUtf8("<?xml version='1.0' encoding='ISO-8859-1'?><t>\xC3\xA9</t>") },
+        DecodingCase { "ZeroByteDoesNotCut", {}, QByteArray("<t>a\0b</t>", 9),
+            QString::fromUtf8(QByteArray("<t>a\0b</t>", 9)) },
+        DecodingCase { "CharacterSplitBetweenChunks", {}, WithLongPrefix(kCyrillic.toUtf8()),
+            QString(2047, ' ') + kCyrillic }),
+    [](const auto& info) { return std::string(info.param.m_szName); });
