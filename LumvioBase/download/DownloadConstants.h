@@ -1,5 +1,7 @@
 #pragma once
 
+// The activity commands and the paused state are the framework's.
+#include "framework/FrameworkConstants.h"
 #include "platform/WinMessages.h"
 
 // Numbers and texts of the download engine.
@@ -13,8 +15,6 @@ constexpr unsigned WM_START_DOWNLOAD = WM_APP + 311;
 // GUI commands.
 enum : int {
     RC_COMMAND_START_REQUEST = 29676,
-    RC_COMMAND_ADD_ACTIVITY = 29780,
-    RC_COMMAND_REMOVE_ACTIVITY = 29781,
 };
 
 // Request kinds.
@@ -36,7 +36,6 @@ enum : int {
     ACTIVITY_STATE_DONE = 3,
     ACTIVITY_STATE_FAILED = 4,
     ACTIVITY_STATE_CANCELLED = 5,
-    ACTIVITY_STATE_PAUSED = 6,
     ACTIVITY_STATE_QUEUED = 7,
 };
 // Sort keys of new activities.

@@ -1,5 +1,7 @@
 #include "framework/LibraryEntry.h"
 
+#include "download/CommunicationCtrl.h"
+
 #include "database/BoolItem.h"
 #include "database/DateItem.h"
 #include "database/DoubleItem.h"
@@ -70,6 +72,7 @@ extern "C" int LoadResources()
 {
     if (!GlobalResourceCtrl::GetGlobalResourceCtrl())
         return 1;
+    CommunicationCtrl::Start();
     LumlpRC::Start();
     return 1;
 }

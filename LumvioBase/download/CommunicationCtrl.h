@@ -1,0 +1,180 @@
+#pragma once
+
+#include "LumvioBaseExport.h"
+#include "framework/ResourceController.h"
+#include "platform/ControllerThread.h"
+#include "platform/Locks.h"
+#include "platform/OleDateTime.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class ComRequest;
+class DownloadThread;
+class Focusable;
+
+// What the download controller asks of one HTTP worker. The real one drives a
+// DownloadThread; tests plug in their own through CommunicationCtrl::SetWorkerFactory.
+// A worker reports the end of every transfer by posting WM_DOWNLOAD_FINISHED to the
+// controller's thread with wParam = Key() and lParam = the request.
+class LUMVIOBASE_EXPORT DownloadWorker {
+public:
+    virtual ~DownloadWorker() = default;
+    virtual quintptr Key() const { return quintptr(this); }
+    // The worker thread behind it, stored in the request; null for stand-ins.
+    virtual DownloadThread* GetThread() { return nullptr; }
+    // Starts its thread; false when that is not possible.
+    virtual bool Launch() = 0;
+    // Stores the request and reserves it.
+    virtual void Assign(ComRequest* request) = 0;
+    // Posts WM_START_DOWNLOAD to its thread.
+    virtual void Start() = 0;
+    virtual void Pause() = 0;
+    virtual void Cancel() = 0;
+    // Ends the worker's thread; a transfer in work ends without telling its owner.
+    virtual void Stop() = 0;
+    virtual void Reset() = 0;
+    virtual void RestartRateWindow() { }
+
+    // The feed watchdog's view of the worker.
+    virtual int DecrementWatchdog() = 0;
+    virtual void AddWatchdog(int seconds) = 0;
+    virtual int IsConnecting() = 0;
+    virtual int GetConnectAttemptsLeft() = 0;
+    virtual void TimeOutConnection() = 0;
+
+    // Results of the last transfer.
+    virtual int IsRetrySoon() = 0;
+    virtual int IsRetryLater() = 0;
+};
+
+// The scheduler of the download engine, controller 3: a thread of its own that queues
+// every HTTP request of the system, starts it on an idle worker within the limits on
+// simultaneous downloads and feed updates, watches hung feed updates, retries failed
+// episode downloads on timers, keeps the activity records' places and texts, and runs
+// the download commands, the free-space freeze and the daily download window.
+class LUMVIOBASE_EXPORT CommunicationCtrl : public ControllerThread, public ResourceController {
+public:
+    using WorkerFactory = std::function<std::unique_ptr<DownloadWorker>(ControllerThread*)>;
+    using Clock = std::function<OleDateTime()>;
+
+    ~CommunicationCtrl() override;
+
+    // Starts the controller thread once; a failure is shown to the user.
+    static void Start();
+    static CommunicationCtrl* GetInstance();
+
+    // Tests: where workers come from (null restores the real worker), the current time,
+    // and a factor on every timer interval.
+    static void SetWorkerFactory(WorkerFactory factory);
+    static void SetClock(Clock clock);
+    static void SetTimerScale(double scale);
+
+    int InterpretGUICommand(PANELVIEWMESSAGE* message, int* handled) override;
+    void CloseResourceCtrl() override;
+    void PerformMaintenance(int key) override;
+    int GetIntStatistic(int key) override;
+
+    int CheckDownloadQueue(int force);
+    int CheckSynchQueue();
+    void UpdateConnections();
+    void PauseAllDownloads();
+    int IsRequestQueuedFirst(Focusable* activity);
+    int IsRequestQueuedLast(Focusable* activity);
+    int IsRequestInQueue(Focusable* activity);
+
+    void CheckDownloadSchedule();
+    void StartScheduledDownload();
+    void EndScheduledDownload();
+    void StartResumedDownloads();
+    // The daily window of ScheduleInterval; false when it does not read as two times.
+    static bool GetScheduleIntervalDate(const QString& interval, const OleDateTime& now,
+        OleDateTime& start, OleDateTime& end, int sameDay);
+
+    // Tests: the seconds a maintenance item was last planned for, -1 when none is planned;
+    // the interval of a request's pending retry timer in ms, 0 when none; the queue.
+    long GetPlannedMaintenance(int key);
+    unsigned GetRetryTimerInterval(ComRequest* request);
+    QList<ComRequest*> GetQueuedDownloads();
+
+protected:
+    bool InitInstance() override;
+    void OnThreadMessage(unsigned message, WPARAM wParam, LPARAM lParam,
+        std::unique_ptr<MessageRecord> record) override;
+    void ExitInstance() override;
+
+private:
+    CommunicationCtrl();
+
+    unsigned AddTimer(unsigned elapse);
+    int RemoveTimer(unsigned id);
+    void OnTimer(unsigned id);
+    void OnTick();
+    void OnRetryTimer(unsigned id);
+    void OnDownloadFinished(DownloadWorker* worker, ComRequest* request);
+
+    void AddIntoQueuedDownloads(ComRequest* request);
+    void AddIntoActiveDownloads(ComRequest* request);
+    void AddIntoPausedDownloads(ComRequest* request, int append);
+    int RemoveActiveRequest(ComRequest* request, int keep);
+    void UpdateQueueIndexValues(int list);
+    void DecrementActiveDownloads();
+    void UpdateSpeedShare();
+    DownloadWorker* GetDownloadThreadFromStack();
+    void PutDownloadThreadToStack(DownloadWorker* worker);
+    void StartOnWorker(ComRequest* request, DownloadWorker* worker);
+    void StartRetryTimer(ComRequest* request);
+    void DropRetryTimer(ComRequest* request);
+    DownloadWorker* WorkerOf(ComRequest* request) const;
+    // Notifies the owner; without one, gives back the reference the message would carry.
+    static void NotifyOrRelease(ComRequest* request, bool cancel);
+    void GiveUpWorker(DownloadWorker* worker, ComRequest* request);
+
+    int QueueRequest(ComRequest* request);
+    QList<Focusable*> EpisodesOf(PANELVIEWMESSAGE* message);
+    void PauseEpisodes(const QList<Focusable*>& episodes);
+    void CancelEpisodes(const QList<Focusable*>& episodes, int giveUp);
+    void CancelByAddress(const QString& address, int command, int param);
+    void ResumeEpisodes(const QList<Focusable*>& episodes);
+    void ReplaceFocusable(PANELVIEWMESSAGE* message);
+    void CancelFeedUpdate(Focusable* node);
+    void CancelAllFeedUpdates();
+    void UpdateTempFolders();
+    void MoveQueued(Focusable* activity, int up);
+    void CheckFreeSpace();
+    void PlanMaintenance(int key, double seconds);
+    void UnplanMaintenance(int key);
+    ComRequest* FindRetryWaiting(const QString& address) const;
+    static QString IncompleteFolder();
+    static QString EpisodeAddress(Focusable* episode);
+    static OleDateTime Now();
+
+    QList<ComRequest*> m_aQueuedDownloads;
+    QList<ComRequest*> m_aSynchQueue;
+    QList<ComRequest*> m_aActiveDownloads;
+    QList<ComRequest*> m_aActiveSynchs;
+    QList<ComRequest*> m_aPausedDownloads;
+    int m_nActiveDownloads = 0;
+    int m_nActiveSynchs = 0;
+    int m_nQueuedDownloads = 0;
+    int m_nQueuedSynchs = 0;
+    unsigned m_nTickTimer = 0;
+    int m_bHoldDispatch = 0;
+    QList<DownloadWorker*> m_aIdleThreads;
+    QHash<DownloadWorker*, QString> m_mThread2URL;
+    QHash<QString, DownloadWorker*> m_mURL2Thread;
+    QHash<QString, ComRequest*> m_mURL2Request;
+    QHash<unsigned, ComRequest*> m_mTimer2Request;
+    QHash<ComRequest*, unsigned> m_mRequest2Timer;
+    QHash<unsigned, unsigned> m_mTimerInterval;
+    QHash<DownloadWorker*, int> m_mAbandonedThreads;
+    // Every worker made, by the key its reports carry; the controller owns them.
+    QHash<quintptr, DownloadWorker*> m_mWorkers;
+    QHash<ComRequest*, DownloadWorker*> m_mRequest2Worker;
+    QHash<int, long> m_mPlanned;
+    RecursiveLock m_csLock;
+    RecursiveLock m_csThreadStack;
+};

@@ -1,0 +1,694 @@
+// The download commands, the free-space freeze and the daily download window.
+#include "download/ComRequest.h"
+#include "download/CommunicationCtrl.h"
+#include "download/DownloadConstants.h"
+#include "download/DownloadCtrlConstants.h"
+
+#include "database/ABrixDB.h"
+#include "database/GlobalRelationsCtrl.h"
+#include "database/RelationIds.h"
+#include "framework/ActivityCtrl.h"
+#include "framework/Focusable.h"
+#include "framework/FrameworkConstants.h"
+#include "framework/GlobalResourceCtrl.h"
+#include "framework/PANELVIEWMESSAGE.h"
+#include "framework/PeriodicUpdateManager.h"
+#include "framework/Preferences.h"
+#include "platform/MessageBox.h"
+#include "utilities/LumtekHTMLCtrl.h"
+#include "utilities/Utility.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+QString Text(int setting)
+{
+    return Preferences::GetCurrentPreferences()
+        ? Preferences::GetCurrentPreferencesStringValue(setting)
+        : QString();
+}
+
+int Int(int setting, int fallback)
+{
+    return Preferences::GetCurrentPreferences()
+        ? Preferences::GetCurrentPreferencesIntValue(setting)
+        : fallback;
+}
+
+// "C:" in an older settings file, or nothing, means the mount of the download folder.
+QString FreeSpacePath()
+{
+    const QString drive = Text(Setting::FreeSpaceCheckHardDrive);
+    if (drive.isEmpty()
+        || QRegularExpression(QStringLiteral("^[A-Za-z]:[\\\\/]?$")).match(drive).hasMatch()) {
+        const QString base = Text(Setting::DownloadBase);
+        return base.isEmpty() ? QDir::homePath() : base;
+    }
+    return drive;
+}
+
+void ResetEpisode(Focusable* episode)
+{
+    episode->SetValueStr(EPISODE_SAVEDFILE, QString(), 1);
+    episode->SetValueInt(EPISODE_DOWNLOADEDSIZE, 0, 1);
+    episode->ReSetFocusableStatus(
+        0, EPISODE_STATUS_IN_LIST | EPISODE_STATUS_DOWNLOADING | EPISODE_STATUS_STOPPED);
+    episode->SaveFocusable();
+    episode->BroadCastUpdate(0, PVNM_ITEM_UPDATED);
+}
+
+ActivityCtrl* Activities()
+{
+    return dynamic_cast<ActivityCtrl*>(GlobalResourceCtrl::GetResourceController(RCID_ACTIVITIES));
+}
+
+} // namespace
+
+QString CommunicationCtrl::IncompleteFolder()
+{
+    const QString folder = Text(Setting::IncompleteDownloadPath);
+    if (!folder.isEmpty())
+        return folder;
+    return Text(Setting::DownloadBase) + '/' + QLatin1String(DOWNLOAD_INCOMPLETE_FOLDER);
+}
+
+QString CommunicationCtrl::EpisodeAddress(Focusable* episode)
+{
+    return LumtekHTMLCtrl::URLDecode(episode->GetFieldString(EPISODE_ENCLOSURE, 0), 1);
+}
+
+int CommunicationCtrl::InterpretGUICommand(PANELVIEWMESSAGE* message, int*)
+{
+    if (!message)
+        return 0;
+    switch (message->m_nCommand) {
+    case CMD_COM_MOVE_UP:
+    case CMD_COM_MOVE_DOWN:
+        MoveQueued(message->m_pFocusable, message->m_nCommand == CMD_COM_MOVE_UP);
+        return 1;
+    case CMD_COM_QUEUE_REQUEST:
+        return QueueRequest(reinterpret_cast<ComRequest*>(message->m_nAttachedObject));
+    case CMD_COM_PAUSE:
+    case CMD_COM_CANCEL: {
+        const QList<Focusable*> episodes = EpisodesOf(message);
+        if (episodes.isEmpty() && !message->m_sFirstText.isEmpty())
+            CancelByAddress(message->m_sFirstText, message->m_nCommand, message->m_nParam);
+        else if (message->m_nCommand == CMD_COM_PAUSE)
+            PauseEpisodes(episodes);
+        else
+            CancelEpisodes(episodes, message->m_nParam);
+        return 1;
+    }
+    case CMD_COM_RESUME:
+        ResumeEpisodes(EpisodesOf(message));
+        return 1;
+    case CMD_COM_REPLACE_FOCUSABLE:
+        ReplaceFocusable(message);
+        return 1;
+    case CMD_COM_CHECK_SCHEDULE:
+        CheckDownloadSchedule();
+        return 1;
+    case CMD_COM_CANCEL_FEED_UPDATE:
+        CancelFeedUpdate(message->m_pFocusable);
+        return 1;
+    case CMD_COM_UPDATE_TEMP_FOLDERS:
+        UpdateTempFolders();
+        return 1;
+    case CMD_COM_CANCEL_ALL_FEED_UPDATES:
+        CancelAllFeedUpdates();
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int CommunicationCtrl::QueueRequest(ComRequest* request)
+{
+    if (!request)
+        return 1;
+    request->CreateRequestActivityItem(0);
+    {
+        RecursiveLockGuard guard(m_csLock);
+        if (m_mURL2Thread.contains(request->m_sURL)) {
+            request->m_nStatus = 0;
+            request->m_bCancelled = 1;
+            NotifyOrRelease(request, false);
+            return 0;
+        }
+        if (request->m_nKind == REQUEST_KIND_EPISODE || request->m_nKind == REQUEST_KIND_FETCH) {
+            if (request->m_nKind == REQUEST_KIND_EPISODE)
+                ++m_nQueuedDownloads;
+            AddIntoQueuedDownloads(request);
+        } else {
+            ++m_nQueuedSynchs;
+            m_aSynchQueue.append(request);
+            if (Focusable* activity = request->m_pActivity)
+                activity->SetValueInt(
+                    ACTIVITY_SORTKEY, DOWNLOADCTRL_KEY_FEED + int(m_aSynchQueue.size()), 1);
+        }
+    }
+    if (request->m_nKind == REQUEST_KIND_EPISODE || request->m_nKind == REQUEST_KIND_FETCH)
+        CheckDownloadQueue(request->m_nKind == REQUEST_KIND_FETCH);
+    else
+        CheckSynchQueue();
+    return 1;
+}
+
+QList<Focusable*> CommunicationCtrl::EpisodesOf(PANELVIEWMESSAGE* message)
+{
+    QList<Focusable*> episodes;
+    if (message->m_pFocusable && message->m_pFocusable->GetFocusableRelation() == RELATION_EPISODE)
+        return { message->m_pFocusable };
+    QList<Focusable*> selection = message->m_aSelection;
+    if (message->m_pFocusables)
+        selection += *message->m_pFocusables;
+    for (Focusable* record : std::as_const(selection)) {
+        if (record && record->GetFocusableRelation() == RELATION_EPISODE)
+            episodes.append(record);
+    }
+    return episodes;
+}
+
+ComRequest* CommunicationCtrl::FindRetryWaiting(const QString& address) const
+{
+    for (ComRequest* request : m_aActiveDownloads) {
+        if (!WorkerOf(request) && request->m_sURL == address)
+            return request;
+    }
+    return nullptr;
+}
+
+void CommunicationCtrl::PauseEpisodes(const QList<Focusable*>& episodes)
+{
+    for (auto it = episodes.crbegin(); it != episodes.crend(); ++it) {
+        const QString address = EpisodeAddress(*it);
+        RecursiveLockGuard guard(m_csLock);
+        if (DownloadWorker* worker = m_mURL2Thread.value(address)) {
+            worker->Pause();
+            continue;
+        }
+        if (ComRequest* request = FindRetryWaiting(address)) {
+            DropRetryTimer(request);
+            request->m_nAttempts = 0;
+            request->m_bPaused = 1;
+            if (Focusable* activity = request->m_pActivity) {
+                activity->SetValueStr(ACTIVITY_STATUSTEXT, QStringLiteral("Paused"), 1);
+                activity->BroadCastUpdate(0, PVNM_ITEM_UPDATED);
+            }
+            NotifyOrRelease(request, false);
+            DecrementActiveDownloads();
+            RemoveActiveRequest(request, 0);
+            continue;
+        }
+        for (ComRequest* request : std::as_const(m_aQueuedDownloads)) {
+            if (request->m_sURL != address)
+                continue;
+            if (Focusable* activity = request->m_pActivity) {
+                activity->SetValueInt(ACTIVITY_STATE, ACTIVITY_STATE_PAUSED, 1);
+                activity->SetValueStr(ACTIVITY_STATUSTEXT, QStringLiteral("Paused"), 1);
+                activity->BroadCastUpdate(0, PVNM_ITEM_UPDATED);
+            }
+            request->m_bPaused = 1;
+            m_mURL2Request.insert(address, request);
+            AddIntoPausedDownloads(request, 1);
+            m_aQueuedDownloads.removeAll(request);
+            --m_nQueuedDownloads;
+            UpdateQueueIndexValues(DOWNLOADCTRL_LIST_QUEUE);
+            if (Focusable* episode = request->m_pResponsible)
+                episode->ReSetFocusableStatus(EPISODE_STATUS_STOPPED, EPISODE_STATUS_DOWNLOADING);
+            break;
+        }
+    }
+}
+
+void CommunicationCtrl::CancelEpisodes(const QList<Focusable*>& episodes, int giveUp)
+{
+    {
+        RecursiveLockGuard guard(m_csLock);
+        m_bHoldDispatch = 1;
+    }
+    QList<Focusable*> running;
+    for (Focusable* episode : episodes) {
+        const QString address = EpisodeAddress(episode);
+        RecursiveLockGuard guard(m_csLock);
+        ComRequest* waiting = FindRetryWaiting(address);
+        if (waiting && !waiting->m_bCancelled) {
+            DropRetryTimer(waiting);
+            waiting->m_nAttempts = 0;
+            waiting->m_bPaused = 0;
+            if (Focusable* activity = waiting->m_pActivity) {
+                activity->SetValueStr(ACTIVITY_STATUSTEXT, QStringLiteral("Cancelled"), 1);
+                activity->BroadCastUpdate(0, PVNM_ITEM_UPDATED);
+            }
+            NotifyOrRelease(waiting, true);
+            DecrementActiveDownloads();
+            RemoveActiveRequest(waiting, 0);
+            continue;
+        }
+        if (m_mURL2Thread.contains(address)) {
+            running.append(episode);
+            continue;
+        }
+        ActivityCtrl* activities = Activities();
+        Focusable* activity
+            = activities ? activities->GetActivityItem_wAssocFocGUID(episode->GetGUID()) : nullptr;
+        if (activity) {
+            ComRequest* found = nullptr;
+            for (ComRequest* request : std::as_const(m_aQueuedDownloads)) {
+                if (request->m_pActivity == activity) {
+                    found = request;
+                    m_aQueuedDownloads.removeAll(request);
+                    --m_nQueuedDownloads;
+                    UpdateQueueIndexValues(DOWNLOADCTRL_LIST_QUEUE);
+                    break;
+                }
+            }
+            for (ComRequest* request : std::as_const(m_aPausedDownloads)) {
+                if (found)
+                    break;
+                if (request->m_pActivity == activity) {
+                    found = request;
+                    m_aPausedDownloads.removeAll(request);
+                    if (m_mURL2Request.value(request->m_sURL) == request)
+                        m_mURL2Request.remove(request->m_sURL);
+                    UpdateQueueIndexValues(DOWNLOADCTRL_LIST_PAUSED);
+                    break;
+                }
+            }
+            activity->SetValueStr(ACTIVITY_STATUSTEXT, QStringLiteral("Cancelled"), 1);
+            activity->SetValueInt(ACTIVITY_STATE, ACTIVITY_STATE_CANCELLED, 1);
+            if (found) {
+                found->m_bPaused = 0;
+                NotifyOrRelease(found, true);
+            } else {
+                PANELVIEWMESSAGE remove;
+                remove.m_nCommand = RC_COMMAND_REMOVE_ACTIVITY;
+                remove.m_pFocusable = activity;
+                GlobalResourceCtrl::InterpretGUICommand(&remove, nullptr);
+            }
+        }
+        const QString saved = episode->GetFieldString(EPISODE_SAVEDFILE, 0);
+        if (!saved.isEmpty()) {
+            const QString path = IncompleteFolder() + '/' + saved.mid(2);
+            if (QFile::exists(path))
+                QFile::remove(path);
+        }
+        ResetEpisode(episode);
+    }
+    for (Focusable* episode : std::as_const(running)) {
+        const QString address = EpisodeAddress(episode);
+        RecursiveLockGuard guard(m_csLock);
+        DownloadWorker* worker = m_mURL2Thread.value(address);
+        if (!worker)
+            continue;
+        ComRequest* request = m_mURL2Request.value(address);
+        if (giveUp == 1 && request) {
+            DecrementActiveDownloads();
+            GiveUpWorker(worker, request);
+        } else {
+            worker->Cancel();
+            ResetEpisode(episode);
+        }
+    }
+    {
+        RecursiveLockGuard guard(m_csLock);
+        m_bHoldDispatch = 0;
+        UpdateQueueIndexValues(DOWNLOADCTRL_LIST_QUEUE);
+    }
+}
+
+void CommunicationCtrl::CancelByAddress(const QString& address, int command, int param)
+{
+    RecursiveLockGuard guard(m_csLock);
+    DownloadWorker* worker = m_mURL2Thread.value(address);
+    if (!worker || m_mAbandonedThreads.contains(worker))
+        return;
+    if (command == CMD_COM_PAUSE) {
+        worker->Pause();
+        return;
+    }
+    ComRequest* request = m_mURL2Request.value(address);
+    if (param == 1 && request) {
+        if ((request->m_nKind == REQUEST_KIND_EPISODE))
+            DecrementActiveDownloads();
+        GiveUpWorker(worker, request);
+    } else {
+        worker->Cancel();
+    }
+}
+
+void CommunicationCtrl::ResumeEpisodes(const QList<Focusable*>& episodes)
+{
+    if (GlobalRelationsCtrl::IsAllActivitiesFreezed()) {
+        LumMessageBox(QStringLiteral("Download activies have been freezed due to low available\n"
+                                     "space on your '%1' drive ( less than %2 MBs)")
+                          .arg(Text(Setting::FreeSpaceCheckHardDrive))
+                          .arg(Int(Setting::FreeSpaceThreshold, 20)),
+            QStringLiteral("Lumvio"), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    ActivityCtrl* activities = Activities();
+    for (auto it = episodes.crbegin(); it != episodes.crend(); ++it) {
+        Focusable* episode = *it;
+        const QString address = EpisodeAddress(episode);
+        ComRequest* request = nullptr;
+        bool reused = false;
+        {
+            RecursiveLockGuard guard(m_csLock);
+            if (m_mURL2Thread.contains(address))
+                continue;
+            // A request that waits in the queue or for a retry is in work already.
+            ComRequest* known = m_mURL2Request.value(address);
+            if (known && !m_aPausedDownloads.contains(known))
+                continue;
+            if (known) {
+                DropRetryTimer(known);
+                known->m_bPaused = 0;
+                m_aPausedDownloads.removeAll(known);
+                UpdateQueueIndexValues(DOWNLOADCTRL_LIST_PAUSED);
+                request = known;
+                reused = true;
+            }
+        }
+        Focusable* activity
+            = activities ? activities->GetActivityItem_wAssocFocGUID(episode->GetGUID()) : nullptr;
+        if (!activity) {
+            if (!reused)
+                continue;
+            // Nothing shows it any more: it leaves the engine with its kept reference.
+            RecursiveLockGuard guard(m_csLock);
+            m_mURL2Request.remove(address);
+            request->Release();
+            continue;
+        }
+        if (!request)
+            request = new ComRequest;
+        if (request->m_pActivity != activity) {
+            if (request->m_pActivity)
+                request->m_pActivity->Release(nullptr);
+            activity->Reserve();
+            request->m_pActivity = activity;
+        }
+        request->m_sURL = address;
+        request->m_nKind = REQUEST_KIND_EPISODE;
+        if (ResourceController* main
+            = GlobalResourceCtrl::GetResourceController(RCID_SUBSCRIPTIONS))
+            request->m_pNotifyThread = main->GetResourceThread();
+        if (request->m_pResponsible != episode) {
+            if (request->m_pResponsible)
+                request->m_pResponsible->Release(nullptr);
+            request->m_pResponsible = nullptr;
+            request->SetResponsibleFocusable(episode);
+        }
+        request->m_sLastModified.clear();
+        if (request->m_nFlags < 0)
+            request->m_nFlags = 0;
+        if (activity->GetFieldString(ACTIVITY_OPTION, 0).toInt() & DOWNLOADCTRL_OPTION_TEXT_BIT)
+            request->m_nFlags |= REQUEST_FLAG_OPTION_TWO;
+        request->m_sIncompleteFolder = IncompleteFolder();
+        episode->ReSetFocusableStatus(
+            EPISODE_STATUS_DOWNLOADING, EPISODE_STATUS_DOWNLOADED | EPISODE_STATUS_STOPPED);
+        episode->BroadCastUpdate(0, PVNM_ITEM_UPDATED);
+        if (!reused)
+            request->Reserve();
+        {
+            RecursiveLockGuard guard(m_csLock);
+            ++m_nQueuedDownloads;
+            AddIntoQueuedDownloads(request);
+        }
+        CheckDownloadQueue(0);
+    }
+}
+
+void CommunicationCtrl::ReplaceFocusable(PANELVIEWMESSAGE* message)
+{
+    Focusable* oldRecord = message->m_pFocusable;
+    auto* newRecord = reinterpret_cast<Focusable*>(message->m_nAttachedObject);
+    if (!oldRecord || !newRecord)
+        return;
+    RecursiveLockGuard guard(m_csLock);
+    for (const QList<ComRequest*>* list :
+        { &m_aQueuedDownloads, &m_aActiveDownloads, &m_aPausedDownloads }) {
+        for (ComRequest* request : *list) {
+            if (request->m_pResponsible != oldRecord)
+                continue;
+            request->m_pResponsible = nullptr;
+            request->SetResponsibleFocusable(newRecord);
+            if (Focusable* activity = request->m_pActivity) {
+                if (ABrixDB* database = newRecord->GetDB())
+                    activity->SetValueInt(ACTIVITY_SERVEDDBID, database->GetDBID(), 1);
+                activity->SetValueStr(
+                    ACTIVITY_SERVEDGUID, request->GetResponsibleFocusableGUID(), 1);
+                activity->SetValueInt(ACTIVITY_SERVEDSLOT, newRecord->GetDBSlotIndex(), 1);
+            }
+            message->m_nAttachedObject = 0;
+            oldRecord->Release(nullptr);
+            return;
+        }
+    }
+}
+
+void CommunicationCtrl::CancelFeedUpdate(Focusable* node)
+{
+    if (!node || node->GetFocusableRelation() != RELATION_TREEITEM)
+        return;
+    QString address = node->GetFieldString(TREEITEM_FEED_ADDRESS, 0);
+    address = address.left(address.indexOf('|') < 0 ? address.size() : address.indexOf('|'));
+    address.replace(QStringLiteral("&8199;"), QStringLiteral("|"));
+    RecursiveLockGuard guard(m_csLock);
+    bool running = false;
+    for (ComRequest* request : std::as_const(m_aActiveSynchs)) {
+        if (request->m_sURL != address || request->m_bFinished || request->m_bCancelled)
+            continue;
+        if (DownloadWorker* worker = m_mURL2Thread.value(address)) {
+            worker->Cancel();
+            running = true;
+        }
+    }
+    if (running)
+        return;
+    for (ComRequest* request : std::as_const(m_aSynchQueue)) {
+        if (request->m_sURL != address)
+            continue;
+        if (Focusable* activity = request->m_pActivity) {
+            activity->SetValueStr(ACTIVITY_STATUSTEXT, QStringLiteral("Cancelled"), 1);
+            activity->SetValueInt(ACTIVITY_STATE, ACTIVITY_STATE_CANCELLED, 1);
+            activity->BroadCastUpdate(0, PVNM_ITEM_UPDATED);
+        }
+        m_aSynchQueue.removeAll(request);
+        --m_nQueuedSynchs;
+        NotifyOrRelease(request, true);
+        return;
+    }
+}
+
+void CommunicationCtrl::CancelAllFeedUpdates()
+{
+    RecursiveLockGuard guard(m_csLock);
+    const QList<ComRequest*> queued = m_aSynchQueue;
+    m_aSynchQueue.clear();
+    for (ComRequest* request : queued) {
+        --m_nQueuedSynchs;
+        NotifyOrRelease(request, true);
+    }
+    for (ComRequest* request : std::as_const(m_aActiveSynchs)) {
+        if (request->m_bFinished)
+            continue;
+        if (DownloadWorker* worker = m_mURL2Thread.value(request->m_sURL))
+            worker->Cancel();
+    }
+}
+
+void CommunicationCtrl::UpdateTempFolders()
+{
+    RecursiveLockGuard guard(m_csLock);
+    const QString folder = IncompleteFolder();
+    for (ComRequest* request : std::as_const(m_aPausedDownloads)) {
+        if ((request->m_nKind == REQUEST_KIND_EPISODE))
+            request->m_sIncompleteFolder = folder;
+    }
+}
+
+void CommunicationCtrl::MoveQueued(Focusable* activity, int up)
+{
+    if (!activity || activity->GetFocusableRelation() != RELATION_ACTIVITY)
+        return;
+    RecursiveLockGuard guard(m_csLock);
+    int index = -1;
+    for (int i = 0; i < m_aQueuedDownloads.size(); ++i) {
+        if (m_aQueuedDownloads[i]->m_pActivity == activity) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0)
+        return;
+    const int other = up ? index - 1 : index + 1;
+    if (other < 0 || other >= m_aQueuedDownloads.size())
+        return;
+    m_aQueuedDownloads.swapItemsAt(index, other);
+    UpdateQueueIndexValues(DOWNLOADCTRL_LIST_QUEUE);
+}
+
+// ---- Free space and the download window ----
+
+void CommunicationCtrl::CheckFreeSpace()
+{
+    const int threshold = Int(Setting::FreeSpaceThreshold, 20);
+    if (threshold <= 0) {
+        GlobalRelationsCtrl::FreezeAllActivities(0);
+        return;
+    }
+    const int free = Utility::GetFreeDiskSpaceInMB(FreeSpacePath());
+    if (free == -1 || free > threshold) {
+        GlobalRelationsCtrl::FreezeAllActivities(0);
+        return;
+    }
+    if (GlobalRelationsCtrl::IsAllActivitiesFreezed())
+        return;
+    GlobalRelationsCtrl::FreezeAllActivities(1);
+    LumMessageBox(QStringLiteral("There is no available space on '")
+            + Text(Setting::FreeSpaceCheckHardDrive)
+            + QStringLiteral("'. Lumvio paused all download activities till you\n"
+                             "will have more space. You can set this threshold value from "
+                             "'Advanced Settings'\n segment of your Preferences."),
+        QStringLiteral("Lumvio"), MB_OK | MB_ICONWARNING);
+}
+
+bool CommunicationCtrl::GetScheduleIntervalDate(const QString& interval, const OleDateTime& now,
+    OleDateTime& start, OleDateTime& end, int sameDay)
+{
+    const QStringList parts = interval.split('-', Qt::SkipEmptyParts);
+    if (parts.size() < 2)
+        return false;
+    int times[2][3];
+    for (int i = 0; i < 2; ++i) {
+        const QStringList numbers = parts[i].split(':');
+        bool ok = numbers.size() >= 3;
+        for (int j = 0; ok && j < 3; ++j)
+            times[i][j] = numbers[j].trimmed().toInt(&ok);
+        if (!ok) {
+            start.SetStatus(OleDateTime::invalid);
+            end.SetStatus(OleDateTime::invalid);
+            return false;
+        }
+    }
+    const bool crosses = times[0][0] > times[1][0];
+    start = OleDateTime(
+        now.GetYear(), now.GetMonth(), now.GetDay(), times[0][0], times[0][1], times[0][2]);
+    if (!sameDay) {
+        const int h = now.GetHour(), m = now.GetMinute(), s = now.GetSecond();
+        const bool past = h > times[0][0] || (h == times[0][0] && m > times[0][1])
+            || (h == times[0][0] && m == times[0][1] && s > times[0][2]);
+        if (past)
+            start += OleDateTimeSpan(1, 0, 0, 0);
+    }
+    OleDateTime day = start;
+    if (crosses)
+        day += OleDateTimeSpan(1, 0, 0, 0);
+    end = OleDateTime(
+        day.GetYear(), day.GetMonth(), day.GetDay(), times[1][0], times[1][1], times[1][2]);
+    return start.GetStatus() == OleDateTime::valid && end.GetStatus() == OleDateTime::valid;
+}
+
+void CommunicationCtrl::PlanMaintenance(int key, double seconds)
+{
+    const long whole = long(seconds);
+    if (whole <= 0)
+        return;
+    {
+        RecursiveLockGuard guard(m_csLock);
+        m_mPlanned.insert(key, whole);
+    }
+    PeriodicUpdateManager::AddMaintenanceRCItem(this, whole, key);
+}
+
+void CommunicationCtrl::UnplanMaintenance(int key)
+{
+    {
+        RecursiveLockGuard guard(m_csLock);
+        m_mPlanned.remove(key);
+    }
+    PeriodicUpdateManager::RemoveMaintenanceRCItem(this, key);
+}
+
+long CommunicationCtrl::GetPlannedMaintenance(int key)
+{
+    RecursiveLockGuard guard(m_csLock);
+    return m_mPlanned.value(key, -1);
+}
+
+void CommunicationCtrl::CheckDownloadSchedule()
+{
+    CheckFreeSpace();
+    const QString interval = Text(Setting::ScheduleInterval);
+    if (interval.isEmpty())
+        return;
+    UnplanMaintenance(DOWNLOADCTRL_ITEM_WINDOW_START);
+    UnplanMaintenance(DOWNLOADCTRL_ITEM_WINDOW_END);
+    const OleDateTime now = Now();
+    OleDateTime start, end;
+    if (!GetScheduleIntervalDate(interval, now, start, end, 0))
+        return;
+    PlanMaintenance(DOWNLOADCTRL_ITEM_WINDOW_START, (start - now).GetTotalSeconds());
+}
+
+void CommunicationCtrl::StartScheduledDownload()
+{
+    UnplanMaintenance(DOWNLOADCTRL_ITEM_WINDOW_START);
+    const OleDateTime now = Now();
+    OleDateTime start, end;
+    if (!GetScheduleIntervalDate(Text(Setting::ScheduleInterval), now, start, end, 1) || end <= now)
+        return;
+    StartResumedDownloads();
+    PlanMaintenance(DOWNLOADCTRL_ITEM_WINDOW_END, (end - now).GetTotalSeconds());
+}
+
+void CommunicationCtrl::EndScheduledDownload()
+{
+    PauseAllDownloads();
+    const OleDateTime now = Now();
+    OleDateTime start, end;
+    const bool valid = GetScheduleIntervalDate(Text(Setting::ScheduleInterval), now, start, end, 0);
+    UnplanMaintenance(DOWNLOADCTRL_ITEM_WINDOW_END);
+    if (valid)
+        PlanMaintenance(DOWNLOADCTRL_ITEM_WINDOW_START, (start - now).GetTotalSeconds());
+}
+
+void CommunicationCtrl::StartResumedDownloads()
+{
+    ResourceController* activities = GlobalResourceCtrl::GetResourceController(RCID_ACTIVITIES);
+    if (!activities)
+        return;
+    QList<Focusable*> records;
+    activities->LockResource();
+    records = activities->GetFocusables();
+    for (Focusable* record : std::as_const(records))
+        record->Reserve();
+    activities->UnLockResource();
+    for (Focusable* record : std::as_const(records)) {
+        if (record->GetFieldInt(ACTIVITY_TYPE) == ACTIVITY_TYPE_DOWNLOAD) {
+            Focusable* episode = nullptr;
+            if (ResourceController* posts
+                = GlobalResourceCtrl::GetPostCtrl(record->GetFieldInt(ACTIVITY_SERVEDDBID)))
+                episode = posts->CheckFocusable(record->GetFieldString(ACTIVITY_SERVEDGUID, 0), 1);
+            if (episode && episode->GetFocusableRelation() == RELATION_EPISODE) {
+                const int status = episode->GetFocusableStatus();
+                if ((status & (EPISODE_STATUS_IN_LIST | EPISODE_STATUS_STOPPED))
+                    && !(status & EPISODE_STATUS_DOWNLOADING)) {
+                    episode->Reserve();
+                    episode->IsFullyLoaded(1);
+                    PANELVIEWMESSAGE message;
+                    message.m_nCommand = CMD_COM_RESUME;
+                    message.m_pFocusable = episode;
+                    InterpretGUICommand(&message, nullptr);
+                    episode->Release(nullptr);
+                }
+            }
+        }
+        record->Release(nullptr);
+    }
+}
