@@ -7,6 +7,7 @@
 #include "database/LongItem.h"
 
 #include <climits>
+#include <limits>
 
 Item::Item(int iKind, const QString& sText)
     : m_sItem(sText)
@@ -74,7 +75,10 @@ void Item::InitializeItemCache() { }
 
 void Item::ReleaseItemCache() { }
 
-int Item::ParseInt(const QString& sText)
+namespace {
+// Leading blanks, a sign and the digits that follow, as strtol reads them; the value
+// saturates at the given bounds instead of wrapping.
+qint64 ParseSaturated(const QString& sText, qint64 nMin, qint64 nMax)
 {
     int i = 0;
     const int n = sText.size();
@@ -85,17 +89,29 @@ int Item::ParseInt(const QString& sText)
         bNegative = sText[i] == u'-';
         ++i;
     }
-    long long nValue = 0;
+    const quint64 nLimit
+        = bNegative ? static_cast<quint64>(-(nMin + 1)) + 1 : static_cast<quint64>(nMax);
+    quint64 nValue = 0;
     for (; i < n && sText[i] >= u'0' && sText[i] <= u'9'; ++i) {
         nValue = nValue * 10 + (sText[i].unicode() - u'0');
-        if (nValue > static_cast<long long>(INT_MAX) + 1)
+        if (nValue > nLimit) {
+            nValue = nLimit;
             break;
+        }
     }
-    if (bNegative)
-        nValue = -nValue;
-    if (nValue > INT_MAX)
-        return INT_MAX;
-    if (nValue < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(nValue);
+    if (!bNegative)
+        return static_cast<qint64>(nValue);
+    return nValue == nLimit ? nMin : -static_cast<qint64>(nValue);
+}
+}
+
+int Item::ParseInt(const QString& sText)
+{
+    return static_cast<int>(ParseSaturated(sText, INT_MIN, INT_MAX));
+}
+
+qint64 Item::ParseLong(const QString& sText)
+{
+    return ParseSaturated(
+        sText, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
 }

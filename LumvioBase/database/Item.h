@@ -48,6 +48,7 @@ public:
     // The C library's decimal parse: leading white space and a sign, digits up to the
     // first other character, 0 without digits; out-of-range values saturate.
     static int ParseInt(const QString& sText);
+    static qint64 ParseLong(const QString& sText);
 
 protected:
     QString m_sItem;

@@ -6,7 +6,7 @@ LongItem::LongItem(const QString& sText)
     : Item(FIELD_LONG, sText)
 {
     if (!sText.isEmpty())
-        m_iValue = ParseInt(sText);
+        m_iValue = ParseLong(sText);
 }
 
 LongItem::~LongItem() = default;
@@ -39,10 +39,10 @@ int LongItem::IsSame(Item* pOther)
     return pSource && IsLong() && pSource->IsLong() && pSource->m_iValue == m_iValue;
 }
 
-long LongItem::GetLong()
+qint64 LongItem::GetLong()
 {
     if (m_iValue == -1 && !m_sItem.isEmpty())
-        m_iValue = ParseInt(m_sItem);
+        m_iValue = ParseLong(m_sItem);
     return m_iValue;
 }
 

@@ -4,7 +4,8 @@
 
 #include <cstddef>
 
-// A long field value (32 bits, as stored); -1 marks a value not parsed from its text yet.
+// A long field value, 64 bits so that sizes of files over 2 GiB survive a store round trip;
+// -1 marks a value not parsed from its text yet.
 class LUMVIOBASE_EXPORT LongItem : public Item {
 public:
     explicit LongItem(const QString& sText = QString());
@@ -16,8 +17,8 @@ public:
     Item* CreateCopyItem() override;
     void SetItem(Item* pFrom) override;
     int IsSame(Item* pOther) override;
-    virtual long GetLong();
-    void SetLong(long nValue) { m_iValue = static_cast<int>(nValue); }
+    virtual qint64 GetLong();
+    void SetLong(qint64 nValue) { m_iValue = nValue; }
 
     static void* operator new(std::size_t nSize) noexcept;
     static void operator delete(void* pObject) noexcept;
@@ -25,5 +26,5 @@ public:
     static void ReleaseLongItemCache();
 
 private:
-    int m_iValue = -1;
+    qint64 m_iValue = -1;
 };

@@ -37,7 +37,7 @@ int Relation::AddFieldInt(int iIndex, int iSize, int iDefault, QString sDecorati
     return 1;
 }
 
-int Relation::AddFieldLong(int iIndex, int iSize, long nDefault, QString sDecorationName)
+int Relation::AddFieldLong(int iIndex, int iSize, qint64 nDefault, QString sDecorationName)
 {
     AddField(iIndex, iSize, FIELD_LONG, QString::number(nDefault), sDecorationName, 0, 0);
     return 1;

@@ -24,7 +24,7 @@ public:
     int AddFieldString(int iIndex, int iSize, int bIndexable, QString sDefault,
         QString sDecorationName, int bCData);
     int AddFieldInt(int iIndex, int iSize, int iDefault, QString sDecorationName);
-    int AddFieldLong(int iIndex, int iSize, long nDefault, QString sDecorationName);
+    int AddFieldLong(int iIndex, int iSize, qint64 nDefault, QString sDecorationName);
     int AddFieldBool(int iIndex, int bDefault, QString sDecorationName);
     int AddFieldDate(int iIndex, QString sDecorationName);
     int AddFieldDouble(int iIndex, double dDefault, QString sDecorationName);

@@ -84,7 +84,7 @@ void AddEpisodeField(
         tree->AddTag(name, escape ? EscapeMarkup(type) : type);
         return;
     }
-    const long number = record->GetFieldLong(position);
+    const qint64 number = record->GetFieldLong(position);
     const QString text = position == EpisodeFileSize ? Utility::Int2ByteSize(number)
                                                      : Utility::Int2Duration(number);
     if (PrintTag* tag = tree->AddTag(name, text))

@@ -27,7 +27,7 @@ void SettingsSchema::DeclareFields(Relation* pRelation)
             pRelation->AddFieldInt(field.iPosition, field.iSize, sDefault.toInt(), sName);
             break;
         case FIELD_LONG:
-            pRelation->AddFieldLong(field.iPosition, field.iSize, sDefault.toLong(), sName);
+            pRelation->AddFieldLong(field.iPosition, field.iSize, sDefault.toLongLong(), sName);
             break;
         case FIELD_BOOL:
             pRelation->AddFieldBool(field.iPosition, sDefault.toInt(), sName);

@@ -1,34 +1,17 @@
 #include "download/DownloadSettings.h"
 
-#include "database/RelationIds.h"
-
-#include <QHash>
-#include <QMutex>
+#include "database/SettingsSchema.h"
+#include "framework/Preferences.h"
 
 namespace {
 
-struct SettingsTable {
-    QMutex m_lock;
-    QHash<int, QString> m_mValues;
-};
-
-SettingsTable& Table()
-{
-    static SettingsTable table;
-    return table;
-}
-
 QString DefaultText(int setting)
 {
-    switch (setting) {
-#define LUMVIO_SETTING_DEFAULT(position, kind, size, defaultText, name)                            \
-    case position:                                                                                 \
-        return QStringLiteral(defaultText);
-        LUMVIO_SETTINGS_SCHEMA(LUMVIO_SETTING_DEFAULT)
-#undef LUMVIO_SETTING_DEFAULT
-    default:
-        return QString();
+    for (const SettingsSchemaField& field : SettingsSchema::Fields()) {
+        if (field.iPosition == setting)
+            return QString::fromLatin1(field.sDefault);
     }
+    return QString();
 }
 
 }
@@ -37,27 +20,21 @@ namespace DownloadSettings {
 
 QString GetString(int setting)
 {
-    SettingsTable& table = Table();
-    QMutexLocker locker(&table.m_lock);
-    const auto found = table.m_mValues.constFind(setting);
-    return found != table.m_mValues.cend() ? *found : DefaultText(setting);
+    if (Preferences::GetCurrentPreferences())
+        return Preferences::GetCurrentPreferencesStringValue(setting);
+    return DefaultText(setting);
 }
 
 int GetInt(int setting)
 {
-    return GetString(setting).toInt();
+    if (Preferences::GetCurrentPreferences())
+        return Preferences::GetCurrentPreferencesIntValue(setting);
+    return DefaultText(setting).toInt();
 }
 
 void SetString(int setting, const QString& value)
 {
-    SettingsTable& table = Table();
-    QMutexLocker locker(&table.m_lock);
-    table.m_mValues.insert(setting, value);
-}
-
-void SetInt(int setting, int value)
-{
-    SetString(setting, QString::number(value));
+    Preferences::SetCurrentPreferencesStringValue(setting, value);
 }
 
 }

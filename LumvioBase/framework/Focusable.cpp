@@ -119,7 +119,7 @@ void ReparseItem(Item* item, const QString& text)
     if (auto* p = dynamic_cast<IntItem*>(item))
         p->SetInt(Item::ParseInt(text));
     else if (auto* p = dynamic_cast<LongItem*>(item))
-        p->SetLong(Item::ParseInt(text));
+        p->SetLong(Item::ParseLong(text));
     else if (auto* p = dynamic_cast<DoubleItem*>(item))
         p->m_dValue = ParseDouble(text);
     else if (auto* p = dynamic_cast<DateItem*>(item))
@@ -642,7 +642,7 @@ int Focusable::GetFieldInt(int position)
     return -1;
 }
 
-long Focusable::GetFieldLong(int position)
+qint64 Focusable::GetFieldLong(int position)
 {
     Item* item = GetItem(position);
     if (auto* p = dynamic_cast<LongItem*>(item))
@@ -703,7 +703,7 @@ int Focusable::GetValueInt(int position, int* value)
     return ReadValue<IntItem>(GetItem(position), value, [](IntItem* p) { return p->GetInt(); });
 }
 
-int Focusable::GetValueLong(int position, long* value)
+int Focusable::GetValueLong(int position, qint64* value)
 {
     return ReadValue<LongItem>(GetItem(position), value, [](LongItem* p) { return p->GetLong(); });
 }
@@ -792,7 +792,7 @@ void Focusable::SetValueInt(int position, int value, int changed)
     });
 }
 
-void Focusable::SetValueLong(int position, long value, int changed)
+void Focusable::SetValueLong(int position, qint64 value, int changed)
 {
     SetTypedValue<LongItem>(position, FIELD_STATUS, changed, [value](Item* item, bool) {
         if (auto* p = dynamic_cast<LongItem*>(item))

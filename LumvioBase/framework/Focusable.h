@@ -94,14 +94,14 @@ public:
     virtual QString GetFieldString(int position, int ignored);
     virtual int GetFieldCount(int ignored);
     virtual int GetFieldInt(int position);
-    virtual long GetFieldLong(int position);
+    virtual qint64 GetFieldLong(int position);
     virtual int GetFieldBool(int position);
     virtual double GetFieldDouble(int position);
     virtual OleDateTime GetFieldDate(int position);
     // Each answers 1 and fills the out value, or 0 and leaves it alone.
     virtual int GetValueStr(int position, QString* value);
     virtual int GetValueInt(int position, int* value);
-    virtual int GetValueLong(int position, long* value);
+    virtual int GetValueLong(int position, qint64* value);
     virtual int GetValueDouble(int position, double* value);
     virtual int GetValueDate(int position, OleDateTime* value);
     virtual int GetValueBOOL(int position, int* value);
@@ -112,7 +112,7 @@ public:
     virtual void SetValue_wStr(int position, int kind, const QString& text);
     virtual void SetValueStr(int position, const QString& value, int changed);
     virtual void SetValueInt(int position, int value, int changed);
-    virtual void SetValueLong(int position, long value, int changed);
+    virtual void SetValueLong(int position, qint64 value, int changed);
     virtual void SetValueDouble(int position, double value, int changed);
     virtual void SetValueDate(int position, const OleDateTime& value, int changed);
     virtual void SetValueBOOL(int position, int value, int changed);

@@ -124,7 +124,7 @@ int INIFocusable::GetFieldInt(int position)
     return value;
 }
 
-long INIFocusable::GetFieldLong(int position)
+qint64 INIFocusable::GetFieldLong(int position)
 {
     return GetFieldInt(position);
 }
@@ -200,7 +200,7 @@ void INIFocusable::SetValueInt(int position, int value, int)
     m_mCachedInt.insert(position, value);
 }
 
-void INIFocusable::SetValueLong(int position, long value, int)
+void INIFocusable::SetValueLong(int position, qint64 value, int)
 {
     SetValueInt(position, static_cast<int>(value), 1);
 }

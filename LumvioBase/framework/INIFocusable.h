@@ -26,13 +26,13 @@ public:
     void CopyFocusable(Focusable* source, int names) override;
     QString GetFieldString(int position, int ignored) override;
     int GetFieldInt(int position) override;
-    long GetFieldLong(int position) override;
+    qint64 GetFieldLong(int position) override;
     int GetFieldBool(int position) override;
     double GetFieldDouble(int position) override;
     OleDateTime GetFieldDate(int position) override;
     void SetValueStr(int position, const QString& value, int ignored) override;
     void SetValueInt(int position, int value, int ignored) override;
-    void SetValueLong(int position, long value, int ignored) override;
+    void SetValueLong(int position, qint64 value, int ignored) override;
     void SetValueDouble(int position, double value, int ignored) override;
     void SetValueDate(int position, const OleDateTime& value, int ignored) override;
     void SetValueBOOL(int position, int value, int ignored) override;

@@ -511,7 +511,7 @@ template <class T, class Read> T ReadCurrent(T neutral, Read read)
     }
 
 LUMVIO_PREFERENCES_SETTER(Int, int, SetValueInt)
-LUMVIO_PREFERENCES_SETTER(Long, long, SetValueLong)
+LUMVIO_PREFERENCES_SETTER(Long, qint64, SetValueLong)
 LUMVIO_PREFERENCES_SETTER(String, const QString&, SetValueStr)
 LUMVIO_PREFERENCES_SETTER(Date, const OleDateTime&, SetValueDate)
 LUMVIO_PREFERENCES_SETTER(Bool, int, SetValueBOOL)
@@ -523,9 +523,9 @@ int Preferences::GetCurrentPreferencesIntValue(int setting)
     return ReadCurrent(0, [setting](Preferences* p) { return p->GetFieldInt(setting); });
 }
 
-long Preferences::GetCurrentPreferencesLongValue(int setting)
+qint64 Preferences::GetCurrentPreferencesLongValue(int setting)
 {
-    return ReadCurrent(0L, [setting](Preferences* p) { return p->GetFieldLong(setting); });
+    return ReadCurrent(qint64(0), [setting](Preferences* p) { return p->GetFieldLong(setting); });
 }
 
 QString Preferences::GetCurrentPreferencesStringValue(int setting)

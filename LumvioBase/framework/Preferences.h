@@ -67,13 +67,13 @@ public:
     static void SetGlobalPreferences(Preferences* record);
     static Preferences* GetCurrentPreferences();
     static int GetCurrentPreferencesIntValue(int setting);
-    static long GetCurrentPreferencesLongValue(int setting);
+    static qint64 GetCurrentPreferencesLongValue(int setting);
     static QString GetCurrentPreferencesStringValue(int setting);
     static OleDateTime GetCurrentPreferencesDateValue(int setting);
     static int GetCurrentPreferencesBoolValue(int setting);
     static double GetCurrentPreferencesDoubleValue(int setting);
     static void SetCurrentPreferencesIntValue(int setting, int value);
-    static void SetCurrentPreferencesLongValue(int setting, long value);
+    static void SetCurrentPreferencesLongValue(int setting, qint64 value);
     static void SetCurrentPreferencesStringValue(int setting, const QString& value);
     static void SetCurrentPreferencesDateValue(int setting, const OleDateTime& value);
     static void SetCurrentPreferencesBoolValue(int setting, int value);

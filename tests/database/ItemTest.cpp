@@ -44,25 +44,32 @@ TEST(Item, CreateTypedItem_GivesClassAndKindPerCode)
 
 TEST(Item, IntAndLongText_ParseLazilyAndKeepTheirText)
 {
+    // A long holds sizes of files over 4 GiB; an int saturates where the long goes on.
     struct Case {
         QString sText;
         int iValue;
-        QString sTextForm;
+        qint64 nLongValue;
     } cases[] = {
-        { QStringLiteral("12abc"), 12, QStringLiteral("12abc") },
-        { QString(), -1, QStringLiteral("-1") },
-        { QStringLiteral("  -42"), -42, QStringLiteral("  -42") },
-        { QStringLiteral("+7"), 7, QStringLiteral("+7") },
-        { QStringLiteral("abc"), 0, QStringLiteral("abc") },
-        { QStringLiteral("99999999999"), 2147483647, QStringLiteral("99999999999") },
+        { QStringLiteral("12abc"), 12, 12 },
+        { QString(), -1, -1 },
+        { QStringLiteral("  -42"), -42, -42 },
+        { QStringLiteral("+7"), 7, 7 },
+        { QStringLiteral("abc"), 0, 0 },
+        { QStringLiteral("99999999999"), 2147483647, 99999999999LL },
+        { QStringLiteral("-2147483649"), -2147483647 - 1, -2147483649LL },
+        { QStringLiteral("5368709120"), 2147483647, 5368709120LL },
+        { QStringLiteral("9223372036854775807"), 2147483647, 9223372036854775807LL },
+        { QStringLiteral("99999999999999999999"), 2147483647, 9223372036854775807LL },
+        { QStringLiteral("-99999999999999999999"), -2147483647 - 1, -9223372036854775807LL - 1 },
     };
     for (const Case& c : cases) {
         auto pInt = Make(FIELD_INT, c.sText);
         auto pLong = Make(FIELD_LONG, c.sText);
+        const QString sTextForm = c.sText.isEmpty() ? QStringLiteral("-1") : c.sText;
         EXPECT_EQ(As<IntItem>(pInt)->GetInt(), c.iValue) << c.sText.toStdString();
-        EXPECT_EQ(As<LongItem>(pLong)->GetLong(), c.iValue) << c.sText.toStdString();
-        EXPECT_EQ(pInt->GetItemString(), c.sTextForm) << c.sText.toStdString();
-        EXPECT_EQ(pLong->GetItemString(), c.sTextForm) << c.sText.toStdString();
+        EXPECT_EQ(As<LongItem>(pLong)->GetLong(), c.nLongValue) << c.sText.toStdString();
+        EXPECT_EQ(pInt->GetItemString(), sTextForm) << c.sText.toStdString();
+        EXPECT_EQ(pLong->GetItemString(), sTextForm) << c.sText.toStdString();
     }
 }
 

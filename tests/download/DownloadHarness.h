@@ -4,7 +4,6 @@
 #include "database/RelationIds.h"
 #include "download/ComRequest.h"
 #include "download/DownloadConstants.h"
-#include "download/DownloadSettings.h"
 #include "download/DownloadThread.h"
 #include "download/HttpSession.h"
 #include "framework/Focusable.h"

@@ -1,6 +1,7 @@
 #include "download/DownloadHarness.h"
 
 #include "database/RelationIds.h"
+#include "framework/Preferences.h"
 #include "platform/MessageBox.h"
 
 #include <QFileInfo>
@@ -234,6 +235,54 @@ TEST_F(DownloadTest, Episode_LengthBeyondFourGiB_IsKeptWhole)
     EXPECT_EQ(request->m_nReceived, 1000);
 }
 
+TEST_F(DownloadTest, Episode_PartialFileBeyondFourGiB_ResumesFromItsStoredSizes)
+{
+    // The episode comes from its store: sizes are read back from their stored texts. The
+    // partial file is sparse, so only the last 4 KiB are really fetched and written.
+    const qint64 size = (qint64(5) << 30) + 4096;
+    const qint64 have = size - 4096;
+    QDir().mkpath(m_sIncomplete);
+    QFile partial(m_sIncomplete + "/huge.mp4");
+    ASSERT_TRUE(partial.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(partial.resize(have));
+    partial.close();
+    const auto byteAt = [](qint64 offset) { return static_cast<char>('a' + offset % 26); };
+    m_server.SetHandler([&](const Request& r) {
+        Response response(206);
+        const qint64 first = r.Header("Range").mid(6).split('-').value(0).toLongLong();
+        response.Header("Content-Range",
+            "bytes " + QByteArray::number(first) + '-' + QByteArray::number(size - 1) + '/'
+                + QByteArray::number(size));
+        response.m_nBodyLength = size - first;
+        response.m_fBodySource = [&, first](qint64 offset, char* out, qint64 count) {
+            for (qint64 i = 0; i < count; ++i)
+                out[i] = byteAt(first + offset + i);
+        };
+        return response;
+    });
+    Focusable* episode = MakeEpisode();
+    episode->SetValue_wStr(EPISODE_ANNOUNCEDSIZE, FIELD_LONG, QString::number(size));
+    episode->SetValueStr(EPISODE_SAVEDFILE, QStringLiteral("0:huge.mp4"), 1);
+    ComRequest* request = MakeRequest(m_server.Url("/huge.mp4"), REQUEST_KIND_EPISODE, episode);
+    const RunResult result = RunOnce(request);
+
+    EXPECT_EQ(result.m_nStatus, 206);
+    EXPECT_EQ(result.m_sStatusText, "Downloaded");
+    ASSERT_EQ(m_server.Requests().size(), 1);
+    EXPECT_EQ(m_server.Requests()[0].Header("Range"),
+        "bytes=" + QByteArray::number(have) + '-' + QByteArray::number(size));
+    EXPECT_EQ(QFileInfo(m_sIncomplete + "/huge.mp4").size(), size);
+    ASSERT_TRUE(partial.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(partial.seek(size - 3));
+    const QByteArray tail = partial.read(3);
+    ASSERT_EQ(tail.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(tail[i], byteAt(size - 3 + i));
+    // What the store writes back is the whole 64-bit size.
+    EXPECT_EQ(episode->GetFieldLong(EPISODE_DOWNLOADEDSIZE), size);
+    EXPECT_EQ(episode->GetFieldString(EPISODE_DOWNLOADEDSIZE, 0), QString::number(size));
+}
+
 struct RedirectCase {
     int m_nStatus;
     bool m_bOtherHost;
@@ -430,10 +479,11 @@ TEST_F(DownloadTest, Proxy407_AsksOnceStoresTheLoginAndSendsItToTheProxy)
             *password = "proxypass";
             return IDOK;
         });
-    // The scripted server stands in for the proxy: it sees the whole address.
-    DownloadSettings::SetString(Setting::ProxyServer, m_server.Url(QString()));
-    DownloadSettings::SetString(Setting::ProxyUsername, QString());
-    DownloadSettings::SetString(Setting::ProxyPassword, QString());
+    // The worker reads the proxy from the user's settings and keeps the login there. The
+    // scripted server stands in for the proxy: it sees the whole address.
+    Preferences settings(QString(), QString(), RELATION_SETTINGS);
+    Preferences::SetGlobalPreferences(&settings);
+    Preferences::SetCurrentPreferencesStringValue(Setting::ProxyServer, m_server.Url(QString()));
     m_server.SetHandler([](const Request& r) {
         if (!r.HasHeader("Proxy-Authorization"))
             return Response(407);
@@ -444,11 +494,16 @@ TEST_F(DownloadTest, Proxy407_AsksOnceStoresTheLoginAndSendsItToTheProxy)
     ComRequest* request
         = MakeRequest(QStringLiteral("http://feeds.example.invalid/podcast"), REQUEST_KIND_FEED);
     const RunResult result = RunOnce(request);
-    DownloadSettings::SetString(Setting::ProxyServer, QString());
+    const QString storedLogin
+        = Preferences::GetCurrentPreferencesStringValue(Setting::ProxyUsername);
+    const QString storedPassword
+        = Preferences::GetCurrentPreferencesStringValue(Setting::ProxyPassword);
+    Preferences::SetGlobalPreferences(nullptr);
 
     EXPECT_EQ(result.m_nStatus, 200);
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(DownloadSettings::GetString(Setting::ProxyUsername), "proxyuser");
+    EXPECT_EQ(storedLogin, "proxyuser");
+    EXPECT_EQ(storedPassword, "proxypass");
     const QList<Request> seen = m_server.Requests();
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen[0].m_aTarget, "http://feeds.example.invalid/podcast");

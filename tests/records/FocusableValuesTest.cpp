@@ -67,7 +67,7 @@ TEST(FocusableValues, IntSetOnALongValue_KeepsTheLongKind)
     Focusable record(RELATION_SETTINGS, nullptr);
     record.SetValue_wStr(310, FIELD_LONG, QStringLiteral("123"));
     record.SetValueInt(310, 9, 1);
-    long value = 0;
+    qint64 value = 0;
     ASSERT_EQ(record.GetValueLong(310, &value), 1);
     EXPECT_EQ(value, 9);
     int asInt = 0;

@@ -31,7 +31,8 @@ TEST_F(StoreTest, Record_SavedAndReadIntoNewObject_KeepsEveryValue)
     auto store = OpenStore();
     auto post = NewPost("R51_G1");
     auto activity = NewRecord(RELATION_ACTIVITY, "R19_G2");
-    activity->SetValueLong(ACTIVITY_TOTALSIZE, 123456789L, 1);
+    // A size over 4 GiB: wider than the field's declared width and than 32 bits.
+    activity->SetValueLong(ACTIVITY_TOTALSIZE, 5368709127LL, 1);
     activity->SetValueDouble(ACTIVITY_SPEED, 12.5, 1);
     activity->SetValueStr(ACTIVITY_TITLE, QString(), 1);
     ASSERT_EQ(store->writeFocusableSlot(post.get(), nullptr, nullptr), 1);
@@ -53,7 +54,7 @@ TEST_F(StoreTest, Record_SavedAndReadIntoNewObject_KeepsEveryValue)
         EXPECT_EQ(back->GetFieldString(field, 0), post->GetFieldString(field, 0)) << field;
     EXPECT_EQ(back->GetFieldDate(FIELD_RECEIVEDATE), Received);
     EXPECT_EQ(back->GetFieldInt(POST_FIELD9), -42);
-    EXPECT_EQ(records[1]->GetFieldLong(ACTIVITY_TOTALSIZE), 123456789L);
+    EXPECT_EQ(records[1]->GetFieldLong(ACTIVITY_TOTALSIZE), 5368709127LL);
     EXPECT_DOUBLE_EQ(records[1]->GetFieldDouble(ACTIVITY_SPEED), 12.5);
     EXPECT_EQ(records[1]->IsFieldActive(ACTIVITY_TITLE, 0), 0);
 }
