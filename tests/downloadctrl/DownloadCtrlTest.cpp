@@ -121,6 +121,15 @@ protected:
         }
         return nullptr;
     }
+    // The episode's download paused while it waited behind another under limit 1.
+    ComRequest* PausedBehindBlocker(Focusable* episode)
+    {
+        Preferences::SetCurrentPreferencesIntValue(Setting::SimDownloadLimit, 1);
+        Queue(QStringLiteral("http://127.0.0.1/blocker"));
+        ComRequest* request = QueueEpisode(episode);
+        Command(CMD_COM_PAUSE, episode);
+        return request;
+    }
     int Started()
     {
         QMutexLocker locker(&m_lock);
@@ -491,11 +500,8 @@ TEST_F(DownloadCtrlTest, CancelDuringRetryLaterResult_OwnerToldAndRequestLeaves)
 
 TEST_F(DownloadCtrlTest, Resume_PausedDownloadQueuedAgainOnTheSameRequest)
 {
-    Preferences::SetCurrentPreferencesIntValue(Setting::SimDownloadLimit, 1);
-    Queue(QStringLiteral("http://127.0.0.1/blocker"));
     Focusable* episode = MakeEpisode(QStringLiteral("http://127.0.0.1/again"));
-    ComRequest* request = QueueEpisode(episode);
-    Command(CMD_COM_PAUSE, episode);
+    ComRequest* request = PausedBehindBlocker(episode);
     ASSERT_EQ(m_pCtrl->GetIntStatistic(5), 1);
     EXPECT_EQ(episode->GetFocusableStatus() & EPISODE_STATUS_STOPPED, EPISODE_STATUS_STOPPED);
 
@@ -543,11 +549,8 @@ TEST_F(DownloadCtrlTest, ReplaceFocusable_RequestServesTheNewRecord)
 
 TEST_F(DownloadCtrlTest, UpdateTempFolders_PausedDownloadsTakeTheNewFolder)
 {
-    Preferences::SetCurrentPreferencesIntValue(Setting::SimDownloadLimit, 1);
-    Queue(QStringLiteral("http://127.0.0.1/blocker"));
-    Focusable* episode = MakeEpisode(QStringLiteral("http://127.0.0.1/folder"));
-    ComRequest* request = QueueEpisode(episode);
-    Command(CMD_COM_PAUSE, episode);
+    ComRequest* request
+        = PausedBehindBlocker(MakeEpisode(QStringLiteral("http://127.0.0.1/folder")));
     Preferences::SetCurrentPreferencesStringValue(Setting::IncompleteDownloadPath, "/tmp/partials");
     EXPECT_EQ(Command(CMD_COM_UPDATE_TEMP_FOLDERS), 1);
     EXPECT_EQ(request->m_sIncompleteFolder, "/tmp/partials");
