@@ -3,6 +3,7 @@
 #include "database/GlobalRelationsCtrl.h"
 #include "database/RelationIds.h"
 #include "database/SettingsSchema.h"
+#include "download/CAuthenticationDlg.h"
 #include "download/ComRequest.h"
 #include "download/DownloadConstants.h"
 #include "download/DownloadCtrlConstants.h"
@@ -104,6 +105,8 @@ void CommunicationCtrl::Start()
             Qt::QueuedConnection);
     }
     GlobalResourceCtrl::RegisterResourceCtrl(controller);
+    // Workers ask for logins through the dialog, shown on the GUI thread.
+    DownloadThread::SetAuthenticationHandler(&CAuthenticationDlg::AskForLogin);
 }
 
 CommunicationCtrl* CommunicationCtrl::GetInstance()
@@ -322,7 +325,7 @@ void CommunicationCtrl::GiveUpWorker(DownloadWorker* worker, ComRequest* request
     m_mURL2Thread.remove(address);
     m_mRequest2Worker.remove(request);
     m_mAbandonedThreads.insert(worker, 1);
-    worker->Cancel();
+    CancelWorker(worker, request);
     RemoveActiveRequest(request, 0);
 }
 
@@ -374,7 +377,25 @@ void CommunicationCtrl::StartOnWorker(ComRequest* request, DownloadWorker* worke
     m_mThread2URL.insert(worker, request->m_sURL);
     m_mURL2Thread.insert(request->m_sURL, worker);
     m_mURL2Request.insert(request->m_sURL, request);
+    m_mPauseAsked.remove(worker);
     worker->Start();
+}
+
+void CommunicationCtrl::PauseWorker(DownloadWorker* worker)
+{
+    m_mPauseAsked.insert(worker, 1);
+    worker->Pause();
+}
+
+// A worker told to pause is ending its transfer already, and one cancelled on top of
+// that would stop without any report, leaving its request in work for good. So it is
+// cancelled through the request's flag alone, which it reads when its transfer ends.
+void CommunicationCtrl::CancelWorker(DownloadWorker* worker, ComRequest* request)
+{
+    if (request)
+        request->m_bCancelled = 1;
+    if (!m_mPauseAsked.contains(worker))
+        worker->Cancel();
 }
 
 void CommunicationCtrl::NotifyOrRelease(ComRequest* request, bool cancel)
@@ -422,7 +443,9 @@ int CommunicationCtrl::RemoveActiveRequest(ComRequest* request, int keep)
     if (m_mURL2Request.value(request->m_sURL) != request && !m_aActiveDownloads.contains(request)
         && !m_aActiveSynchs.contains(request))
         return 0;
-    if (!request->m_bPaused && !keep && m_mURL2Request.value(request->m_sURL) == request)
+    // A cancel wins over a pause that came with it: the request leaves.
+    const bool paused = request->m_bPaused && !request->m_bCancelled;
+    if (!paused && !keep && m_mURL2Request.value(request->m_sURL) == request)
         m_mURL2Request.remove(request->m_sURL);
     m_mRequest2Worker.remove(request);
     request->m_pWorker = nullptr;
@@ -431,7 +454,7 @@ int CommunicationCtrl::RemoveActiveRequest(ComRequest* request, int keep)
         if (m_aActiveDownloads.isEmpty())
             m_nActiveDownloads = 0;
         // With keep the caller has dealt with the controller's reference already.
-        if (!keep && !request->m_bPaused)
+        if (!keep && !paused)
             request->Release();
         else if (!keep)
             AddIntoPausedDownloads(request, 0);
@@ -607,6 +630,7 @@ void CommunicationCtrl::OnDownloadFinished(DownloadWorker* worker, ComRequest* r
             }
             return;
         }
+        m_mPauseAsked.remove(worker);
         if (IsResourceCtrlClosed() || !m_mThread2URL.contains(worker))
             return;
         const QString address = m_mThread2URL.take(worker);
@@ -623,10 +647,11 @@ void CommunicationCtrl::OnDownloadFinished(DownloadWorker* worker, ComRequest* r
             m_aQueuedDownloads.prepend(request);
             ++m_nQueuedDownloads;
             UpdateQueueIndexValues(DOWNLOADCTRL_LIST_QUEUE);
-        } else if (worker->IsRetryLater() && episode && !request->m_bPaused
-            && !request->m_bCancelled) {
+        } else if (worker->IsRetryLater() && episode && !request->m_bCancelled) {
             StartRetryTimer(request);
         } else {
+            if (request->m_bCancelled)
+                EndCancelled(worker, request);
             if (episode)
                 DecrementActiveDownloads();
             else if (request->m_nKind == REQUEST_KIND_FEED)
@@ -641,6 +666,19 @@ void CommunicationCtrl::OnDownloadFinished(DownloadWorker* worker, ComRequest* r
         CheckDownloadQueue(0);
     else
         CheckSynchQueue();
+}
+
+// A transfer that ended cancelled: a retry-later result kept the owner's reference for
+// the retry, so the owner is told here; a cancel that came after the worker had written
+// its results shows here too.
+void CommunicationCtrl::EndCancelled(DownloadWorker* worker, ComRequest* request)
+{
+    if (worker->IsRetryLater())
+        NotifyOrRelease(request, false);
+    Focusable* activity = request->m_pActivity;
+    if (activity && activity->GetFieldInt(ACTIVITY_STATE) != ACTIVITY_STATE_CANCELLED
+        && !GlobalResourceCtrl::IsRavlinClosing())
+        SetActivityText(activity, QStringLiteral("Cancelled"), ACTIVITY_STATE_CANCELLED, true);
 }
 
 void CommunicationCtrl::UpdateConnections()
@@ -680,7 +718,7 @@ void CommunicationCtrl::PauseAllDownloads()
         if (!IsEpisodeRequest(request))
             continue;
         if (DownloadWorker* worker = WorkerOf(request)) {
-            worker->Pause();
+            PauseWorker(worker);
             continue;
         }
         DropRetryTimer(request);

@@ -115,6 +115,7 @@ private:
     void OnTick();
     void OnRetryTimer(unsigned id);
     void OnDownloadFinished(DownloadWorker* worker, ComRequest* request);
+    void EndCancelled(DownloadWorker* worker, ComRequest* request);
 
     void AddIntoQueuedDownloads(ComRequest* request);
     void AddIntoActiveDownloads(ComRequest* request);
@@ -126,6 +127,8 @@ private:
     DownloadWorker* GetDownloadThreadFromStack();
     void PutDownloadThreadToStack(DownloadWorker* worker);
     void StartOnWorker(ComRequest* request, DownloadWorker* worker);
+    void PauseWorker(DownloadWorker* worker);
+    void CancelWorker(DownloadWorker* worker, ComRequest* request);
     void StartRetryTimer(ComRequest* request);
     void DropRetryTimer(ComRequest* request);
     DownloadWorker* WorkerOf(ComRequest* request) const;
@@ -171,6 +174,8 @@ private:
     QHash<ComRequest*, unsigned> m_mRequest2Timer;
     QHash<unsigned, unsigned> m_mTimerInterval;
     QHash<DownloadWorker*, int> m_mAbandonedThreads;
+    // Workers told to pause during their current transfer.
+    QHash<DownloadWorker*, int> m_mPauseAsked;
     // Every worker made, by the key its reports carry; the controller owns them.
     QHash<quintptr, DownloadWorker*> m_mWorkers;
     QHash<ComRequest*, DownloadWorker*> m_mRequest2Worker;

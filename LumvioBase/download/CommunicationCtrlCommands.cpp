@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <cmath>
 
 namespace {
 
@@ -187,7 +188,7 @@ void CommunicationCtrl::PauseEpisodes(const QList<Focusable*>& episodes)
         const QString address = EpisodeAddress(*it);
         RecursiveLockGuard guard(m_csLock);
         if (DownloadWorker* worker = m_mURL2Thread.value(address)) {
-            worker->Pause();
+            PauseWorker(worker);
             continue;
         }
         if (ComRequest* request = FindRetryWaiting(address)) {
@@ -309,7 +310,7 @@ void CommunicationCtrl::CancelEpisodes(const QList<Focusable*>& episodes, int gi
             DecrementActiveDownloads();
             GiveUpWorker(worker, request);
         } else {
-            worker->Cancel();
+            CancelWorker(worker, request);
             ResetEpisode(episode);
         }
     }
@@ -327,7 +328,7 @@ void CommunicationCtrl::CancelByAddress(const QString& address, int command, int
     if (!worker || m_mAbandonedThreads.contains(worker))
         return;
     if (command == CMD_COM_PAUSE) {
-        worker->Pause();
+        PauseWorker(worker);
         return;
     }
     ComRequest* request = m_mURL2Request.value(address);
@@ -336,7 +337,7 @@ void CommunicationCtrl::CancelByAddress(const QString& address, int command, int
             DecrementActiveDownloads();
         GiveUpWorker(worker, request);
     } else {
-        worker->Cancel();
+        CancelWorker(worker, request);
     }
 }
 
@@ -464,7 +465,7 @@ void CommunicationCtrl::CancelFeedUpdate(Focusable* node)
         if (request->m_sURL != address || request->m_bFinished || request->m_bCancelled)
             continue;
         if (DownloadWorker* worker = m_mURL2Thread.value(address)) {
-            worker->Cancel();
+            CancelWorker(worker, request);
             running = true;
         }
     }
@@ -498,7 +499,7 @@ void CommunicationCtrl::CancelAllFeedUpdates()
         if (request->m_bFinished)
             continue;
         if (DownloadWorker* worker = m_mURL2Thread.value(request->m_sURL))
-            worker->Cancel();
+            CancelWorker(worker, request);
     }
 }
 
@@ -596,7 +597,9 @@ bool CommunicationCtrl::GetScheduleIntervalDate(const QString& interval, const O
 
 void CommunicationCtrl::PlanMaintenance(int key, double seconds)
 {
-    const long whole = long(seconds);
+    // Date arithmetic leaves 7199.99... for two hours: whole milliseconds first, then
+    // the fraction of a second is cut.
+    const long whole = long(std::round(seconds * 1000.0) / 1000.0);
     if (whole <= 0)
         return;
     {
@@ -679,8 +682,9 @@ void CommunicationCtrl::StartResumedDownloads()
                 const int status = episode->GetFocusableStatus();
                 if ((status & (EPISODE_STATUS_IN_LIST | EPISODE_STATUS_STOPPED))
                     && !(status & EPISODE_STATUS_DOWNLOADING)) {
-                    episode->Reserve();
-                    episode->IsFullyLoaded(1);
+                    // Either call takes the one usage reference given back below.
+                    if (!episode->IsFullyLoaded(1))
+                        episode->LoadFocusable(nullptr, 1);
                     PANELVIEWMESSAGE message;
                     message.m_nCommand = CMD_COM_RESUME;
                     message.m_pFocusable = episode;

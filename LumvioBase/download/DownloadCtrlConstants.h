@@ -59,3 +59,11 @@ enum : int {
 constexpr int DOWNLOADCTRL_OPTION_TEXT_BIT = 0x2;
 // A subscription tree node's field 11: the feed address, then "|" login and password.
 constexpr int TREEITEM_FEED_ADDRESS = 11;
+
+// The login dialog's template and control ids.
+enum : int {
+    IDD_AUTHENTICATION = 3000,
+    IDC_AUTH_LOGIN = 3000,
+    IDC_AUTH_PASSWORD = 3001,
+    IDC_AUTH_CONNECTION_POINT = 3002,
+};

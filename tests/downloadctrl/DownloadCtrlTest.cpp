@@ -1,19 +1,11 @@
-#include "database/GlobalRelationsCtrl.h"
-#include "database/RelationIds.h"
-#include "download/ComRequest.h"
-#include "download/CommunicationCtrl.h"
-#include "download/DownloadConstants.h"
-#include "download/DownloadCtrlConstants.h"
-#include "framework/GlobalResourceCtrl.h"
-#include "framework/PANELVIEWMESSAGE.h"
-#include "framework/Preferences.h"
-#include "platform/MessageBox.h"
+#include "DownloadCtrlSupport.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QMutex>
+#include "database/ABrixDB.h"
+#include "framework/LumUserResourcesCtrl.h"
+
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -33,7 +25,13 @@ public:
     }
     void Start() override { m_bStarted = true; }
     void Pause() override { m_bPause = true; }
-    void Cancel() override { m_bCancel = true; }
+    // A cancel after a pause stops the transfer without any report, as the real one does.
+    void Cancel() override
+    {
+        m_bHeld = m_bHeld || m_bPause;
+        m_bCancel = true;
+        m_bPause = false;
+    }
     void Stop() override
     {
         QMutexLocker locker(&m_lock);
@@ -46,7 +44,7 @@ public:
     void Reset() override
     {
         m_bRetrySoon = m_bRetryLater = 0;
-        m_bPause = m_bCancel = false;
+        m_bPause = m_bCancel = m_bHeld = false;
         m_nWatchdog = 35;
     }
     int DecrementWatchdog() override { return --m_nWatchdog; }
@@ -66,16 +64,18 @@ public:
             request = m_pRequest;
             m_pRequest = nullptr;
         }
-        if (!request)
+        if (!request || m_bHeld)
             return;
-        m_bRetrySoon = retrySoon;
+        m_bCancel = m_bCancel || request->m_bCancelled;
+        m_bPause = m_bPause || request->m_bPaused || retrySoon || retryLater;
+        m_bRetrySoon = m_bCancel ? 0 : retrySoon;
         m_bRetryLater = retryLater;
         request->m_bFinished = 1;
         request->m_bCancelled = m_bCancel ? 1 : 0;
         request->m_bPaused = m_bPause ? 1 : 0;
-        if (retryLater)
+        if (m_bRetryLater)
             ++request->m_nAttempts;
-        else if (retrySoon)
+        else if (m_bRetrySoon)
             request->Release();
         else if (!request->SendDownloadDone())
             request->Release();
@@ -95,76 +95,22 @@ public:
     bool m_bStarted = false;
     bool m_bPause = false;
     bool m_bCancel = false;
+    bool m_bHeld = false;
     int m_bRetrySoon = 0;
     int m_bRetryLater = 0;
     int m_nWatchdog = 35;
 };
 
-template <typename F> bool WaitFor(F condition, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-class DownloadCtrlTest : public ::testing::Test {
+class DownloadCtrlTest : public ControllerTest {
 protected:
-    void SetUp() override
+    void ChooseWorkers() override
     {
-        CommunicationCtrl::SetTimerScale(TimerScale());
-        GlobalResourceCtrl::GetGlobalResourceCtrl();
-        GlobalResourceCtrl::SetRavlinClosing(0);
-        GlobalRelationsCtrl::FreezeAllActivities(0);
-        m_pSettings = std::make_unique<Preferences>(
-            QStringLiteral("LumvioUser"), QString(), RELATION_SETTINGS);
-        Preferences::SetGlobalPreferences(m_pSettings.get());
-        Preferences::SetCurrentPreferencesIntValue(Setting::FreeSpaceThreshold, 0);
         CommunicationCtrl::SetWorkerFactory([this](ControllerThread* controller) {
             auto worker = std::make_unique<FakeWorker>(controller);
             QMutexLocker locker(&m_lock);
             m_aWorkers.append(worker.get());
             return worker;
         });
-        CommunicationCtrl::Start();
-        m_pCtrl = CommunicationCtrl::GetInstance();
-        ASSERT_NE(m_pCtrl, nullptr);
-    }
-    void TearDown() override
-    {
-        // The controller is gone once its thread object is.
-        bool gone = false;
-        QObject::connect(m_pCtrl->GetQThread(), &QObject::destroyed, [&gone] { gone = true; });
-        if (CommunicationCtrl::GetInstance())
-            CommunicationCtrl::GetInstance()->CloseResourceCtrl();
-        EXPECT_TRUE(WaitFor([&gone] { return gone; }));
-        CommunicationCtrl::SetTimerScale(1.0);
-        CommunicationCtrl::SetWorkerFactory(nullptr);
-        Preferences::SetGlobalPreferences(nullptr);
-        for (ComRequest* request : m_aHeld)
-            request->Release();
-    }
-
-    // A request whose owner reference the test holds (count 2 when queued).
-    ComRequest* Queue(const QString& url, int kind = REQUEST_KIND_EPISODE, int* result = nullptr)
-    {
-        auto* request = new ComRequest;
-        request->m_sURL = url;
-        request->m_nKind = kind;
-        request->m_bNoActivity = 1;
-        request->Reserve();
-        request->Reserve(); // the test's own look at it
-        m_aHeld.append(request);
-        PANELVIEWMESSAGE message;
-        message.m_nCommand = CMD_COM_QUEUE_REQUEST;
-        message.m_nAttachedObject = quintptr(request);
-        const int accepted = GlobalResourceCtrl::InterpretGUICommand(&message, nullptr);
-        if (result)
-            *result = accepted;
-        return request;
     }
     FakeWorker* WorkerOf(ComRequest* request)
     {
@@ -175,6 +121,15 @@ protected:
         }
         return nullptr;
     }
+    // The episode's download paused while it waited behind another under limit 1.
+    ComRequest* PausedBehindBlocker(Focusable* episode)
+    {
+        Preferences::SetCurrentPreferencesIntValue(Setting::SimDownloadLimit, 1);
+        Queue(QStringLiteral("http://127.0.0.1/blocker"));
+        ComRequest* request = QueueEpisode(episode);
+        Command(CMD_COM_PAUSE, episode);
+        return request;
+    }
     int Started()
     {
         QMutexLocker locker(&m_lock);
@@ -184,13 +139,8 @@ protected:
         return count;
     }
 
-    virtual double TimerScale() const { return 1.0; }
-
-    std::unique_ptr<Preferences> m_pSettings;
-    CommunicationCtrl* m_pCtrl = nullptr;
     QMutex m_lock;
     QList<FakeWorker*> m_aWorkers;
-    QList<ComRequest*> m_aHeld;
 };
 
 // Every timer runs a thousand times faster.
@@ -339,5 +289,422 @@ TEST(DownloadWindow, Table)
         QStringLiteral("10:30:00-10:00:00"), now, start, end, 1));
     EXPECT_LT(end, start);
 }
+
+TEST_F(DownloadCtrlTest, CommandRange_EveryOwnCodeAccepted_UnusedCodesNot)
+{
+    for (int code = CMD_COM_MOVE_UP; code <= CMD_COM_CANCEL_ALL_FEED_UPDATES; ++code) {
+        const bool unused = code == 29677 || code == 29682 || code == 29683;
+        EXPECT_EQ(m_pCtrl->InterpretGUICommand(nullptr, nullptr), 0);
+        PANELVIEWMESSAGE message;
+        message.m_nCommand = code;
+        EXPECT_EQ(m_pCtrl->InterpretGUICommand(&message, nullptr), unused ? 0 : 1) << code;
+    }
+}
+
+// One download runs; five wait with their places shown as "Queued (n)".
+class QueueTest : public DownloadCtrlTest {
+protected:
+    void SetUp() override
+    {
+        DownloadCtrlTest::SetUp();
+        Preferences::SetCurrentPreferencesIntValue(Setting::SimDownloadLimit, 1);
+        for (const char* name : { "run", "a", "b", "c", "d", "e" })
+            m_mRequests.insert(
+                name, QueueEpisode(MakeEpisode(QStringLiteral("http://127.0.0.1/%1").arg(name))));
+    }
+    QString Order()
+    {
+        QString order;
+        const QList<ComRequest*> queued = m_pCtrl->GetQueuedDownloads();
+        for (int i = 0; i < queued.size(); ++i) {
+            ComRequest* request = queued[i];
+            order += request->m_sURL.section('/', -1);
+            EXPECT_EQ(Status(request), QStringLiteral("Queued (%1)").arg(i + 1));
+            EXPECT_EQ(request->m_pActivity->GetFieldInt(ACTIVITY_SORTKEY), 1000 + i);
+            EXPECT_EQ(State(request), ACTIVITY_STATE_QUEUED);
+        }
+        return order;
+    }
+    Focusable* ActivityOf(const char* name) { return m_mRequests.value(name)->m_pActivity; }
+
+    QHash<QString, ComRequest*> m_mRequests;
+};
+
+TEST_F(QueueTest, Moves_ChangePlacesAndRenumberTheQueue)
+{
+    EXPECT_EQ(Order(), "abcde");
+    EXPECT_EQ(m_pCtrl->GetIntStatistic(3), 5);
+    const struct {
+        int command;
+        const char* name;
+        const char* order;
+    } moves[] = {
+        { CMD_COM_MOVE_DOWN, "c", "abdce" }, // third from the end goes fourth, not last
+        { CMD_COM_MOVE_UP, "a", "abdce" }, // first stays
+        { CMD_COM_MOVE_DOWN, "e", "abdce" }, // last stays
+        { CMD_COM_MOVE_UP, "b", "badce" },
+        { CMD_COM_MOVE_UP, "run", "badce" }, // a running download is not in the queue
+    };
+    for (const auto& move : moves) {
+        EXPECT_EQ(Command(move.command, ActivityOf(move.name)), 1);
+        EXPECT_EQ(Order(), move.order) << move.name;
+    }
+    EXPECT_TRUE(m_pCtrl->IsRequestQueuedFirst(ActivityOf("b")));
+    EXPECT_TRUE(m_pCtrl->IsRequestQueuedLast(ActivityOf("e")));
+    EXPECT_TRUE(m_pCtrl->IsRequestInQueue(ActivityOf("d")));
+    EXPECT_FALSE(m_pCtrl->IsRequestInQueue(ActivityOf("run")));
+
+    // The queue moves up as the running download ends.
+    WorkerOf(m_mRequests.value("run"))->Finish();
+    ASSERT_TRUE(WaitFor([&] { return WorkerOf(m_mRequests.value("b")) != nullptr; }));
+    EXPECT_EQ(Order(), "adce");
+}
+
+// Where an episode download stands when the user pauses or cancels it.
+enum class Stage { Running, Queued, RetryWaiting, Paused };
+
+class CommandTest : public DownloadCtrlTest, public ::testing::WithParamInterface<Stage> {
+protected:
+    void SetUp() override
+    {
+        DownloadCtrlTest::SetUp();
+        ASSERT_TRUE(m_folder.isValid());
+        Preferences::SetCurrentPreferencesStringValue(
+            Setting::IncompleteDownloadPath, m_folder.path());
+        Preferences::SetCurrentPreferencesIntValue(Setting::SimDownloadLimit, 1);
+        m_pBlocker = QueueEpisode(MakeEpisode(QStringLiteral("http://127.0.0.1/blocker")));
+        if (GetParam() == Stage::Running || GetParam() == Stage::RetryWaiting)
+            WorkerOf(m_pBlocker)->Finish();
+        m_pEpisode = MakeEpisode(QStringLiteral("http://127.0.0.1/show.mp3"));
+        m_pEpisode->SetValueStr(EPISODE_SAVEDFILE, QStringLiteral("0:show.mp3"), 1);
+        m_pEpisode->SetFocusableStatus(EPISODE_STATUS_DOWNLOADING);
+        m_pRequest = QueueEpisode(m_pEpisode);
+        switch (GetParam()) {
+        case Stage::Running:
+            ASSERT_TRUE(WaitFor([&] { return WorkerOf(m_pRequest) != nullptr; }));
+            break;
+        case Stage::RetryWaiting:
+            ASSERT_TRUE(WaitFor([&] { return WorkerOf(m_pRequest) != nullptr; }));
+            WorkerOf(m_pRequest)->Finish(0, 1);
+            ASSERT_TRUE(WaitFor([&] { return m_pCtrl->GetRetryTimerInterval(m_pRequest) != 0; }));
+            break;
+        case Stage::Paused:
+            Command(CMD_COM_PAUSE, m_pEpisode);
+            ASSERT_EQ(m_pCtrl->GetIntStatistic(5), 1);
+            break;
+        case Stage::Queued:
+            ASSERT_EQ(m_pCtrl->GetIntStatistic(3), 1);
+            break;
+        }
+        QFile partial(m_folder.path() + "/show.mp3");
+        ASSERT_TRUE(partial.open(QIODevice::WriteOnly));
+        partial.write("partial");
+    }
+    // Ends the transfer of the running worker as it would after the command.
+    void FinishRunning()
+    {
+        if (GetParam() != Stage::Running)
+            return;
+        QMutexLocker locker(&m_lock);
+        for (FakeWorker* worker : m_aWorkers) {
+            if (worker->Request() == m_pRequest) {
+                locker.unlock();
+                worker->Finish();
+                return;
+            }
+        }
+    }
+    // Downloads of this stage that are in work; the blocker runs beside the waiting ones.
+    int Active()
+    {
+        const bool waiting = GetParam() == Stage::Queued || GetParam() == Stage::Paused;
+        return m_pCtrl->GetIntStatistic(waiting ? 3 : 1);
+    }
+
+    QTemporaryDir m_folder;
+    ComRequest* m_pBlocker = nullptr;
+    Focusable* m_pEpisode = nullptr;
+    ComRequest* m_pRequest = nullptr;
+};
+
+TEST_P(CommandTest, Pause_EndsInPausedListHoldingOneReference)
+{
+    EXPECT_EQ(Command(CMD_COM_PAUSE, m_pEpisode), 1);
+    FinishRunning();
+    ASSERT_TRUE(WaitFor([&] { return m_pCtrl->GetIntStatistic(5) == 1; }));
+    EXPECT_EQ(Active(), 0);
+    EXPECT_EQ(State(m_pRequest), ACTIVITY_STATE_PAUSED);
+    EXPECT_EQ(m_pCtrl->GetRetryTimerInterval(m_pRequest), 0u);
+    // The test's look and the one the paused list keeps in the owner's place.
+    EXPECT_EQ(m_pRequest->m_nRefCount, 3);
+    EXPECT_TRUE(QFile::exists(m_folder.path() + "/show.mp3"));
+}
+
+TEST_P(CommandTest, Cancel_LeavesTheEngineAndDeletesThePartialFile)
+{
+    EXPECT_EQ(Command(CMD_COM_CANCEL, m_pEpisode), 1);
+    FinishRunning();
+    ASSERT_TRUE(WaitFor([&] { return m_pRequest->m_nRefCount == 2; })); // the test's look
+    EXPECT_TRUE(m_pRequest->m_bCancelled);
+    EXPECT_EQ(Active(), 0);
+    EXPECT_EQ(m_pCtrl->GetIntStatistic(5), 0);
+    EXPECT_EQ(m_pCtrl->GetRetryTimerInterval(m_pRequest), 0u);
+    if (GetParam() != Stage::Running) { // a running one is ended by its worker
+        EXPECT_EQ(Status(m_pRequest), QStringLiteral("Cancelled"));
+    }
+    // One that waits for a retry goes back to its owner as it stands.
+    if (GetParam() == Stage::Queued || GetParam() == Stage::Paused) {
+        EXPECT_FALSE(QFile::exists(m_folder.path() + "/show.mp3"));
+    }
+    if (GetParam() != Stage::RetryWaiting) {
+        EXPECT_TRUE(m_pEpisode->GetFieldString(EPISODE_SAVEDFILE, 0).isEmpty());
+        EXPECT_EQ(m_pEpisode->GetFocusableStatus() & EPISODE_STATUS_DOWNLOADING, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, CommandTest,
+    ::testing::Values(Stage::Running, Stage::Queued, Stage::RetryWaiting, Stage::Paused));
+
+TEST_F(DownloadCtrlTest, PauseThenCancel_RequestLeavesWithItsWorkerFree)
+{
+    Preferences::SetCurrentPreferencesIntValue(Setting::SimDownloadLimit, 1);
+    Focusable* episode = MakeEpisode(QStringLiteral("http://127.0.0.1/both"));
+    ComRequest* request = QueueEpisode(episode);
+    FakeWorker* worker = WorkerOf(request);
+    ASSERT_NE(worker, nullptr);
+    Command(CMD_COM_PAUSE, episode);
+    Command(CMD_COM_CANCEL, episode);
+    worker->Finish();
+    ASSERT_TRUE(WaitFor([&] { return m_pCtrl->GetIntStatistic(1) == 0; }));
+    EXPECT_EQ(m_pCtrl->GetIntStatistic(5), 0);
+    EXPECT_EQ(request->m_nRefCount, 2);
+    // The slot and the worker serve the next download.
+    ComRequest* next = Queue(QStringLiteral("http://127.0.0.1/next"));
+    ASSERT_TRUE(WaitFor([&] { return WorkerOf(next) == worker; }));
+}
+
+TEST_F(DownloadCtrlTest, CancelDuringRetryLaterResult_OwnerToldAndRequestLeaves)
+{
+    OwnerThread owner;
+    Focusable* episode = MakeEpisode(QStringLiteral("http://127.0.0.1/late"));
+    ComRequest* request = QueueEpisode(episode, &owner);
+    FakeWorker* worker = WorkerOf(request);
+    ASSERT_NE(worker, nullptr);
+    request->m_bCancelled = 1; // the cancel met the worker's retry-later result
+    worker->Finish(0, 1);
+    ASSERT_TRUE(WaitFor([&] { return owner.Completions() == 1 && request->m_nRefCount == 2; }));
+    EXPECT_EQ(m_pCtrl->GetIntStatistic(1), 0);
+    EXPECT_EQ(m_pCtrl->GetIntStatistic(5), 0);
+    EXPECT_EQ(m_pCtrl->GetRetryTimerInterval(request), 0u);
+}
+
+TEST_F(DownloadCtrlTest, Resume_PausedDownloadQueuedAgainOnTheSameRequest)
+{
+    Focusable* episode = MakeEpisode(QStringLiteral("http://127.0.0.1/again"));
+    ComRequest* request = PausedBehindBlocker(episode);
+    ASSERT_EQ(m_pCtrl->GetIntStatistic(5), 1);
+    EXPECT_EQ(episode->GetFocusableStatus() & EPISODE_STATUS_STOPPED, EPISODE_STATUS_STOPPED);
+
+    EXPECT_EQ(Command(CMD_COM_RESUME, episode), 1);
+    EXPECT_EQ(m_pCtrl->GetIntStatistic(5), 0);
+    ASSERT_EQ(m_pCtrl->GetQueuedDownloads(), QList<ComRequest*> { request });
+    EXPECT_EQ(Status(request), QStringLiteral("Queued (1)"));
+    EXPECT_EQ(episode->GetFocusableStatus() & (EPISODE_STATUS_DOWNLOADING | EPISODE_STATUS_STOPPED),
+        EPISODE_STATUS_DOWNLOADING);
+    EXPECT_EQ(request->m_nRefCount, 3);
+    // A second start of the same episode while it waits changes nothing.
+    Command(CMD_COM_RESUME, episode);
+    EXPECT_EQ(m_pCtrl->GetIntStatistic(3), 1);
+}
+
+TEST_F(DownloadCtrlTest, Resume_WhileFrozen_ShowsDriveAndThresholdAndStartsNothing)
+{
+    Preferences::SetCurrentPreferencesStringValue(Setting::FreeSpaceCheckHardDrive, "D:");
+    Preferences::SetCurrentPreferencesIntValue(Setting::FreeSpaceThreshold, 500);
+    GlobalRelationsCtrl::FreezeAllActivities(1);
+    ScriptedMessageBox boxes;
+    Command(CMD_COM_RESUME, MakeEpisode(QStringLiteral("http://127.0.0.1/frozen")));
+    GlobalRelationsCtrl::FreezeAllActivities(0);
+    ASSERT_EQ(boxes.AskedBoxes().size(), 1);
+    EXPECT_EQ(boxes.AskedBoxes()[0].text,
+        "Download activies have been freezed due to low available\nspace on your 'D:' drive "
+        "( less than 500 MBs)");
+    EXPECT_EQ(Started(), 0);
+}
+
+TEST_F(DownloadCtrlTest, ReplaceFocusable_RequestServesTheNewRecord)
+{
+    Focusable* oldRecord = MakeEpisode(QStringLiteral("http://127.0.0.1/moved"));
+    Focusable* newRecord = MakeEpisode(QStringLiteral("http://127.0.0.1/moved"));
+    ComRequest* request = QueueEpisode(oldRecord);
+    PANELVIEWMESSAGE message;
+    message.m_nCommand = CMD_COM_REPLACE_FOCUSABLE;
+    message.m_pFocusable = oldRecord;
+    message.m_nAttachedObject = quintptr(newRecord);
+    EXPECT_EQ(GlobalResourceCtrl::InterpretGUICommand(&message, nullptr), 1);
+    EXPECT_EQ(request->m_pResponsible, newRecord);
+    EXPECT_EQ(message.m_nAttachedObject, 0u);
+    EXPECT_EQ(request->m_pActivity->GetFieldString(ACTIVITY_SERVEDGUID, 0), newRecord->GetGUID());
+}
+
+TEST_F(DownloadCtrlTest, UpdateTempFolders_PausedDownloadsTakeTheNewFolder)
+{
+    ComRequest* request
+        = PausedBehindBlocker(MakeEpisode(QStringLiteral("http://127.0.0.1/folder")));
+    Preferences::SetCurrentPreferencesStringValue(Setting::IncompleteDownloadPath, "/tmp/partials");
+    EXPECT_EQ(Command(CMD_COM_UPDATE_TEMP_FOLDERS), 1);
+    EXPECT_EQ(request->m_sIncompleteFolder, "/tmp/partials");
+}
+
+// A subscription tree node whose feed address holds an escaped "|".
+Focusable* MakeNode(const QString& field)
+{
+    auto* node = new Focusable(RELATION_TREEITEM, nullptr);
+    node->SetFullyLoaded(1);
+    node->Reserve();
+    node->SetValueStr(TREEITEM_FEED_ADDRESS, field, 1);
+    return node;
+}
+
+TEST_F(DownloadCtrlTest, FeedCancels_QueuedOnesEndAtOnceRunningOnesThroughTheirWorker)
+{
+    Preferences::SetCurrentPreferencesIntValue(Setting::SimSynchLimit, 1);
+    ComRequest* running = Queue(QStringLiteral("http://127.0.0.1/feed"), REQUEST_KIND_FEED);
+    ComRequest* barred = Queue(QStringLiteral("http://127.0.0.1/a|b"), REQUEST_KIND_FEED);
+    ComRequest* other = Queue(QStringLiteral("http://127.0.0.1/other"), REQUEST_KIND_FEED);
+    ASSERT_EQ(m_pCtrl->GetIntStatistic(4), 2);
+
+    Focusable* node = MakeNode(QStringLiteral("http://127.0.0.1/a&8199;b|user|pass"));
+    EXPECT_EQ(Command(CMD_COM_CANCEL_FEED_UPDATE, node), 1);
+    node->Release(nullptr);
+    EXPECT_TRUE(barred->m_bCancelled);
+    EXPECT_EQ(barred->m_nRefCount, 2);
+    EXPECT_EQ(m_pCtrl->GetIntStatistic(4), 1);
+
+    EXPECT_EQ(Command(CMD_COM_CANCEL_ALL_FEED_UPDATES), 1);
+    EXPECT_TRUE(other->m_bCancelled);
+    EXPECT_EQ(m_pCtrl->GetIntStatistic(4), 0);
+    FakeWorker* worker = WorkerOf(running);
+    ASSERT_NE(worker, nullptr);
+    EXPECT_TRUE(worker->m_bCancel);
+    worker->Finish();
+    ASSERT_TRUE(WaitFor([&] { return m_pCtrl->GetIntStatistic(2) == 0; }));
+    EXPECT_EQ(running->m_nRefCount, 2);
+}
+
+TEST_F(DownloadCtrlTest, DownloadWindow_PlannedStartedAndEndedThroughTheController)
+{
+    OleDateTime now(2026, 3, 4, 20, 0, 0);
+    CommunicationCtrl::SetClock([&now] { return now; });
+    const struct {
+        const char* interval;
+        long start;
+    } windows[] = { { "9-17", -1 }, { "22:00:00-06:00:00", 7200 } };
+    for (const auto& window : windows) {
+        Preferences::SetCurrentPreferencesStringValue(Setting::ScheduleInterval, window.interval);
+        EXPECT_EQ(Command(CMD_COM_CHECK_SCHEDULE), 1);
+        EXPECT_EQ(m_pCtrl->GetPlannedMaintenance(DOWNLOADCTRL_ITEM_WINDOW_START), window.start)
+            << window.interval;
+    }
+    // At the start the end is planned for six in the morning.
+    now = OleDateTime(2026, 3, 4, 22, 0, 0);
+    m_pCtrl->PerformMaintenance(DOWNLOADCTRL_ITEM_WINDOW_START);
+    EXPECT_EQ(m_pCtrl->GetPlannedMaintenance(DOWNLOADCTRL_ITEM_WINDOW_START), -1);
+    EXPECT_EQ(m_pCtrl->GetPlannedMaintenance(DOWNLOADCTRL_ITEM_WINDOW_END), 8 * 3600);
+
+    // At the end every download pauses and the next start is planned.
+    Focusable* episode = MakeEpisode(QStringLiteral("http://127.0.0.1/night"));
+    ComRequest* request = QueueEpisode(episode);
+    FakeWorker* worker = WorkerOf(request);
+    ASSERT_NE(worker, nullptr);
+    now = OleDateTime(2026, 3, 5, 6, 0, 0);
+    m_pCtrl->PerformMaintenance(DOWNLOADCTRL_ITEM_WINDOW_END);
+    EXPECT_TRUE(worker->m_bPause);
+    EXPECT_EQ(m_pCtrl->GetPlannedMaintenance(DOWNLOADCTRL_ITEM_WINDOW_END), -1);
+    EXPECT_EQ(m_pCtrl->GetPlannedMaintenance(DOWNLOADCTRL_ITEM_WINDOW_START), 16 * 3600);
+}
+
+// A user platform that counts as started without loading anything.
+class StartedPlatform : public LumUserResourcesCtrl {
+public:
+    StartedPlatform()
+        : LumUserResourcesCtrl(RELATION_SETTINGS, QStringLiteral("LumvioUser"), QString())
+    {
+    }
+    int InitiateUserPlaftform(Preferences*, int, int) override { return 1; }
+};
+
+// A post store that knows one episode.
+class OnePostStore : public ResourceController {
+public:
+    Focusable* CheckFocusable(const QString& guid, int) override
+    {
+        return m_pEpisode && m_pEpisode->GetGUID() == guid ? m_pEpisode : nullptr;
+    }
+    Focusable* m_pEpisode = nullptr;
+};
+
+// The controller starts after the user platform, as at every program start, with a
+// download left paused by the previous run in the activity list.
+class StartUpTest : public DownloadCtrlTest, public ::testing::WithParamInterface<int> {
+protected:
+    void ChooseWorkers() override
+    {
+        DownloadCtrlTest::ChooseWorkers();
+        Preferences::SetCurrentPreferencesIntValue(Setting::DownloadAtStartUp, GetParam());
+        m_pPlatform = new StartedPlatform;
+        m_pPlatform->StartUserPlatform(0);
+        Preferences::SetGlobalPreferences(m_pSettings.get());
+    }
+    void TearDown() override
+    {
+        DownloadCtrlTest::TearDown();
+        if (m_pDB) {
+            GlobalResourceCtrl::DeRegisterDBCtrl(m_pDB.get());
+            m_pDB.reset();
+        }
+        m_pPlatform->CloseResourceCtrl();
+    }
+
+    StartedPlatform* m_pPlatform = nullptr;
+    QTemporaryDir m_folder;
+    std::unique_ptr<ABrixDB> m_pDB;
+    OnePostStore m_store;
+};
+
+TEST_P(StartUpTest, PausedDownloadsResumeAfterTheStartUpDelay)
+{
+    const long expected = GetParam() < 0 ? -1 : GetParam() == 0 ? 3 : GetParam() * 60;
+    // The controller plans it on its own thread as it starts.
+    EXPECT_TRUE(WaitFor(
+        [&] { return m_pCtrl->GetPlannedMaintenance(DOWNLOADCTRL_ITEM_STARTUP) == expected; }));
+    if (expected < 0)
+        return;
+
+    m_pDB = std::make_unique<ABrixDB>(m_folder.path(), QStringLiteral("Posts"), 10, 0);
+    ASSERT_EQ(GlobalResourceCtrl::RegisterDBCtrl(m_pDB.get(), &m_store), 1);
+    m_store.m_pEpisode = MakeEpisode(QStringLiteral("http://127.0.0.1/left%20over"));
+    m_store.m_pEpisode->SetFocusableStatus(EPISODE_STATUS_STOPPED);
+    auto* activity = new Focusable(RELATION_ACTIVITY, nullptr);
+    activity->SetFullyLoaded(1);
+    activity->Reserve();
+    activity->SetValueInt(ACTIVITY_TYPE, ACTIVITY_TYPE_DOWNLOAD, 1);
+    activity->SetValueStr(ACTIVITY_SERVEDGUID, m_store.m_pEpisode->GetGUID(), 1);
+    activity->SetValueInt(ACTIVITY_SERVEDDBID, m_pDB->GetDBID(), 1);
+    activity->SetValueStr(ACTIVITY_STATUSTEXT, QStringLiteral("Paused"), 1);
+    Command(RC_COMMAND_ADD_ACTIVITY, activity);
+    activity->Release(nullptr); // the activity list holds it
+
+    m_pCtrl->PerformMaintenance(DOWNLOADCTRL_ITEM_STARTUP);
+    EXPECT_EQ(m_pCtrl->GetPlannedMaintenance(DOWNLOADCTRL_ITEM_STARTUP), -1);
+    ASSERT_EQ(Started(), 1);
+    QMutexLocker locker(&m_lock);
+    ComRequest* request = m_aWorkers.first()->Request();
+    EXPECT_EQ(request->m_sURL, "http://127.0.0.1/left over");
+    EXPECT_EQ(request->m_pActivity, activity);
+    EXPECT_EQ(request->m_pResponsible, m_store.m_pEpisode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, StartUpTest, ::testing::Values(0, 2, -1));
 
 } // namespace
