@@ -2,11 +2,11 @@
 
 #include "database/GlobalRelationsCtrl.h"
 #include "database/RelationIds.h"
-#include "database/SettingsSchema.h"
 #include "download/CAuthenticationDlg.h"
 #include "download/ComRequest.h"
 #include "download/DownloadConstants.h"
 #include "download/DownloadCtrlConstants.h"
+#include "download/DownloadSettings.h"
 #include "download/DownloadThread.h"
 #include "download/RealDownloadWorker.h"
 #include "framework/Focusable.h"
@@ -15,7 +15,6 @@
 #include "framework/LumUserResourcesCtrl.h"
 #include "framework/PANELVIEWMESSAGE.h"
 #include "framework/PeriodicUpdateManager.h"
-#include "framework/Preferences.h"
 #include "platform/MessageBox.h"
 
 #include <QCoreApplication>
@@ -35,22 +34,6 @@ QMutex g_HookLock;
 CommunicationCtrl::WorkerFactory g_fnWorkerFactory;
 CommunicationCtrl::Clock g_fnClock;
 double g_dTimerScale = 1.0;
-
-QString SettingText(int setting)
-{
-    if (Preferences::GetCurrentPreferences())
-        return Preferences::GetCurrentPreferencesStringValue(setting);
-    for (const SettingsSchemaField& field : SettingsSchema::Fields()) {
-        if (field.iPosition == setting)
-            return QString::fromLatin1(field.sDefault);
-    }
-    return QString();
-}
-
-int SettingInt(int setting)
-{
-    return SettingText(setting).toInt();
-}
 
 void SetActivityText(Focusable* activity, const QString& text, int state, bool send)
 {
@@ -142,7 +125,7 @@ bool CommunicationCtrl::InitInstance()
 {
     m_nTickTimer = AddTimer(DOWNLOADCTRL_TICK_MS);
     if (LumUserResourcesCtrl::IsUserPlatformStarted()) {
-        const int startUp = SettingInt(Setting::DownloadAtStartUp);
+        const int startUp = DownloadSettings::GetInt(Setting::DownloadAtStartUp);
         if (startUp == 0)
             PlanMaintenance(DOWNLOADCTRL_ITEM_STARTUP, DOWNLOADCTRL_STARTUP_DELAY_S);
         else if (startUp > 0)
@@ -514,7 +497,7 @@ void CommunicationCtrl::UpdateSpeedShare()
     const int count = int(m_aActiveDownloads.size());
     if (count == 0)
         return;
-    const int limit = SettingInt(Setting::DownloadSpeedLimit);
+    const int limit = DownloadSettings::GetInt(Setting::DownloadSpeedLimit);
     double share = 0.0;
     if (!m_aActiveSynchs.isEmpty() && (limit == 0 || limit > DOWNLOADCTRL_FEED_SPEED_KB))
         share = double(DOWNLOADCTRL_FEED_SPEED_KB) / count;
@@ -535,7 +518,7 @@ int CommunicationCtrl::CheckDownloadQueue(int force)
         if (m_aQueuedDownloads.isEmpty() || GlobalRelationsCtrl::IsAllActivitiesFreezed()
             || m_bHoldDispatch)
             return started;
-        const int limit = SettingInt(Setting::SimDownloadLimit);
+        const int limit = DownloadSettings::GetInt(Setting::SimDownloadLimit);
         ComRequest* candidate = nullptr;
         if (force) {
             for (ComRequest* request : std::as_const(m_aQueuedDownloads)) {
@@ -585,7 +568,7 @@ int CommunicationCtrl::CheckSynchQueue()
     RecursiveLockGuard guard(m_csLock);
     int started = 0;
     while (!m_aSynchQueue.isEmpty()) {
-        const int limit = SettingInt(Setting::SimSynchLimit);
+        const int limit = DownloadSettings::GetInt(Setting::SimSynchLimit);
         ComRequest* candidate = m_aSynchQueue.first();
         if (limit > 0 && m_nActiveSynchs >= limit) {
             if (Focusable* activity = candidate->CreateRequestActivityItem(0))

@@ -3,6 +3,7 @@
 #include "download/CommunicationCtrl.h"
 #include "download/DownloadConstants.h"
 #include "download/DownloadCtrlConstants.h"
+#include "download/DownloadSettings.h"
 
 #include "database/ABrixDB.h"
 #include "database/GlobalRelationsCtrl.h"
@@ -13,7 +14,6 @@
 #include "framework/GlobalResourceCtrl.h"
 #include "framework/PANELVIEWMESSAGE.h"
 #include "framework/PeriodicUpdateManager.h"
-#include "framework/Preferences.h"
 #include "platform/MessageBox.h"
 #include "utilities/LumtekHTMLCtrl.h"
 #include "utilities/Utility.h"
@@ -25,27 +25,13 @@
 
 namespace {
 
-QString Text(int setting)
-{
-    return Preferences::GetCurrentPreferences()
-        ? Preferences::GetCurrentPreferencesStringValue(setting)
-        : QString();
-}
-
-int Int(int setting, int fallback)
-{
-    return Preferences::GetCurrentPreferences()
-        ? Preferences::GetCurrentPreferencesIntValue(setting)
-        : fallback;
-}
-
 // "C:" in an older settings file, or nothing, means the mount of the download folder.
 QString FreeSpacePath()
 {
-    const QString drive = Text(Setting::FreeSpaceCheckHardDrive);
+    const QString drive = DownloadSettings::GetString(Setting::FreeSpaceCheckHardDrive);
     if (drive.isEmpty()
         || QRegularExpression(QStringLiteral("^[A-Za-z]:[\\\\/]?$")).match(drive).hasMatch()) {
-        const QString base = Text(Setting::DownloadBase);
+        const QString base = DownloadSettings::GetString(Setting::DownloadBase);
         return base.isEmpty() ? QDir::homePath() : base;
     }
     return drive;
@@ -70,10 +56,11 @@ ActivityCtrl* Activities()
 
 QString CommunicationCtrl::IncompleteFolder()
 {
-    const QString folder = Text(Setting::IncompleteDownloadPath);
+    const QString folder = DownloadSettings::GetString(Setting::IncompleteDownloadPath);
     if (!folder.isEmpty())
         return folder;
-    return Text(Setting::DownloadBase) + '/' + QLatin1String(DOWNLOAD_INCOMPLETE_FOLDER);
+    return DownloadSettings::GetString(Setting::DownloadBase) + '/'
+        + QLatin1String(DOWNLOAD_INCOMPLETE_FOLDER);
 }
 
 QString CommunicationCtrl::EpisodeAddress(Focusable* episode)
@@ -346,8 +333,8 @@ void CommunicationCtrl::ResumeEpisodes(const QList<Focusable*>& episodes)
     if (GlobalRelationsCtrl::IsAllActivitiesFreezed()) {
         LumMessageBox(QStringLiteral("Download activies have been freezed due to low available\n"
                                      "space on your '%1' drive ( less than %2 MBs)")
-                          .arg(Text(Setting::FreeSpaceCheckHardDrive))
-                          .arg(Int(Setting::FreeSpaceThreshold, 20)),
+                          .arg(DownloadSettings::GetString(Setting::FreeSpaceCheckHardDrive))
+                          .arg(DownloadSettings::GetInt(Setting::FreeSpaceThreshold)),
             QStringLiteral("Lumvio"), MB_OK | MB_ICONWARNING);
         return;
     }
@@ -538,7 +525,7 @@ void CommunicationCtrl::MoveQueued(Focusable* activity, int up)
 
 void CommunicationCtrl::CheckFreeSpace()
 {
-    const int threshold = Int(Setting::FreeSpaceThreshold, 20);
+    const int threshold = DownloadSettings::GetInt(Setting::FreeSpaceThreshold);
     if (threshold <= 0) {
         GlobalRelationsCtrl::FreezeAllActivities(0);
         return;
@@ -552,7 +539,7 @@ void CommunicationCtrl::CheckFreeSpace()
         return;
     GlobalRelationsCtrl::FreezeAllActivities(1);
     LumMessageBox(QStringLiteral("There is no available space on '")
-            + Text(Setting::FreeSpaceCheckHardDrive)
+            + DownloadSettings::GetString(Setting::FreeSpaceCheckHardDrive)
             + QStringLiteral("'. Lumvio paused all download activities till you\n"
                              "will have more space. You can set this threshold value from "
                              "'Advanced Settings'\n segment of your Preferences."),
@@ -627,7 +614,7 @@ long CommunicationCtrl::GetPlannedMaintenance(int key)
 void CommunicationCtrl::CheckDownloadSchedule()
 {
     CheckFreeSpace();
-    const QString interval = Text(Setting::ScheduleInterval);
+    const QString interval = DownloadSettings::GetString(Setting::ScheduleInterval);
     if (interval.isEmpty())
         return;
     UnplanMaintenance(DOWNLOADCTRL_ITEM_WINDOW_START);
@@ -644,7 +631,9 @@ void CommunicationCtrl::StartScheduledDownload()
     UnplanMaintenance(DOWNLOADCTRL_ITEM_WINDOW_START);
     const OleDateTime now = Now();
     OleDateTime start, end;
-    if (!GetScheduleIntervalDate(Text(Setting::ScheduleInterval), now, start, end, 1) || end <= now)
+    if (!GetScheduleIntervalDate(
+            DownloadSettings::GetString(Setting::ScheduleInterval), now, start, end, 1)
+        || end <= now)
         return;
     StartResumedDownloads();
     PlanMaintenance(DOWNLOADCTRL_ITEM_WINDOW_END, (end - now).GetTotalSeconds());
@@ -655,7 +644,8 @@ void CommunicationCtrl::EndScheduledDownload()
     PauseAllDownloads();
     const OleDateTime now = Now();
     OleDateTime start, end;
-    const bool valid = GetScheduleIntervalDate(Text(Setting::ScheduleInterval), now, start, end, 0);
+    const bool valid = GetScheduleIntervalDate(
+        DownloadSettings::GetString(Setting::ScheduleInterval), now, start, end, 0);
     UnplanMaintenance(DOWNLOADCTRL_ITEM_WINDOW_END);
     if (valid)
         PlanMaintenance(DOWNLOADCTRL_ITEM_WINDOW_START, (start - now).GetTotalSeconds());
