@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QMutex>
+#include <QUrl>
 #include <atomic>
 
 namespace {
@@ -569,16 +570,23 @@ int CommunicationCtrl::CheckSynchQueue()
     int started = 0;
     while (!m_aSynchQueue.isEmpty()) {
         const int limit = DownloadSettings::GetInt(Setting::SimSynchLimit);
-        ComRequest* candidate = m_aSynchQueue.first();
-        if (limit > 0 && m_nActiveSynchs >= limit) {
-            if (Focusable* activity = candidate->CreateRequestActivityItem(0))
+        // Many feeds often live on one host, which refuses a client that opens too many
+        // connections at once: the limit holds per host too, and without a limit a host
+        // still gets no more than DOWNLOADCTRL_FEEDS_PER_HOST. A feed held back by its
+        // host lets the next feed of another host go first.
+        const int perHost = limit > 0 ? limit : DOWNLOADCTRL_FEEDS_PER_HOST;
+        const qsizetype index
+            = limit > 0 && m_nActiveSynchs >= limit ? -1 : NextSynchToStart(perHost);
+        if (index < 0) {
+            if (Focusable* activity = m_aSynchQueue.first()->CreateRequestActivityItem(0))
                 activity->SetValueStr(ACTIVITY_STATUSTEXT, QStringLiteral("Queued"), 1);
             return started;
         }
+        ComRequest* candidate = m_aSynchQueue.at(index);
         DownloadWorker* worker = GetDownloadThreadFromStack();
         if (!worker) {
             if (--candidate->m_nWorkerTries <= 0) {
-                m_aSynchQueue.removeFirst();
+                m_aSynchQueue.removeAt(index);
                 --m_nQueuedSynchs;
                 NotifyOrRelease(candidate, true);
             }
@@ -591,11 +599,30 @@ int CommunicationCtrl::CheckSynchQueue()
             activity->SetValueInt(ACTIVITY_SORTKEY, DOWNLOADCTRL_KEY_FEED, 1);
         m_aActiveSynchs.append(candidate);
         ++m_nActiveSynchs;
-        m_aSynchQueue.removeFirst();
+        m_aSynchQueue.removeAt(index);
         UpdateSpeedShare();
         started = 1;
     }
     return started;
+}
+
+// The first queued feed update whose host has fewer than perHost feed updates running;
+// -1 when every queued one waits for its host.
+qsizetype CommunicationCtrl::NextSynchToStart(int perHost) const
+{
+    QHash<QString, int> running;
+    for (ComRequest* request : m_aActiveSynchs)
+        ++running[HostOf(request->m_sURL)];
+    for (qsizetype i = 0; i < m_aSynchQueue.size(); ++i) {
+        if (running.value(HostOf(m_aSynchQueue.at(i)->m_sURL)) < perHost)
+            return i;
+    }
+    return -1;
+}
+
+QString CommunicationCtrl::HostOf(const QString& address)
+{
+    return QUrl(address).host().toLower();
 }
 
 void CommunicationCtrl::OnDownloadFinished(DownloadWorker* worker, ComRequest* request)

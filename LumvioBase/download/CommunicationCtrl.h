@@ -115,6 +115,8 @@ private:
     void OnTick();
     void OnRetryTimer(unsigned id);
     void OnDownloadFinished(DownloadWorker* worker, ComRequest* request);
+    qsizetype NextSynchToStart(int perHost) const;
+    static QString HostOf(const QString& address);
     void EndCancelled(DownloadWorker* worker, ComRequest* request);
 
     void AddIntoQueuedDownloads(ComRequest* request);

@@ -60,6 +60,10 @@ constexpr int DOWNLOADCTRL_OPTION_TEXT_BIT = 0x2;
 // A subscription tree node's field 11: the feed address, then "|" login and password.
 constexpr int TREEITEM_FEED_ADDRESS = 11;
 
+// Feed updates run at once against one host when no feed limit is set (the feed
+// limit's own default).
+constexpr int DOWNLOADCTRL_FEEDS_PER_HOST = 2;
+
 // The login dialog's template and control ids.
 enum : int {
     IDD_AUTHENTICATION = 3000,

@@ -177,6 +177,42 @@ TEST_F(DownloadCtrlTest, LimitTwo_ThirdStartsWhenOneEnds)
     EXPECT_EQ(first->m_nRefCount, 2); // only the test's look is left
 }
 
+TEST_F(DownloadCtrlTest, FeedChecks_NoMorePerHostThanTheLimitAndOtherHostsGoFirst)
+{
+    // Without a feed limit a host still gets two at once (its name in any letters); a
+    // feed held back by its host lets a later feed of another host start.
+    Preferences::SetCurrentPreferencesIntValue(Setting::SimSynchLimit, 0);
+    QList<ComRequest*> one;
+    for (const char* host :
+        { "feeds.example.invalid", "Feeds.Example.invalid", "FEEDS.example.invalid:80" })
+        one.append(
+            Queue(QStringLiteral("http://%1/f%2").arg(host).arg(one.size()), REQUEST_KIND_FEED));
+    ComRequest* other = Queue(QStringLiteral("http://other.invalid/f"), REQUEST_KIND_FEED);
+    EXPECT_NE(WorkerOf(one[0]), nullptr);
+    EXPECT_NE(WorkerOf(one[1]), nullptr);
+    EXPECT_EQ(WorkerOf(one[2]), nullptr);
+    EXPECT_NE(WorkerOf(other), nullptr);
+    EXPECT_EQ(m_pCtrl->GetIntStatistic(2), 3);
+    EXPECT_EQ(m_pCtrl->GetIntStatistic(4), 1);
+    WorkerOf(other)->Finish();
+    ASSERT_TRUE(WaitFor([&] { return m_pCtrl->GetIntStatistic(2) == 2; }));
+    EXPECT_EQ(WorkerOf(one[2]), nullptr);
+    WorkerOf(one[0])->Finish();
+    ASSERT_TRUE(WaitFor([&] { return WorkerOf(one[2]) != nullptr; }));
+
+    // With a limit of 1, one at a time in all.
+    Preferences::SetCurrentPreferencesIntValue(Setting::SimSynchLimit, 1);
+    WorkerOf(one[1])->Finish();
+    WorkerOf(one[2])->Finish();
+    ASSERT_TRUE(WaitFor([&] { return m_pCtrl->GetIntStatistic(2) == 0; }));
+    ComRequest* a = Queue(QStringLiteral("http://a.invalid/f"), REQUEST_KIND_FEED);
+    ComRequest* b = Queue(QStringLiteral("http://b.invalid/f"), REQUEST_KIND_FEED);
+    EXPECT_NE(WorkerOf(a), nullptr);
+    EXPECT_EQ(WorkerOf(b), nullptr);
+    WorkerOf(a)->Finish();
+    ASSERT_TRUE(WaitFor([&] { return WorkerOf(b) != nullptr; }));
+}
+
 TEST_F(DownloadCtrlTest, SameAddressWhileRunning_RefusedAsCancelled)
 {
     Queue(QStringLiteral("http://127.0.0.1/same"));
