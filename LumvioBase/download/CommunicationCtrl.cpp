@@ -373,13 +373,19 @@ void CommunicationCtrl::PauseWorker(DownloadWorker* worker)
 
 // A worker told to pause is ending its transfer already, and one cancelled on top of
 // that would stop without any report, leaving its request in work for good. So it is
-// cancelled through the request's flag alone, which it reads when its transfer ends.
+// cancelled through the request's flag alone. The worker may have read that flag before
+// it was set, so its report is taken as cancelled whatever it says (its partial file
+// noted now, while the episode still names it).
 void CommunicationCtrl::CancelWorker(DownloadWorker* worker, ComRequest* request)
 {
     if (request)
         request->m_bCancelled = 1;
-    if (!m_mPauseAsked.contains(worker))
+    if (!m_mPauseAsked.contains(worker)) {
         worker->Cancel();
+        return;
+    }
+    if (request && !m_mCancelAfterPause.contains(worker))
+        m_mCancelAfterPause.insert(worker, PartialFileOf(request));
 }
 
 void CommunicationCtrl::NotifyOrRelease(ComRequest* request, bool cancel)
@@ -632,6 +638,8 @@ void CommunicationCtrl::OnDownloadFinished(DownloadWorker* worker, ComRequest* r
         RecursiveLockGuard guard(m_csLock);
         if (!worker)
             return;
+        const bool cancelAfterPause = m_mCancelAfterPause.contains(worker);
+        const QString partial = m_mCancelAfterPause.take(worker);
         if (m_mAbandonedThreads.contains(worker)) {
             // The given-up transfer has ended; the worker may serve again.
             if (!IsResourceCtrlClosed()) {
@@ -648,6 +656,8 @@ void CommunicationCtrl::OnDownloadFinished(DownloadWorker* worker, ComRequest* r
         request->m_pWorker = nullptr;
         episode = IsEpisodeRequest(request);
         m_mURL2Thread.remove(address);
+        if (cancelAfterPause && !worker->IsRetrySoon())
+            EndCancelAfterPause(request, partial);
         if (worker->IsRetrySoon() && address != QLatin1String("null")) {
             // Back to the head of the queue; the worker has given back our reference.
             if (m_aActiveDownloads.contains(request))

@@ -118,6 +118,8 @@ private:
     qsizetype NextSynchToStart(int perHost) const;
     static QString HostOf(const QString& address);
     void EndCancelled(DownloadWorker* worker, ComRequest* request);
+    void EndCancelAfterPause(ComRequest* request, const QString& partial);
+    static QString PartialFileOf(ComRequest* request);
 
     void AddIntoQueuedDownloads(ComRequest* request);
     void AddIntoActiveDownloads(ComRequest* request);
@@ -176,8 +178,10 @@ private:
     QHash<ComRequest*, unsigned> m_mRequest2Timer;
     QHash<unsigned, unsigned> m_mTimerInterval;
     QHash<DownloadWorker*, int> m_mAbandonedThreads;
-    // Workers told to pause during their current transfer.
+    // Workers told to pause during their current transfer, and those of them cancelled
+    // since, with the partial file of their download.
     QHash<DownloadWorker*, int> m_mPauseAsked;
+    QHash<DownloadWorker*, QString> m_mCancelAfterPause;
     // Every worker made, by the key its reports carry; the controller owns them.
     QHash<quintptr, DownloadWorker*> m_mWorkers;
     QHash<ComRequest*, DownloadWorker*> m_mRequest2Worker;

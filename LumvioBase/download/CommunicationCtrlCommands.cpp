@@ -15,6 +15,7 @@
 #include "framework/PANELVIEWMESSAGE.h"
 #include "framework/PeriodicUpdateManager.h"
 #include "platform/MessageBox.h"
+#include "platform/SafeShell.h"
 #include "utilities/LumtekHTMLCtrl.h"
 #include "utilities/Utility.h"
 
@@ -45,6 +46,16 @@ void ResetEpisode(Focusable* episode)
         0, EPISODE_STATUS_IN_LIST | EPISODE_STATUS_DOWNLOADING | EPISODE_STATUS_STOPPED);
     episode->SaveFocusable();
     episode->BroadCastUpdate(0, PVNM_ITEM_UPDATED);
+}
+
+// The episode record an episode download serves, if it serves one.
+Focusable* EpisodeOf(ComRequest* request)
+{
+    Focusable* episode = request->m_pResponsible;
+    return request->m_nKind == REQUEST_KIND_EPISODE && episode
+            && episode->GetFocusableRelation() == RELATION_EPISODE
+        ? episode
+        : nullptr;
 }
 
 ActivityCtrl* Activities()
@@ -243,6 +254,9 @@ void CommunicationCtrl::CancelEpisodes(const QList<Focusable*>& episodes, int gi
         ActivityCtrl* activities = Activities();
         Focusable* activity
             = activities ? activities->GetActivityItem_wAssocFocGUID(episode->GetGUID()) : nullptr;
+        // The partial file lies in the folder its request was given, which is the
+        // settings' folder unless the request is gone.
+        QString folder = IncompleteFolder();
         if (activity) {
             ComRequest* found = nullptr;
             for (ComRequest* request : std::as_const(m_aQueuedDownloads)) {
@@ -269,6 +283,8 @@ void CommunicationCtrl::CancelEpisodes(const QList<Focusable*>& episodes, int gi
             activity->SetValueStr(ACTIVITY_STATUSTEXT, QStringLiteral("Cancelled"), 1);
             activity->SetValueInt(ACTIVITY_STATE, ACTIVITY_STATE_CANCELLED, 1);
             if (found) {
+                if (!found->m_sIncompleteFolder.isEmpty())
+                    folder = found->m_sIncompleteFolder;
                 found->m_bPaused = 0;
                 NotifyOrRelease(found, true);
             } else {
@@ -279,9 +295,9 @@ void CommunicationCtrl::CancelEpisodes(const QList<Focusable*>& episodes, int gi
             }
         }
         const QString saved = episode->GetFieldString(EPISODE_SAVEDFILE, 0);
-        if (!saved.isEmpty()) {
-            const QString path = IncompleteFolder() + '/' + saved.mid(2);
-            if (QFile::exists(path))
+        if (saved.startsWith(QLatin1String("0:")) && saved.size() > 2) {
+            const QString path = folder + '/' + saved.mid(2);
+            if (SafeShell::IsPathInside(path, folder))
                 QFile::remove(path);
         }
         ResetEpisode(episode);
@@ -306,6 +322,28 @@ void CommunicationCtrl::CancelEpisodes(const QList<Focusable*>& episodes, int gi
         m_bHoldDispatch = 0;
         UpdateQueueIndexValues(DOWNLOADCTRL_LIST_QUEUE);
     }
+}
+
+QString CommunicationCtrl::PartialFileOf(ComRequest* request)
+{
+    Focusable* episode = EpisodeOf(request);
+    if (!episode)
+        return QString();
+    const QString saved = episode->GetFieldString(EPISODE_SAVEDFILE, 0);
+    if (!saved.startsWith(QLatin1String("0:")) || saved.size() <= 2)
+        return QString();
+    return request->m_sIncompleteFolder + '/' + saved.mid(2);
+}
+
+// The worker ended a transfer that was paused and then cancelled, perhaps as paused:
+// the cancel wins, and what the worker wrote meanwhile goes with the partial file.
+void CommunicationCtrl::EndCancelAfterPause(ComRequest* request, const QString& partial)
+{
+    request->m_bCancelled = 1;
+    if (!partial.isEmpty() && SafeShell::IsPathInside(partial, request->m_sIncompleteFolder))
+        QFile::remove(partial);
+    if (Focusable* episode = EpisodeOf(request))
+        ResetEpisode(episode);
 }
 
 void CommunicationCtrl::CancelByAddress(const QString& address, int command, int param)

@@ -56,7 +56,9 @@ public:
     int IsRetryLater() override { return m_bRetryLater; }
 
     // Ends the transfer as the real worker does; retrySoon and retryLater as results.
-    void Finish(int retrySoon = 0, int retryLater = 0)
+    // beforeReport runs once the results are written, before the report is posted.
+    void Finish(
+        int retrySoon = 0, int retryLater = 0, const std::function<void()>& beforeReport = {})
     {
         ComRequest* request = nullptr;
         {
@@ -79,6 +81,8 @@ public:
             request->Release();
         else if (!request->SendDownloadDone())
             request->Release();
+        if (beforeReport)
+            beforeReport();
         request->Release();
         m_pController->PostThreadMessage(
             WM_DOWNLOAD_FINISHED, WPARAM(Key()), reinterpret_cast<LPARAM>(request));
@@ -501,23 +505,55 @@ TEST_P(CommandTest, Cancel_LeavesTheEngineAndDeletesThePartialFile)
 INSTANTIATE_TEST_SUITE_P(Stages, CommandTest,
     ::testing::Values(Stage::Running, Stage::Queued, Stage::RetryWaiting, Stage::Paused));
 
-TEST_F(DownloadCtrlTest, PauseThenCancel_RequestLeavesWithItsWorkerFree)
+// When a cancel that follows a pause meets the paused transfer: before the worker has
+// written its results, after that but before its report came, or once it is paused.
+enum class CancelMeets { Transfer, Report, PausedList };
+
+class PauseThenCancelTest : public DownloadCtrlTest,
+                            public ::testing::WithParamInterface<CancelMeets> { };
+
+TEST_P(PauseThenCancelTest, RequestLeavesFileGoesWorkerFree)
 {
+    QTemporaryDir folder;
+    m_sIncomplete = folder.path();
     Preferences::SetCurrentPreferencesIntValue(Setting::SimDownloadLimit, 1);
-    Focusable* episode = MakeEpisode(QStringLiteral("http://127.0.0.1/both"));
+    Focusable* episode = MakeEpisode(QStringLiteral("http://127.0.0.1/both.mp3"));
+    episode->SetValueStr(EPISODE_SAVEDFILE, QStringLiteral("0:both.mp3"), 1);
     ComRequest* request = QueueEpisode(episode);
     FakeWorker* worker = WorkerOf(request);
     ASSERT_NE(worker, nullptr);
+    QFile partial(folder.path() + "/both.mp3");
+    ASSERT_TRUE(partial.open(QIODevice::WriteOnly));
+    partial.close();
+
     Command(CMD_COM_PAUSE, episode);
-    Command(CMD_COM_CANCEL, episode);
-    worker->Finish();
-    ASSERT_TRUE(WaitFor([&] { return m_pCtrl->GetIntStatistic(1) == 0; }));
+    switch (GetParam()) {
+    case CancelMeets::Transfer:
+        Command(CMD_COM_CANCEL, episode);
+        worker->Finish();
+        break;
+    case CancelMeets::Report:
+        worker->Finish(0, 0, [&] { Command(CMD_COM_CANCEL, episode); });
+        break;
+    case CancelMeets::PausedList:
+        worker->Finish();
+        ASSERT_TRUE(WaitFor([&] { return m_pCtrl->GetIntStatistic(5) == 1; }));
+        Command(CMD_COM_CANCEL, episode);
+        break;
+    }
+    ASSERT_TRUE(WaitFor([&] { return request->m_nRefCount == 2; })); // the test's look
+    EXPECT_EQ(m_pCtrl->GetIntStatistic(1), 0);
     EXPECT_EQ(m_pCtrl->GetIntStatistic(5), 0);
-    EXPECT_EQ(request->m_nRefCount, 2);
+    EXPECT_TRUE(request->m_bCancelled);
+    EXPECT_FALSE(QFile::exists(folder.path() + "/both.mp3"));
+    EXPECT_TRUE(episode->GetFieldString(EPISODE_SAVEDFILE, 0).isEmpty());
     // The slot and the worker serve the next download.
     ComRequest* next = Queue(QStringLiteral("http://127.0.0.1/next"));
     ASSERT_TRUE(WaitFor([&] { return WorkerOf(next) == worker; }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Moments, PauseThenCancelTest,
+    ::testing::Values(CancelMeets::Transfer, CancelMeets::Report, CancelMeets::PausedList));
 
 TEST_F(DownloadCtrlTest, CancelDuringRetryLaterResult_OwnerToldAndRequestLeaves)
 {
