@@ -58,6 +58,17 @@ Focusable* EpisodeOf(ComRequest* request)
         : nullptr;
 }
 
+// The partial file the episode's saved-file field names in the incomplete-downloads
+// folder ("0:" and the name), when it lies inside that folder; empty otherwise.
+QString PartialFilePath(Focusable* episode, const QString& folder)
+{
+    const QString saved = episode->GetFieldString(EPISODE_SAVEDFILE, 0);
+    if (!saved.startsWith(QLatin1String("0:")) || saved.size() <= 2)
+        return QString();
+    const QString path = folder + '/' + saved.mid(2);
+    return SafeShell::IsPathInside(path, folder) ? path : QString();
+}
+
 ActivityCtrl* Activities()
 {
     return dynamic_cast<ActivityCtrl*>(GlobalResourceCtrl::GetResourceController(RCID_ACTIVITIES));
@@ -294,12 +305,9 @@ void CommunicationCtrl::CancelEpisodes(const QList<Focusable*>& episodes, int gi
                 GlobalResourceCtrl::InterpretGUICommand(&remove, nullptr);
             }
         }
-        const QString saved = episode->GetFieldString(EPISODE_SAVEDFILE, 0);
-        if (saved.startsWith(QLatin1String("0:")) && saved.size() > 2) {
-            const QString path = folder + '/' + saved.mid(2);
-            if (SafeShell::IsPathInside(path, folder))
-                QFile::remove(path);
-        }
+        const QString partial = PartialFilePath(episode, folder);
+        if (!partial.isEmpty())
+            QFile::remove(partial);
         ResetEpisode(episode);
     }
     for (Focusable* episode : std::as_const(running)) {
@@ -327,12 +335,7 @@ void CommunicationCtrl::CancelEpisodes(const QList<Focusable*>& episodes, int gi
 QString CommunicationCtrl::PartialFileOf(ComRequest* request)
 {
     Focusable* episode = EpisodeOf(request);
-    if (!episode)
-        return QString();
-    const QString saved = episode->GetFieldString(EPISODE_SAVEDFILE, 0);
-    if (!saved.startsWith(QLatin1String("0:")) || saved.size() <= 2)
-        return QString();
-    return request->m_sIncompleteFolder + '/' + saved.mid(2);
+    return episode ? PartialFilePath(episode, request->m_sIncompleteFolder) : QString();
 }
 
 // The worker ended a transfer that was paused and then cancelled, perhaps as paused:
@@ -340,7 +343,7 @@ QString CommunicationCtrl::PartialFileOf(ComRequest* request)
 void CommunicationCtrl::EndCancelAfterPause(ComRequest* request, const QString& partial)
 {
     request->m_bCancelled = 1;
-    if (!partial.isEmpty() && SafeShell::IsPathInside(partial, request->m_sIncompleteFolder))
+    if (!partial.isEmpty())
         QFile::remove(partial);
     if (Focusable* episode = EpisodeOf(request))
         ResetEpisode(episode);
