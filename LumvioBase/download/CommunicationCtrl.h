@@ -133,6 +133,7 @@ private:
     void StartOnWorker(ComRequest* request, DownloadWorker* worker);
     void PauseWorker(DownloadWorker* worker);
     void CancelWorker(DownloadWorker* worker, ComRequest* request);
+    bool CancelRunning(DownloadWorker* worker, ComRequest* request, int giveUp);
     void StartRetryTimer(ComRequest* request);
     void DropRetryTimer(ComRequest* request);
     DownloadWorker* WorkerOf(ComRequest* request) const;

@@ -316,14 +316,8 @@ void CommunicationCtrl::CancelEpisodes(const QList<Focusable*>& episodes, int gi
         DownloadWorker* worker = m_mURL2Thread.value(address);
         if (!worker)
             continue;
-        ComRequest* request = m_mURL2Request.value(address);
-        if (giveUp == 1 && request) {
-            DecrementActiveDownloads();
-            GiveUpWorker(worker, request);
-        } else {
-            CancelWorker(worker, request);
+        if (!CancelRunning(worker, m_mURL2Request.value(address), giveUp))
             ResetEpisode(episode);
-        }
     }
     {
         RecursiveLockGuard guard(m_csLock);
@@ -359,14 +353,23 @@ void CommunicationCtrl::CancelByAddress(const QString& address, int command, int
         PauseWorker(worker);
         return;
     }
-    ComRequest* request = m_mURL2Request.value(address);
-    if (param == 1 && request) {
-        if ((request->m_nKind == REQUEST_KIND_EPISODE))
-            DecrementActiveDownloads();
-        GiveUpWorker(worker, request);
-    } else {
+    CancelRunning(worker, m_mURL2Request.value(address), param);
+}
+
+// With giveUp 1 the worker is given up, so the request leaves and its slot is free at
+// once; true then. A worker told to pause is not: it is ending its transfer already,
+// and only its report can tell whether the cancel came in time for it, so that report
+// settles the cancel.
+bool CommunicationCtrl::CancelRunning(DownloadWorker* worker, ComRequest* request, int giveUp)
+{
+    if (giveUp != 1 || !request || m_mPauseAsked.contains(worker)) {
         CancelWorker(worker, request);
+        return false;
     }
+    if (request->m_nKind == REQUEST_KIND_EPISODE)
+        DecrementActiveDownloads();
+    GiveUpWorker(worker, request);
+    return true;
 }
 
 void CommunicationCtrl::ResumeEpisodes(const QList<Focusable*>& episodes)

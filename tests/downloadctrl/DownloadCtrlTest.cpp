@@ -506,8 +506,9 @@ INSTANTIATE_TEST_SUITE_P(Stages, CommandTest,
     ::testing::Values(Stage::Running, Stage::Queued, Stage::RetryWaiting, Stage::Paused));
 
 // When a cancel that follows a pause meets the paused transfer: before the worker has
-// written its results, after that but before its report came, or once it is paused.
-enum class CancelMeets { Transfer, Report, PausedList };
+// written its results, after that but before its report came (also as a cancel that
+// gives the worker up), or once it is paused.
+enum class CancelMeets { Transfer, Report, ReportGivingUp, PausedList };
 
 class PauseThenCancelTest : public DownloadCtrlTest,
                             public ::testing::WithParamInterface<CancelMeets> { };
@@ -535,6 +536,9 @@ TEST_P(PauseThenCancelTest, RequestLeavesFileGoesWorkerFree)
     case CancelMeets::Report:
         worker->Finish(0, 0, [&] { Command(CMD_COM_CANCEL, episode); });
         break;
+    case CancelMeets::ReportGivingUp:
+        worker->Finish(0, 0, [&] { Command(CMD_COM_CANCEL, episode, 1); });
+        break;
     case CancelMeets::PausedList:
         worker->Finish();
         ASSERT_TRUE(WaitFor([&] { return m_pCtrl->GetIntStatistic(5) == 1; }));
@@ -553,7 +557,8 @@ TEST_P(PauseThenCancelTest, RequestLeavesFileGoesWorkerFree)
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, PauseThenCancelTest,
-    ::testing::Values(CancelMeets::Transfer, CancelMeets::Report, CancelMeets::PausedList));
+    ::testing::Values(CancelMeets::Transfer, CancelMeets::Report, CancelMeets::ReportGivingUp,
+        CancelMeets::PausedList));
 
 TEST_F(DownloadCtrlTest, CancelDuringRetryLaterResult_OwnerToldAndRequestLeaves)
 {
