@@ -229,6 +229,13 @@ template <class Condition> bool HttpSession::Pump(Condition done, int idleTimeou
 
 void HttpSession::SetFailure(int curlCode)
 {
+    // A transfer stopped by Interrupt ends with whatever error its aborted callback gave
+    // (a write error, say); it is the interruption all the same.
+    if (m_bInterrupt && curlCode != CURLE_OK) {
+        m_eLastError = ErrorInterrupted;
+        m_sLastErrorText = QStringLiteral("Interrupted");
+        return;
+    }
     switch (curlCode) {
     case CURLE_OK:
         m_eLastError = ErrorNone;
