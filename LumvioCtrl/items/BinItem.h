@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -115,13 +116,18 @@ public:
     void GetMP3FieldOverwriteRule(int slot, int* on, int* mode, QString* text);
     void SetMP3FieldOverwriteRule(int slot, int on, int mode, const QString& text);
 
-    // Builds the context menu; the submenu "More Commands ..." comes with it.
+    // Builds the context menu that OpenFocusableProperties shows; the submenu "More
+    // Commands ..." comes with it.
     virtual void BuildContextMenu(CLumvioMenu* menu, int last);
 
 protected:
     // The tag writer of one file.
     virtual std::unique_ptr<MP3TagExtractor> CreateMP3TagExtractor();
     int IsTreeNode();
+    // The entries bins and channels share, from the separator after "Delete" to the
+    // submenu "More Commands ..."; the extras end the submenu.
+    void AppendInsideCommands(CLumvioMenu* menu, bool noDownloads, int sweeper,
+        const QString& sweeperLabel, const std::function<void(CLumvioMenu*)>& moreExtras);
     // The filter rule of a receiver of posts (1 keeps the post) or, with asSource, of a
     // source (1 rejects it).
     int MatchContentFilters(Focusable* post, int asSource);

@@ -36,38 +36,46 @@ void BinItem::BuildContextMenu(CLumvioMenu* menu, int)
     menu->AppendItem(CMD_DLG_MOVE_UNDER, QStringLiteral("Move"));
     menu->AppendItem(CMD_SUBS_DELETE_TREE_ITEMS, QStringLiteral("Delete"));
     if (!trash) {
-        menu->AppendSeparator();
-        menu->AppendItem(CMD_SUBS_MARK_ALL_READ, QStringLiteral("Mark all inside as played/read"));
-        menu->AppendItem(CMD_PLAYLIST_PLAY_NEW_IN_BIN, QStringLiteral("Play new episodes inside"));
-        menu->AppendItem(CMD_SUBS_DOWNLOAD_NEW, QStringLiteral("Download new episodes inside"));
-        menu->AppendSeparator();
-        auto* more = new CLumvioMenu(menu);
-        const bool downloadedBin = id == BIN_DOWNLOADED_EPISODES;
-        more->AppendItem(CMD_SUBS_MARK_ALL_UNREAD, QStringLiteral("Mark all as unplayed/unread"));
-        more->AppendSeparator();
-        more->AppendItem(CMD_PLAYLIST_PLAY_ALL_IN_BIN, QStringLiteral("Play all episodes inside"));
-        more->AppendItem(CMD_PLAYLIST_PLAY_DOWNLOADED_IN_BIN,
-            QStringLiteral("Play all downloaded episodes inside"));
-        more->AppendItem(CMD_PLAYLIST_ADD, QStringLiteral("Add all episodes to playlist"));
-        more->AppendItem(CMD_PLAYLIST_ADD_DOWNLOADED_IN_BIN,
-            QStringLiteral("Add all downloaded episodes to playlist"));
-        more->AppendSeparator();
-        more->AppendItem(
-            CMD_SUBS_DOWNLOAD, QStringLiteral("Download all episodes inside"), downloadedBin);
-        more->AppendItem(CMD_SUBS_ADD_TO_DOWNLOAD_LIST,
-            QStringLiteral("Add all to the download list"), downloadedBin);
-        more->AppendItem(CMD_SUBS_OPEN_DOWNLOAD_FOLDER, QStringLiteral("Open download folder"));
-        more->AppendSeparator();
-        more->AppendItem(CMD_SUBS_DELETE_RECORDS, QStringLiteral("Delete all inside"));
-        more->AppendItem(
-            CMD_SUBS_DELETE_ALL_BUT_NEWEST, QStringLiteral("Delete all but the newest one"));
-        more->AppendItem(CMD_SUBS_DELETE_READ, QStringLiteral("Delete all played/read posts"));
-        more->AppendItem(CMD_SUBS_RUN_SWEEPER_UNDER, QStringLiteral("Run Post Sweeper under"));
-        more->AppendSeparator();
-        more->AppendItem(
-            CMD_SUBS_EXPORT_DOWNLOADED, QStringLiteral("Export all downloaded episodes inside"));
-        menu->AppendPopup(more, QStringLiteral("More Commands ..."));
+        AppendInsideCommands(menu, id == BIN_DOWNLOADED_EPISODES, CMD_SUBS_RUN_SWEEPER_UNDER,
+            QStringLiteral("Run Post Sweeper under"), nullptr);
     }
     menu->AppendSeparator();
     menu->AppendItem(CMD_DLG_PROPERTIES, QStringLiteral("Properties           "));
+}
+
+void BinItem::AppendInsideCommands(CLumvioMenu* menu, bool noDownloads, int sweeper,
+    const QString& sweeperLabel, const std::function<void(CLumvioMenu*)>& moreExtras)
+{
+    menu->AppendSeparator();
+    menu->AppendItem(CMD_SUBS_MARK_ALL_READ, QStringLiteral("Mark all inside as played/read"));
+    menu->AppendItem(CMD_PLAYLIST_PLAY_NEW_IN_BIN, QStringLiteral("Play new episodes inside"));
+    menu->AppendItem(CMD_SUBS_DOWNLOAD_NEW, QStringLiteral("Download new episodes inside"));
+    menu->AppendSeparator();
+    auto* more = new CLumvioMenu(menu);
+    more->AppendItem(CMD_SUBS_MARK_ALL_UNREAD, QStringLiteral("Mark all as unplayed/unread"));
+    more->AppendSeparator();
+    more->AppendItem(CMD_PLAYLIST_PLAY_ALL_IN_BIN, QStringLiteral("Play all episodes inside"));
+    more->AppendItem(
+        CMD_PLAYLIST_PLAY_DOWNLOADED_IN_BIN, QStringLiteral("Play all downloaded episodes inside"));
+    more->AppendItem(CMD_PLAYLIST_ADD, QStringLiteral("Add all episodes to playlist"));
+    more->AppendItem(CMD_PLAYLIST_ADD_DOWNLOADED_IN_BIN,
+        QStringLiteral("Add all downloaded episodes to playlist"));
+    more->AppendSeparator();
+    more->AppendItem(
+        CMD_SUBS_DOWNLOAD, QStringLiteral("Download all episodes inside"), noDownloads);
+    more->AppendItem(
+        CMD_SUBS_ADD_TO_DOWNLOAD_LIST, QStringLiteral("Add all to the download list"), noDownloads);
+    more->AppendItem(CMD_SUBS_OPEN_DOWNLOAD_FOLDER, QStringLiteral("Open download folder"));
+    more->AppendSeparator();
+    more->AppendItem(CMD_SUBS_DELETE_RECORDS, QStringLiteral("Delete all inside"));
+    more->AppendItem(
+        CMD_SUBS_DELETE_ALL_BUT_NEWEST, QStringLiteral("Delete all but the newest one"));
+    more->AppendItem(CMD_SUBS_DELETE_READ, QStringLiteral("Delete all played/read posts"));
+    more->AppendItem(sweeper, sweeperLabel);
+    more->AppendSeparator();
+    more->AppendItem(
+        CMD_SUBS_EXPORT_DOWNLOADED, QStringLiteral("Export all downloaded episodes inside"));
+    if (moreExtras)
+        moreExtras(more);
+    menu->AppendPopup(more, QStringLiteral("More Commands ..."));
 }

@@ -427,13 +427,6 @@ void ChannelItem::SetChannelItem(ChannelItem* source, int asCopy, int copy)
 // ---- context menu
 // ---------------------------------------------------------------------------------
 
-int ChannelItem::OpenFocusableProperties(QPoint point, IIPanel* panel, int, int last)
-{
-    return CLumvioMenu::ShowForPanel(panel, point,
-        CLumvioMenu::TPM_LEFTBUTTON | CLumvioMenu::TPM_LEFTALIGN,
-        [this, last](CLumvioMenu* menu) { BuildContextMenu(menu, last); });
-}
-
 void ChannelItem::BuildContextMenu(CLumvioMenu* menu, int last)
 {
     const bool greyed = last != 0;
@@ -446,41 +439,14 @@ void ChannelItem::BuildContextMenu(CLumvioMenu* menu, int last)
         menu->AppendItem(CMD_SUBS_SYNCHRONIZE, QStringLiteral("Synchronize"));
     menu->AppendItem(CMD_DLG_MOVE_UNDER, QStringLiteral("Move                "), greyed);
     menu->AppendItem(CMD_SUBS_DELETE_TREE_ITEMS, QStringLiteral("Delete"));
-    menu->AppendSeparator();
-    menu->AppendItem(CMD_SUBS_MARK_ALL_READ, QStringLiteral("Mark all inside as played/read"));
-    menu->AppendItem(CMD_PLAYLIST_PLAY_NEW_IN_BIN, QStringLiteral("Play new episodes inside"));
-    menu->AppendItem(CMD_SUBS_DOWNLOAD_NEW, QStringLiteral("Download new episodes inside"));
-    menu->AppendSeparator();
-
-    auto* more = new CLumvioMenu(menu);
-    more->AppendItem(CMD_SUBS_MARK_ALL_UNREAD, QStringLiteral("Mark all as unplayed/unread"));
-    more->AppendSeparator();
-    more->AppendItem(CMD_PLAYLIST_PLAY_ALL_IN_BIN, QStringLiteral("Play all episodes inside"));
-    more->AppendItem(
-        CMD_PLAYLIST_PLAY_DOWNLOADED_IN_BIN, QStringLiteral("Play all downloaded episodes inside"));
-    more->AppendItem(CMD_PLAYLIST_ADD, QStringLiteral("Add all episodes to playlist"));
-    more->AppendItem(CMD_PLAYLIST_ADD_DOWNLOADED_IN_BIN,
-        QStringLiteral("Add all downloaded episodes to playlist"));
-    more->AppendSeparator();
-    more->AppendItem(CMD_SUBS_DOWNLOAD, QStringLiteral("Download all episodes inside"));
-    more->AppendItem(CMD_SUBS_ADD_TO_DOWNLOAD_LIST, QStringLiteral("Add all to the download list"));
-    more->AppendItem(CMD_SUBS_OPEN_DOWNLOAD_FOLDER, QStringLiteral("Open download folder"));
-    more->AppendSeparator();
-    more->AppendItem(CMD_SUBS_DELETE_RECORDS, QStringLiteral("Delete all inside"));
-    more->AppendItem(
-        CMD_SUBS_DELETE_ALL_BUT_NEWEST, QStringLiteral("Delete all but the newest one"));
-    more->AppendItem(CMD_SUBS_DELETE_READ, QStringLiteral("Delete all played/read posts"));
-    more->AppendItem(CMD_SUBS_RUN_SWEEPER, QStringLiteral("Run Post Sweeper inside"));
-    more->AppendSeparator();
-    more->AppendItem(
-        CMD_SUBS_EXPORT_DOWNLOADED, QStringLiteral("Export all downloaded episodes inside"));
-    more->AppendSeparator();
     const bool homepage = GetTreeItemType() == TREETYPE_CHANNEL && m_pChannelDescription
         && !m_pChannelDescription->GetChannelLink().isEmpty();
-    more->AppendItem(
-        CMD_SUBS_OPEN_HOMEPAGE, QStringLiteral("Open homepage of this feed"), !homepage);
-    menu->AppendPopup(more, QStringLiteral("More Commands ..."));
-
+    AppendInsideCommands(menu, false, CMD_SUBS_RUN_SWEEPER,
+        QStringLiteral("Run Post Sweeper inside"), [homepage](CLumvioMenu* more) {
+            more->AppendSeparator();
+            more->AppendItem(
+                CMD_SUBS_OPEN_HOMEPAGE, QStringLiteral("Open homepage of this feed"), !homepage);
+        });
     menu->AppendSeparator();
     menu->AppendItem(CMD_DLG_PROPERTIES, QStringLiteral("Properties               "), greyed);
 }

@@ -26,7 +26,6 @@ public:
     // Asks the dialog launcher about the files of the downloaded episodes, then deletes
     // the record from its store.
     int DeleteFocusable() override;
-    int OpenFocusableProperties(QPoint point, IIPanel* panel, int flag, int last) override;
     int GetFocusableImage() override;
     OleDateTime GetPublicationDateTime() override;
     OleDateTime GetReceiveDateTime() override;

@@ -265,13 +265,6 @@ void OPMLItem::StoreOutlines(ComRequest* request, const QList<Focusable*>& outli
 
 // ---- context menu -----------------------------------------------------------------------------
 
-int OPMLItem::OpenFocusableProperties(QPoint point, IIPanel* panel, int, int last)
-{
-    return CLumvioMenu::ShowForPanel(panel, point,
-        CLumvioMenu::TPM_LEFTBUTTON | CLumvioMenu::TPM_LEFTALIGN,
-        [this, last](CLumvioMenu* menu) { BuildContextMenu(menu, last); });
-}
-
 void OPMLItem::BuildContextMenu(CLumvioMenu* menu, int last)
 {
     const bool greyed = last != 0;

@@ -17,7 +17,6 @@ public:
     OPMLItem(ResourceController* origin, int relation);
     ~OPMLItem() override;
 
-    int OpenFocusableProperties(QPoint point, IIPanel* panel, int flag, int last) override;
     int GetFocusableImage() override;
     int IsResourceItem() override;
     // Reads the finished request's OPML document; owns the request from then on.

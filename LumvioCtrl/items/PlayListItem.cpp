@@ -43,13 +43,6 @@ int PlayListItem::IsResourceItem()
     return 0;
 }
 
-int PlayListItem::OpenFocusableProperties(QPoint point, IIPanel* panel, int, int last)
-{
-    return CLumvioMenu::ShowForPanel(panel, point,
-        CLumvioMenu::TPM_LEFTBUTTON | CLumvioMenu::TPM_LEFTALIGN,
-        [this, last](CLumvioMenu* menu) { BuildContextMenu(menu, last); });
-}
-
 void PlayListItem::BuildContextMenu(CLumvioMenu* menu, int last)
 {
     const bool smart = GetFieldBool(PLAYLIST_SMART) != 0;

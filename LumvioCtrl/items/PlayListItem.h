@@ -11,7 +11,6 @@ public:
     PlayListItem(ResourceController* origin, int relation);
     ~PlayListItem() override;
 
-    int OpenFocusableProperties(QPoint point, IIPanel* panel, int flag, int last) override;
     // 19 for a smart or flagged playlist, else 17.
     int GetFocusableImage() override;
     int IsTreeItemFocusable() override;

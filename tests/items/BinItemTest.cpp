@@ -133,6 +133,19 @@ TEST_F(BinItems, Load_MakesOneRegisteredStoreInTheControllersFolder_NoneForMyIPo
     EXPECT_EQ(myIPod.GetPostCtrlID(), -1);
 }
 
+TEST_F(BinItems, Load_TwoThreadsAskingForTheStoreGetTheSameOne)
+{
+    RecordingController* tree = AddController(RCID_SUBSCRIPTIONS);
+    BinItem bin(tree, RELATION_TREEITEM);
+    bin.SetGUID(QStringLiteral("R7_G13"));
+    PostCtrl* other = nullptr;
+    std::thread asker([&] { other = bin.GetPostCtrl(0); });
+    PostCtrl* mine = bin.GetPostCtrl(0);
+    asker.join();
+    EXPECT_NE(mine, nullptr);
+    EXPECT_EQ(mine, other);
+}
+
 TEST_F(BinItems, Caption_ShowsTheUnreadCount)
 {
     BinItem bin(nullptr, RELATION_TREEITEM);
@@ -481,39 +494,16 @@ TEST_F(BinItems, ContextMenu_PlainBin_TrashBin_DownloadedEpisodes)
     bin.SetGUID(QStringLiteral("R7_G12"));
     CLumvioMenu menu;
     bin.BuildContextMenu(&menu, 0);
-    const QStringList expected = {
+    QStringList expected = {
         "Open|29834",
         "New Folder ...      |29200",
         "-",
         "Synchronize under   |29121",
         "Move|29216",
         "Delete|29118",
-        "-",
-        "Mark all inside as played/read|29115",
-        "Play new episodes inside|29916",
-        "Download new episodes inside|29176",
-        "-",
-        "More Commands ...>",
-        "  Mark all as unplayed/unread|29116",
-        "  -",
-        "  Play all episodes inside|29909",
-        "  Play all downloaded episodes inside|29910",
-        "  Add all episodes to playlist|29902",
-        "  Add all downloaded episodes to playlist|29911",
-        "  -",
-        "  Download all episodes inside|29124",
-        "  Add all to the download list|29125",
-        "  Open download folder|29178",
-        "  -",
-        "  Delete all inside|29128",
-        "  Delete all but the newest one|29174",
-        "  Delete all played/read posts|29138",
-        "  Run Post Sweeper under|29165",
-        "  -",
-        "  Export all downloaded episodes inside|29119",
-        "-",
-        "Properties           |29209",
     };
+    expected += InsideCommandRows(QStringLiteral("Run Post Sweeper under|29165"));
+    expected += { "-", "Properties           |29209" };
     EXPECT_EQ(MenuRows(&menu), expected);
 
     BinItem trash(nullptr, RELATION_TREEITEM);

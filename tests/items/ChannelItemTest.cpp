@@ -11,9 +11,12 @@
 #include "platform/SecretBox.h"
 #include "posts/PostCtrl.h"
 
+#include <QDir>
 #include <QFile>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 const QString Address = QStringLiteral("http://feed.example/rss");
@@ -30,6 +33,24 @@ QString Field(ChannelItem& channel)
 {
     return channel.GetFieldString(TREEITEM_FEEDADDRESS, 0);
 }
+
+// An episode held as a store holds it, for filter checks on another thread.
+struct HeldEpisodeForThreads {
+    HeldEpisodeForThreads()
+        : m_pRecord(new PodcastItem(nullptr))
+    {
+        m_pRecord->ReserveHeader(99);
+        m_pRecord->Reserve();
+        m_pRecord->SetValueStr(PODCAST_TITLE, QStringLiteral("a word"), 1);
+        m_pRecord->SetFullyLoaded(1);
+    }
+    ~HeldEpisodeForThreads()
+    {
+        while (!m_pRecord->Release(nullptr)) { }
+        m_pRecord->ReleaseHeader(99);
+    }
+    PodcastItem* m_pRecord;
+};
 
 // Episodes inserted into the channel's store, as a refresh inserts them.
 QList<PodcastItem*> InsertEpisodes(ChannelItem& channel, QList<int> statuses)
@@ -229,41 +250,17 @@ TEST_F(Channels, Menu_SynchOrCancel_HomepageOnlyWithALink_Greying)
     ChannelItem channel(nullptr, RELATION_TREEITEM);
     CLumvioMenu menu;
     channel.BuildContextMenu(&menu, 0);
-    const QStringList expected = {
+    QStringList expected = {
         "Open|29834",
         "New Folder ...      |29200",
         "-",
         "Synchronize|29121",
         "Move                |29216",
         "Delete|29118",
-        "-",
-        "Mark all inside as played/read|29115",
-        "Play new episodes inside|29916",
-        "Download new episodes inside|29176",
-        "-",
-        "More Commands ...>",
-        "  Mark all as unplayed/unread|29116",
-        "  -",
-        "  Play all episodes inside|29909",
-        "  Play all downloaded episodes inside|29910",
-        "  Add all episodes to playlist|29902",
-        "  Add all downloaded episodes to playlist|29911",
-        "  -",
-        "  Download all episodes inside|29124",
-        "  Add all to the download list|29125",
-        "  Open download folder|29178",
-        "  -",
-        "  Delete all inside|29128",
-        "  Delete all but the newest one|29174",
-        "  Delete all played/read posts|29138",
-        "  Run Post Sweeper inside|29151",
-        "  -",
-        "  Export all downloaded episodes inside|29119",
-        "  -",
-        "  Open homepage of this feed|29179 (grey)",
-        "-",
-        "Properties               |29209",
     };
+    expected += InsideCommandRows(QStringLiteral("Run Post Sweeper inside|29151"));
+    expected += { "  -", "  Open homepage of this feed|29179 (grey)", "-",
+        "Properties               |29209" };
     EXPECT_EQ(MenuRows(&menu), expected);
 
     auto* description = new ChannelDescription();
@@ -348,4 +345,37 @@ TEST_F(Channels, CancelSync_GoesToTheDownloadController)
     EXPECT_EQ(channel.IsCancelRequested(), 1);
     ASSERT_EQ(downloads->m_aCommands.size(), 2);
     EXPECT_EQ(downloads->m_aCommands[1].m_pRecord, &channel);
+}
+
+TEST_F(Channels, AddressAndFilters_ReadOnOneThreadWhileAnotherWrites)
+{
+    ChannelItem channel(nullptr, RELATION_TREEITEM);
+    const QString first = QStringLiteral("http://first.example/rss");
+    const QString second = QStringLiteral("http://second.example/feed/with/a/longer/address");
+    channel.SetChannelFeedAddress(first);
+    HeldEpisodeForThreads post;
+    constexpr int Rounds = 2000;
+    std::atomic<bool> wrong { false };
+    std::thread writer([&] {
+        for (int i = 0; i < Rounds; ++i) {
+            channel.SetChannelFeedAddress(i % 2 ? first : second);
+            channel.SetChannelAuthentication(QStringLiteral("ann"), QString::number(i));
+            auto filter = std::make_unique<ContentFilter>();
+            filter->AddFilteredStringItem(
+                QStringLiteral("word"), RELATION_EPISODE, PODCAST_TITLE, 0);
+            channel.AddContentFilter(filter.get(), 1);
+            channel.RemoveContentFilter(filter.get());
+        }
+    });
+    for (int i = 0; i < Rounds; ++i) {
+        const QString address = channel.GetChannelFeedAddress();
+        if (address != first && address != second)
+            wrong = true;
+        channel.GetChannelPassword();
+        channel.CheckPostAgainstFilters(post.m_pRecord, 0);
+        channel.GetContentFilters();
+    }
+    writer.join();
+    EXPECT_FALSE(wrong);
+    EXPECT_EQ(channel.GetChannelPassword(), QString::number(Rounds - 1));
 }

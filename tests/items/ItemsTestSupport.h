@@ -104,6 +104,21 @@ inline QStringList MenuRows(const QMenu* menu, const QString& indent = QString()
     return rows;
 }
 
+// The rows bins and channels share, from the separator after "Delete" to the end of the
+// submenu "More Commands ...", with the sweeper entry of the item.
+inline QStringList InsideCommandRows(const QString& sweeperRow)
+{
+    return { "-", "Mark all inside as played/read|29115", "Play new episodes inside|29916",
+        "Download new episodes inside|29176", "-", "More Commands ...>",
+        "  Mark all as unplayed/unread|29116", "  -", "  Play all episodes inside|29909",
+        "  Play all downloaded episodes inside|29910", "  Add all episodes to playlist|29902",
+        "  Add all downloaded episodes to playlist|29911", "  -",
+        "  Download all episodes inside|29124", "  Add all to the download list|29125",
+        "  Open download folder|29178", "  -", "  Delete all inside|29128",
+        "  Delete all but the newest one|29174", "  Delete all played/read posts|29138",
+        "  " + sweeperRow, "  -", "  Export all downloaded episodes inside|29119" };
+}
+
 // The registry and the record kinds of the controllers library, a settings record, and
 // a folder of its own for the stores, as while the program runs.
 class ItemsTest : public ::testing::Test {
