@@ -169,21 +169,15 @@ StoredFrame FindFrameV23(const QByteArray& file, const QByteArray& id, int index
     return result;
 }
 
-static GstDiscovererInfo* Discover(const QString& path)
-{
-    GstDiscoverer* discoverer = gst_discoverer_new(60 * GST_SECOND, nullptr);
-    if (!discoverer)
-        return nullptr;
-    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
-    GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer, uri.constData(), nullptr);
-    g_object_unref(discoverer);
-    return info;
-}
-
 QMap<QString, QString> DiscoveredTags(const QString& path)
 {
     QMap<QString, QString> tags;
-    GstDiscovererInfo* info = Discover(path);
+    GstDiscoverer* discoverer = gst_discoverer_new(60 * GST_SECOND, nullptr);
+    if (!discoverer)
+        return tags;
+    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+    GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer, uri.constData(), nullptr);
+    g_object_unref(discoverer);
     if (!info)
         return tags;
     if (const GstTagList* list = gst_discoverer_info_get_tags(info)) {
@@ -200,15 +194,20 @@ QMap<QString, QString> DiscoveredTags(const QString& path)
     return tags;
 }
 
-double DiscoveredDuration(const QString& path)
+double DecodedSeconds(const QString& path)
 {
-    GstDiscovererInfo* info = Discover(path);
-    if (!info)
+    constexpr int Rate = 8000;
+    const QString raw = path + QStringLiteral(".raw");
+    if (!RunPipeline(
+            QStringLiteral("filesrc location=\"%1\" ! decodebin ! audioconvert ! audioresample ! "
+                           "audio/x-raw,format=S16LE,channels=1,rate=%2 ! filesink location=\"%3\"")
+                .arg(path)
+                .arg(Rate)
+                .arg(raw)))
         return -1;
-    const GstClockTime duration = gst_discoverer_info_get_duration(info);
-    const bool ok = gst_discoverer_info_get_result(info) == GST_DISCOVERER_OK;
-    gst_discoverer_info_unref(info);
-    return ok && GST_CLOCK_TIME_IS_VALID(duration) ? double(duration) / GST_SECOND : -1;
+    const double seconds = double(QFile(raw).size()) / 2 / Rate;
+    QFile::remove(raw);
+    return seconds;
 }
 
 void MediaFixture::SetUp()

@@ -53,8 +53,8 @@ StoredFrame FindFrameV23(const QByteArray& file, const QByteArray& id, int index
 
 // Tags as GStreamer's own ID3 reader sees them: tag name -> first string value.
 QMap<QString, QString> DiscoveredTags(const QString& path);
-// Playing time in seconds as GStreamer measures it, -1 on failure.
-double DiscoveredDuration(const QString& path);
+// Playing time in seconds of the samples GStreamer decodes from the file, -1 on failure.
+double DecodedSeconds(const QString& path);
 
 // A test with its own temporary folder and GStreamer ready.
 class MediaFixture : public ::testing::Test {
