@@ -558,7 +558,7 @@ TEST_F(DownloadTest, Feed_CompressedBody_IsAskedForAndDecoded)
     for (const auto& [coding, encoded] : { std::pair { QByteArray("gzip"), gzipped },
              std::pair { QByteArray("deflate"), deflated } }) {
         m_server.ClearRequests();
-        m_server.SetHandler([&](const Request&) {
+        m_server.SetHandler([&, coding = coding, encoded = encoded](const Request&) {
             Response response;
             response.m_aBody = encoded;
             response.Header("Content-Encoding", coding);
