@@ -6,14 +6,9 @@
 // Each form runs in a child process of its own, so that the peak of one does not hide
 // the other. The "ratio:" lines set the memory per record against the text it holds.
 //   record_memory [record count]
-#include "database/BoolItem.h"
-#include "database/DateItem.h"
-#include "database/DoubleItem.h"
-#include "database/IntItem.h"
-#include "database/Item.h"
-#include "database/LongItem.h"
 #include "database/RelationIds.h"
 #include "framework/Focusable.h"
+#include "framework/LibraryEntry.h"
 
 #include <QFile>
 
@@ -105,14 +100,9 @@ int Measure(int count, bool full)
 int main(int argc, char** argv)
 {
     const int count = argc > 1 ? std::atoi(argv[1]) : 500000;
-    if (count <= 0)
+    // The value pools are made when the library is loaded.
+    if (count <= 0 || !IsLibraryAttached())
         return 1;
-    Item::InitializeItemCache();
-    DoubleItem::InitializeDoubleItemCache();
-    DateItem::InitializeDateItemCache();
-    IntItem::InitializeIntItemCache();
-    BoolItem::InitializeBoolItemCache();
-    LongItem::InitializeLongItemCache();
     std::printf("record state: %d bytes\n", Focusable::GetFocusableImplSize());
     std::fflush(stdout);
     int failed = 0;
