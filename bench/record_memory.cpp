@@ -108,8 +108,11 @@ int main(int argc, char** argv)
     int failed = 0;
     for (const bool full : { false, true }) {
         const pid_t child = fork();
-        if (child == 0)
-            _exit(Measure(count, full));
+        if (child == 0) {
+            const int result = Measure(count, full);
+            std::fflush(stdout);
+            _exit(result);
+        }
         int status = 0;
         if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)
             || WEXITSTATUS(status) != 0)
