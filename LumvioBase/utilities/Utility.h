@@ -48,7 +48,8 @@ public:
     static QString ValidateString(const QString& text, const QString& postAddress = QString());
     // Replaces the escapes "\00" + two hex digits by their character.
     static QString EncodeUnicode(const QString& text);
-    // Wraps every occurrence of each word, outside tags, in a highlight span.
+    // Wraps every occurrence of each word, outside tags and character references, in a
+    // highlight span.
     static QString HighlightWords(const QString& text, const QStringList* words);
 
     // --- Text files and code pages (UtilityFiles.cpp) ---
