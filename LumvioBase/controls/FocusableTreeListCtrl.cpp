@@ -156,6 +156,8 @@ void FocusableTreeListCtrl::FillPanelView(PANELVIEWMESSAGE* message, ContentFilt
         if (record && self)
             InsertFocusable(record, m_bCumulativeInsertion);
     }
+    if (self)
+        KeepShownRecordsMapped(records);
     releaseAll();
     if (!self)
         return;
@@ -165,6 +167,22 @@ void FocusableTreeListCtrl::FillPanelView(PANELVIEWMESSAGE* message, ContentFilt
     UpdateChildPanel(GetSelectedFocusable(), nullptr);
     m_bLoading = 0;
     update();
+}
+
+void FocusableTreeListCtrl::KeepShownRecordsMapped(const QList<Focusable*>& records)
+{
+    for (Focusable* record : records) {
+        if (!record)
+            continue;
+        const QString guid = record->GetGUID();
+        if (m_mGUID2Focusable.value(guid, nullptr) != record)
+            continue;
+        Focusable* shown = GetFocusable(GetViewableItem(record));
+        if (shown)
+            m_mGUID2Focusable.insert(guid, shown);
+        else
+            m_mGUID2Focusable.remove(guid);
+    }
 }
 
 RowItem* FocusableTreeListCtrl::InsertTopLevel(Focusable* record, int cumulative)
@@ -374,16 +392,21 @@ int FocusableTreeListCtrl::DeleteFocusableRow(Focusable* record, RowItem** rowOu
 
 // --- Selection ---
 
+void FocusableTreeListCtrl::AppendRecords(const QList<RowItem*>& rows, QList<Focusable*>* records)
+{
+    for (RowItem* row : rows) {
+        if (Focusable* record = GetFocusable(row))
+            records->append(record);
+    }
+}
+
 void FocusableTreeListCtrl::GetSelectedFocusables(QList<Focusable*>* records)
 {
     if (!records)
         return;
     QList<RowItem*> rows;
     GetSelectedRows(&rows);
-    for (RowItem* row : std::as_const(rows)) {
-        if (Focusable* record = GetFocusable(row))
-            records->append(record);
-    }
+    AppendRecords(rows, records);
 }
 
 void FocusableTreeListCtrl::GetCheckedFocusables(QList<Focusable*>* records)
@@ -392,10 +415,7 @@ void FocusableTreeListCtrl::GetCheckedFocusables(QList<Focusable*>* records)
         return;
     QList<RowItem*> rows;
     GetCheckedRows(&rows);
-    for (RowItem* row : std::as_const(rows)) {
-        if (Focusable* record = GetFocusable(row))
-            records->append(record);
-    }
+    AppendRecords(rows, records);
 }
 
 RowItem* FocusableTreeListCtrl::GetRow_withGUID(const QString& guid)

@@ -73,6 +73,11 @@ protected:
 private:
     RowItem* InsertTopLevel(Focusable* record, int cumulative);
     RowItem* InsertUnder(Focusable* record, RowItem* parentRow, int cumulative);
+    // The map keeps no reference: after a fill it holds only records the panel shows (a
+    // link's target rather than the link, which the fill's release may free).
+    void KeepShownRecordsMapped(const QList<Focusable*>& records);
+    // The records of the rows, in order; rows without a record are left out.
+    void AppendRecords(const QList<RowItem*>& rows, QList<Focusable*>* records);
     // Takes the record out of the three maps, the entries of its row alone.
     void ForgetRecord(Focusable* record, const QString& guid, RowItem* row);
     // Takes the record of the row out of the maps and gives its reference back.

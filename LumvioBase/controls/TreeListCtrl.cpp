@@ -322,6 +322,13 @@ void TreeListCtrl::ForgetRows(const RowItem* root, bool subtree)
 
 void TreeListCtrl::OnDeletingRow(RowItem*, int) { }
 
+RowItem* TreeListCtrl::RowInPlace(const QList<RowItem*>& rows, qsizetype at, RowItem* none)
+{
+    if (at < rows.size())
+        return rows.at(at);
+    return at > 0 ? rows.at(at - 1) : none;
+}
+
 int TreeListCtrl::DeleteRow(RowItem* row, int silent)
 {
     if (!row)
@@ -343,15 +350,8 @@ int TreeListCtrl::DeleteRow(RowItem* row, int silent)
         ResetTotalWidth();
         ForgetRows(row, false);
         OnDeletingRow(row, 0);
-        if (wasCurrent) {
-            const QList<RowItem*>& siblings = parent->m_aChildren;
-            RowItem* next = parent;
-            if (at < siblings.size())
-                next = siblings.at(at);
-            else if (at > 0)
-                next = siblings.at(at - 1);
-            SelectRow(next, silent, 0, 0, 0, 1);
-        }
+        if (wasCurrent)
+            SelectRow(RowInPlace(parent->m_aChildren, at, parent), silent, 0, 0, 0, 1);
         // The children move up to the parent; the rows they show count now.
         const QList<RowItem*> children = std::exchange(row->m_aChildren, {});
         int shownAfter = 0;
@@ -379,14 +379,8 @@ int TreeListCtrl::DeleteRow(RowItem* row, int silent)
     const bool selectionGone = m_pCurrentRow && IsInSubtree(m_pCurrentRow, row);
     ForgetRows(row, true);
     OnDeletingRow(row, 1);
-    if (selectionGone && self) {
-        RowItem* next = nullptr;
-        if (at < m_aRows.size())
-            next = m_aRows.at(at);
-        else if (at > 0)
-            next = m_aRows.at(at - 1);
-        SelectRow(next, silent, 0, 0, 0, 1);
-    }
+    if (selectionGone && self)
+        SelectRow(RowInPlace(m_aRows, at, nullptr), silent, 0, 0, 0, 1);
     delete row;
     return 1;
 }

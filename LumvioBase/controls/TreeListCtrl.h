@@ -310,6 +310,8 @@ private:
     // into its subtree.
     void ForgetRows(const RowItem* root, bool subtree);
     void AttachChild(RowItem* parent, RowItem* child);
+    // The row that took the place of a deleted one, else the one before it, else none.
+    static RowItem* RowInPlace(const QList<RowItem*>& rows, qsizetype at, RowItem* none);
     void DeselectAll(RowItem* except);
     int SelectedRowCount();
     void SelectAndShow(RowItem* row);

@@ -3,12 +3,6 @@
 #include "controls/FocusableTreeListCtrl.h"
 #include "controls/TextColumnItem.h"
 #include "controls/TreeListCtrlGeometry.h"
-#include "database/BoolItem.h"
-#include "database/DateItem.h"
-#include "database/DoubleItem.h"
-#include "database/GlobalRelationsCtrl.h"
-#include "database/IntItem.h"
-#include "database/LongItem.h"
 #include "database/RelationIds.h"
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
@@ -19,36 +13,6 @@
 #include <QFontMetrics>
 
 namespace {
-
-// The value pools and record kinds the records need, as the library sets them up.
-class RecordsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        Item::InitializeItemCache();
-        DoubleItem::InitializeDoubleItemCache();
-        DateItem::InitializeDateItemCache();
-        IntItem::InitializeIntItemCache();
-        BoolItem::InitializeBoolItemCache();
-        LongItem::InitializeLongItemCache();
-        m_pRelations = std::make_unique<GlobalRelationsCtrl>();
-    }
-    void TearDown() override
-    {
-        m_pRelations.reset();
-        Item::ReleaseItemCache();
-        DoubleItem::ReleaseDoubleItemCache();
-        DateItem::ReleaseDateItemCache();
-        IntItem::ReleaseIntItemCache();
-        LongItem::ReleaseLongItemCache();
-        BoolItem::ReleaseBoolItemCache();
-    }
-
-private:
-    std::unique_ptr<GlobalRelationsCtrl> m_pRelations;
-};
-[[maybe_unused]] auto* const g_pEnvironment
-    = ::testing::AddGlobalTestEnvironment(new RecordsEnvironment);
 
 // A tree node of the subscription tree that counts its holds, its openings and its
 // life.
