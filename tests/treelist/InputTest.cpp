@@ -158,6 +158,26 @@ TEST_F(Input, ExpandButtonAndCheckBox_ReportWithoutSelecting)
     EXPECT_TRUE(m_pParent->Of(WM_TREELIST_SELCHANGE).isEmpty());
 }
 
+// The width of a list of several columns stays the sum of its columns after an expand
+// button: its rows stay as wide as the columns and can be clicked.
+TEST_F(Input, SeveralColumns_RowsStayClickableAfterAnExpandButton)
+{
+    m_pList->ClearHeaderColumns();
+    m_pList->InsertHeaderColumn(0, 200, QStringLiteral("Name"), TLCF_TREE_COLUMN, -1, -1, -1);
+    m_pList->InsertHeaderColumn(1, 100, QStringLiteral("Size"), 0, -1, -1, -1);
+    RowItem* parent = Add(QStringLiteral("parent"));
+    Add(QStringLiteral("child"), parent);
+    RowItem* other = Add(QStringLiteral("other"));
+    ShowAndPaint();
+    Click(parent->m_rcExpandButton.center());
+    ASSERT_EQ(parent->m_bExpanded, 0);
+    EXPECT_EQ(m_pList->m_nTotalWidth, 300);
+    Paint();
+    EXPECT_EQ(other->m_rcRow.width(), 300);
+    Click(Centre(other));
+    EXPECT_EQ(m_pList->GetSelectedRow(), other);
+}
+
 TEST_F(Input, RightClick_SelectsWithoutReport_ThenSends28003WithThePoint)
 {
     Add(QStringLiteral("a"));

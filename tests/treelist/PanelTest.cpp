@@ -145,6 +145,9 @@ TEST_F(Panel, FillFromController_NestsByParentGUID_AndGivesEveryReferenceBack)
     Node* alone = Make(16, -1, QStringLiteral("Alone"));
     Controller({ deeper, inside, folder, alone });
 
+    List()->SetResourceControllerID(ControllerID);
+    GlobalResourceCtrl::RegisterPanel(List(), ControllerID, 0);
+    ASSERT_EQ(List()->IsResourceRegistered(ControllerID), 1);
     FillFromController();
     EXPECT_EQ(TopTexts(), QStringList({ "Alone", "Folder" }));
     EXPECT_EQ(RowOf(inside)->m_pParent, RowOf(folder));
@@ -158,6 +161,7 @@ TEST_F(Panel, FillFromController_NestsByParentGUID_AndGivesEveryReferenceBack)
     List()->ClearPanel(1, 1);
     EXPECT_TRUE(List()->m_aRows.isEmpty());
     EXPECT_TRUE(List()->m_mGUID2Row.isEmpty());
+    EXPECT_EQ(List()->IsResourceRegistered(ControllerID), 0) << "it left the registry";
     ExpectOnlyOwnHolds();
 }
 
@@ -395,6 +399,53 @@ TEST_F(Panel, DoubleClick_OpensSelectsOrDoesNothing)
     List()->Notify(WM_TREELIST_RCLICK, RowOf(node), -1, 0, 0, &hit);
     EXPECT_EQ(node->m_aPropertiesAt.size(), 1);
     List()->ClearPanel(1, 1);
+}
+
+// A child panel that keeps what each fill message carried.
+class ChildPanel : public IPanel {
+public:
+    QPointer<QObject> GetCWnd() override { return nullptr; }
+    LRESULT OnSendPanelMessage(unsigned message, WPARAM, LPARAM lParam) override
+    {
+        const auto* fill = reinterpret_cast<const PANELVIEWMESSAGE*>(lParam);
+        m_aFills.append(
+            { message, fill ? fill->m_nCommand : -1, fill ? fill->m_pFocusable : nullptr });
+        return 1;
+    }
+    struct Fill {
+        unsigned message;
+        int command;
+        Focusable* record;
+    };
+    QList<Fill> m_aFills;
+};
+
+TEST_F(Panel, Selection_FillsTheChildPanelsWithTheSelectedRecord)
+{
+    Node* a = Make(140, -1, QStringLiteral("A"));
+    Node* b = Make(141, -1, QStringLiteral("B"));
+    ChildPanel child;
+    List()->AddChildPanel(&child);
+    FillWith({ a, b });
+    ASSERT_EQ(child.m_aFills.size(), 1) << "the fill ends with one";
+    EXPECT_EQ(child.m_aFills.first().message, PVNM_FILL);
+    EXPECT_EQ(child.m_aFills.first().command, 1116);
+    EXPECT_EQ(child.m_aFills.first().record, a);
+
+    List()->SelectRow(RowOf(b), 0, 0, 0, 0, 1);
+    ASSERT_EQ(child.m_aFills.size(), 2);
+    EXPECT_EQ(child.m_aFills.last().record, b);
+    RowOf(a)->m_bSelected = 1;
+    QList<Focusable*> selected;
+    List()->GetSelectedFocusables(&selected);
+    EXPECT_EQ(selected, QList<Focusable*>({ a, b }));
+
+    Node* under = Make(142, 141, QStringLiteral("Under B"));
+    RowItem* row = List()->InsertFocusableRow(under);
+    EXPECT_EQ(row->m_pParent, RowOf(b)) << "found through the GUID-to-row map";
+    List()->RemoveChildPanel(&child);
+    List()->ClearPanel(1, 1);
+    ExpectOnlyOwnHolds();
 }
 
 TEST_F(Panel, SetSelectedFocusable_NullClearsSilently_RowlessChangesNothing)

@@ -388,6 +388,21 @@ TEST_F(Rows, InsertHeaderColumn_ConvertsTheCallersAlignment)
     EXPECT_EQ(m_pList->GetColumnRect(99), QRect());
 }
 
+TEST_F(Rows, CreateFromStatic_TakesThePlaceholdersPlaceAndId)
+{
+    QWidget dialog;
+    auto* placeholder = new QWidget(&dialog);
+    placeholder->setObjectName(QStringLiteral("1234"));
+    placeholder->setGeometry(10, 20, 200, 100);
+    TreeListCtrl list;
+    EXPECT_EQ(list.CreateFromStatic(999, &dialog), 0);
+    EXPECT_EQ(list.CreateFromStatic(1234, &dialog), 1);
+    EXPECT_EQ(list.parentWidget(), &dialog);
+    EXPECT_EQ(list.geometry(), QRect(10, 20, 200, 100));
+    EXPECT_EQ(dialog.findChildren<QWidget*>(QStringLiteral("1234")), QList<QWidget*>({ &list }));
+    list.setParent(nullptr);
+}
+
 // Random edits through the control: the count of shown rows always matches the tree.
 TEST_F(Rows, VirtualHeight_EqualsARecountAfterRandomEdits)
 {
