@@ -3,6 +3,7 @@
 #include "controls/ColumnItem.h"
 #include "controls/RowItem.h"
 #include "controls/TreeListCtrlGeometry.h"
+#include "platform/ControlId.h"
 #include "platform/ThreadMessage.h"
 #include "utilities/Utility.h"
 
@@ -20,12 +21,6 @@ FontCtrl MakeFont(int size, int bold)
     font.SetFontInfo(
         QString::fromLatin1(TREELIST_FONT_FACE), size, bold, 0, 0, TREELIST_FONT_COLOUR);
     return font;
-}
-
-// The widget carrying the control id among the parent's children.
-QWidget* FindControl(QWidget* parent, unsigned id)
-{
-    return parent ? parent->findChild<QWidget*>(QString::number(id)) : nullptr;
 }
 }
 
@@ -81,7 +76,7 @@ void TreeListCtrl::ReleaseSharedResources()
 
 int TreeListCtrl::CreateFromStatic(unsigned id, QWidget* parent)
 {
-    QWidget* placeholder = FindControl(parent, id);
+    QWidget* placeholder = ControlId::FindControl(parent, static_cast<int>(id));
     if (!placeholder || placeholder == this)
         return 0;
     const QRect area(placeholder->mapTo(parent, QPoint(0, 0)), placeholder->size());

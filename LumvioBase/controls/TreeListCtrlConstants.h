@@ -134,7 +134,6 @@ constexpr int PROGRESS_ANSWER = 20;
 
 // Record-bound panel.
 constexpr int FOCUSABLE_TREELIST_CHILD_FILL = 1116;
-constexpr unsigned PVNM_FILTER_RESET = 1028;
 constexpr int FOCUSABLE_TREELIST_NEW_ONLY = 0x800;
 
 // Colours.
