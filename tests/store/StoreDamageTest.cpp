@@ -120,6 +120,61 @@ TEST_F(DamagedStoreTest, CyclicChain_WriteAndDeleteEnd)
     EXPECT_EQ(guids, QStringList({ "A", "C" }));
 }
 
+TEST_F(DamagedStoreTest, NextSlotIntoAnotherRecordsChain_RecordIsBrokenTheOtherStaysWhole)
+{
+    // A's head names B's second slot as its next, with its value continuing there.
+    QByteArray file = m_aHealthy;
+    Patch(file, LongLayout.SlotOffset(0), QByteArray("[92:2:0:-1]\0", 12));
+    Patch(file, LongLayout.StatusOffset(0), "[10002]");
+    WriteFileBytes(file);
+    const auto valueOfB = [this]() {
+        auto store = OpenStore();
+        auto b = NewRecord(-1, QString());
+        b->SetDBSlotIndex(1);
+        EXPECT_EQ(store->readFocusableSlot(b.get(), nullptr, nullptr), 1);
+        return b->GetFieldString(4, 0);
+    };
+    int error = 0;
+    EXPECT_EQ(LoadedGUIDs(&error), QStringList({ "B", "C" }));
+    EXPECT_EQ(valueOfB(), QString(300, u'b'));
+
+    // Rewriting A, shorter or longer, and deleting it never touch B's slots.
+    for (int length : { 50, 250, -1 }) {
+        WriteFileBytes(file);
+        {
+            auto store = OpenStore();
+            auto a = NewRecord(TEST_LONG_STRING, "A");
+            a->SetDBSlotIndex(0);
+            a->SetValueStr(4, QString(std::max(length, 0), u'a'), 1);
+            EXPECT_EQ(length < 0 ? store->deleteFocusableSlot(a.get(), nullptr, nullptr)
+                                 : store->writeFocusableSlot(a.get(), nullptr, nullptr),
+                1)
+                << length;
+        }
+        const QStringList expected
+            = length < 0 ? QStringList({ "B", "C" }) : QStringList({ "A", "B", "C" });
+        EXPECT_EQ(LoadedGUIDs(&error), expected) << length;
+        EXPECT_EQ(valueOfB(), QString(300, u'b')) << length;
+    }
+}
+
+TEST_F(DamagedStoreTest, SubTableCutShort_TakesNewRecordsWhole)
+{
+    // A kill while a new sub-table was appended leaves its last slots missing.
+    WriteFileBytes(m_aHealthy.left(LongLayout.SlotOffset(7) + 20));
+    {
+        auto store = OpenStore();
+        for (const QString& guid : { QStringLiteral("D"), QStringLiteral("E") }) {
+            auto record = NewRecord(TEST_LONG_STRING, guid);
+            record->SetValueStr(4, QString(150, u'x'), 1);
+            ASSERT_EQ(store->writeFocusableSlot(record.get(), nullptr, nullptr), 1);
+        }
+    }
+    int error = 0;
+    EXPECT_EQ(LoadedGUIDs(&error), QStringList({ "A", "B", "C", "D", "E" }));
+    EXPECT_EQ(error, ABrixDB::DBERR_NO_VALID_ENTRY);
+}
+
 TEST_F(StoreTest, FuzzFindingsAndSeeds_LoadWithoutFault)
 {
     const QDir folder(QStringLiteral(LUMVIO_TEST_DATA "/database"));
