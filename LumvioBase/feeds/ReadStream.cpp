@@ -46,10 +46,14 @@ bool ReadStream::Fail(int code)
 bool ReadStream::getNextToken(QString& out)
 {
     out.clear();
+    m_bSpaceBefore = false;
     int budget = TokenStepBudget;
     for (;;) {
+        const qsizetype before = m_nPosition;
         while (m_nPosition < m_nLength && IsMarkupWhiteSpace(m_sText.at(m_nPosition)))
             ++m_nPosition;
+        if (out.isEmpty() && m_nPosition > before)
+            m_bSpaceBefore = true;
 
         if (At(m_nPosition) == u'<') {
             if (At(m_nPosition + 1) == u'!') {

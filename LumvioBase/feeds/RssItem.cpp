@@ -113,7 +113,7 @@ void RssItem::OfferEnclosure(
 
 void RssItem::SetTitle(Tag* tag, RSSContentParser*)
 {
-    SetValueStr(POST_TITLE, tag->getPrePostProcessedValue(), 1);
+    SetValueStr(POST_TITLE, FeedText::ElementText(tag), 1);
 }
 
 void RssItem::SetURL(Tag* tag, RSSContentParser*)

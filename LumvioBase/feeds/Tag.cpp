@@ -172,6 +172,39 @@ QString Tag::printTag(bool contentOnly) const
     return out;
 }
 
+QString Tag::getTextContent() const
+{
+    if (m_aChildren.isEmpty())
+        return m_sValue;
+    QString text = m_sValue;
+    for (const Tag* child : m_aChildren)
+        text += child->getTextContent();
+    return text;
+}
+
+QString Tag::printMarkup() const
+{
+    QString out = m_sValue;
+    for (const Tag* child : m_aChildren) {
+        if (child->m_sName.isEmpty()) {
+            out += child->m_sValue;
+            continue;
+        }
+        out += u'<' + child->m_sName;
+        for (auto it = child->m_mAttributes.cbegin(); it != child->m_mAttributes.cend(); ++it) {
+            if (!it.key().isEmpty())
+                out += u' ' + it.key() + QStringLiteral("=\"")
+                    + QString(it.value()).replace(u'"', QStringLiteral("&quot;")) + u'"';
+        }
+        if (child->isTagEmpty()) {
+            out += QStringLiteral(" />");
+            continue;
+        }
+        out += u'>' + child->printMarkup() + QStringLiteral("</") + child->m_sName + u'>';
+    }
+    return out;
+}
+
 PrintTemplate* Tag::Convert2PrintTemplate(bool cdata) const
 {
     auto* output = new PrintTemplate(m_sName);
