@@ -539,7 +539,7 @@ void CommunicationCtrl::UpdateTempFolders()
     RecursiveLockGuard guard(m_csLock);
     const QString folder = IncompleteFolder();
     for (ComRequest* request : std::as_const(m_aPausedDownloads)) {
-        if ((request->m_nKind == REQUEST_KIND_EPISODE))
+        if (request->m_nKind == REQUEST_KIND_EPISODE)
             request->m_sIncompleteFolder = folder;
     }
 }
