@@ -149,7 +149,16 @@ INSTANTIATE_TEST_SUITE_P(LumtekDateTime, FeedDates,
         DateCase { "Wed, 01 Foo 2005 14:30:00 GMT", "", "" },
         DateCase { "Wed, 01 Jun 1900 14:30:00 GMT", "", "" },
         DateCase { "Wed, 01 Jun 2005 14:61:00 GMT", "", "" }, DateCase { "", "", "" },
-        DateCase { "not a date", "", "" }, DateCase { "14:30", "", "" }));
+        DateCase { "not a date", "", "" }, DateCase { "14:30", "", "" }),
+    [](const ::testing::TestParamInfo<DateCase>& info) {
+        std::string name = std::to_string(info.index) + '_';
+        for (const char* c = info.param.text; *c; ++c) {
+            const bool plain
+                = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
+            name += plain ? *c : '_';
+        }
+        return name;
+    });
 
 TEST_F(LocalZone, StringToDateTime_TwoDigitYearsTakeTheRecentCentury)
 {
