@@ -644,6 +644,7 @@ int ABrixDB::writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
         return 0;
     }
     record->PreSaving();
+    const quint64 changeCount = record->GetChangeCount();
     const int count = fields->GetFieldCount();
     QList<FieldPlan> plan(count);
     QList<int> written;
@@ -920,9 +921,7 @@ int ABrixDB::writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
         if (!continues)
             break;
     }
-    for (int j : std::as_const(written))
-        record->ChangeItemChangeStatus(j, 0);
-    record->FocusableSaved();
+    record->FocusableSavedAt(changeCount, written);
     SetLastDBErrorMsgCode(DBERR_NONE);
     return 1;
 }
