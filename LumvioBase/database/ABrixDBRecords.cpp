@@ -87,6 +87,20 @@ QString DecodePart(const char* field, int width, bool stringKind)
         char16_t* out = reinterpret_cast<char16_t*>(text.data());
         char16_t* const start = out;
         for (int i = MarkerSize; i < width && bytes[i];) {
+            // Runs of plain characters, eight at a time.
+            while (i + 8 <= width) {
+                quint64 block;
+                std::memcpy(&block, bytes + i, sizeof block);
+                const quint64 zeroByte = (block - 0x0101010101010101ULL) & ~block;
+                if ((block | zeroByte) & 0x8080808080808080ULL)
+                    break;
+                for (int k = 0; k < 8; ++k)
+                    out[k] = bytes[i + k];
+                out += 8;
+                i += 8;
+            }
+            if (i >= width || !bytes[i])
+                break;
             const unsigned char b = bytes[i];
             if (b < 0x80) {
                 *out++ = b;

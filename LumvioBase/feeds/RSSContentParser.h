@@ -71,4 +71,6 @@ private:
     int m_nDepth = 0;
     // Levels of elements whose text pieces and elements are kept in document order.
     int m_nOrderedDepth = 0;
+    // Element names as normalizeTagName gave them, for the prefixes identifyModules learnt.
+    mutable QHash<QString, QString> m_mNormalizedNames;
 };

@@ -123,9 +123,11 @@ void RssItem::SetURL(Tag* tag, RSSContentParser*)
 
 void RssItem::SetDate(Tag* tag, RSSContentParser*)
 {
-    const QString& text = tag->getValue();
-    SetValueDate(FIELD_PUBLICATIONDATE, LumtekDateTime::StringToDateTime(text, 1), 1);
-    SetValueDate(POST_LOCALPUBDATE, LumtekDateTime::StringToDateTime(text, 0), 1);
+    OleDateTime local;
+    OleDateTime written;
+    LumtekDateTime::StringToDateTimes(tag->getValue(), &local, &written);
+    SetValueDate(FIELD_PUBLICATIONDATE, local, 1);
+    SetValueDate(POST_LOCALPUBDATE, written, 1);
 }
 
 void RssItem::SetIdentity(const QString& identity)
