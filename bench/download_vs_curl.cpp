@@ -1,7 +1,10 @@
 // Downloads from a local server with our worker and with the curl command in one run:
-// one file of 500 MB, then 10 files of 50 MB at once. Prints wall and CPU time of both
-// and a "ratio:" line (ours / curl) per case. The server runs in a child process so that
-// its work is counted for neither side.
+// one file of 500 MB, then 10 files of 50 MB at once. The two sides take turns over
+// several rounds (LUMVIO_BENCH_ROUNDS), the one going first changing every round; prints
+// the median wall and CPU times of both with their spread, and a "ratio:" line (ours /
+// curl, of the medians) per case. The server runs in a child process so that its work is
+// counted for neither side.
+#include "BenchStats.h"
 #include "common/ScriptedHttpServer.h"
 #include "download/ComRequest.h"
 #include "download/DownloadConstants.h"
@@ -20,10 +23,12 @@
 #include <cstring>
 #include <iostream>
 #include <sys/resource.h>
+#include <utility>
 
 namespace {
 
 constexpr qint64 kMegabyte = 1024 * 1024;
+constexpr int DefaultRounds = 3;
 
 double CpuSeconds(int who)
 {
@@ -157,12 +162,30 @@ bool CheckSizes(const QString& folder, int files, int megabytes, bool ours)
     return ok;
 }
 
-void Report(const char* name, const Figures& ours, const Figures& curl)
+struct Series {
+    BenchStats::Samples m_wall;
+    BenchStats::Samples m_cpu;
+    void Add(const Figures& figures)
+    {
+        m_wall.Add(figures.m_dWall);
+        m_cpu.Add(figures.m_dCpu);
+    }
+};
+
+void Report(const char* name, const Series& ours, const Series& curl)
 {
-    std::printf("%s: ours wall %.3f s cpu %.3f s; curl wall %.3f s cpu %.3f s\n", name,
-        ours.m_dWall, ours.m_dCpu, curl.m_dWall, curl.m_dCpu);
-    std::printf("ratio: %s %.3f (wall), %.3f (cpu)\n", name, ours.m_dWall / curl.m_dWall,
-        ours.m_dCpu / std::max(curl.m_dCpu, 1e-6));
+    const std::pair<const char*, const BenchStats::Samples Series::*> kinds[]
+        = { { "wall", &Series::m_wall }, { "cpu", &Series::m_cpu } };
+    for (const auto& [kind, samples] : kinds) {
+        std::printf("%s %s: ours ", name, kind);
+        (ours.*samples).Print("s", 3);
+        std::printf("; curl ");
+        (curl.*samples).Print("s", 3);
+        std::printf("\n");
+    }
+    std::printf("ratio: %s %.3f (wall), %.3f (cpu)\n", name,
+        ours.m_wall.Median() / curl.m_wall.Median(),
+        ours.m_cpu.Median() / std::max(curl.m_cpu.Median(), 1e-6));
 }
 
 }
@@ -193,19 +216,18 @@ int main(int argc, char** argv)
     };
     int failures = 0;
     for (const Case& c : { Case { "one-500MB", 1, 500 }, Case { "ten-50MB", 10, 50 } }) {
-        // Each side runs twice, in the order curl, ours, ours, curl, and keeps its best
-        // time, so that neither pays for the other's files still being written back.
-        Figures ours { 1e9, 1e9 };
-        Figures curl { 1e9, 1e9 };
-        for (int round = 0; round < 4; ++round) {
+        // Round by round the order flips (curl, ours, ours, curl, ...), so that neither side
+        // always pays for the other's files still being written back.
+        Series ours;
+        Series curl;
+        const int rounds = BenchStats::Rounds(DefaultRounds);
+        for (int run = 0; run < 2 * rounds; ++run) {
             QTemporaryDir folder;
-            const bool ourTurn = round == 1 || round == 2;
+            const bool ourTurn = run % 4 == 1 || run % 4 == 2;
             const Figures figures = ourTurn
                 ? RunOurs(controller, workers, base, c.m_nFiles, c.m_nMegabytes, folder.path())
                 : RunCurl(base, c.m_nFiles, c.m_nMegabytes, folder.path());
-            Figures& best = ourTurn ? ours : curl;
-            best.m_dWall = std::min(best.m_dWall, figures.m_dWall);
-            best.m_dCpu = std::min(best.m_dCpu, figures.m_dCpu);
+            (ourTurn ? ours : curl).Add(figures);
             if (!CheckSizes(folder.path(), c.m_nFiles, c.m_nMegabytes, ourTurn)) {
                 std::fprintf(stderr, "%s: downloaded files are incomplete\n", c.m_szName);
                 ++failures;

@@ -5,8 +5,10 @@
 //   (b) the whole reader into post records: tree, channel description, identity pass and
 //       full pass over every item,
 //   (c) libxml2's xmlReadMemory into a DOM.
-// The three take turns, round after round, so that a busy machine slows all of them
-// alike; the best time of each counts. Prints the times and "ratio:" lines.
+// The three take turns, round after round, in an order that alternates between rounds,
+// so that a busy machine slows all of them alike; the medians of the rounds count, and
+// their spread is printed beside them. LUMVIO_BENCH_ROUNDS sets the number of rounds.
+#include "BenchStats.h"
 #include "database/BoolItem.h"
 #include "database/DateItem.h"
 #include "database/DoubleItem.h"
@@ -30,7 +32,7 @@
 namespace {
 
 constexpr int ItemCount = 5000;
-constexpr int Rounds = 9;
+constexpr int DefaultRounds = 15;
 
 QByteArray GenerateFeed()
 {
@@ -150,24 +152,45 @@ int main()
         xmlFreeDoc(document);
     };
 
-    double decoding = 1e300;
-    double tree = 1e300;
-    double records = 1e300;
-    double libxml2 = 1e300;
-    for (int round = 0; round < Rounds; ++round) {
-        decoding = std::min(decoding, Milliseconds(decode));
-        tree = std::min(tree, Milliseconds(readTree));
-        records = std::min(records, Milliseconds(readRecords));
-        libxml2 = std::min(libxml2, Milliseconds(readDom));
+    using BenchStats::Samples;
+    Samples decoding;
+    Samples tree;
+    Samples records;
+    Samples libxml2;
+    Samples treeRatios;
+    Samples recordRatios;
+    const int rounds = BenchStats::Rounds(DefaultRounds);
+    for (int round = 0; round < rounds; ++round) {
+        decoding.Add(Milliseconds(decode));
+        double peer = 0;
+        double ourTree = 0;
+        double ourRecords = 0;
+        // Every other round the peer goes first.
+        if (round % 2)
+            peer = Milliseconds(readDom);
+        ourTree = Milliseconds(readTree);
+        ourRecords = Milliseconds(readRecords);
+        if (round % 2 == 0)
+            peer = Milliseconds(readDom);
+        tree.Add(ourTree);
+        records.Add(ourRecords);
+        libxml2.Add(peer);
+        treeRatios.Add(ourTree / peer);
+        recordRatios.Add(ourRecords / peer);
     }
 
     std::printf("posts with enclosure: %d\n", checkItems);
-    std::printf("UTF-8 decoding of the feed (not in a or b): %.1f ms\n", decoding);
-    std::printf("(a) tokenizer and element tree: %.1f ms\n", tree);
-    std::printf("(b) reader into post records: %.1f ms\n", records);
-    std::printf("(c) libxml2 xmlReadMemory: %.1f ms\n", libxml2);
-    std::printf("ratio: tree/libxml2 %.2f\n", tree / libxml2);
-    std::printf("ratio: records/libxml2 %.2f\n", records / libxml2);
+    std::printf("UTF-8 decoding of the feed (not in a or b): ");
+    decoding.Print("ms", 1);
+    std::printf("\n(a) tokenizer and element tree: ");
+    tree.Print("ms", 1);
+    std::printf("\n(b) reader into post records: ");
+    records.Print("ms", 1);
+    std::printf("\n(c) libxml2 xmlReadMemory: ");
+    libxml2.Print("ms", 1);
+    std::printf("\n");
+    BenchStats::Report("tree/libxml2", "libxml2", tree, libxml2, treeRatios, "ms", 1);
+    BenchStats::Report("records/libxml2", "libxml2", records, libxml2, recordRatios, "ms", 1);
     xmlCleanupParser();
     return 0;
 }

@@ -2,7 +2,11 @@
 // posts, loading them all after a reopen, loading only the fields a post store keeps in
 // memory (0, 1 and 23), and deleting every tenth. Both sides build and fill the same
 // record objects; SQLite keeps one table, runs one transaction per phase, in WAL mode.
+// Several rounds, each on new files; within a round the two sides take turns (batch by
+// batch while writing), the one going first changing every time. The medians count, and
+// their spread is printed beside them. LUMVIO_BENCH_ROUNDS sets the number of rounds.
 //   store_vs_sqlite [record count]
+#include "BenchStats.h"
 #include "database/ABrixDB.h"
 #include "database/BoolItem.h"
 #include "database/DBTaskItem.h"
@@ -23,6 +27,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,6 +35,7 @@ namespace {
 // The post's own feed GUID, which post stores keep in memory with the GUID and status.
 constexpr int PostGuidField = 23;
 constexpr int BatchSize = 1000;
+constexpr int DefaultRounds = 5;
 const QList<int> StoredFields = { 0, 1, 2, 3, POST_TITLE, POST_AUTHORS, POST_CATEGORIES, POST_DESC,
     POST_SOURCECHANNEL, POST_LINK, POST_ENCLOSURE, PostGuidField };
 
@@ -115,51 +121,65 @@ Focusable* RecordFromRow(sqlite3_stmt* statement, const QList<int>& fields, RGDB
     return record;
 }
 
-struct Timing {
-    const char* phase;
-    double ours;
-    double sqlite;
+enum Phase : int { PHASE_WRITE, PHASE_LOAD_ALL, PHASE_LOAD_FIELDS, PHASE_DELETE, PHASE_COUNT };
+const char* const PhaseNames[PHASE_COUNT]
+    = { "write", "load all", "load fields 0,1,23", "delete every tenth" };
+
+struct RoundTimes {
+    double ours[PHASE_COUNT] = {};
+    double sqlite[PHASE_COUNT] = {};
+    int loaded = 0;
+    int peerLoaded = 0;
 };
 
 double Seconds(const QElapsedTimer& timer)
 {
     return timer.nsecsElapsed() / 1e9;
 }
-}
 
-int main(int argc, char** argv)
+// One round on new files. Each phase runs both sides; "oursFirst" flips with every batch
+// and phase, so that neither side always meets the other's writes still on their way.
+RoundTimes RunRound(int count, RGDBTemplate* table, bool oursFirst)
 {
-    const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
-    Item::InitializeItemCache();
-    DoubleItem::InitializeDoubleItemCache();
-    DateItem::InitializeDateItemCache();
-    IntItem::InitializeIntItemCache();
-    BoolItem::InitializeBoolItemCache();
-    LongItem::InitializeLongItemCache();
-    GlobalResourceCtrl* registry = GlobalResourceCtrl::GetGlobalResourceCtrl();
-    GlobalRelationsCtrl* relations = registry->GetGlobalRelationsCtrl();
-    relations->GetRelation(RELATION_RSSPOST)
-        ->AddFieldString(PostGuidField, 100, 0, QString(), QStringLiteral("postguid"), 0);
-    RGDBTemplate* table = GlobalRelationsCtrl::GetRGDBTemplate(RELATION_RSSPOST);
-
+    RoundTimes times;
     QTemporaryDir dir;
     const QString sqlitePath = dir.filePath(QStringLiteral("posts.sqlite"));
-    std::vector<Timing> timings;
     std::vector<int> ourSlots;
     ourSlots.reserve(count);
+    QElapsedTimer timer;
+    const auto timeOurs = [&](Phase phase, const std::function<void()>& work) {
+        timer.start();
+        work();
+        times.ours[phase] += Seconds(timer);
+    };
+    const auto timeSqlite = [&](Phase phase, const std::function<void()>& work) {
+        timer.start();
+        work();
+        times.sqlite[phase] += Seconds(timer);
+    };
+    const auto inTurn
+        = [&](bool first, const std::function<void()>& ours, const std::function<void()>& peer) {
+              if (first) {
+                  ours();
+                  peer();
+              } else {
+                  peer();
+                  ours();
+              }
+              return !first;
+          };
 
     // ---- write ----
-    QElapsedTimer timer;
-    double ours = 0;
-    double peer = 0;
     {
         ABrixDB store(dir.path(), QStringLiteral("Posts"), 10, 1);
         sqlite3* db = OpenSqlite(sqlitePath);
         QStringList columns;
         QStringList marks;
+        QStringList names;
         for (int field : StoredFields) {
             columns.append(ColumnName(field) + QStringLiteral(" TEXT"));
             marks.append(QStringLiteral("?"));
+            names.append(ColumnName(field));
         }
         Exec(db,
             QStringLiteral("CREATE TABLE posts (slot INTEGER PRIMARY KEY, %1)")
@@ -167,57 +187,53 @@ int main(int argc, char** argv)
                 .toUtf8()
                 .constData());
         sqlite3_stmt* insert = nullptr;
-        QStringList names;
-        for (int field : StoredFields)
-            names.append(ColumnName(field));
         const QByteArray sql = QStringLiteral("INSERT INTO posts (%1) VALUES (%2)")
                                    .arg(names.join(u','), marks.join(u','))
                                    .toUtf8();
         Check(sqlite3_prepare_v2(db, sql.constData(), -1, &insert, nullptr), db, "prepare insert");
 
-        timer.start();
-        store.openDB(0);
-        ours += Seconds(timer);
-        timer.start();
-        Exec(db, "BEGIN");
-        peer += Seconds(timer);
-        for (int first = 0; first < count; first += BatchSize) {
+        timeOurs(PHASE_WRITE, [&] { store.openDB(0); });
+        timeSqlite(PHASE_WRITE, [&] { Exec(db, "BEGIN"); });
+        bool first = oursFirst;
+        for (int from = 0; from < count; from += BatchSize) {
             std::vector<std::unique_ptr<Focusable>> batch;
             QList<Focusable*> records;
-            for (int i = first; i < std::min(count, first + BatchSize); ++i) {
+            for (int i = from; i < std::min(count, from + BatchSize); ++i) {
                 batch.push_back(MakePost(i));
                 records.append(batch.back().get());
             }
-            timer.start();
-            store.writeFocusablesSlot(&records, nullptr, nullptr);
-            ours += Seconds(timer);
+            first = inTurn(
+                first,
+                [&] {
+                    timeOurs(PHASE_WRITE,
+                        [&] { store.writeFocusablesSlot(&records, nullptr, nullptr); });
+                },
+                [&] {
+                    timeSqlite(PHASE_WRITE, [&] {
+                        for (Focusable* record : std::as_const(records)) {
+                            for (int i = 0; i < StoredFields.size(); ++i) {
+                                const QByteArray text
+                                    = record->GetFieldString(StoredFields[i], 1).toUtf8();
+                                sqlite3_bind_text(insert, i + 1, text.constData(), int(text.size()),
+                                    SQLITE_TRANSIENT);
+                            }
+                            Check(sqlite3_step(insert), db, "insert");
+                            sqlite3_reset(insert);
+                        }
+                    });
+                });
             for (Focusable* record : std::as_const(records))
                 ourSlots.push_back(record->GetDBSlotIndex());
-
-            timer.start();
-            for (Focusable* record : std::as_const(records)) {
-                for (int i = 0; i < StoredFields.size(); ++i) {
-                    const QByteArray text = record->GetFieldString(StoredFields[i], 1).toUtf8();
-                    sqlite3_bind_text(
-                        insert, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-                }
-                Check(sqlite3_step(insert), db, "insert");
-                sqlite3_reset(insert);
-            }
-            peer += Seconds(timer);
         }
-        timer.start();
-        store.closeDB();
-        ours += Seconds(timer);
-        timer.start();
-        Exec(db, "COMMIT");
-        sqlite3_finalize(insert);
-        sqlite3_close(db);
-        peer += Seconds(timer);
+        timeOurs(PHASE_WRITE, [&] { store.closeDB(); });
+        timeSqlite(PHASE_WRITE, [&] {
+            Exec(db, "COMMIT");
+            sqlite3_finalize(insert);
+            sqlite3_close(db);
+        });
     }
-    timings.push_back({ "write", ours, peer });
 
-    // ---- reopen and load everything ----
+    // ---- reopen and load everything, then only the fields kept in memory ----
     ABrixDB store(dir.path(), QStringLiteral("Posts"), 10, 1);
     sqlite3* db = OpenSqlite(sqlitePath);
     // Loads every record with the task list as a post store does, holding the file open.
@@ -236,13 +252,6 @@ int main(int argc, char** argv)
         store.closeDB();
         return records;
     };
-    timer.start();
-    DBTaskItem everything;
-    everything.m_bAllFields = 1;
-    const int loaded = loadFromStore(everything);
-    ours = Seconds(timer);
-
-    int peerLoaded = 0;
     const auto loadFromSqlite = [&](const QList<int>& fields) {
         QStringList names;
         for (int field : fields)
@@ -262,57 +271,100 @@ int main(int argc, char** argv)
         Exec(db, "COMMIT");
         return rows;
     };
-    timer.start();
-    peerLoaded = loadFromSqlite(StoredFields);
-    peer = Seconds(timer);
-    timings.push_back({ "load all", ours, peer });
-
-    // ---- load fields 0, 1 and 23 ----
-    timer.start();
-    DBTaskItem identity;
-    for (int field : { 0, 1, PostGuidField })
-        identity.DefineFieldTaskType(field, DBTaskItem::TASK_READ);
-    loadFromStore(identity);
-    ours = Seconds(timer);
-    timer.start();
-    loadFromSqlite({ 0, 1, PostGuidField });
-    peer = Seconds(timer);
-    timings.push_back({ "load fields 0,1,23", ours, peer });
+    inTurn(
+        !oursFirst,
+        [&] {
+            timeOurs(PHASE_LOAD_ALL, [&] {
+                DBTaskItem everything;
+                everything.m_bAllFields = 1;
+                times.loaded = loadFromStore(everything);
+            });
+        },
+        [&] {
+            timeSqlite(PHASE_LOAD_ALL, [&] { times.peerLoaded = loadFromSqlite(StoredFields); });
+        });
+    inTurn(
+        oursFirst,
+        [&] {
+            timeOurs(PHASE_LOAD_FIELDS, [&] {
+                DBTaskItem identity;
+                for (int field : { 0, 1, PostGuidField })
+                    identity.DefineFieldTaskType(field, DBTaskItem::TASK_READ);
+                loadFromStore(identity);
+            });
+        },
+        [&] { timeSqlite(PHASE_LOAD_FIELDS, [&] {
+                  loadFromSqlite({ 0, 1, PostGuidField });
+              }); });
 
     // ---- delete every tenth ----
-    timer.start();
-    store.openDB(0);
-    for (int i = 0; i < count; i += 10) {
-        Focusable record(RELATION_RSSPOST, nullptr);
-        record.SetDBSlotIndex(ourSlots[i]);
-        store.deleteFocusableSlot(&record, nullptr, nullptr);
-    }
-    store.closeDB();
-    ours = Seconds(timer);
-    timer.start();
-    {
-        sqlite3_stmt* remove = nullptr;
-        Exec(db, "BEGIN");
-        Check(sqlite3_prepare_v2(db, "DELETE FROM posts WHERE slot=?", -1, &remove, nullptr), db,
-            "prepare delete");
-        for (int i = 0; i < count; i += 10) {
-            sqlite3_bind_int(remove, 1, i + 1);
-            Check(sqlite3_step(remove), db, "delete");
-            sqlite3_reset(remove);
-        }
-        sqlite3_finalize(remove);
-        Exec(db, "COMMIT");
-    }
-    peer = Seconds(timer);
-    timings.push_back({ "delete every tenth", ours, peer });
+    inTurn(
+        !oursFirst,
+        [&] {
+            timeOurs(PHASE_DELETE, [&] {
+                store.openDB(0);
+                for (int i = 0; i < count; i += 10) {
+                    Focusable record(RELATION_RSSPOST, nullptr);
+                    record.SetDBSlotIndex(ourSlots[i]);
+                    store.deleteFocusableSlot(&record, nullptr, nullptr);
+                }
+                store.closeDB();
+            });
+        },
+        [&] {
+            timeSqlite(PHASE_DELETE, [&] {
+                sqlite3_stmt* remove = nullptr;
+                Exec(db, "BEGIN");
+                Check(
+                    sqlite3_prepare_v2(db, "DELETE FROM posts WHERE slot=?", -1, &remove, nullptr),
+                    db, "prepare delete");
+                for (int i = 0; i < count; i += 10) {
+                    sqlite3_bind_int(remove, 1, i + 1);
+                    Check(sqlite3_step(remove), db, "delete");
+                    sqlite3_reset(remove);
+                }
+                sqlite3_finalize(remove);
+                Exec(db, "COMMIT");
+            });
+        });
     sqlite3_close(db);
+    return times;
+}
+}
 
-    std::printf(
-        "records: %d written, %d loaded by the store, %d by SQLite\n", count, loaded, peerLoaded);
-    for (const Timing& t : timings)
-        std::printf("%s: ours %.3f s, sqlite %.3f s\n", t.phase, t.ours, t.sqlite);
-    for (const Timing& t : timings)
-        std::printf("ratio: %s %.2f\n", t.phase, t.sqlite > 0 ? t.ours / t.sqlite : 0.0);
+int main(int argc, char** argv)
+{
+    const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
+    Item::InitializeItemCache();
+    DoubleItem::InitializeDoubleItemCache();
+    DateItem::InitializeDateItemCache();
+    IntItem::InitializeIntItemCache();
+    BoolItem::InitializeBoolItemCache();
+    LongItem::InitializeLongItemCache();
+    GlobalResourceCtrl* registry = GlobalResourceCtrl::GetGlobalResourceCtrl();
+    GlobalRelationsCtrl* relations = registry->GetGlobalRelationsCtrl();
+    relations->GetRelation(RELATION_RSSPOST)
+        ->AddFieldString(PostGuidField, 100, 0, QString(), QStringLiteral("postguid"), 0);
+    RGDBTemplate* table = GlobalRelationsCtrl::GetRGDBTemplate(RELATION_RSSPOST);
+
+    BenchStats::Samples ours[PHASE_COUNT];
+    BenchStats::Samples peer[PHASE_COUNT];
+    BenchStats::Samples ratios[PHASE_COUNT];
+    const int rounds = BenchStats::Rounds(DefaultRounds);
+    bool complete = true;
+    for (int round = 0; round < rounds; ++round) {
+        const RoundTimes times = RunRound(count, table, round % 2 == 0);
+        std::printf("round %d: %d written, %d loaded by the store, %d by SQLite\n", round + 1,
+            count, times.loaded, times.peerLoaded);
+        complete = complete && times.loaded == count && times.peerLoaded == count;
+        for (int phase = 0; phase < PHASE_COUNT; ++phase) {
+            ours[phase].Add(times.ours[phase]);
+            peer[phase].Add(times.sqlite[phase]);
+            ratios[phase].Add(times.ours[phase] / times.sqlite[phase]);
+        }
+    }
+    for (int phase = 0; phase < PHASE_COUNT; ++phase)
+        BenchStats::Report(PhaseNames[phase], "sqlite", ours[phase], peer[phase], ratios[phase]);
     delete registry;
-    return loaded == count ? 0 : 1;
+    return complete ? 0 : 1;
 }

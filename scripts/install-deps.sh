@@ -14,6 +14,7 @@ PACKAGES=(
   libtag1-dev
   libsodium-dev
   libgtest-dev libgmock-dev
+  clang-14 libclang-rt-14-dev
   sqlite3 libsqlite3-dev
   curl openssl
   fonts-dejavu-core

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <climits>
@@ -69,6 +71,11 @@ public:
     static constexpr int LengthUnit = 10;
     static constexpr int SubTableTextSize = 42;
     static constexpr int ReadCacheSize = 64 * 1024;
+    // Beside the store file: what one record operation changes in several places of the
+    // file, kept until all of it is there (see commitWrites).
+    static constexpr const char* JournalSuffix = "-journal";
+    // A batch write is committed in parts of about this many changed bytes.
+    static constexpr qint64 BatchCommitBytes = 1024 * 1024;
 
     // The third argument has no effect; a nonzero adaptive argument makes new
     // sub-tables take their field widths from the layout statistics.
@@ -94,6 +101,7 @@ public:
     void closeDB();
 
     void deleteDB();
+    // Refused (error 8) when a file already stands at the new place.
     void renameDB(const QString& name, const QString& folder);
     void clearDB();
 
@@ -114,7 +122,18 @@ public:
 
 private:
     struct FieldPlan;
-    class SlotBuffer;
+    // Byte runs by file offset, written later as one piece each.
+    using PendingWrites = QMap<qint64, QByteArray>;
+    enum WriteKind : int {
+        // Bytes nothing in the file points at yet: a new sub-table, a free slot being
+        // filled. They may reach the file at any moment of the operation.
+        WRITE_FRESH,
+        // Bytes the file already counts on: slot status digits, slots of stored records.
+        // They reach the file together when the operation ends.
+        WRITE_LIVE,
+        // The image of a slot the operation frees: written once the freeing is in the file.
+        WRITE_DEFERRED,
+    };
 
     int createDB();
     int readDBHeader();
@@ -141,23 +160,40 @@ private:
     int readSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
     int readChain(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
     int deleteSlot(Focusable* record, DBTaskItem* task);
-    // Frees a chain from the slot on; startsAtHead allows the first slot to be a head.
-    int deleteEntry(int slotIndex, bool startsAtHead);
+    // Frees a chain from the slot on: a head when previous is -1, else the continuation
+    // of the previous slot at the place. It stops at a slot that is not its own.
+    int deleteEntry(int slotIndex, int previous, int place);
     int findNextActiveSlot(DBTaskItem* task) const;
     int readSlotHeader(const QByteArray& slot, _struct_SLOTHEADER* header) const;
+    // Whether the slot continues a chain at the place, after the previous slot: a
+    // continuation slot whose header names both. Another record's slot never is.
+    bool continuesChain(int slot, int previous, int place, int relation);
     void addStatistics(Focusable* record, RGDBTemplate* fields, int relation, DBTaskItem* task);
     int moveToCurrentLayout(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
     // Opens the file and maps it once; false when no record operation can run.
     bool prepareRecordOperation();
     int totalSlotCount() const;
 
+    // Reads see the writes of the running operation that have not reached the file.
     bool readAt(qint64 offset, char* data, qint64 size);
-    bool writeAt(qint64 offset, const char* data, qint64 size);
+    bool writeAt(qint64 offset, const char* data, qint64 size, WriteKind kind = WRITE_FRESH);
+    bool writeFresh(qint64 offset, const char* data, qint64 size);
+    void copyIntoCache(qint64 offset, const char* data, qint64 size);
     bool openFile(int readOnly);
     void dropReadCache();
     bool writeDirect(qint64 offset, const char* data, qint64 size);
-    // Writes what waits in the cache; false when the file refused it.
+    // Writes the fresh bytes that wait in the cache; false when the file refused them.
     bool flushWrites();
+    // Ends a record operation: its fresh bytes, then its live ones as one change, then
+    // the images of the slots it freed. False when the file refused them.
+    bool commitWrites();
+    bool applyPendingWrites();
+    bool writeJournal();
+    // Finishes what an operation killed in the middle left in the journal.
+    void recoverJournal();
+    // Recovers, then removes the journal (before the store file moves or goes).
+    void settleJournal();
+    QString journalPath() const { return m_sPath + QLatin1String(JournalSuffix); }
     // Opens and maps the file, runs the operation under the table lock, closes.
     int runRecordOperation(const std::function<int()>& operation);
     // The result of a record operation once its writes reached the file.
@@ -178,6 +214,13 @@ private:
     int m_hFile = -1;
     int m_bFileReadOnly = 0;
     qint64 m_iFileSize = 0;
+    // Identity of the open file, kept in the journal so that it is never replayed into
+    // another file of the same name.
+    quint64 m_iFileDevice = 0;
+    quint64 m_iFileInode = 0;
+    int m_hJournal = -1;
+    int m_bJournalChecked = 0;
+    int m_bJournalWritten = 0;
     QString m_sName;
     QString m_sPath;
     int m_bHeaderRead = 0;
@@ -204,4 +247,10 @@ private:
     // The part of the cache written since the file last saw it.
     int m_iDirtyBegin = INT_MAX;
     int m_iDirtyEnd = 0;
+    PendingWrites m_mPendingWrites;
+    PendingWrites m_mDeferredWrites;
+    // Bytes handed to the pending writes since the last commit (overlaps counted twice).
+    qint64 m_iPendingBytes = 0;
+    // Slots freed by the running operation: what it writes into them again is live.
+    QSet<int> m_sFreedSlots;
 };

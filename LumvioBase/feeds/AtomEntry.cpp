@@ -97,7 +97,7 @@ void AtomEntry::DestoryTagInterpreters()
 
 void AtomEntry::SetTitle(Tag* tag, RSSContentParser*)
 {
-    SetValueStr(POST_TITLE, tag->getPrePostProcessedValue(), 1);
+    SetValueStr(POST_TITLE, FeedText::ElementText(tag), 1);
 }
 
 void AtomEntry::SetURL(Tag* tag, RSSContentParser*)
@@ -158,6 +158,11 @@ void AtomEntry::SetShortDesc(Tag* tag, RSSContentParser*)
 {
     if (tag->isTagEmpty())
         return;
+    QString markup;
+    if (FeedText::XhtmlMarkup(tag, &markup)) {
+        SetValueStr(POST_DESC, markup, 1);
+        return;
+    }
     SetValueStr(POST_DESC,
         tag->getValue().isEmpty() ? tag->printTag(true) : tag->getPrePostProcessedValue(), 1);
 }
@@ -233,6 +238,11 @@ void AtomEntry::SetEncodedContent(Tag* tag, RSSContentParser*)
 {
     if (tag->isTagEmpty())
         return;
+    QString markup;
+    if (FeedText::XhtmlMarkup(tag, &markup)) {
+        SetValueStr(POST_ENCODEDCONTENT, markup, 1);
+        return;
+    }
     if (Attribute(tag, "type") == u"multipart/alternative") {
         bool taken = false;
         for (Tag* part : tag->getChildren()) {

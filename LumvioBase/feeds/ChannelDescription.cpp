@@ -2,6 +2,7 @@
 
 #include "database/RelationIds.h"
 #include "feeds/FeedConstants.h"
+#include "feeds/FeedText.h"
 #include "feeds/RSSContentParser.h"
 #include "feeds/Tag.h"
 #include "utilities/LumtekDateTime.h"
@@ -101,7 +102,11 @@ void ChannelDescription::SetText(int field, const QString& text)
 
 void ChannelDescription::SetTitle(Tag* tag, RSSContentParser*)
 {
-    SetText(CHANNEL_TITLE, DecodedText(tag));
+    // A title holding markup (an Atom "xhtml" title too) keeps its text.
+    SetText(CHANNEL_TITLE,
+        tag->getChildCount() == 0
+            ? DecodedText(tag)
+            : LumtekHTMLCtrl::DecodeString(FeedText::ElementText(tag)).trimmed());
 }
 
 void ChannelDescription::SetDescription(Tag* tag, RSSContentParser*)

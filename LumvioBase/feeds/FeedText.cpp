@@ -1,5 +1,6 @@
 #include "feeds/FeedText.h"
 
+#include "feeds/Tag.h"
 #include "utilities/TextScan.h"
 
 #include <QList>
@@ -104,5 +105,21 @@ bool FeedText::ParseDuration(const QString& text, int* seconds)
     if (total < INT_MIN || total > INT_MAX)
         return false;
     *seconds = int(total);
+    return true;
+}
+
+QString FeedText::ElementText(Tag* tag)
+{
+    if (tag->getChildCount() == 0)
+        return tag->getPrePostProcessedValue();
+    return tag->getTextContent().simplified();
+}
+
+bool FeedText::XhtmlMarkup(Tag* tag, QString* markup)
+{
+    if (tag->attributeValue(QStringLiteral("type")) != u"xhtml")
+        return false;
+    const Tag* wrapper = tag->getChildTag(QStringLiteral("div"));
+    *markup = (wrapper ? wrapper : tag)->printMarkup().trimmed();
     return true;
 }

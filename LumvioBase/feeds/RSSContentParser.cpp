@@ -119,6 +119,16 @@ int RSSContentParser::parseTag(Tag* /*parent*/, Tag* tag, const QString& startTo
         return 1;
     if (pumpMessages)
         PeekAndPump();
+    // A title, and an Atom text construct of type "xhtml", may hold markup: their text
+    // pieces and elements are kept in document order, all the way down.
+    const bool ordered = m_nOrderedDepth > 0 || name == u"title"
+        || (m_bAtom && tag->attributeValue(QStringLiteral("type")) == u"xhtml");
+    m_nOrderedDepth += ordered ? 1 : 0;
+    struct LeaveOrdered {
+        int& nDepth;
+        bool bOrdered;
+        ~LeaveOrdered() { nDepth -= bOrdered ? 1 : 0; }
+    } leaveOrdered { m_nOrderedDepth, ordered };
 
     QString token;
     for (int read = 0; read < ElementTokenBudget; ++read) {
@@ -131,7 +141,8 @@ int RSSContentParser::parseTag(Tag* /*parent*/, Tag* tag, const QString& startTo
         if (token.startsWith(u"</"))
             return 1; // whatever name it carries
         if (token.startsWith(u"<![CDATA[")) {
-            tag->setTagValue(token.remove(QStringLiteral("<![CDATA[")));
+            token.remove(QStringLiteral("<![CDATA["));
+            AddText(tag, token, ordered && stream->SpaceBefore(), ordered);
             continue;
         }
         if (token.isEmpty() && stream->IsExhausted())
@@ -139,14 +150,24 @@ int RSSContentParser::parseTag(Tag* /*parent*/, Tag* tag, const QString& startTo
         if (token.isEmpty() || token.startsWith(u"<?") || token.startsWith(u"<!"))
             continue;
         if (!token.startsWith(u'<')) {
-            tag->setTagValue(token); // of several pieces the last one wins
+            AddText(tag, token, ordered && stream->SpaceBefore(), ordered);
             continue;
         }
 
+        const bool spaced = ordered && stream->SpaceBefore();
         auto* child = new Tag;
         if (!parseTag(tag, child, token, stream, ignoreShutdown, 0)) {
             delete child;
             return 0;
+        }
+        if (ordered) {
+            // The text read so far goes before the element, as a piece of its own.
+            if (!tag->getValue().isEmpty()) {
+                AddPiece(tag, tag->getValue());
+                tag->setTagValue(QString());
+            }
+            if (spaced && tag->getChildCount() > 0)
+                AddPiece(tag, QStringLiteral(" "));
         }
         tag->addTag(child);
         const QString& childName = child->getName();
@@ -156,6 +177,24 @@ int RSSContentParser::parseTag(Tag* /*parent*/, Tag* tag, const QString& startTo
     }
     // The rest of this element's content is read by the enclosing element.
     return 1;
+}
+
+void RSSContentParser::AddPiece(Tag* tag, const QString& text)
+{
+    auto* piece = new Tag;
+    piece->setTagValue(text);
+    tag->addTag(piece);
+}
+
+void RSSContentParser::AddText(Tag* tag, const QString& text, bool spaced, bool ordered)
+{
+    // Of several pieces the last one wins, unless the element keeps its markup: then a
+    // piece after an element follows it.
+    if (!ordered || tag->getChildCount() == 0) {
+        tag->setTagValue(text);
+        return;
+    }
+    AddPiece(tag, spaced ? u' ' + text : text);
 }
 
 int RSSContentParser::parseHTML(Tag* tag, ReadStream* stream)

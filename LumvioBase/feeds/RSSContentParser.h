@@ -62,8 +62,15 @@ public:
 private:
     bool EnterElement();
     void LeaveElement() { --m_nDepth; }
+    // A nameless child holding a text piece, as XHTML content keeps them.
+    static void AddPiece(Tag* tag, const QString& text);
+    static void AddText(Tag* tag, const QString& text, bool spaced, bool ordered);
     void NoteTokenFailure(const QString& token, const ReadStream* stream);
 
     bool m_bEmptyText;
     int m_nDepth = 0;
+    // Levels of elements whose text pieces and elements are kept in document order.
+    int m_nOrderedDepth = 0;
+    // Element names as normalizeTagName gave them, for the prefixes identifyModules learnt.
+    mutable QHash<QString, QString> m_mNormalizedNames;
 };

@@ -48,6 +48,7 @@ bool RSSContentParser::isRSSRoot(const Tag* tag)
 
 void RSSContentParser::identifyModules()
 {
+    m_mNormalizedNames.clear();
     if (isRSSRoot(m_pRootTag)) {
         const QMap<QString, QString>& attributes = m_pRootTag->getAttributes();
         for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
@@ -91,7 +92,13 @@ QString ReplaceQualifier(const QString& name, const QHash<QString, QString>& map
 
 QString RSSContentParser::normalizeTagName(const QString& name) const
 {
-    return ReplaceQualifier(name, m_mPrefixModules);
+    // Every item repeats the same few names.
+    const auto known = m_mNormalizedNames.constFind(name);
+    if (known != m_mNormalizedNames.constEnd())
+        return known.value();
+    const QString normalized = ReplaceQualifier(name, m_mPrefixModules);
+    m_mNormalizedNames.insert(name, normalized);
+    return normalized;
 }
 
 QString RSSContentParser::denormalizeTag(const QString& name) const

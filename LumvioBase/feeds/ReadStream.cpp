@@ -45,11 +45,17 @@ bool ReadStream::Fail(int code)
 
 bool ReadStream::getNextToken(QString& out)
 {
-    out.clear();
+    // Emptied but not freed: a tag token that nothing else shares is written into the
+    // space the last one left.
+    out.resize(0);
+    m_bSpaceBefore = false;
     int budget = TokenStepBudget;
     for (;;) {
+        const qsizetype before = m_nPosition;
         while (m_nPosition < m_nLength && IsMarkupWhiteSpace(m_sText.at(m_nPosition)))
             ++m_nPosition;
+        if (out.isEmpty() && m_nPosition > before)
+            m_bSpaceBefore = true;
 
         if (At(m_nPosition) == u'<') {
             if (At(m_nPosition + 1) == u'!') {
@@ -73,7 +79,7 @@ bool ReadStream::getNextToken(QString& out)
                 const qsizetype close = m_findTagClose.Find(m_sText, m_nPosition + 1);
                 if (close < 0)
                     return Fail(ReaderBrokenMarkup);
-                out = m_sText.mid(m_nPosition, close - m_nPosition + 1);
+                out.append(QStringView(m_sText).mid(m_nPosition, close - m_nPosition + 1));
                 m_nPosition = close + 1;
                 return true;
             }

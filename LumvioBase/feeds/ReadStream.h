@@ -19,6 +19,10 @@ public:
     // True once only empty tokens are left: the rest of the text is white space.
     bool IsExhausted() const { return m_nPosition >= m_nLength; }
 
+    // Whether white space was dropped right before the last token: markup read for its
+    // text puts a blank there.
+    bool SpaceBefore() const { return m_bSpaceBefore; }
+
     // Code of the last failure (FeedConstants::ReaderError); read right after a false result.
     int m_nError = -1;
 
@@ -48,6 +52,7 @@ private:
     QString m_sText;
     qsizetype m_nLength;
     qsizetype m_nPosition = 0;
+    bool m_bSpaceBefore = false;
 
     Finder m_findCommentOpen { QStringLiteral("<!--") };
     Finder m_findCommentClose { QStringLiteral("-->") };

@@ -113,7 +113,7 @@ void RssItem::OfferEnclosure(
 
 void RssItem::SetTitle(Tag* tag, RSSContentParser*)
 {
-    SetValueStr(POST_TITLE, tag->getPrePostProcessedValue(), 1);
+    SetValueStr(POST_TITLE, FeedText::ElementText(tag), 1);
 }
 
 void RssItem::SetURL(Tag* tag, RSSContentParser*)
@@ -123,9 +123,11 @@ void RssItem::SetURL(Tag* tag, RSSContentParser*)
 
 void RssItem::SetDate(Tag* tag, RSSContentParser*)
 {
-    const QString& text = tag->getValue();
-    SetValueDate(FIELD_PUBLICATIONDATE, LumtekDateTime::StringToDateTime(text, 1), 1);
-    SetValueDate(POST_LOCALPUBDATE, LumtekDateTime::StringToDateTime(text, 0), 1);
+    OleDateTime local;
+    OleDateTime written;
+    LumtekDateTime::StringToDateTimes(tag->getValue(), &local, &written);
+    SetValueDate(FIELD_PUBLICATIONDATE, local, 1);
+    SetValueDate(POST_LOCALPUBDATE, written, 1);
 }
 
 void RssItem::SetIdentity(const QString& identity)

@@ -5,6 +5,8 @@
 #include "feeds/ReaderShutdown.h"
 #include "utilities/LumtekHTMLCtrl.h"
 
+#include <QVarLengthArray>
+
 using namespace FeedConstants;
 
 namespace {
@@ -21,6 +23,40 @@ bool IsAsciiLetter(QChar c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
+// A feed repeats a few dozen element and attribute names thousands of times: each is made
+// once per thread and shared after. Only names of printable ASCII without a character
+// reference are kept, for which cleaning and lower-casing are plain ASCII work.
+class NameCache {
+public:
+    // The lower-cased name, or a null text when the name needs the full treatment.
+    QString Find(QStringView name)
+    {
+        if (name.isEmpty() || name.size() > MaxLength)
+            return QString();
+        for (QChar c : name) {
+            if (c.unicode() <= u' ' || c.unicode() > u'~' || c == u'&')
+                return QString();
+        }
+        Entry& entry = m_aEntries[qHash(name) % EntryCount];
+        if (entry.m_sKey != name) {
+            entry.m_sKey = name.toString();
+            entry.m_sName = entry.m_sKey.toLower();
+        }
+        return entry.m_sName;
+    }
+
+private:
+    static constexpr int EntryCount = 256;
+    static constexpr qsizetype MaxLength = 64;
+    struct Entry {
+        QString m_sKey;
+        QString m_sName;
+    };
+    Entry m_aEntries[EntryCount];
+};
+
+thread_local NameCache Names;
+
 } // namespace
 
 Tag::~Tag()
@@ -33,7 +69,9 @@ Tag& Tag::parseAttributes(const QString& token)
     qsizetype nameEnd = 1;
     while (nameEnd < token.size() && !EndsTagName(token.at(nameEnd)))
         ++nameEnd;
-    m_sName = preProcessString(token.mid(1, nameEnd - 1)).toLower();
+    m_sName = Names.Find(QStringView(token).mid(1, nameEnd - 1));
+    if (m_sName.isNull())
+        m_sName = preProcessString(token.mid(1, nameEnd - 1)).toLower();
     if (m_sName.isEmpty() || !IsAsciiLetter(m_sName.at(0)))
         return *this;
 
@@ -42,35 +80,40 @@ Tag& Tag::parseAttributes(const QString& token)
         && (token.at(last) == u' ' || token.at(last) == u'/' || token.at(last) == u'>'))
         --last;
 
-    // Only quoted values are stored; anything else runs into the next name.
-    QString name;
-    QString value;
+    // Only quoted values are stored; anything else runs into the next name. Name and
+    // value gather their characters here and become texts once, when stored.
+    QVarLengthArray<QChar, 64> name;
+    QVarLengthArray<QChar, 256> value;
     bool inValue = false;
     for (qsizetype i = nameEnd + 1; i <= last; ++i) {
         const QChar c = token.at(i);
         if (c == u' ') {
             if (!name.isEmpty() && value.size() > 1)
-                value += c;
+                value.append(c);
         } else if (c == u'"' || c == u'\'') {
             if (!value.isEmpty() && value.at(0) == c) {
-                QString stored = value.mid(1);
-                if (stored.endsWith(u' '))
-                    stored.chop(1);
-                m_mAttributes.insert(preProcessString(name.toLower()), stored);
+                qsizetype length = value.size() - 1;
+                if (length > 0 && value.at(length) == u' ')
+                    --length;
+                const QStringView nameText(name.constData(), name.size());
+                QString key = Names.Find(nameText);
+                if (key.isNull())
+                    key = preProcessString(nameText.toString().toLower());
+                m_mAttributes.insert(key, QString(value.constData() + 1, length));
                 name.clear();
                 value.clear();
                 inValue = false;
             } else {
-                value += c;
+                value.append(c);
                 inValue = true;
             }
         } else if (c == u'=') {
             if (inValue)
-                value += c;
+                value.append(c);
         } else if (!value.isEmpty()) {
-            value += c;
+            value.append(c);
         } else {
-            name += c;
+            name.append(c);
         }
     }
     return *this;
@@ -169,6 +212,39 @@ QString Tag::printTag(bool contentOnly) const
     }
     if (named)
         out += QStringLiteral("</") + m_sName + u'>';
+    return out;
+}
+
+QString Tag::getTextContent() const
+{
+    if (m_aChildren.isEmpty())
+        return m_sValue;
+    QString text = m_sValue;
+    for (const Tag* child : m_aChildren)
+        text += child->getTextContent();
+    return text;
+}
+
+QString Tag::printMarkup() const
+{
+    QString out = m_sValue;
+    for (const Tag* child : m_aChildren) {
+        if (child->m_sName.isEmpty()) {
+            out += child->m_sValue;
+            continue;
+        }
+        out += u'<' + child->m_sName;
+        for (auto it = child->m_mAttributes.cbegin(); it != child->m_mAttributes.cend(); ++it) {
+            if (!it.key().isEmpty())
+                out += u' ' + it.key() + QStringLiteral("=\"")
+                    + QString(it.value()).replace(u'"', QStringLiteral("&quot;")) + u'"';
+        }
+        if (child->isTagEmpty()) {
+            out += QStringLiteral(" />");
+            continue;
+        }
+        out += u'>' + child->printMarkup() + QStringLiteral("</") + child->m_sName + u'>';
+    }
     return out;
 }
 

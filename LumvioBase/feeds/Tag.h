@@ -42,6 +42,12 @@ public:
     QString getPrePostProcessedValue() const { return preProcessString(m_sValue); }
 
     QString printTag(bool contentOnly) const;
+    // Of content read with its markup kept in order (a title, XHTML text): every text
+    // piece in order, as written ...
+    QString getTextContent() const;
+    // ... and the content as markup again: text pieces as written, elements with their
+    // attributes quoted.
+    QString printMarkup() const;
     // A new output tree of this element, owned by the caller.
     PrintTemplate* Convert2PrintTemplate(bool cdata) const;
 

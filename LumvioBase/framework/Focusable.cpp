@@ -309,7 +309,7 @@ void Focusable::SetGUID(const QString& guid)
     if (m_pImpl->m_sGUID == guid)
         return;
     m_pImpl->m_sGUID = guid;
-    m_pImpl->m_bChanged = 1;
+    m_pImpl->MarkChanged();
 }
 
 int Focusable::GetFocusableID()
@@ -782,7 +782,7 @@ void Focusable::SetValueStr(int position, const QString& value, int changed)
         return;
     ValueLocker values(m_pImpl->m_csValues);
     if (changed)
-        m_pImpl->m_bChanged = 1;
+        m_pImpl->MarkChanged();
     if (position == FIELD_GUID) {
         m_pImpl->m_sGUID = value;
         return;
@@ -807,7 +807,7 @@ void Focusable::SetTypedValue(int position, int firstPosition, int changed, Appl
         return;
     ValueLocker values(m_pImpl->m_csValues);
     if (changed)
-        m_pImpl->m_bChanged = 1;
+        m_pImpl->MarkChanged();
     if (position < firstPosition)
         return;
     if (Item* item = GetItem(position)) {
@@ -1031,12 +1031,36 @@ void Focusable::ChangeItemChangeStatus(int position, int flag)
     if (!m_pImpl)
         return;
     ValueLocker values(m_pImpl->m_csValues);
+    if (flag)
+        ++m_pImpl->m_iChangeCount;
     if (position < 1) {
         m_pImpl->m_bChanged = flag;
         return;
     }
     if (Item* item = GetItem(position))
         item->SetItemChanged(flag);
+}
+
+quint64 Focusable::GetChangeCount()
+{
+    if (!m_pImpl)
+        return 0;
+    ValueLocker values(m_pImpl->m_csValues);
+    return m_pImpl->m_iChangeCount;
+}
+
+void Focusable::FocusableSavedAt(quint64 changeCount, const QList<int>& positions)
+{
+    if (!m_pImpl)
+        return;
+    ValueLocker values(m_pImpl->m_csValues);
+    if (m_pImpl->m_iChangeCount != changeCount)
+        return;
+    for (int position : positions) {
+        if (Item* item = GetItem(position))
+            item->SetItemChanged(0);
+    }
+    m_pImpl->m_bChanged = 0;
 }
 
 void Focusable::FocusableSaved()
@@ -1052,7 +1076,7 @@ void Focusable::UpdateNeeded()
     if (!m_pImpl)
         return;
     ValueLocker values(m_pImpl->m_csValues);
-    m_pImpl->m_bChanged = 1;
+    m_pImpl->MarkChanged();
     for (Item* item : std::as_const(m_pImpl->m_aItems)) {
         if (!item)
             continue;
@@ -1105,6 +1129,8 @@ void Focusable::CopyFocusable(Focusable* source, int full)
     // Both value locks at once, taken so that two copies crossing each other never wait
     // on one another.
     std::scoped_lock values(from.m_csValues, to.m_csValues);
+    // A save running on this record now wrote values that are not these.
+    ++to.m_iChangeCount;
     if (full) {
         if (from.m_iDBSlotIndex != -1)
             to.m_iDBSlotIndex = from.m_iDBSlotIndex;

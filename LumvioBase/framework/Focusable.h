@@ -75,6 +75,11 @@ public:
     virtual void ResetUsageCounter();
     virtual void FocusableSaved();
     virtual void ChangeItemChangeStatus(int position, int flag);
+    // A save reads the count before it takes the values, and then clears the changed marks
+    // of the positions it wrote and the record's only when no change came in between:
+    // a value set by another thread during the save stays marked for the next one.
+    virtual quint64 GetChangeCount();
+    virtual void FocusableSavedAt(quint64 changeCount, const QList<int>& positions);
     virtual int NeedToSave();
     // A plain record of this kind without store; the caller owns it.
     virtual Focusable* CreateCopyFocusable(int full);

@@ -34,6 +34,9 @@ public:
     int m_iDBSlotIndex = -1;
     QString m_sGUID;
     int m_bChanged = 0;
+    // Raised by every change marked on the record, so that a save can tell whether the
+    // values it wrote are still the ones marked.
+    quint64 m_iChangeCount = 0;
     int m_bSavable = 1;
     int m_bFullyLoaded = 0;
     int m_bDeleted = 0;
@@ -46,6 +49,13 @@ public:
     // write at any time. Taken after the record's lock, held only for the values
     // themselves and never while calling out, so it can never be part of a wait cycle.
     QMutex m_csValues;
+
+    // The caller holds the value lock.
+    void MarkChanged()
+    {
+        m_bChanged = 1;
+        ++m_iChangeCount;
+    }
 };
 
 using ValueLocker = std::lock_guard<QMutex>;

@@ -263,6 +263,14 @@ void FocusableLink::ChangeItemChangeStatus(int position, int flag)
         m_pLinkImpl->m_bChanged = flag;
 }
 
+void FocusableLink::FocusableSavedAt(quint64, const QList<int>& positions)
+{
+    // A link's own values are its identity and target, which only its owner sets.
+    for (int position : positions)
+        ChangeItemChangeStatus(position, 0);
+    FocusableSaved();
+}
+
 int FocusableLink::NeedToSave()
 {
     return 0;

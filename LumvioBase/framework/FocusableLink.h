@@ -54,6 +54,7 @@ public:
     void SetGUID(const QString& guid) override;
     void FocusableSaved() override;
     void ChangeItemChangeStatus(int position, int flag) override;
+    void FocusableSavedAt(quint64 changeCount, const QList<int>& positions) override;
     int NeedToSave() override;
     Focusable* CreateCopyFocusable(int full) override;
     void CopyFocusable(Focusable* source, int full) override;

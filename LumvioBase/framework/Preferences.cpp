@@ -12,6 +12,7 @@
 #include "framework/GlobalResourceCtrl.h"
 #include "framework/INIFocusable.h"
 #include "platform/Folders.h"
+#include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "platform/SecretBox.h"
 #include "utilities/LumtekDateTime.h"
@@ -227,7 +228,7 @@ QString Preferences::BackupText(int position, int kind)
     }
 }
 
-PrintTemplate* Preferences::BuildBackup()
+PrintTemplate* Preferences::BuildBackup(bool* secretLeftOut)
 {
     const int relationID = GetFocusableRelation();
     RGDBTemplate* fields = GlobalRelationsCtrl::GetRGDBTemplate(relationID);
@@ -240,14 +241,25 @@ PrintTemplate* Preferences::BuildBackup()
             continue;
         const int kind = fields->GetFieldType(position);
         QString text = BackupText(position, kind);
+        if (IsProtectedSetting(position)) {
+            const QString kept = m_mSealedSecrets.value(position);
+            if (!text.isEmpty()) {
+                // Never written in the clear: without a key the new password is left out
+                // (and the save says so), the one stored before stays.
+                text = SecretBox::Protect(text);
+                if (text.isEmpty()) {
+                    text = kept;
+                    if (secretLeftOut)
+                        *secretLeftOut = true;
+                } else {
+                    m_mSealedSecrets.remove(position);
+                }
+            } else {
+                text = kept;
+            }
+        }
         if (text.isEmpty())
             continue;
-        if (IsProtectedSetting(position)) {
-            // Without a key the password is left out rather than written in the clear.
-            text = SecretBox::Protect(text);
-            if (text.isEmpty())
-                continue;
-        }
         tree->AddTag(QStringLiteral("%1:%2").arg(kind).arg(position), EscapeValue(text));
     }
     QString shortcuts;
@@ -279,15 +291,20 @@ int Preferences::SaveFocusable()
     QMutexLocker fileLocker(&FileLock());
     QString text;
     quint64 generation = 0;
+    bool secretLeftOut = false;
     {
         QWriteLocker locker(&SettingsLock());
         SetFullyLoaded(1);
-        std::unique_ptr<PrintTemplate> tree(BuildBackup());
+        std::unique_ptr<PrintTemplate> tree(BuildBackup(&secretLeftOut));
         if (tree)
             text = tree->FlushTemplate(false);
         generation = m_nGeneration;
     }
     if (!text.isEmpty() && !WriteSettingsFile(GetPreferencesFilePath(), text))
+        return 0;
+    // Everything else is in the file; the password that could not be protected is not,
+    // and the record stays changed so that a later save tries again.
+    if (secretLeftOut)
         return 0;
     QWriteLocker locker(&SettingsLock());
     if (generation == m_nGeneration)
@@ -330,7 +347,21 @@ void Preferences::RestorePreferencesBackup(Tag* root)
     const QString name = root->getName().toLower();
     if (name.isEmpty() || (!name.startsWith(u'r') && name != OlderRootName))
         return;
-    QWriteLocker locker(&SettingsLock());
+    bool unreadable = false;
+    {
+        QWriteLocker locker(&SettingsLock());
+        unreadable = RestoreValues(root, name);
+    }
+    // Told after the lock is left: a box pumps events, and they may read settings.
+    if (unreadable && !m_bToldUnreadableSecrets) {
+        m_bToldUnreadableSecrets = true;
+        LumMessageBox(
+            QLatin1String(UnreadableSecretsText), QStringLiteral("Lumvio"), MB_OK | MB_ICONWARNING);
+    }
+}
+
+bool Preferences::RestoreValues(Tag* root, const QString& name)
+{
     ++m_nGeneration;
     const int relationID = Item::ParseInt(name.mid(1));
     SetFocusableRelation(relationID);
@@ -339,6 +370,7 @@ void Preferences::RestorePreferencesBackup(Tag* root)
     // missing from the file is the empty text the user left (empty texts are not written).
     ApplyDefaults(0, 1);
     bool clearPassword = false;
+    bool unreadable = false;
     for (Tag* child : root->getChildren()) {
         if (!child)
             continue;
@@ -363,8 +395,12 @@ void Preferences::RestorePreferencesBackup(Tag* root)
             QString clear;
             if (SecretBox::Unprotect(value, &clear)) {
                 value = clear;
+                m_mSealedSecrets.remove(position);
             } else if (SecretBox::IsProtectedForm(value)) {
-                // Sealed under a key this user no longer has: nothing usable is in it.
+                // Sealed under a key this user no longer has (or a damaged one): the
+                // password reads empty, and its sealed form is kept as stored.
+                m_mSealedSecrets.insert(position, value);
+                unreadable = true;
                 continue;
             } else if (!value.isEmpty()) {
                 clearPassword = true;
@@ -378,6 +414,7 @@ void Preferences::RestorePreferencesBackup(Tag* root)
     // A password read in the clear from an older file is written back protected.
     if (clearPassword)
         ChangeItemChangeStatus(0, 1);
+    return unreadable;
 }
 
 void Preferences::SetDefaultPreferencesValues()

@@ -36,6 +36,11 @@ public:
     static constexpr int FirstShortcutCommand = 100;
     static constexpr int LastShortcutCommand = 154;
     static constexpr int NoShortcut = -1;
+    // Told once when stored passwords cannot be opened with this user's key.
+    static constexpr const char* UnreadableSecretsText
+        = "Lumvio cannot read the passwords it stored: the key that protects them is missing "
+          "or damaged. They are kept as they were; enter them again in the settings to use "
+          "them.";
 
     // The two texts are not kept (callers pass a login and an empty text).
     explicit Preferences(const QString& login = QString(), const QString& unused = QString(),
@@ -133,9 +138,14 @@ private:
     static constexpr int DefaultRelation = 12;
 
     // Each expects the caller to hold the settings lock (for writing where it changes).
-    PrintTemplate* BuildBackup();
+    // secretLeftOut (when given) is set when a password could not be protected and was
+    // left out of the tree.
+    PrintTemplate* BuildBackup(bool* secretLeftOut = nullptr);
     QString BackupText(int position, int kind);
     void ApplyDefaults(int textsToo, int onlyMissing);
+    // RestorePreferencesBackup's work under the lock; true when a stored password could
+    // not be opened.
+    bool RestoreValues(Tag* root, const QString& name);
     void SettleValue(int position);
     void SettleValues();
 
@@ -145,4 +155,10 @@ private:
     QMap<int, int> m_mDefaultShortcuts;
     // Counts changes, so a save that ran beside a change does not clear its mark.
     quint64 m_nGeneration = 0;
+    // Stored passwords that this user's key does not open, by setting number, as the file
+    // held them: written back unchanged until a new password is entered, so that a key
+    // that comes back (or is mended) still opens them.
+    QMap<int, QString> m_mSealedSecrets;
+    // The user has been told that stored passwords cannot be read.
+    bool m_bToldUnreadableSecrets = false;
 };

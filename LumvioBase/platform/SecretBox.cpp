@@ -3,6 +3,7 @@
 #include "platform/Folders.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
@@ -23,13 +24,15 @@ QMutex& KeyLock()
     return lock;
 }
 
-bool ReadKey(const QString& path, QByteArray* key)
+enum class KeyFile { Read, Missing, Damaged, Unreadable };
+
+KeyFile ReadKey(const QString& path, QByteArray* key)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return file.exists() ? KeyFile::Unreadable : KeyFile::Missing;
     *key = file.read(crypto_secretbox_KEYBYTES + 1);
-    return key->size() == crypto_secretbox_KEYBYTES;
+    return key->size() == crypto_secretbox_KEYBYTES ? KeyFile::Read : KeyFile::Damaged;
 }
 
 // Created with O_EXCL and mode 0600 from the start, so the key is never readable by
@@ -41,7 +44,7 @@ bool CreateKey(const QString& path, QByteArray* key)
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
-        return errno == EEXIST && ReadKey(path, key);
+        return errno == EEXIST && ReadKey(path, key) == KeyFile::Read;
     const ssize_t written = ::write(fd, fresh.constData(), static_cast<size_t>(fresh.size()));
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
@@ -60,9 +63,19 @@ bool LoadKey(bool create, QByteArray* key)
         return false;
     QMutexLocker locker(&KeyLock());
     const QString path = SecretBox::KeyFilePath();
-    if (ReadKey(path, key))
+    const KeyFile found = ReadKey(path, key);
+    if (found == KeyFile::Read)
         return true;
-    return create && !QFile::exists(path) && CreateKey(path, key);
+    if (!create || found == KeyFile::Unreadable)
+        return false;
+    // A damaged key opens nothing any more. It is kept aside, never deleted, and a new key
+    // protects the secrets entered from now on; what it sealed stays sealed as stored.
+    if (found == KeyFile::Damaged
+        && !QFile::rename(path,
+            path + QStringLiteral(".damaged-")
+                + QString::number(QDateTime::currentMSecsSinceEpoch())))
+        return false;
+    return CreateKey(path, key);
 }
 
 void Forget(QByteArray* key)

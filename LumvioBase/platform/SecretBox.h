@@ -8,7 +8,8 @@
 // a random key that lives in a file readable only by the user, in the config folder.
 namespace SecretBox {
 // The protected form of the text ("sb1:" and base64 of nonce and sealed bytes); empty
-// when the key cannot be had, so that a secret is never written in the clear.
+// when the key cannot be had, so that a secret is never written in the clear. A missing
+// key is made; a damaged key file is moved aside (".damaged-" and the time) and replaced.
 LUMVIOBASE_EXPORT QString Protect(const QString& plain);
 // 1 and the clear text when the stored text is a protected form this user's key opens.
 LUMVIOBASE_EXPORT int Unprotect(const QString& stored, QString* plain);

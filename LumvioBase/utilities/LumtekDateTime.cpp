@@ -4,8 +4,8 @@
 #include "utilities/UtilityConstants.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 LumtekDateTime::~LumtekDateTime() = default;
@@ -58,12 +58,13 @@ OleDateTime Now(const OleDateTime& now)
     return now.GetStatus() == OleDateTime::null ? OleDateTime::GetCurrentTime() : now;
 }
 
-int ApplyYearRule(int year, YearRule rule, int currentYear)
+int ApplyYearRule(int year, YearRule rule)
 {
     if (rule == YearRule::RecentCentury) {
         if (year < 100) {
             year += 2000;
-            if (year > currentYear)
+            // The clock (and with it the zone) is read only for a two-digit year.
+            if (year > OleDateTime::GetCurrentTime().GetYear())
                 year -= 100;
         }
         return year;
@@ -225,10 +226,57 @@ QString YearsAndMonths(long& days)
     return text;
 }
 
+// Whether a text ends as every common form does: in a digit or in an "am"/"pm" mark,
+// before any white space. A feed date ending in its zone ("GMT") cannot be one.
+bool MayBeCommonForm(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].isSpace())
+        --end;
+    if (end == 0)
+        return false;
+    const char16_t last = text[end - 1].unicode();
+    return (last >= u'0' && last <= u'9') || last == u'a' || last == u'A' || last == u'p'
+        || last == u'P' || last == u'm' || last == u'M';
+}
+
+// The stored form "%m/%d/%Y@%H:%M" with its zero-padded fields. It is read directly: no
+// common form reads it, and among the feed forms only "%d/%d/%d @%d:%d" does, to the
+// same date.
+bool ReadStoredForm(const QString& text, OleDateTime* date)
+{
+    static constexpr char16_t Shape[] = u"00/00/0000@00:00";
+    constexpr qsizetype Length = sizeof(Shape) / sizeof(Shape[0]) - 1;
+    if (text.size() != Length)
+        return false;
+    int values[5] = {};
+    int field = 0;
+    for (qsizetype i = 0; i < Length; ++i) {
+        const char16_t c = text[i].unicode();
+        if (Shape[i] != u'0') {
+            if (c != Shape[i])
+                return false;
+            ++field;
+            continue;
+        }
+        if (c < u'0' || c > u'9')
+            return false;
+        values[field] = values[field] * 10 + (c - u'0');
+    }
+    int month = values[0];
+    int day = values[1];
+    if (month >= 13 && month <= 31 && day >= 1 && day <= 12)
+        std::swap(month, day);
+    *date = MakeDate(values[2], month, day, values[3], values[4], 0);
+    return true;
+}
+
 } // namespace
 
 OleDateTime LumtekDateTime::ParseCommonDateText(const QString& text)
 {
+    if (!MayBeCommonForm(text))
+        return OleDateTime::Invalid();
     static const QString time
         = QStringLiteral("(\\d{1,2}):(\\d{2})(?::(\\d{2}))?(?:\\s*(am|pm|a|p))?");
     static const QString weekday = QStringLiteral("(?:([a-z]+)\\.?,?\\s+)?");
@@ -308,16 +356,29 @@ OleDateTime LumtekDateTime::ParseCommonDateText(const QString& text)
 
 OleDateTime LumtekDateTime::StringToDateTime(const QString& text, int toLocal)
 {
+    OleDateTime written;
+    OleDateTime local;
+    StringToDateTimes(text, toLocal ? &local : nullptr, &written);
+    return toLocal ? local : written;
+}
+
+void LumtekDateTime::StringToDateTimes(
+    const QString& text, OleDateTime* local, OleDateTime* written)
+{
     OleDateTime result = OleDateTime::Invalid();
+    *written = result;
+    if (local)
+        *local = result;
     if (text.isEmpty())
-        return result;
+        return;
 
     int zoneHours = 0;
     int zoneMinutes = 0;
     int zoneWest = 1;
-    result = ParseCommonDateText(text);
-    if (!result.IsValid()) {
-        const int currentYear = OleDateTime::GetCurrentTime().GetYear();
+    const bool stored = ReadStoredForm(text, &result);
+    if (!stored)
+        result = ParseCommonDateText(text);
+    if (!stored && !result.IsValid()) {
         Fields fields;
         int rowOneSeconds = 0;
         const DatePattern* matched = nullptr;
@@ -332,13 +393,13 @@ OleDateTime LumtekDateTime::StringToDateTime(const QString& text, int toLocal)
             }
         }
         if (!matched)
-            return OleDateTime::Invalid();
+            return;
 
         const DatePattern& row = *matched;
         int month = row.monthName >= 0 ? GetMonth(fields[row.monthName].m_sText)
                                        : fields[row.month].m_nValue;
         int day = fields[row.day].m_nValue;
-        const int year = ApplyYearRule(fields[row.year].m_nValue, row.rule, currentYear);
+        const int year = ApplyYearRule(fields[row.year].m_nValue, row.rule);
         const int second = row.second >= 0 ? fields[row.second].m_nValue
             : &row == &FeedPatterns[1]     ? rowOneSeconds
                                            : 0;
@@ -354,13 +415,17 @@ OleDateTime LumtekDateTime::StringToDateTime(const QString& text, int toLocal)
         }
     }
 
-    if (!toLocal || !result.IsValid())
-        return result;
+    *written = result;
+    if (!local || !result.IsValid()) {
+        if (local)
+            *local = result;
+        return;
+    }
     if (zoneHours != 0 || zoneMinutes != 0) {
         const OleDateTimeSpan offset(0, zoneHours, zoneMinutes, 0);
         result = zoneWest ? result + offset : result - offset;
     }
-    return GreenwichToLocal(result);
+    *local = GreenwichToLocal(result);
 }
 
 OleDateTime LumtekDateTime::StringToDate(const QString& text)
@@ -376,8 +441,7 @@ OleDateTime LumtekDateTime::StringToDate(const QString& text)
             continue;
         const int month = row.monthName >= 0 ? GetMonth(fields[row.monthName].m_sText)
                                              : fields[row.month].m_nValue;
-        const int year = ApplyYearRule(
-            fields[row.year].m_nValue, row.rule, OleDateTime::GetCurrentTime().GetYear());
+        const int year = ApplyYearRule(fields[row.year].m_nValue, row.rule);
         return MakeDate(year, month, fields[row.day].m_nValue, 0, 0, 0);
     }
     return OleDateTime::Invalid();

@@ -25,6 +25,8 @@ public:
     // Invalid when nothing reads the text. With toLocal set, the zone of the text and the
     // machine's zone rules at that instant give local time; otherwise the time as written.
     static OleDateTime StringToDateTime(const QString& text, int toLocal);
+    // Both readings of one text at once: in local time (when asked for) and as written.
+    static void StringToDateTimes(const QString& text, OleDateTime* local, OleDateTime* written);
     // The date alone at 00:00, without zone or local conversion.
     static OleDateTime StringToDate(const QString& text);
     // The reader of plain date texts without a zone (numeric and English month-name forms).

@@ -335,7 +335,11 @@ TEST_P(RedirectTest, Episode_Redirect_FollowsNamesFileAndSendsCredentialsOnlyToT
 INSTANTIATE_TEST_SUITE_P(Statuses, RedirectTest,
     ::testing::Values(RedirectCase { 301, false }, RedirectCase { 302, false },
         RedirectCase { 303, false }, RedirectCase { 307, false }, RedirectCase { 301, true },
-        RedirectCase { 302, true }, RedirectCase { 303, true }, RedirectCase { 307, true }));
+        RedirectCase { 302, true }, RedirectCase { 303, true }, RedirectCase { 307, true }),
+    [](const ::testing::TestParamInfo<RedirectCase>& info) {
+        return "Status" + std::to_string(info.param.m_nStatus)
+            + (info.param.m_bOtherHost ? "_OtherHost" : "_SameHost");
+    });
 
 TEST_F(DownloadTest, Feed_RedirectToAnotherHost_IsFollowedWithoutCredentials)
 {
@@ -425,7 +429,10 @@ INSTANTIATE_TEST_SUITE_P(Table, StatusTest,
     ::testing::Values(StatusCase { 404, "File Not Found", 1 },
         StatusCase { 500, "Internal Server Error", 1 },
         StatusCase { 503, "Service Unavailable", 1 },
-        StatusCase { 502, "Failed with code : 502", DOWNLOAD_MAX_RETRY_ROUNDS + 1 }));
+        StatusCase { 502, "Failed with code : 502", DOWNLOAD_MAX_RETRY_ROUNDS + 1 }),
+    [](const ::testing::TestParamInfo<StatusCase>& info) {
+        return "Status" + std::to_string(info.param.m_nStatus);
+    });
 
 TEST_F(DownloadTest, Server401_AnsweredWithLogin_SendsTheSameRequestAgainWithIt)
 {

@@ -39,7 +39,16 @@ INSTANTIATE_TEST_SUITE_P(Headers, DispositionTest,
         DispositionCase {
             "inline; filename=\"\xD0\x92\xD1\x8B\xD0\xBF\xD1\x83\xD1\x81\xD0\xBA 1.mp3\"",
             "\xD0\x92\xD1\x8B\xD0\xBF\xD1\x83\xD1\x81\xD0\xBA 1.mp3" },
-        DispositionCase { "attachment; filename=\".hidden.mp3\"", "hidden.mp3" }));
+        DispositionCase { "attachment; filename=\".hidden.mp3\"", "hidden.mp3" }),
+    [](const ::testing::TestParamInfo<DispositionCase>& info) {
+        std::string name = std::to_string(info.index) + '_';
+        for (const char* c = info.param.m_szHeader; *c; ++c) {
+            const bool plain
+                = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
+            name += plain ? *c : '_';
+        }
+        return name;
+    });
 
 TEST_F(DownloadTest, Episode_SameNameThreeTimes_IsMadeUnique)
 {

@@ -503,7 +503,19 @@ TEST_P(CommandTest, Cancel_LeavesTheEngineAndDeletesThePartialFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, CommandTest,
-    ::testing::Values(Stage::Running, Stage::Queued, Stage::RetryWaiting, Stage::Paused));
+    ::testing::Values(Stage::Running, Stage::Queued, Stage::RetryWaiting, Stage::Paused),
+    [](const ::testing::TestParamInfo<Stage>& info) {
+        switch (info.param) {
+        case Stage::Running:
+            return std::string("Running");
+        case Stage::Queued:
+            return std::string("Queued");
+        case Stage::RetryWaiting:
+            return std::string("RetryWaiting");
+        default:
+            return std::string("Paused");
+        }
+    });
 
 // When a cancel that follows a pause meets the paused transfer: before the worker has
 // written its results, after that but before its report came (also as a cancel that
@@ -558,7 +570,19 @@ TEST_P(PauseThenCancelTest, RequestLeavesFileGoesWorkerFree)
 
 INSTANTIATE_TEST_SUITE_P(Moments, PauseThenCancelTest,
     ::testing::Values(CancelMeets::Transfer, CancelMeets::Report, CancelMeets::ReportGivingUp,
-        CancelMeets::PausedList));
+        CancelMeets::PausedList),
+    [](const ::testing::TestParamInfo<CancelMeets>& info) {
+        switch (info.param) {
+        case CancelMeets::Transfer:
+            return std::string("Transfer");
+        case CancelMeets::Report:
+            return std::string("Report");
+        case CancelMeets::ReportGivingUp:
+            return std::string("ReportGivingUp");
+        default:
+            return std::string("PausedList");
+        }
+    });
 
 TEST_F(DownloadCtrlTest, CancelDuringRetryLaterResult_OwnerToldAndRequestLeaves)
 {
@@ -784,6 +808,9 @@ TEST_P(StartUpTest, PausedDownloadsResumeAfterTheStartUpDelay)
     EXPECT_EQ(request->m_pResponsible, m_store.m_pEpisode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Delays, StartUpTest, ::testing::Values(0, 2, -1));
+INSTANTIATE_TEST_SUITE_P(Delays, StartUpTest, ::testing::Values(0, 2, -1),
+    [](const ::testing::TestParamInfo<int>& info) {
+        return info.param < 0 ? std::string("Never") : "Setting" + std::to_string(info.param);
+    });
 
 } // namespace

@@ -148,7 +148,11 @@ TEST_P(StopRunningTest, Cancel_RequestLeavesOwnerToldFileDeletedSlotFree)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StopRunningTest,
-    ::testing::Values(StopCase { false, 0 }, StopCase { true, 0 }, StopCase { true, 1 }));
+    ::testing::Values(StopCase { false, 0 }, StopCase { true, 0 }, StopCase { true, 1 }),
+    [](const ::testing::TestParamInfo<StopCase>& info) {
+        return std::string(info.param.pauseFirst ? "PausedFirst" : "Running") + "_Param"
+            + std::to_string(info.param.param);
+    });
 
 TEST_F(RealWorkerTest, EmptyBodies_RetryLaterWaitsForItsTimerThenStartsAgain)
 {
@@ -222,7 +226,10 @@ TEST_P(LoginTest, Server401_DialogAskedOnGuiThread_OkSendsLoginCancelEndsCancell
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, LoginTest, ::testing::Values(IDOK, IDCANCEL));
+INSTANTIATE_TEST_SUITE_P(Answers, LoginTest, ::testing::Values(IDOK, IDCANCEL),
+    [](const ::testing::TestParamInfo<int>& info) {
+        return std::string(info.param == IDOK ? "Ok" : "Cancel");
+    });
 
 // An enclosure address as a feed wrote it, and the target the server must see for it.
 struct AddressCase {

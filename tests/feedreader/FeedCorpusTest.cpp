@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -182,18 +183,51 @@ TEST(FeedReader, DeepNesting_FailsWithoutCrash)
     EXPECT_EQ(reading->nError, 5);
 }
 
-TEST(FeedReader, FuzzFindings_ReadWithoutCrash)
+namespace {
+
+const QString FindingsFolder = QStringLiteral(LUMVIO_TEST_DATA "/feeds/fuzz");
+
+// Inputs the fuzzer found (and hostile ones written for it); each has a table of what
+// reading it gives beside it, "<input>.expected".
+std::vector<std::string> FindingNames()
 {
-    const QDir folder(QStringLiteral(LUMVIO_TEST_DATA "/feeds/fuzz"));
-    const QStringList files = folder.entryList(QDir::Files);
-    for (const QString& file : files) {
-        SCOPED_TRACE(file.toStdString());
-        QFile input(folder.filePath(file));
-        ASSERT_TRUE(input.open(QIODevice::ReadOnly));
-        const QByteArray bytes = input.readAll();
-        FeedReading::Read(QString::fromUtf8(bytes));
-        FeedReading::Read(QString::fromLatin1(bytes));
+    std::vector<std::string> names;
+    for (const QString& file : QDir(FindingsFolder).entryList(QDir::Files)) {
+        if (!file.endsWith(QStringLiteral(".expected")))
+            names.push_back(file.toStdString());
     }
+    return names;
+}
+
+class FuzzFinding : public ::testing::TestWithParam<std::string> { };
+
+TEST_P(FuzzFinding, ReadsToTheOutcomeItsTableGives)
+{
+    const QString path = FindingsFolder + u'/' + QString::fromStdString(GetParam());
+    QFile input(path);
+    ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+    const QByteArray bytes = input.readAll();
+    ASSERT_TRUE(QFile::exists(path + QStringLiteral(".expected"))) << "no table beside the input";
+    CheckTable(*FeedReading::Read(QString::fromUtf8(bytes)),
+        ReadTable(path + QStringLiteral(".expected")));
+    // The same bytes taken as Latin-1 (an undeclared single-byte feed) end without fault.
+    const auto latin1 = FeedReading::Read(QString::fromLatin1(bytes));
+    EXPECT_TRUE(latin1->nResult == 0 || latin1->nResult == 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kept, FuzzFinding, ::testing::ValuesIn(FindingNames()),
+    [](const ::testing::TestParamInfo<std::string>& info) {
+        std::string name = info.param;
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(uchar(c)); }, '_');
+        return name;
+    });
+
+} // namespace
+
+TEST(FeedReader, FuzzFindingsFolder_IsNotEmpty)
+{
+    EXPECT_FALSE(FindingNames().empty()) << FindingsFolder.toStdString();
 }
 
 TEST(FeedReader, TwoThreadsAtOnce_ReadTheSameRecords)

@@ -183,17 +183,33 @@ TEST(RSSContentParser, InitParser_MapsModuleNamespacesToNumbers)
         QStringLiteral("11"));
 }
 
-// Inputs the fuzzer once crashed or hung on are read to an end like any other document.
-TEST(RSSContentParser, FuzzFindings_ReadWithoutFault)
+// Inputs the fuzzer once crashed or hung on are read to the end their tables give (the
+// "result" and "error" lines of "<input>.expected"), and the tree prints.
+TEST(RSSContentParser, FuzzFindings_ReadToTheirExpectedOutcome)
 {
     const QDir folder(QStringLiteral(LUMVIO_TEST_DATA "/feeds/fuzz"));
-    const QStringList files = folder.entryList(QDir::Files);
-    for (const QString& name : files) {
+    QStringList inputs = folder.entryList(QDir::Files);
+    inputs.removeIf([](const QString& name) { return name.endsWith(QStringLiteral(".expected")); });
+    ASSERT_FALSE(inputs.isEmpty()) << folder.path().toStdString();
+    for (const QString& name : std::as_const(inputs)) {
+        SCOPED_TRACE(name.toStdString());
         QFile file(folder.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QFile table(folder.filePath(name + QStringLiteral(".expected")));
+        ASSERT_TRUE(table.open(QIODevice::ReadOnly | QIODevice::Text));
+        int result = -2;
+        int error = -2;
+        for (const QByteArray& line : table.readAll().split('\n')) {
+            if (line.startsWith("result "))
+                result = line.mid(7).toInt();
+            else if (line.startsWith("error "))
+                error = line.mid(6).toInt();
+        }
         RSSContentParser reader(QString::fromUtf8(file.readAll()));
-        const int result = reader.parseDocument(0, 0);
-        if (result && reader.GetRootTag())
-            reader.GetRootTag()->printTag(false);
+        EXPECT_EQ(reader.parseDocument(0, 0), result);
+        EXPECT_EQ(reader.m_nError, error);
+        if (Tag* root = reader.GetRootTag()) {
+            EXPECT_FALSE(root->printTag(false).isEmpty());
+        }
     }
 }

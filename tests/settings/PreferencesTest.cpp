@@ -1,9 +1,11 @@
 #include "SettingsTestSupport.h"
 
 #include "database/RelationIds.h"
+#include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "platform/SecretBox.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -256,18 +258,72 @@ TEST_F(SettingsTest, Passwords_AreStoredProtectedAndReadBack)
 
 TEST_F(SettingsTest, ClearPasswordFromOlderFile_IsAcceptedOnceAndWrittenBackProtected)
 {
+    ScriptedMessageBox boxes;
     WriteFile(Bom + "<R28><4:203>oldclear</4:203>\n<4:296>sb1:AAAA</4:296>\n</R28>");
     auto settings = NewSettings();
     ASSERT_EQ(Preferences::ReadPreferencesFile(FilePath(), settings.get()), 1);
     EXPECT_EQ(settings->GetFieldString(Setting::ProxyPassword, 0), "oldclear");
-    // A sealed value this user's key does not open is not taken as the password.
+    // A sealed value this user's key does not open is not taken as the password, and it
+    // is kept as it was.
     EXPECT_EQ(settings->GetFieldString(Setting::BloglinesPassword, 0), QString());
+    EXPECT_EQ(boxes.AskedBoxes().size(), 1);
     EXPECT_EQ(settings->NeedToSave(), 1);
     ASSERT_EQ(settings->SavePreferences(), 1);
     EXPECT_FALSE(FileBytes().contains("oldclear"));
+    EXPECT_TRUE(FileBytes().contains("<4:296>sb1:AAAA</4:296>"));
     auto restored = NewSettings();
     ASSERT_EQ(Preferences::ReadPreferencesFile(FilePath(), restored.get()), 1);
     EXPECT_EQ(restored->GetFieldString(Setting::ProxyPassword, 0), "oldclear");
+}
+
+TEST_F(SettingsTest, DamagedKeyFile_KeepsSealedPasswords_NewKeyOnlyForOnesEnteredAgain)
+{
+    ScriptedMessageBox boxes;
+    auto settings = NewSettings();
+    settings->SetValueStr(Setting::ProxyPassword, "proxy-pw", 1);
+    settings->SetValueStr(Setting::BloglinesPassword, "blog-pw", 1);
+    ASSERT_EQ(settings->SavePreferences(), 1);
+    const QByteArray sealed = FileBytes();
+    const auto sealedValue = [](const QByteArray& file, const QByteArray& child) {
+        const qsizetype from = file.indexOf("<" + child + ">");
+        return file.mid(from, file.indexOf("</" + child + ">") - from);
+    };
+    {
+        QFile key(SecretBox::KeyFilePath());
+        ASSERT_TRUE(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        key.write("short");
+    }
+
+    // Both passwords read empty, the user is told once, and a save keeps both sealed forms.
+    auto restored = NewSettings();
+    ASSERT_EQ(Preferences::ReadPreferencesFile(FilePath(), restored.get()), 1);
+    EXPECT_EQ(restored->GetFieldString(Setting::ProxyPassword, 0), QString());
+    EXPECT_EQ(restored->GetFieldString(Setting::BloglinesPassword, 0), QString());
+    ASSERT_EQ(boxes.AskedBoxes().size(), 1);
+    EXPECT_EQ(boxes.AskedBoxes()[0].text, QLatin1String(Preferences::UnreadableSecretsText));
+    restored->SetValueInt(Setting::ProxyPort, 3128, 1);
+    ASSERT_EQ(restored->SavePreferences(), 1);
+    EXPECT_EQ(sealedValue(FileBytes(), "4:203"), sealedValue(sealed, "4:203"));
+    EXPECT_EQ(sealedValue(FileBytes(), "4:296"), sealedValue(sealed, "4:296"));
+    EXPECT_EQ(QFileInfo(SecretBox::KeyFilePath()).size(), 5);
+
+    // The proxy password entered again gets a new key; the damaged one is kept aside.
+    restored->SetValueStr(Setting::ProxyPassword, "new-proxy-pw", 1);
+    ASSERT_EQ(restored->SavePreferences(), 1);
+    EXPECT_EQ(QFileInfo(SecretBox::KeyFilePath()).size(), 32);
+    const QFileInfo keyFile(SecretBox::KeyFilePath());
+    const QStringList aside = keyFile.dir().entryList({ keyFile.fileName() + ".damaged-*" });
+    EXPECT_EQ(aside.size(), 1);
+    EXPECT_EQ(sealedValue(FileBytes(), "4:296"), sealedValue(sealed, "4:296"));
+    auto again = NewSettings();
+    ASSERT_EQ(Preferences::ReadPreferencesFile(FilePath(), again.get()), 1);
+    EXPECT_EQ(again->GetFieldString(Setting::ProxyPassword, 0), "new-proxy-pw");
+    EXPECT_EQ(again->GetFieldString(Setting::BloglinesPassword, 0), QString());
+    EXPECT_EQ(boxes.AskedBoxes().size(), 2);
+
+    for (const QString& name : aside)
+        keyFile.dir().remove(name);
+    QFile::remove(SecretBox::KeyFilePath());
 }
 
 TEST_F(SettingsTest, SetPreferences_CopiesValuesAndMergesShortcuts)

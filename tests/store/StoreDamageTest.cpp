@@ -120,29 +120,124 @@ TEST_F(DamagedStoreTest, CyclicChain_WriteAndDeleteEnd)
     EXPECT_EQ(guids, QStringList({ "A", "C" }));
 }
 
-TEST_F(StoreTest, FuzzFindingsAndSeeds_LoadWithoutFault)
+TEST_F(DamagedStoreTest, NextSlotIntoAnotherRecordsChain_RecordIsBrokenTheOtherStaysWhole)
 {
-    const QDir folder(QStringLiteral(LUMVIO_TEST_DATA "/database"));
-    QStringList files;
-    for (const QString& name : folder.entryList({ "*.kdb" }, QDir::Files))
-        files.append(folder.filePath(name));
-    const QDir findings(folder.filePath("fuzz"));
-    for (const QString& name : findings.entryList(QDir::Files))
-        files.append(findings.filePath(name));
-    ASSERT_FALSE(files.isEmpty());
-    for (const QString& path : files) {
-        QFile input(path);
-        ASSERT_TRUE(input.open(QIODevice::ReadOnly)) << path.toStdString();
+    // A's head names B's second slot as its next, with its value continuing there.
+    QByteArray file = m_aHealthy;
+    Patch(file, LongLayout.SlotOffset(0), QByteArray("[92:2:0:-1]\0", 12));
+    Patch(file, LongLayout.StatusOffset(0), "[10002]");
+    WriteFileBytes(file);
+    const auto valueOfB = [this]() {
+        auto store = OpenStore();
+        auto b = NewRecord(-1, QString());
+        b->SetDBSlotIndex(1);
+        EXPECT_EQ(store->readFocusableSlot(b.get(), nullptr, nullptr), 1);
+        return b->GetFieldString(4, 0);
+    };
+    int error = 0;
+    EXPECT_EQ(LoadedGUIDs(&error), QStringList({ "B", "C" }));
+    EXPECT_EQ(valueOfB(), QString(300, u'b'));
+
+    // Rewriting A, shorter or longer, and deleting it never touch B's slots.
+    for (int length : { 50, 250, -1 }) {
+        WriteFileBytes(file);
+        {
+            auto store = OpenStore();
+            auto a = NewRecord(TEST_LONG_STRING, "A");
+            a->SetDBSlotIndex(0);
+            a->SetValueStr(4, QString(std::max(length, 0), u'a'), 1);
+            EXPECT_EQ(length < 0 ? store->deleteFocusableSlot(a.get(), nullptr, nullptr)
+                                 : store->writeFocusableSlot(a.get(), nullptr, nullptr),
+                1)
+                << length;
+        }
+        const QStringList expected
+            = length < 0 ? QStringList({ "B", "C" }) : QStringList({ "A", "B", "C" });
+        EXPECT_EQ(LoadedGUIDs(&error), expected) << length;
+        EXPECT_EQ(valueOfB(), QString(300, u'b')) << length;
+    }
+}
+
+TEST_F(DamagedStoreTest, SubTableCutShort_TakesNewRecordsWhole)
+{
+    // A kill while a new sub-table was appended leaves its last slots missing.
+    WriteFileBytes(m_aHealthy.left(LongLayout.SlotOffset(7) + 20));
+    {
+        auto store = OpenStore();
+        for (const QString& guid : { QStringLiteral("D"), QStringLiteral("E") }) {
+            auto record = NewRecord(TEST_LONG_STRING, guid);
+            record->SetValueStr(4, QString(150, u'x'), 1);
+            ASSERT_EQ(store->writeFocusableSlot(record.get(), nullptr, nullptr), 1);
+        }
+    }
+    int error = 0;
+    EXPECT_EQ(LoadedGUIDs(&error), QStringList({ "A", "B", "C", "D", "E" }));
+    EXPECT_EQ(error, ABrixDB::DBERR_NO_VALID_ENTRY);
+}
+
+// Stores the fuzzer found (and damaged ones written for it), each with a table beside it,
+// "<input>.expected": "loaded" and the GUIDs a load returns in order, "broken" and the
+// number of records it reports broken. Whatever it holds, a store then takes a new
+// record, gives up the ones it loaded, and reads the new one back whole.
+TEST_F(StoreTest, FuzzFindings_LoadToTheirExpectedOutcomeAndTakeNewRecords)
+{
+    const QDir findings(QStringLiteral(LUMVIO_TEST_DATA "/database/fuzz"));
+    QStringList inputs = findings.entryList(QDir::Files);
+    inputs.removeIf([](const QString& name) { return name.endsWith(QStringLiteral(".expected")); });
+    ASSERT_FALSE(inputs.isEmpty()) << findings.path().toStdString();
+    for (const QString& name : std::as_const(inputs)) {
+        SCOPED_TRACE(name.toStdString());
+        QFile input(findings.filePath(name));
+        ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+        QFile table(findings.filePath(name + QStringLiteral(".expected")));
+        ASSERT_TRUE(table.open(QIODevice::ReadOnly | QIODevice::Text)) << "no table beside it";
+        QStringList expectedLoaded;
+        int expectedBroken = -1;
+        for (const QString& line : QString::fromUtf8(table.readAll()).split(u'\n')) {
+            if (line.startsWith(QStringLiteral("loaded")))
+                expectedLoaded = line.mid(6).split(u' ', Qt::SkipEmptyParts);
+            else if (line.startsWith(QStringLiteral("broken ")))
+                expectedBroken = line.mid(7).toInt();
+        }
         WriteFileBytes(input.readAll());
+        QFile::remove(PathOf() + QStringLiteral("-journal"));
+
         auto store = OpenStore(QStringLiteral("Store"), 1);
         store->GetDBID();
-        auto records = LoadAll(store.get(), nullptr);
-        auto post = NewRecord(RELATION_RSSPOST, "R51_G1");
-        post->SetValueStr(POST_DESC, QString(700, QChar(0x4E2D)), 1);
-        store->writeFocusableSlot(post.get(), nullptr, nullptr);
+        std::vector<std::unique_ptr<Focusable>> records;
+        int broken = 0;
+        DBTaskItem everything;
+        everything.m_bAllFields = 1;
+        for (;;) {
+            auto record = std::make_unique<Focusable>(-1, nullptr);
+            if (store->readFocusableSlot(record.get(), nullptr, &everything)) {
+                records.push_back(std::move(record));
+                continue;
+            }
+            if (store->GetLastDBErrorMsgCode() != ABrixDB::DBERR_READ)
+                break;
+            ++broken;
+        }
+        EXPECT_EQ(store->GetLastDBErrorMsgCode(), ABrixDB::DBERR_NO_VALID_ENTRY);
+        QStringList loaded;
+        for (const auto& record : records)
+            loaded.append(record->GetGUID());
+        EXPECT_EQ(loaded.join(u' ').toStdString(), expectedLoaded.join(u' ').toStdString());
+        EXPECT_EQ(broken, expectedBroken);
+
+        auto post = NewRecord(RELATION_RSSPOST, "R51_G99");
+        const QString description(700, QChar(0x4E2D));
+        post->SetValueStr(POST_DESC, description, 1);
+        ASSERT_EQ(store->writeFocusableSlot(post.get(), nullptr, nullptr), 1);
         for (auto& record : records)
-            store->deleteFocusableSlot(record.get(), nullptr, nullptr);
-        LoadAll(store.get(), nullptr);
+            EXPECT_EQ(store->deleteFocusableSlot(record.get(), nullptr, nullptr), 1);
+        store.reset();
+        auto reopened = OpenStore(QStringLiteral("Store"), 1);
+        const auto after = LoadAll(reopened.get(), nullptr);
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(after.back()->GetGUID(), "R51_G99");
+        EXPECT_EQ(after.back()->GetFieldString(POST_DESC, 0), description);
+        EXPECT_EQ(after.size(), 1u) << "only the new record is left whole";
     }
 }
 

@@ -167,6 +167,26 @@ TEST_F(StoreTest, DeletedStore_RefusesOperations_FileGoesWithTheObject)
     EXPECT_FALSE(QFile::exists(PathOf()));
 }
 
+TEST_F(StoreTest, RenameDB_OntoAnExistingFile_IsRefused)
+{
+    auto store = OpenStore();
+    auto post = NewPost("R51_G1");
+    ASSERT_EQ(store->writeFocusableSlot(post.get(), nullptr, nullptr), 1);
+    auto other = OpenStore(QStringLiteral("Other"));
+    other->SetDBID(9, 1);
+    const QByteArray otherBytes = FileBytes(QStringLiteral("Other"));
+
+    store->renameDB(QStringLiteral("Other"), m_dir.path());
+    EXPECT_EQ(store->GetLastDBErrorMsgCode(), ABrixDB::DBERR_WRITE);
+    EXPECT_EQ(FileBytes(QStringLiteral("Other")), otherBytes);
+    EXPECT_EQ(store->GetDBPath(), PathOf());
+
+    store->renameDB(QStringLiteral("Moved"), m_dir.path());
+    EXPECT_EQ(store->GetDBPath(), PathOf(QStringLiteral("Moved")));
+    EXPECT_FALSE(QFile::exists(PathOf()));
+    EXPECT_EQ(LoadAll(store.get(), nullptr).size(), 1u);
+}
+
 TEST_F(StoreTest, ClearDB_LeavesTheHeaderWithItsIdAlone)
 {
     auto store = OpenStore();

@@ -137,6 +137,9 @@ INSTANTIATE_TEST_SUITE_P(LumtekDateTime, FeedDates,
         DateCase { "13/06/2005 10:00 PM", "2005-06-13 06:00:00", "2005-06-13 10:00:00" },
         DateCase { "06/01/05@14:30", "2005-06-01 10:30:00", "2005-06-01 14:30:00" },
         DateCase { "06/01/2005@14:30", "2005-06-01 10:30:00", "2005-06-01 14:30:00" },
+        DateCase { "13/06/2005@10:00", "2005-06-13 06:00:00", "2005-06-13 10:00:00" },
+        DateCase { "00/01/2005@14:30", "", "" },
+        DateCase { "June 1, 2005 2:30 pm \t", "2005-06-01 10:30:00", "2005-06-01 14:30:00" },
         DateCase {
             "Wednesday, June 01, 2005 @ 14:30", "2005-06-01 10:30:00", "2005-06-01 14:30:00" },
         // Out of range or unreadable: invalid.
@@ -149,7 +152,16 @@ INSTANTIATE_TEST_SUITE_P(LumtekDateTime, FeedDates,
         DateCase { "Wed, 01 Foo 2005 14:30:00 GMT", "", "" },
         DateCase { "Wed, 01 Jun 1900 14:30:00 GMT", "", "" },
         DateCase { "Wed, 01 Jun 2005 14:61:00 GMT", "", "" }, DateCase { "", "", "" },
-        DateCase { "not a date", "", "" }, DateCase { "14:30", "", "" }));
+        DateCase { "not a date", "", "" }, DateCase { "14:30", "", "" }),
+    [](const ::testing::TestParamInfo<DateCase>& info) {
+        std::string name = std::to_string(info.index) + '_';
+        for (const char* c = info.param.text; *c; ++c) {
+            const bool plain
+                = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
+            name += plain ? *c : '_';
+        }
+        return name;
+    });
 
 TEST_F(LocalZone, StringToDateTime_TwoDigitYearsTakeTheRecentCentury)
 {

@@ -41,7 +41,11 @@ INSTANTIATE_TEST_SUITE_P(ErrorMsg, ErrorMsgTable,
         ErrorCase { 12029, "Network Error", "The attempt to connect to the server failed." },
         ErrorCase { 12156, "Network Error", "Unknown Error!" },
         ErrorCase { 12157, "System Error", "Unknown Error!" },
-        ErrorCase { -1, "System Error", "Unknown Error!" }));
+        ErrorCase { -1, "System Error", "Unknown Error!" }),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) {
+        return info.param.code < 0 ? "CodeMinus" + std::to_string(-info.param.code)
+                                   : "Code" + std::to_string(info.param.code);
+    });
 
 TEST(ErrorMsg, Construction_SetsCodeAndSecondText)
 {

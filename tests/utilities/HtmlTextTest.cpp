@@ -33,7 +33,17 @@ INSTANTIATE_TEST_SUITE_P(LumtekHTMLCtrl, URLDecodeTable,
         // ... and one character per byte only when the run is not.
         DecodeCase { u"caf%E9", 1, u"caf\u00E9" }, DecodeCase { u"%C3", 1, u"\u00C3" },
         DecodeCase { u"%C0%AF", 1, u"\u00C0\u00AF" }, DecodeCase { u"&#128512;", 1, u"\U0001F600" },
-        DecodeCase { u"&#x1F600;", 1, u"\U0001F600" }));
+        DecodeCase { u"&#x1F600;", 1, u"\U0001F600" }),
+    [](const ::testing::TestParamInfo<DecodeCase>& info) {
+        std::string name
+            = std::to_string(info.index) + (info.param.plusAsSpace ? "_" : "_keepPlus_");
+        for (const char16_t* c = info.param.input; *c; ++c) {
+            const bool plain = (*c >= u'a' && *c <= u'z') || (*c >= u'A' && *c <= u'Z')
+                || (*c >= u'0' && *c <= u'9');
+            name += plain ? char(*c) : '_';
+        }
+        return name;
+    });
 
 TEST(LumtekHTMLCtrl, UrlEncode_EncodesUtf8BytesOfEachCharacter)
 {

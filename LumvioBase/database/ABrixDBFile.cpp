@@ -1,0 +1,539 @@
+#include "database/ABrixDB.h"
+
+#include "database/ABrixDBFormat.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ABrixDBFormat;
+
+namespace {
+using Guard = RecursiveLockGuard;
+
+// The commit journal: a header, then the changes of one record operation, each as file
+// offset, length and bytes. The state field turns to "applied" once all of them are in
+// the store file; only a pending journal that is whole (its checksum holds) is replayed.
+constexpr char JournalMagic[4] = { 'L', 'u', 'm', 'J' };
+constexpr quint32 JournalApplied = 0;
+constexpr quint32 JournalPending = 1;
+constexpr int JournalStateAt = 4;
+constexpr int JournalCountAt = 8;
+constexpr int JournalLengthAt = 12;
+constexpr int JournalDeviceAt = 16;
+constexpr int JournalInodeAt = 24;
+constexpr int JournalChecksumAt = 32;
+constexpr int JournalHeaderSize = 40;
+constexpr int JournalEntryHeadSize = 12;
+constexpr qint64 JournalMaxBody = 512 * 1024 * 1024;
+// A write that stays inside one page of the page cache reaches the file whole or not at
+// all, even when the process is killed during it.
+constexpr qint64 AtomicPageSize = 4096;
+
+quint64 Checksum(const char* data, qint64 size, quint64 hash = 14695981039346656037ULL)
+{
+    for (qint64 i = 0; i < size; ++i) {
+        hash ^= static_cast<unsigned char>(data[i]);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+bool Overlaps(const QMap<qint64, QByteArray>& writes, qint64 offset, qint64 size)
+{
+    auto it = writes.upperBound(offset);
+    if (it != writes.cbegin()) {
+        auto before = std::prev(it);
+        if (before.key() + before.value().size() > offset)
+            return true;
+    }
+    return it != writes.cend() && it.key() < offset + size;
+}
+
+// Adds a run of bytes, merged with the runs it overlaps or touches; the new bytes win.
+void AddWrite(QMap<qint64, QByteArray>& writes, qint64 offset, const char* data, qint64 size)
+{
+    qint64 begin = offset;
+    qint64 end = offset + size;
+    auto it = writes.upperBound(offset);
+    if (it != writes.begin() && std::prev(it).key() + std::prev(it).value().size() >= offset)
+        --it;
+    auto last = it;
+    while (last != writes.end() && last.key() <= end) {
+        begin = std::min(begin, last.key());
+        end = std::max(end, last.key() + last.value().size());
+        ++last;
+    }
+    if (it == last) {
+        writes.insert(offset, QByteArray(data, size));
+        return;
+    }
+    QByteArray merged(end - begin, '\0');
+    for (auto run = it; run != last; ++run)
+        std::memcpy(
+            merged.data() + (run.key() - begin), run.value().constData(), run.value().size());
+    std::memcpy(merged.data() + (offset - begin), data, size);
+    while (it != last)
+        it = writes.erase(it);
+    writes.insert(begin, merged);
+}
+
+void LayOver(const QMap<qint64, QByteArray>& writes, qint64 offset, char* data, qint64 size)
+{
+    auto it = writes.upperBound(offset);
+    if (it != writes.cbegin())
+        --it;
+    for (; it != writes.cend() && it.key() < offset + size; ++it) {
+        const qint64 from = std::max(offset, it.key());
+        const qint64 to = std::min(offset + size, it.key() + it.value().size());
+        if (from < to)
+            std::memcpy(
+                data + (from - offset), it.value().constData() + (from - it.key()), to - from);
+    }
+}
+
+bool WriteAllAt(int fd, qint64 offset, const char* data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, data + done, size - done, offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool ReadAllAt(int fd, qint64 offset, char* data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, data + done, size - done, offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+template <typename T> T ReadNumber(const char* at)
+{
+    return qFromLittleEndian<T>(at);
+}
+
+template <typename T> void WriteNumber(char* at, T value)
+{
+    qToLittleEndian<T>(value, at);
+}
+}
+
+// ---- file access ----------------------------------------------------------------------
+
+bool ABrixDB::openFile(int readOnly)
+{
+    const QByteArray path = QFile::encodeName(m_sPath);
+    const int fd = ::open(path.constData(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    dropReadCache();
+    if (m_hFile >= 0)
+        ::close(m_hFile);
+    m_hFile = fd;
+    m_bFileReadOnly = readOnly;
+    struct stat info { };
+    const bool known = ::fstat(fd, &info) == 0;
+    m_iFileSize = known ? info.st_size : 0;
+    m_iFileDevice = known ? quint64(info.st_dev) : 0;
+    m_iFileInode = known ? quint64(info.st_ino) : 0;
+    return true;
+}
+
+bool ABrixDB::readAt(qint64 offset, char* data, qint64 size)
+{
+    if (m_hFile < 0 || offset < 0 || size < 0)
+        return false;
+    const qint64 cacheEnd = m_iReadCacheOffset + m_aReadCache.size();
+    if (offset < m_iReadCacheOffset || offset + size > cacheEnd) {
+        if (!flushWrites())
+            return false;
+        // Slots are read in runs, so one read fills the cache for the slots that follow.
+        const qint64 wanted = std::max<qint64>(size, ReadCacheSize);
+        m_aReadCache.resize(wanted);
+        qint64 done = 0;
+        while (done < wanted) {
+            const ssize_t n
+                = ::pread(m_hFile, m_aReadCache.data() + done, wanted - done, offset + done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        m_aReadCache.resize(done);
+        m_iReadCacheOffset = offset;
+        if (done < size)
+            return false;
+    }
+    std::memcpy(data, m_aReadCache.constData() + (offset - m_iReadCacheOffset), size);
+    if (!m_mPendingWrites.isEmpty())
+        LayOver(m_mPendingWrites, offset, data, size);
+    if (!m_mDeferredWrites.isEmpty())
+        LayOver(m_mDeferredWrites, offset, data, size);
+    return true;
+}
+
+void ABrixDB::dropReadCache()
+{
+    flushWrites();
+    // The capacity stays: allocating it again for every operation costs more than it.
+    m_aReadCache.resize(0);
+    m_iReadCacheOffset = 0;
+}
+
+bool ABrixDB::writeDirect(qint64 offset, const char* data, qint64 size)
+{
+    return WriteAllAt(m_hFile, offset, data, size);
+}
+
+bool ABrixDB::flushWrites()
+{
+    if (m_iDirtyEnd <= m_iDirtyBegin)
+        return true;
+    const bool written = m_hFile >= 0
+        && writeDirect(m_iReadCacheOffset + m_iDirtyBegin, m_aReadCache.constData() + m_iDirtyBegin,
+            m_iDirtyEnd - m_iDirtyBegin);
+    m_iDirtyBegin = INT_MAX;
+    m_iDirtyEnd = 0;
+    if (!written) {
+        // What the file holds is unknown now; it is read again.
+        m_aReadCache.resize(0);
+        m_iReadCacheOffset = 0;
+    }
+    return written;
+}
+
+bool ABrixDB::writeAt(qint64 offset, const char* data, qint64 size, WriteKind kind)
+{
+    if (m_hFile < 0 || m_bFileReadOnly || offset < 0 || offset + size > MaxFileOffset)
+        return false;
+    if (!m_mDeferredWrites.isEmpty() && Overlaps(m_mDeferredWrites, offset, size)) {
+        // A slot freed earlier in this operation is written again: its freeing becomes
+        // part of what the operation changes, and what follows lands on top of it.
+        for (auto it = m_mDeferredWrites.begin(); it != m_mDeferredWrites.end();) {
+            if (it.key() < offset + size && it.key() + it.value().size() > offset) {
+                AddWrite(m_mPendingWrites, it.key(), it.value().constData(), it.value().size());
+                it = m_mDeferredWrites.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        kind = WRITE_LIVE;
+    }
+    if (kind == WRITE_FRESH && !m_mPendingWrites.isEmpty()
+        && Overlaps(m_mPendingWrites, offset, size))
+        kind = WRITE_LIVE;
+    if (kind == WRITE_LIVE) {
+        AddWrite(m_mPendingWrites, offset, data, size);
+        m_iPendingBytes += size;
+        return true;
+    }
+    if (kind == WRITE_DEFERRED) {
+        AddWrite(m_mDeferredWrites, offset, data, size);
+        return true;
+    }
+    return writeFresh(offset, data, size);
+}
+
+bool ABrixDB::writeFresh(qint64 offset, const char* data, qint64 size)
+{
+    const qint64 cacheEnd = m_iReadCacheOffset + m_aReadCache.size();
+    // Writes inside the cached bytes, or right after them, wait there for the end of the
+    // record operation; the cache then holds what the file will hold.
+    if (!m_aReadCache.isEmpty() && offset >= m_iReadCacheOffset && offset <= cacheEnd
+        && offset + size <= m_iReadCacheOffset + ReadCacheSize) {
+        const int from = static_cast<int>(offset - m_iReadCacheOffset);
+        if (from + size > m_aReadCache.size())
+            m_aReadCache.resize(from + size);
+        std::memcpy(m_aReadCache.data() + from, data, size);
+        m_iDirtyBegin = std::min(m_iDirtyBegin, from);
+        m_iDirtyEnd = std::max(m_iDirtyEnd, static_cast<int>(from + size));
+        m_iFileSize = std::max(m_iFileSize, offset + size);
+        return true;
+    }
+    if (!flushWrites() || !writeDirect(offset, data, size)) {
+        m_aReadCache.resize(0);
+        m_iReadCacheOffset = 0;
+        return false;
+    }
+    m_iFileSize = std::max(m_iFileSize, offset + size);
+    copyIntoCache(offset, data, size);
+    return true;
+}
+
+void ABrixDB::copyIntoCache(qint64 offset, const char* data, qint64 size)
+{
+    const qint64 from = std::max(offset, m_iReadCacheOffset);
+    const qint64 to = std::min(offset + size, m_iReadCacheOffset + m_aReadCache.size());
+    if (from < to)
+        std::memcpy(
+            m_aReadCache.data() + (from - m_iReadCacheOffset), data + (from - offset), to - from);
+}
+
+int ABrixDB::openDB(int readOnly)
+{
+    if (m_bDeleted) {
+        SetLastDBErrorMsgCode(DBERR_DELETED);
+        return DBERR_DELETED;
+    }
+    Guard file(m_csFileLock);
+    const bool first = m_iOpenCount++ == 0;
+    if (first || (!readOnly && m_bFileReadOnly)) {
+        if (!openFile(readOnly)) {
+            if (errno == ENOENT && m_hFile < 0)
+                return createDB();
+            // An existing file that cannot be opened is never made anew over itself.
+            SetLastDBErrorMsgCode(DBERR_READ);
+            return DBERR_READ;
+        }
+    }
+    if (m_bHeaderRead)
+        return 0;
+    Guard header(m_csHeaderLock);
+    const int code = readDBHeader();
+    m_bHeaderRead = 1;
+    return code;
+}
+
+void ABrixDB::closeDB()
+{
+    Guard file(m_csFileLock);
+    if (m_iOpenCount <= 0)
+        return;
+    if (--m_iOpenCount == 0 && m_hFile >= 0) {
+        // Another store object may change the file until it is opened again.
+        dropReadCache();
+        ::close(m_hFile);
+        m_hFile = -1;
+        if (m_hJournal >= 0)
+            ::close(m_hJournal);
+        m_hJournal = -1;
+    }
+}
+
+int ABrixDB::createDB()
+{
+    if (m_bDeleted)
+        return DBERR_DELETED;
+    Guard file(m_csFileLock);
+    m_sPath.remove(u'\r');
+    m_sPath.remove(u'\n');
+    const QByteArray path = QFile::encodeName(m_sPath);
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        SetLastDBErrorMsgCode(DBERR_WRITE);
+        return DBERR_WRITE;
+    }
+    dropReadCache();
+    if (m_hFile >= 0)
+        ::close(m_hFile);
+    m_hFile = fd;
+    m_bFileReadOnly = 0;
+    m_iFileSize = 0;
+    struct stat info { };
+    if (::fstat(fd, &info) == 0) {
+        m_iFileDevice = quint64(info.st_dev);
+        m_iFileInode = quint64(info.st_ino);
+    }
+    // Whatever a journal of that name holds belongs to a file that is gone.
+    ::unlink(QFile::encodeName(journalPath()).constData());
+    m_bJournalChecked = 1;
+    m_iEndOffset = HeaderSize;
+    Guard header(m_csHeaderLock);
+    writeDBHeader();
+    m_bHeaderRead = 1;
+    return 0;
+}
+
+// ---- committing a record operation -------------------------------------------------------
+
+bool ABrixDB::commitWrites()
+{
+    // Fresh bytes first: nothing in the file points at them until the live bytes land.
+    bool written = flushWrites();
+    if (written && !m_mPendingWrites.isEmpty())
+        written = applyPendingWrites();
+    m_mPendingWrites.clear();
+    m_iPendingBytes = 0;
+    m_sFreedSlots.clear();
+    // A freed slot's old bytes are no longer read by anyone; its free image may wait.
+    for (auto it = m_mDeferredWrites.cbegin(); written && it != m_mDeferredWrites.cend(); ++it)
+        written = writeFresh(it.key(), it.value().constData(), it.value().size());
+    m_mDeferredWrites.clear();
+    if (!written) {
+        // What the file holds is no longer what the maps say: they are read again.
+        Guard table(m_csTableLock);
+        resetTable();
+        dropReadCache();
+    }
+    return written;
+}
+
+bool ABrixDB::applyPendingWrites()
+{
+    const qint64 first = m_mPendingWrites.firstKey();
+    const qint64 end = m_mPendingWrites.lastKey() + m_mPendingWrites.last().size();
+    if (end - first <= AtomicPageSize && first / AtomicPageSize == (end - 1) / AtomicPageSize) {
+        QByteArray span(end - first, '\0');
+        if (readAt(first, span.data(), span.size())) {
+            if (!writeDirect(first, span.constData(), span.size()))
+                return false;
+            copyIntoCache(first, span.constData(), span.size());
+            return true;
+        }
+    }
+    // Several places change: the journal holds them all before the first one is written,
+    // so that a kill in between is finished at the next opening. Without a journal file
+    // (a folder that takes no new file) the changes are written as they are.
+    const bool journal = writeJournal();
+    for (auto it = m_mPendingWrites.cbegin(); it != m_mPendingWrites.cend(); ++it) {
+        if (!writeDirect(it.key(), it.value().constData(), it.value().size()))
+            return false;
+        m_iFileSize = std::max(m_iFileSize, it.key() + it.value().size());
+        copyIntoCache(it.key(), it.value().constData(), it.value().size());
+    }
+    if (journal) {
+        char state[4];
+        WriteNumber<quint32>(state, JournalApplied);
+        WriteAllAt(m_hJournal, JournalStateAt, state, sizeof state);
+    }
+    return true;
+}
+
+bool ABrixDB::writeJournal()
+{
+    qint64 bodySize = 0;
+    for (auto it = m_mPendingWrites.cbegin(); it != m_mPendingWrites.cend(); ++it)
+        bodySize += JournalEntryHeadSize + it.value().size();
+    if (bodySize > JournalMaxBody)
+        return false;
+    if (m_hJournal < 0) {
+        m_hJournal = ::open(
+            QFile::encodeName(journalPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (m_hJournal < 0)
+            return false;
+    }
+    QByteArray record(JournalHeaderSize + bodySize, '\0');
+    char* out = record.data();
+    std::memcpy(out, JournalMagic, sizeof JournalMagic);
+    WriteNumber<quint32>(out + JournalStateAt, JournalPending);
+    WriteNumber<quint32>(out + JournalCountAt, quint32(m_mPendingWrites.size()));
+    WriteNumber<quint32>(out + JournalLengthAt, quint32(bodySize));
+    WriteNumber<quint64>(out + JournalDeviceAt, m_iFileDevice);
+    WriteNumber<quint64>(out + JournalInodeAt, m_iFileInode);
+    char* entry = out + JournalHeaderSize;
+    for (auto it = m_mPendingWrites.cbegin(); it != m_mPendingWrites.cend(); ++it) {
+        WriteNumber<qint64>(entry, it.key());
+        WriteNumber<quint32>(entry + 8, quint32(it.value().size()));
+        std::memcpy(entry + JournalEntryHeadSize, it.value().constData(), it.value().size());
+        entry += JournalEntryHeadSize + it.value().size();
+    }
+    const quint64 sum = Checksum(out + JournalHeaderSize, bodySize,
+        Checksum(out + JournalCountAt, JournalChecksumAt - JournalCountAt));
+    WriteNumber<quint64>(out + JournalChecksumAt, sum);
+    if (!WriteAllAt(m_hJournal, 0, record.constData(), record.size()))
+        return false;
+    m_bJournalWritten = 1;
+    return true;
+}
+
+void ABrixDB::recoverJournal()
+{
+    m_bJournalChecked = 1;
+    const QByteArray path = QFile::encodeName(journalPath());
+    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    char head[JournalHeaderSize];
+    const bool pending = ReadAllAt(fd, 0, head, JournalHeaderSize)
+        && std::memcmp(head, JournalMagic, sizeof JournalMagic) == 0
+        && ReadNumber<quint32>(head + JournalStateAt) == JournalPending;
+    if (!pending || m_hFile < 0 || m_bFileReadOnly) {
+        ::close(fd);
+        return;
+    }
+    QByteArray body;
+    bool whole = ReadNumber<quint64>(head + JournalDeviceAt) == m_iFileDevice
+        && ReadNumber<quint64>(head + JournalInodeAt) == m_iFileInode
+        && ReadNumber<quint32>(head + JournalLengthAt) <= JournalMaxBody;
+    if (whole) {
+        body.resize(ReadNumber<quint32>(head + JournalLengthAt));
+        whole = ReadAllAt(fd, JournalHeaderSize, body.data(), body.size())
+            && Checksum(body.constData(), body.size(),
+                   Checksum(head + JournalCountAt, JournalChecksumAt - JournalCountAt))
+                == ReadNumber<quint64>(head + JournalChecksumAt);
+    }
+    // Every entry is checked before the first is written.
+    QList<QPair<qint64, QByteArray>> entries;
+    const quint32 count = whole ? ReadNumber<quint32>(head + JournalCountAt) : 0;
+    for (qint64 at = 0; whole && quint32(entries.size()) < count;) {
+        if (at + JournalEntryHeadSize > body.size()) {
+            whole = false;
+            break;
+        }
+        const qint64 offset = ReadNumber<qint64>(body.constData() + at);
+        const qint64 size = ReadNumber<quint32>(body.constData() + at + 8);
+        at += JournalEntryHeadSize;
+        if (offset < 0 || offset + size > MaxFileOffset || at + size > body.size()) {
+            whole = false;
+            break;
+        }
+        entries.append({ offset, body.mid(at, size) });
+        at += size;
+    }
+    bool applied = true;
+    if (whole) {
+        flushWrites();
+        for (const auto& entry : std::as_const(entries)) {
+            applied = applied
+                && writeDirect(entry.first, entry.second.constData(), entry.second.size());
+            m_iFileSize = std::max(m_iFileSize, entry.first + entry.second.size());
+        }
+        dropReadCache();
+    }
+    // A journal cut short while it was written (its operation never touched the file), or
+    // one left for another file of this name, never becomes whole: it is done with too.
+    if (applied) {
+        char state[4];
+        WriteNumber<quint32>(state, JournalApplied);
+        WriteAllAt(fd, JournalStateAt, state, sizeof state);
+    }
+    ::close(fd);
+}
+
+void ABrixDB::settleJournal()
+{
+    const QByteArray path = QFile::encodeName(journalPath());
+    if (!QFile::exists(journalPath()))
+        return;
+    if (!m_bJournalChecked && QFile::exists(m_sPath)) {
+        openDB(0);
+        if (m_hFile >= 0 && !m_bFileReadOnly)
+            recoverJournal();
+        closeDB();
+    }
+    if (m_hJournal >= 0)
+        ::close(m_hJournal);
+    m_hJournal = -1;
+    ::unlink(path.constData());
+}

@@ -1,0 +1,941 @@
+#include "database/ABrixDB.h"
+
+#include "database/ABrixDBFormat.h"
+#include "database/DBTaskItem.h"
+#include "database/FieldInfo.h"
+#include "database/GlobalRelationsCtrl.h"
+#include "database/RGDBTemplate.h"
+#include "framework/Focusable.h"
+#include "framework/GlobalResourceCtrl.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+using namespace ABrixDBFormat;
+
+namespace {
+using Guard = RecursiveLockGuard;
+
+constexpr char WideMarker[2] = { 0x21, 0x3A };
+constexpr char NarrowMarker[2] = { 0x20, 0x20 };
+constexpr int MarkerSize = 2;
+
+// Bytes a character takes in a string part.
+int EncodedSize(char16_t c)
+{
+    return c <= 126 ? 1 : c <= 2047 ? 2 : 3;
+}
+
+// Room a character needs left in the field: a multi-byte one keeps a byte for a NUL.
+int RoomNeeded(char16_t c)
+{
+    const int size = EncodedSize(c);
+    return size == 1 ? 1 : size + 1;
+}
+
+// The narrowest field that can place every character from the position on.
+int WidthNeeded(const QString& text, qsizetype from)
+{
+    int room = 0;
+    for (qsizetype i = from; i < text.size() && room < 4; ++i)
+        room = std::max(room, RoomNeeded(text[i].unicode()));
+    return room == 0 ? 0 : MarkerSize + room;
+}
+
+// Writes one part of a string value into a field of width bytes; answers the number
+// of characters placed.
+qsizetype EncodeStringPart(const QString& text, qsizetype from, char* field, int width)
+{
+    int left = std::max(0, width - MarkerSize);
+    qsizetype end = from;
+    bool wide = false;
+    for (; end < text.size(); ++end) {
+        const char16_t c = text[end].unicode();
+        if (left < RoomNeeded(c))
+            break;
+        left -= EncodedSize(c);
+        wide = wide || c > 126;
+    }
+    std::memset(field, 0, width);
+    const char* marker = wide ? WideMarker : NarrowMarker;
+    std::memcpy(field, marker, std::min(width, MarkerSize));
+    char* out = field + MarkerSize;
+    for (qsizetype i = from; i < end; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c <= 126) {
+            *out++ = static_cast<char>(c);
+        } else if (c <= 2047) {
+            *out++ = static_cast<char>(0xC0 | (c >> 6));
+            *out++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            *out++ = static_cast<char>(0xE0 | (c >> 12));
+            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return end - from;
+}
+
+// The text of one field part (ConvertToWChar).
+QString DecodePart(const char* field, int width, bool stringKind)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(field);
+    if (stringKind && width >= MarkerSize && field[0] == WideMarker[0]
+        && field[1] == WideMarker[1]) {
+        QString text(width, Qt::Uninitialized);
+        char16_t* out = reinterpret_cast<char16_t*>(text.data());
+        char16_t* const start = out;
+        for (int i = MarkerSize; i < width && bytes[i];) {
+            // Runs of plain characters, eight at a time.
+            while (i + 8 <= width) {
+                quint64 block;
+                std::memcpy(&block, bytes + i, sizeof block);
+                const quint64 zeroByte = (block - 0x0101010101010101ULL) & ~block;
+                if ((block | zeroByte) & 0x8080808080808080ULL)
+                    break;
+                for (int k = 0; k < 8; ++k)
+                    out[k] = bytes[i + k];
+                out += 8;
+                i += 8;
+            }
+            if (i >= width || !bytes[i])
+                break;
+            const unsigned char b = bytes[i];
+            if (b < 0x80) {
+                *out++ = b;
+                ++i;
+                continue;
+            }
+            const int extra = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : 0;
+            if (extra == 0) {
+                ++i;
+                continue;
+            }
+            if (i + extra >= width)
+                break;
+            char16_t c = extra == 1 ? (b & 0x1F) : (b & 0x0F);
+            bool cut = false;
+            for (int k = 1; k <= extra; ++k) {
+                cut = cut || !bytes[i + k];
+                c = static_cast<char16_t>((c << 6) | (bytes[i + k] & 0x3F));
+            }
+            if (cut)
+                break;
+            *out++ = c;
+            i += extra + 1;
+        }
+        text.truncate(out - start);
+        return text;
+    }
+    const int length = static_cast<int>(strnlen(field, width));
+    const int start
+        = stringKind && length >= MarkerSize && field[0] == ' ' && field[1] == ' ' ? MarkerSize : 0;
+    return QString::fromLatin1(field + start, length - start);
+}
+
+bool IsToBeWritten(Focusable* record, int position, DBTaskItem* task)
+{
+    if (!record->IsFieldActive(position, 1))
+        return false;
+    if (!task)
+        return record->IsItemChanged(position, 1) != 0;
+    return task->m_bAllFields || task->GetFieldTaskType(position) == DBTaskItem::TASK_WRITE;
+}
+}
+
+// What one write does with each field position.
+struct ABrixDB::FieldPlan {
+    int m_iMode = MODE_SKIP;
+    QString m_sText;
+    qsizetype m_iCharPos = 0;
+
+    bool HasRest() const
+    {
+        return m_iMode == MODE_STRING ? m_iCharPos < m_sText.size() : !m_sText.isEmpty();
+    }
+};
+
+int ABrixDB::findEmptySlot(
+    RGDBTemplate* fields, const QList<FieldPlan>& plan, _struct_SubTableInfo** table, int* position)
+{
+    const int relation = fields->m_iRelationID;
+    const int count = fields->GetFieldCount();
+    QList<_struct_SubTableInfo*>& tables = m_mSubTablesByRelation[relation];
+    int& firstOpen = m_mFirstOpenTable[relation];
+    while (firstOpen < tables.size() && tables[firstOpen]->m_bFull)
+        ++firstOpen;
+    // Widths a string field needs so that its next characters can be placed at all.
+    QList<int> needed(count, 0);
+    for (int j = 0; j < count && j < plan.size(); ++j) {
+        if (plan[j].m_iMode == MODE_STRING)
+            needed[j] = WidthNeeded(plan[j].m_sText, plan[j].m_iCharPos);
+    }
+    for (qsizetype t = firstOpen; t < tables.size(); ++t) {
+        _struct_SubTableInfo* info = tables[t];
+        if (info->m_bFull || info->m_iFieldCount != count)
+            continue;
+        bool fits = true;
+        for (int j = 0; j < count && j < plan.size() && fits; ++j) {
+            const int width = info->m_aWidths[j];
+            if (plan[j].m_iMode == MODE_PLAIN && width == 0 && !plan[j].m_sText.isEmpty())
+                fits = false;
+            else if (plan[j].m_iMode == MODE_STRING && width > 0 && width < needed[j])
+                fits = false;
+        }
+        if (!fits)
+            continue;
+        for (int i = 0; i < info->m_iSlotCount; ++i) {
+            if (!info->m_aHeadFlags[i] && !info->m_aContinuationFlags[i]) {
+                *table = info;
+                *position = i;
+                return info->m_iID * SlotsPerSubTable + i;
+            }
+        }
+        info->m_bFull = 1;
+    }
+    _struct_SubTableInfo* info = expandTable(fields, &needed);
+    if (!info)
+        return -1;
+    *table = info;
+    *position = 0;
+    return info->m_iID * SlotsPerSubTable;
+}
+
+// ---- record operations ------------------------------------------------------------------
+
+int ABrixDB::runRecordOperation(const std::function<int()>& operation)
+{
+    if (!prepareRecordOperation()) {
+        closeDB();
+        return 0;
+    }
+    int result;
+    {
+        Guard table(m_csTableLock);
+        result = operation();
+    }
+    closeDB();
+    return result;
+}
+
+int ABrixDB::finishWrite(int result)
+{
+    if (commitWrites())
+        return result;
+    SetLastDBErrorMsgCode(DBERR_WRITE);
+    return 0;
+}
+
+bool ABrixDB::prepareRecordOperation()
+{
+    const int code = openDB(0);
+    if (code == DBERR_DELETED || m_hFile < 0) {
+        if (code != DBERR_DELETED)
+            SetLastDBErrorMsgCode(DBERR_READ);
+        return false;
+    }
+    if (!m_bMapped) {
+        Guard table(m_csTableLock);
+        // An operation killed while its changes reached the file is finished first.
+        if (!m_bJournalChecked && !m_bFileReadOnly)
+            recoverJournal();
+        if (!m_bMapped)
+            mapDB();
+    }
+    return true;
+}
+
+void ABrixDB::addStatistics(Focusable* record, RGDBTemplate* fields, int relation, DBTaskItem* task)
+{
+    if (!fields)
+        return;
+    Guard header(m_csHeaderLock);
+    const int count = fields->GetFieldCount();
+    QList<int>& sums = m_mLengthSums[relation];
+    while (sums.size() < count)
+        sums.append(0);
+    int& records = m_mRecordCounts[relation];
+    records = records < INT_MAX ? records + 1 : records;
+    for (int j = 0; j < count; ++j) {
+        if (!fields->GetField(j) || !IsToBeWritten(record, j, task))
+            continue;
+        const long long sum = sums[j] + static_cast<long long>(record->GetFieldString(j, 1).size());
+        sums[j] = static_cast<int>(std::min<long long>(sum, INT_MAX));
+    }
+    m_bHeaderChanged = 1;
+}
+
+int ABrixDB::writeFocusableSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task)
+{
+    if (!record)
+        return 0;
+    const int result = runRecordOperation([&] {
+        if (record->GetDBSlotIndex() == -1) {
+            const int relation = record->GetFocusableRelation();
+            addStatistics(record, fields ? fields : GlobalRelationsCtrl::GetRGDBTemplate(relation),
+                relation, task);
+        }
+        return finishWrite(writeSlot(record, fields, task));
+    });
+    if (result)
+        record->SetDB(this);
+    return result;
+}
+
+int ABrixDB::writeFocusablesSlot(QList<Focusable*>* records, RGDBTemplate* fields, DBTaskItem* task)
+{
+    if (!records)
+        return 0;
+    if (!prepareRecordOperation()) {
+        closeDB();
+        return 0;
+    }
+    const bool noSubTables = m_mSubTables.isEmpty();
+    RGDBTemplate* statisticsFields = fields;
+    for (Focusable* record : std::as_const(*records)) {
+        if (!record || (record->GetDBSlotIndex() != -1 && !noSubTables))
+            continue;
+        const int relation = record->GetFocusableRelation();
+        if (!statisticsFields)
+            statisticsFields = GlobalRelationsCtrl::GetRGDBTemplate(relation);
+        addStatistics(record, statisticsFields, relation, task);
+    }
+    int result = 1;
+    {
+        Guard table(m_csTableLock);
+        int relation = INT_MIN;
+        RGDBTemplate* own = nullptr;
+        for (Focusable* record : std::as_const(*records)) {
+            if (!record) {
+                result = 0;
+                continue;
+            }
+            if (record->GetFocusableRelation() != relation) {
+                relation = record->GetFocusableRelation();
+                own = GlobalRelationsCtrl::GetRGDBTemplate(relation);
+            }
+            if (writeSlot(record, own, task))
+                record->SetDB(this);
+            else
+                result = 0;
+            // A long batch lands in parts; each part ends between two records.
+            if (m_iPendingBytes > BatchCommitBytes && !commitWrites())
+                result = 0;
+        }
+        if (!commitWrites()) {
+            SetLastDBErrorMsgCode(DBERR_WRITE);
+            result = 0;
+        }
+    }
+    closeDB();
+    return result;
+}
+
+int ABrixDB::readFocusableSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task)
+{
+    if (!record || !GlobalResourceCtrl::IsGlobalResourceValid())
+        return 0;
+    const int result = runRecordOperation([&] { return readSlot(record, fields, task); });
+    if (result)
+        record->SetDB(this);
+    return result;
+}
+
+int ABrixDB::deleteFocusableSlot(Focusable* record, RGDBTemplate*, DBTaskItem* task)
+{
+    if (!record)
+        return 0;
+    // A record that was never stored has nothing to free, and the file is not touched.
+    if (record->GetDBSlotIndex() < 0 && !m_bDeleted) {
+        if (task)
+            task->m_iSlotIndex = record->GetDBSlotIndex();
+        SetLastDBErrorMsgCode(DBERR_NONE);
+        return 1;
+    }
+    return runRecordOperation([&] { return finishWrite(deleteSlot(record, task)); });
+}
+
+int ABrixDB::deleteSlot(Focusable* record, DBTaskItem* task)
+{
+    if (m_bDeleted) {
+        SetLastDBErrorMsgCode(DBERR_DELETED);
+        return 0;
+    }
+    const int slot = record->GetDBSlotIndex();
+    if (task)
+        task->m_iSlotIndex = slot;
+    if (task && !task->m_bAllFields) {
+        SetLastDBErrorMsgCode(DBERR_NONE);
+        return 1;
+    }
+    int position = 0;
+    _struct_SubTableInfo* table = getSubTable(slot, &position);
+    if (!table) {
+        SetLastDBErrorMsgCode(DBERR_NO_VALID_ENTRY);
+        return 0;
+    }
+    // A slot that is no record's head belongs to someone else's chain, or to nobody.
+    if (!table->m_aHeadFlags[position]) {
+        SetLastDBErrorMsgCode(DBERR_EMPTY_READ);
+        return 0;
+    }
+    if (!deleteEntry(slot, -1, 0))
+        return 0;
+    SetLastDBErrorMsgCode(DBERR_NONE);
+    return 1;
+}
+
+int ABrixDB::deleteEntry(int slotIndex, int previous, int place)
+{
+    int steps = 0;
+    for (int slot = slotIndex; slot != -1; ++place) {
+        int position = 0;
+        _struct_SubTableInfo* table = getSubTable(slot, &position);
+        // A chain never holds more slots than the file.
+        if (!table || steps++ >= m_iTotalSlots) {
+            SetLastDBErrorMsgCode(DBERR_READ);
+            return 0;
+        }
+        QByteArray& buffer = m_aSecondBuffer;
+        buffer.resize(SlotHeaderSize);
+        _struct_SLOTHEADER header;
+        const bool read
+            = readAt(getSlotBytePosition(table, position, 0, 0), buffer.data(), SlotHeaderSize)
+            && readSlotHeader(buffer, &header);
+        // Past the head, a slot that does not name this chain's previous slot and place
+        // is another record's (or nobody's): the chain ends before it, and it stays.
+        const bool own = place == 0
+            || (read && !table->m_aHeadFlags[position] && table->m_aContinuationFlags[position]
+                && header.m_iPrevious == previous && header.m_iPlace == place);
+        if (!own)
+            return 1;
+        if (!writeEmptySlot(slot, 1))
+            return 0;
+        if (!read) {
+            SetLastDBErrorMsgCode(DBERR_READ);
+            return 0;
+        }
+        previous = slot;
+        slot = header.m_iNext;
+    }
+    return 1;
+}
+
+bool ABrixDB::continuesChain(int slot, int previous, int place, int relation)
+{
+    int position = 0;
+    const _struct_SubTableInfo* table = getSubTable(slot, &position);
+    if (!table || table->m_aHeadFlags[position] || !table->m_aContinuationFlags[position])
+        return false;
+    QByteArray& buffer = m_aSecondBuffer;
+    buffer.resize(SlotHeaderSize);
+    _struct_SLOTHEADER header;
+    return readAt(getSlotBytePosition(table, position, 0, 0), buffer.data(), SlotHeaderSize)
+        && readSlotHeader(buffer, &header) && header.m_iPrevious == previous
+        && header.m_iPlace == place && header.m_iRelation == relation;
+}
+
+int ABrixDB::findNextActiveSlot(DBTaskItem* task) const
+{
+    int id = 0;
+    int position = 0;
+    if (task && task->m_iSlotIndex != -1) {
+        const int start = task->m_iSlotIndex + 1;
+        id = start / SlotsPerSubTable;
+        position = start % SlotsPerSubTable;
+    }
+    for (;; ++id, position = 0) {
+        const _struct_SubTableInfo* table = m_mSubTables.value(id, nullptr);
+        if (!table)
+            return -1;
+        for (; position < table->m_iSlotCount; ++position) {
+            if (table->m_aHeadFlags[position])
+                return id * SlotsPerSubTable + position;
+        }
+    }
+}
+
+int ABrixDB::readSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task)
+{
+    const bool searched = record->GetDBSlotIndex() < 0;
+    const int result = readChain(record, fields, task);
+    // A load loop ends at the first failure other than a broken record: a record found
+    // by the search that cannot be read is reported broken so that the loop goes on.
+    if (!result && searched && record->GetDBSlotIndex() >= 0 && m_iLastError != DBERR_DELETED)
+        SetLastDBErrorMsgCode(DBERR_READ);
+    return result;
+}
+
+int ABrixDB::readChain(Focusable* record, RGDBTemplate* fields, DBTaskItem* task)
+{
+    if (m_bDeleted) {
+        SetLastDBErrorMsgCode(DBERR_DELETED);
+        return 0;
+    }
+    const bool all = !task || task->m_bAllFields;
+    int slot = record->GetDBSlotIndex();
+    int position = 0;
+    _struct_SubTableInfo* table = nullptr;
+    if (slot >= 0) {
+        table = getSubTable(slot, &position);
+        if (!table) {
+            SetLastDBErrorMsgCode(DBERR_NO_VALID_ENTRY);
+            return 0;
+        }
+        if (!table->m_aHeadFlags[position]) {
+            SetLastDBErrorMsgCode(DBERR_EMPTY_READ);
+            return 0;
+        }
+    } else {
+        slot = findNextActiveSlot(task);
+        record->SetDBSlotIndex(slot);
+        table = getSubTable(slot, &position);
+        if (!table) {
+            if (task)
+                task->m_iSlotIndex = slot;
+            SetLastDBErrorMsgCode(DBERR_NO_VALID_ENTRY);
+            return 0;
+        }
+    }
+    if (task)
+        task->m_iSlotIndex = slot;
+    // A partial read needs the slot only up to its last field to be read.
+    int lastWanted = -1;
+    if (!all) {
+        for (int p = 0; p < task->GetDefinedTaskCount(); ++p) {
+            const int kind = task->GetFieldTaskType(p);
+            if (kind == DBTaskItem::TASK_STOP)
+                break;
+            if (kind == DBTaskItem::TASK_READ)
+                lastWanted = p;
+        }
+    }
+    int previousRelation = INT_MIN;
+    int previousSlot = -1;
+    QByteArray& buffer = m_aSlotBuffer;
+    for (int place = 0;; ++place) {
+        if (place >= m_iTotalSlots) {
+            SetLastDBErrorMsgCode(DBERR_READ);
+            return 0;
+        }
+        const int fieldCount = table->m_iFieldCount;
+        int length = table->m_iSlotSize;
+        if (!all) {
+            const int last = std::min(lastWanted, fieldCount - 1);
+            length = last < 0 ? SlotHeaderSize + fieldCount + 2
+                              : table->m_aFieldOffsets[last] + table->m_aWidths[last];
+        }
+        buffer.resize(length);
+        const qint64 at = getSlotBytePosition(table, position, 0, 0);
+        const qint64 available = std::min<qint64>(length, m_iFileSize - at);
+        _struct_SLOTHEADER header;
+        // A slot cut short by the end of the file is a broken record.
+        if (available < length || !readAt(at, buffer.data(), available)
+            || !readSlotHeader(buffer, &header)) {
+            SetLastDBErrorMsgCode(DBERR_READ);
+            return 0;
+        }
+        if (header.m_iPlace == -1) {
+            table->m_aHeadFlags[position] = 0;
+            table->m_aContinuationFlags[position] = 0;
+            table->m_bFull = 0;
+            SetLastDBErrorMsgCode(place == 0 ? DBERR_NO_VALID_ENTRY : DBERR_READ);
+            return 0;
+        }
+        // Past the head only a continuation slot that names this chain's previous slot
+        // and place is this record's; another record's slot is never read into it.
+        if (place > 0
+            && (table->m_aHeadFlags[position] || !table->m_aContinuationFlags[position]
+                || header.m_iPrevious != previousSlot || header.m_iPlace != place)) {
+            SetLastDBErrorMsgCode(DBERR_READ);
+            return 0;
+        }
+        if (!fields && place == 0)
+            fields = GlobalRelationsCtrl::GetRGDBTemplate(header.m_iRelation);
+        if (!fields) {
+            SetLastDBErrorMsgCode(DBERR_NO_TEMPLATE);
+            return 0;
+        }
+        if (record->GetFocusableRelation() == -1)
+            record->SetFocusableRelation(header.m_iRelation);
+        if (place > 0 && header.m_iRelation != previousRelation) {
+            SetLastDBErrorMsgCode(DBERR_OTHER_RELATION);
+            return 0;
+        }
+        previousRelation = header.m_iRelation;
+        if (!table->m_aHeadFlags[position] && !table->m_aContinuationFlags[position]) {
+            SetLastDBErrorMsgCode(DBERR_NO_VALID_ENTRY);
+            return 0;
+        }
+        const char* bytes = buffer.constData();
+        const bool statusRead
+            = available >= SlotHeaderSize + fieldCount + 2 && bytes[SlotHeaderSize] == '[';
+        const int positions = std::min(fields->GetFieldCount(), fieldCount);
+        bool continues = false;
+        for (int p = 0; p < positions; ++p) {
+            if (!all && task->GetFieldTaskType(p) == DBTaskItem::TASK_STOP)
+                break;
+            if (!all && task->GetFieldTaskType(p) != DBTaskItem::TASK_READ)
+                continue;
+            const FieldInfo* field = fields->GetField(p);
+            if (!field)
+                continue;
+            const int status = statusRead ? bytes[SlotHeaderSize + 1 + p] - '0' : PART_EMPTY;
+            const int width = table->m_aWidths[p];
+            if ((status != PART_ENDS && status != PART_CONTINUES) || width == 0)
+                continue;
+            const int offset = table->m_aFieldOffsets[p];
+            if (offset + width > available) {
+                SetLastDBErrorMsgCode(DBERR_READ);
+                return 0;
+            }
+            if (bytes[offset] != '\0') {
+                const QString text
+                    = DecodePart(bytes + offset, width, field->m_iType == FIELD_STRING);
+                const int inPieces = status == PART_CONTINUES || place > 0;
+                record->SetValue(
+                    p, field->m_iType, text, inPieces, place == 0, status != PART_CONTINUES);
+            }
+            continues = continues || status == PART_CONTINUES;
+        }
+        if (!continues)
+            break;
+        const int next = header.m_iNext;
+        if (next < 0) {
+            SetLastDBErrorMsgCode(DBERR_READ);
+            return 0;
+        }
+        previousSlot = table->m_iID * SlotsPerSubTable + position;
+        table = getSubTable(next, &position);
+        if (!table) {
+            SetLastDBErrorMsgCode(DBERR_NO_VALID_ENTRY);
+            return 0;
+        }
+        if (!table->m_aHeadFlags[position] && !table->m_aContinuationFlags[position]) {
+            SetLastDBErrorMsgCode(DBERR_READ);
+            return 0;
+        }
+    }
+    SetLastDBErrorMsgCode(DBERR_NONE);
+    if (all)
+        record->SetFullyLoaded(1);
+    return 1;
+}
+
+int ABrixDB::moveToCurrentLayout(Focusable* record, RGDBTemplate* fields, DBTaskItem* task)
+{
+    // The record can leave its old sub-table only with every value in memory.
+    if (!record->IsFullyLoaded(0)) {
+        SetLastDBErrorMsgCode(DBERR_WRITE);
+        return 0;
+    }
+    const int old = record->GetDBSlotIndex();
+    record->SetDBSlotIndex(-1);
+    record->UpdateNeeded();
+    if (!writeSlot(record, fields, nullptr)) {
+        record->SetDBSlotIndex(old);
+        return 0;
+    }
+    if (task)
+        task->m_iSlotIndex = record->GetDBSlotIndex();
+    deleteEntry(old, -1, 0);
+    SetLastDBErrorMsgCode(DBERR_NONE);
+    return 1;
+}
+
+int ABrixDB::writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task)
+{
+    if (m_bDeleted) {
+        SetLastDBErrorMsgCode(DBERR_DELETED);
+        return 0;
+    }
+    const int relation = record->GetFocusableRelation();
+    if (!fields)
+        fields = GlobalRelationsCtrl::GetRGDBTemplate(relation);
+    if (!fields) {
+        SetLastDBErrorMsgCode(DBERR_NO_TEMPLATE);
+        return 0;
+    }
+    record->PreSaving();
+    const quint64 changeCount = record->GetChangeCount();
+    const int count = fields->GetFieldCount();
+    QList<FieldPlan> plan(count);
+    QList<int> written;
+    for (int j = 0; j < count; ++j) {
+        if (!fields->GetField(j) || !IsToBeWritten(record, j, task))
+            continue;
+        plan[j].m_iMode = fields->GetFieldType(j) == FIELD_STRING ? MODE_STRING : MODE_PLAIN;
+        plan[j].m_sText = record->GetFieldString(j, 1);
+        written.append(j);
+    }
+    if (written.isEmpty()) {
+        SetLastDBErrorMsgCode(DBERR_NONE);
+        return 1;
+    }
+
+    int slot = record->GetDBSlotIndex();
+    int position = 0;
+    _struct_SubTableInfo* table = nullptr;
+    if (slot < 0) {
+        slot = findEmptySlot(fields, plan, &table, &position);
+        if (slot < 0) {
+            SetLastDBErrorMsgCode(DBERR_WRITE);
+            return 0;
+        }
+        record->SetDBSlotIndex(slot);
+    } else {
+        table = getSubTable(slot, &position);
+        if (!table) {
+            const int wanted = slot / SlotsPerSubTable;
+            if (wanted < m_iNextSubTableID || wanted > 19) {
+                SetLastDBErrorMsgCode(DBERR_NO_VALID_ENTRY);
+                return 0;
+            }
+            while (!table && m_iNextSubTableID <= wanted && expandTable(fields, nullptr))
+                table = getSubTable(slot, &position);
+            if (!table) {
+                SetLastDBErrorMsgCode(DBERR_NO_VALID_ENTRY);
+                return 0;
+            }
+        }
+        if (table->m_aContinuationFlags[position] && !table->m_aHeadFlags[position]) {
+            SetLastDBErrorMsgCode(DBERR_WRITE);
+            return 0;
+        }
+        // The kind's layout changed since this sub-table was made: the record cannot be
+        // written here any more.
+        if (table->m_iFieldCount != count) {
+            SetLastDBErrorMsgCode(DBERR_WRITE);
+            return moveToCurrentLayout(record, fields, task);
+        }
+    }
+    if (task)
+        task->m_iSlotIndex = slot;
+
+    QList<char> previousStatus;
+    QList<char> status;
+    int next = -1;
+    int previousSlot = -1;
+    QByteArray& buffer = m_aSlotBuffer;
+    for (int place = 0;; ++place) {
+        if (place > 0) {
+            previousSlot = slot;
+            slot = next;
+            next = -1;
+            table = getSubTable(slot, &position);
+            if (!table) {
+                SetLastDBErrorMsgCode(DBERR_NO_VALID_ENTRY);
+                return 0;
+            }
+            if (table->m_aHeadFlags[position]) {
+                SetLastDBErrorMsgCode(DBERR_WRITE);
+                return 0;
+            }
+        }
+        // A chain never holds more slots than the file.
+        if (place >= m_iTotalSlots) {
+            SetLastDBErrorMsgCode(DBERR_WRITE);
+            return 0;
+        }
+        bool occupied = table->m_aHeadFlags[position] || table->m_aContinuationFlags[position];
+        const int slotIndex = table->m_iID * SlotsPerSubTable + position;
+        // What the file already counts on changes only at the end of the operation, all at
+        // once; a free slot may be filled at any moment before it is linked.
+        const WriteKind kind
+            = occupied || m_sFreedSlots.contains(slotIndex) ? WRITE_LIVE : WRITE_FRESH;
+        const int slotSize = table->m_iSlotSize;
+        const qint64 at = getSlotBytePosition(table, position, 0, 0);
+        const qint64 available = std::clamp<qint64>(m_iFileSize - at, 0, slotSize);
+        buffer.resize(slotSize);
+        if (available > 0 && !readAt(at, buffer.data(), available)) {
+            SetLastDBErrorMsgCode(DBERR_READ);
+            return 0;
+        }
+        if (available < slotSize && occupied) {
+            SetLastDBErrorMsgCode(DBERR_READ);
+            return 0;
+        }
+        char* bytes = buffer.data();
+        int dirtyBegin = slotSize;
+        int dirtyEnd = 0;
+        const auto touch = [&](int begin, int end) {
+            dirtyBegin = std::min(dirtyBegin, begin);
+            dirtyEnd = std::max(dirtyEnd, end);
+        };
+        if (available < slotSize) {
+            // The file ends inside this slot (a new sub-table whose writing was cut off):
+            // the slot is written whole, so that it can be read whole.
+            const QByteArray freeSlot = FreeSlotImage(slotSize);
+            std::memcpy(
+                buffer.data() + available, freeSlot.constData() + available, slotSize - available);
+            touch(static_cast<int>(available), slotSize);
+        }
+        const auto flush = [&]() {
+            if (dirtyEnd <= dirtyBegin)
+                return true;
+            const bool ok
+                = writeAt(at + dirtyBegin, bytes + dirtyBegin, dirtyEnd - dirtyBegin, kind);
+            dirtyBegin = slotSize;
+            dirtyEnd = 0;
+            return ok;
+        };
+
+        _struct_SLOTHEADER header;
+        if (occupied && !readSlotHeader(buffer, &header)) {
+            SetLastDBErrorMsgCode(DBERR_READ);
+            return 0;
+        }
+        if (occupied && header.m_iRelation != relation) {
+            SetLastDBErrorMsgCode(DBERR_OTHER_RELATION);
+            return 0;
+        }
+        // The old chain goes on only into a slot of its own; a next slot that another
+        // record holds is left to that record, as if the chain ended here.
+        const int ownNext = occupied && header.m_iNext != -1
+                && continuesChain(header.m_iNext, slotIndex, place + 1, relation)
+            ? header.m_iNext
+            : -1;
+
+        const int fieldCount = table->m_iFieldCount;
+        status.fill(PART_EMPTY, fieldCount);
+        if (occupied && bytes[SlotHeaderSize] == '[') {
+            for (int j = 0; j < fieldCount; ++j) {
+                const int digit = bytes[SlotHeaderSize + 1 + j] - '0';
+                status[j] = digit == PART_ENDS || digit == PART_CONTINUES
+                    ? static_cast<char>(digit)
+                    : static_cast<char>(PART_EMPTY);
+            }
+        }
+        bool continues = false;
+        // A slot taken up anew gets a status area of its own: a freed slot may still hold
+        // its last record's.
+        bool statusChanged = !occupied;
+        bool keepChain = false;
+        const int positions = std::min(count, fieldCount);
+        for (int j = 0; j < positions; ++j) {
+            const int width = table->m_aWidths[j];
+            const int offset = table->m_aFieldOffsets[j];
+            FieldPlan& part = plan[j];
+            const char before = status[j];
+            if (part.m_iMode != MODE_SKIP && width > 0) {
+                char* field = bytes + offset;
+                touch(offset, offset + width);
+                if (part.m_iMode == MODE_STRING) {
+                    const qsizetype placed
+                        = EncodeStringPart(part.m_sText, part.m_iCharPos, field, width);
+                    part.m_iCharPos += placed;
+                    if (part.m_iCharPos < part.m_sText.size()) {
+                        status[j] = PART_CONTINUES;
+                        continues = true;
+                    } else {
+                        if (before == PART_CONTINUES) {
+                            continues = true;
+                            statusChanged = true;
+                        }
+                        status[j] = placed == 0 ? PART_EMPTY : PART_ENDS;
+                    }
+                } else {
+                    const qsizetype length = std::min<qsizetype>(part.m_sText.size(), width);
+                    const QByteArray piece = part.m_sText.left(length).toLatin1();
+                    std::memset(field, 0, width);
+                    std::memcpy(field, piece.constData(), piece.size());
+                    if (part.m_sText.size() > width) {
+                        part.m_sText.remove(0, width);
+                        status[j] = PART_CONTINUES;
+                        continues = true;
+                    } else {
+                        if (before == PART_CONTINUES) {
+                            continues = true;
+                            statusChanged = true;
+                        }
+                        status[j] = part.m_sText.isEmpty() ? PART_EMPTY : PART_ENDS;
+                        part.m_sText.clear();
+                    }
+                }
+                statusChanged = statusChanged || status[j] != before;
+                continue;
+            }
+            if (j < previousStatus.size() && previousStatus[j] == PART_ENDS
+                && status[j] != PART_EMPTY) {
+                status[j] = PART_EMPTY;
+                statusChanged = true;
+                if (width > 0) {
+                    std::memset(bytes + offset, 0, width);
+                    touch(offset, offset + width);
+                }
+            }
+            keepChain = keepChain || status[j] == PART_CONTINUES;
+        }
+        if (statusChanged) {
+            bytes[SlotHeaderSize] = '[';
+            for (int j = 0; j < fieldCount; ++j)
+                bytes[SlotHeaderSize + 1 + j] = static_cast<char>('0' + status[j]);
+            bytes[SlotHeaderSize + fieldCount + 1] = ']';
+            touch(SlotHeaderSize, SlotHeaderSize + fieldCount + 2);
+        }
+        if (occupied && !continues) {
+            if (header.m_iNext != -1 && !keepChain) {
+                if (!flush()) {
+                    SetLastDBErrorMsgCode(DBERR_WRITE);
+                    return 0;
+                }
+                if (ownNext != -1)
+                    deleteEntry(ownNext, slotIndex, place + 1);
+                header.m_iNext = -1;
+                occupied = false;
+            }
+            if (occupied) {
+                if (!flush()) {
+                    SetLastDBErrorMsgCode(DBERR_WRITE);
+                    return 0;
+                }
+                break;
+            }
+        }
+        if (!updateSubTableSlotStatus(table, position, place == 0 ? SLOT_HEAD : SLOT_CONTINUATION))
+            return 0;
+        if (continues) {
+            if (ownNext == -1) {
+                _struct_SubTableInfo* nextTable = nullptr;
+                int nextPosition = 0;
+                next = findEmptySlot(fields, plan, &nextTable, &nextPosition);
+                if (next < 0) {
+                    SetLastDBErrorMsgCode(DBERR_WRITE);
+                    return 0;
+                }
+            } else {
+                next = ownNext;
+            }
+        }
+        const int previous = place == 0 ? -1
+            : header.m_iPrevious != -1  ? header.m_iPrevious
+                                        : previousSlot;
+        if (!occupied || header.m_iPlace != place || header.m_iNext != next
+            || header.m_iPrevious != previous || header.m_iRelation != relation) {
+            const QByteArray text = QStringLiteral("[%1:%2:%3:%4]")
+                                        .arg(relation)
+                                        .arg(next)
+                                        .arg(place)
+                                        .arg(previous)
+                                        .toLatin1();
+            if (text.size() > SlotHeaderSize) {
+                SetLastDBErrorMsgCode(DBERR_TEXT_TOO_LONG);
+                return 0;
+            }
+            std::memset(bytes, 0, SlotHeaderSize);
+            std::memcpy(bytes, text.constData(), text.size());
+            touch(0, SlotHeaderSize);
+        }
+        if (!flush()) {
+            SetLastDBErrorMsgCode(DBERR_WRITE);
+            return 0;
+        }
+        previousStatus = status;
+        if (!continues)
+            break;
+    }
+    record->FocusableSavedAt(changeCount, written);
+    SetLastDBErrorMsgCode(DBERR_NONE);
+    return 1;
+}

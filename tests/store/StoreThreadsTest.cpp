@@ -1,0 +1,85 @@
+// A record is saved on one thread while another changes its values: a value set during a
+// save is either in that save or still marked changed for the next, never marked saved
+// without having been written.
+
+#include "StoreTestSupport.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+constexpr int ValueField = 4;
+constexpr int Changes = 20000;
+
+QString ValueText(int i)
+{
+    return QStringLiteral("value %1").arg(i);
+}
+
+// Answers the field's text as the store plans its save, then sets a newer value, as a
+// thread that changes the record at that moment would.
+class ChangedWhileSaved : public Focusable {
+public:
+    using Focusable::Focusable;
+    QString GetFieldString(int position, int ignored) override
+    {
+        const QString text = Focusable::GetFieldString(position, ignored);
+        if (position == ValueField && m_sNewer.size()) {
+            SetValueStr(ValueField, std::exchange(m_sNewer, QString()), 1);
+        }
+        return text;
+    }
+    QString m_sNewer;
+};
+}
+
+TEST_F(StoreTest, ValueSetWhileSaved_StaysChangedAndTheNextSaveWritesIt)
+{
+    auto store = OpenStore();
+    ChangedWhileSaved record(TEST_LONG_STRING, nullptr);
+    record.SetGUID(QStringLiteral("A"));
+    record.SetValueStr(ValueField, ValueText(0), 1);
+    ASSERT_EQ(store->writeFocusableSlot(&record, nullptr, nullptr), 1);
+    record.SetValueStr(ValueField, ValueText(1), 1);
+    record.m_sNewer = ValueText(2);
+    ASSERT_EQ(store->writeFocusableSlot(&record, nullptr, nullptr), 1);
+    EXPECT_EQ(record.IsItemChanged(ValueField, 1), 1);
+    EXPECT_EQ(record.NeedToSave(), 1);
+    ASSERT_EQ(store->writeFocusableSlot(&record, nullptr, nullptr), 1);
+    EXPECT_EQ(record.IsItemChanged(ValueField, 1), 0);
+
+    auto back = NewRecord(-1, QString());
+    back->SetDBSlotIndex(record.GetDBSlotIndex());
+    ASSERT_EQ(store->readFocusableSlot(back.get(), nullptr, nullptr), 1);
+    EXPECT_EQ(back->GetFieldString(ValueField, 0), ValueText(2));
+}
+
+TEST_F(StoreTest, SavesOnOneThreadChangesOnAnother_LastValueReachesTheStore)
+{
+    auto store = OpenStore();
+    auto record = NewRecord(TEST_LONG_STRING, QStringLiteral("A"));
+    record->SetValueStr(ValueField, ValueText(0), 1);
+    ASSERT_EQ(store->writeFocusableSlot(record.get(), nullptr, nullptr), 1);
+    std::atomic<bool> done = false;
+    std::atomic<int> saves = 0;
+    // The changes begin once the saves run, so that they keep falling inside one.
+    std::thread changer([&] {
+        while (saves == 0)
+            std::this_thread::yield();
+        for (int i = 1; i <= Changes; ++i)
+            record->SetValueStr(ValueField, ValueText(i), 1);
+        done = true;
+    });
+    while (!done) {
+        store->writeFocusableSlot(record.get(), nullptr, nullptr);
+        ++saves;
+    }
+    changer.join();
+    // What the loop left changed is written now; what it marked saved must be stored.
+    ASSERT_EQ(store->writeFocusableSlot(record.get(), nullptr, nullptr), 1);
+
+    auto back = NewRecord(-1, QString());
+    back->SetDBSlotIndex(record->GetDBSlotIndex());
+    ASSERT_EQ(store->readFocusableSlot(back.get(), nullptr, nullptr), 1);
+    EXPECT_EQ(back->GetFieldString(ValueField, 0), ValueText(Changes));
+}
