@@ -373,6 +373,21 @@ quint64 MainResourcesCtrl::GetSyncTimerInterval(TreeItem* item)
     return interval;
 }
 
+unsigned MainResourcesCtrl::GetSyncTimerID(TreeItem* item)
+{
+    unsigned id = 0;
+    RunOnControllerThread(
+        [&] { id = m_mChannel2Timer.value(dynamic_cast<ChannelItem*>(item), 0); });
+    return id;
+}
+
+unsigned MainResourcesCtrl::GetStartUpSyncTimerID()
+{
+    unsigned id = 0;
+    RunOnControllerThread([&] { id = m_nStartUpSyncTimer; });
+    return id;
+}
+
 void MainResourcesCtrl::OnTimer(unsigned id)
 {
     if (ChannelItem* channel = m_mTimer2Channel.value(id, nullptr)) {

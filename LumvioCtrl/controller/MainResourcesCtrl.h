@@ -88,6 +88,9 @@ public:
     bool RunOnControllerThread(const std::function<void()>& work);
     // The interval of a channel's sync timer in ms; 0 when it has none.
     quint64 GetSyncTimerInterval(TreeItem* item);
+    // Timer ids: a channel's sync timer, and the one-shot start-up sync; 0 when none.
+    unsigned GetSyncTimerID(TreeItem* item);
+    unsigned GetStartUpSyncTimerID();
     // Every timer the controller holds: id to interval in ms.
     QHash<unsigned, quint64> GetTimers();
 
