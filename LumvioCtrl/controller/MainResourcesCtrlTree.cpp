@@ -44,6 +44,13 @@ bool IsSwitchedOff(int id)
     }
 }
 
+// A dynamic OPML list starts with a description of its own that no store holds.
+bool HasStoredDescription(ChannelItem* item)
+{
+    ChannelDescription* description = item->GetChannelDescription();
+    return description && description->GetDB();
+}
+
 } // namespace
 
 // ---- Stores ----
@@ -399,16 +406,13 @@ void MainResourcesCtrl::LoadDescriptions()
         for (Focusable* record : std::as_const(records)) {
             auto* description = static_cast<ChannelDescription*>(record);
             const QString key = AddressKey(description->GetFieldString(CHANNEL_FEEDADDRESS, 0));
-            if (ChannelItem* channel = m_mAddressIndex.value(key, nullptr)) {
-                if (!channel->GetChannelDescription()) {
-                    channel->SetChannelDescription(description);
-                    continue;
-                }
-            } else if (OPMLItem* list = m_mOPMLAddressIndex.value(key, nullptr)) {
-                if (!list->GetChannelDescription()) {
-                    list->SetChannelDescription(description);
-                    continue;
-                }
+            ChannelItem* owner = m_mAddressIndex.value(key, nullptr);
+            if (!owner)
+                owner = m_mOPMLAddressIndex.value(key, nullptr);
+            // A second description of the same item is left over too.
+            if (owner && !HasStoredDescription(owner)) {
+                owner->SetChannelDescription(description);
+                continue;
             }
             orphans.append(description);
         }
@@ -421,11 +425,11 @@ void MainResourcesCtrl::LoadDescriptions()
         delete orphan;
     }
     for (ChannelItem* channel : std::as_const(channels)) {
-        if (!channel->GetChannelDescription())
+        if (!HasStoredDescription(channel))
             MakeDescription(channel, channel->GetChannelFeedAddress());
     }
     for (OPMLItem* list : std::as_const(lists)) {
-        if (!list->GetChannelDescription())
+        if (!HasStoredDescription(list))
             MakeDescription(list, list->GetChannelFeedAddress());
     }
     for (ChannelItem* channel : std::as_const(channels))

@@ -198,6 +198,11 @@ int TreeStore::RestoreMissing(const QSet<QString>& present, const Make& make, co
 
 bool TreeStore::SaveGoodCopy()
 {
+    if (!QFileInfo::exists(GetFilePath()))
+        return false;
+    // The layout statistics in the header are written lazily: the copy takes them as they
+    // stand.
+    m_pDB->updateDBHeader();
     QFile file(GetFilePath());
     if (!file.open(QIODevice::ReadOnly))
         return false;

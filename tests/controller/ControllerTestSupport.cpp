@@ -148,6 +148,20 @@ QStringList ControllerTest::StoredGUIDs(const QString& store)
     return guids;
 }
 
+int ControllerTest::StoredInt(const QString& store, const QString& guid, int field)
+{
+    ABrixDB db(UserFolder(), store, 0, 0);
+    DBTaskItem task;
+    task.m_bAllFields = 1;
+    for (;;) {
+        Focusable record(-1, nullptr);
+        if (!db.readFocusableSlot(&record, nullptr, &task))
+            return -2;
+        if (record.GetGUID() == guid)
+            return record.GetFieldInt(field);
+    }
+}
+
 QByteArray ControllerTest::FileBytes(const QString& path)
 {
     QFile file(path);

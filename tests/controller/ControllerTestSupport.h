@@ -157,9 +157,19 @@ private:
 
 // One tree node as a store holds it.
 struct StoredNode {
-    int m_nID = 0;
-    int m_nParent = -1;
-    int m_nType = 16;
+    StoredNode(int id, int parent, int type, const QString& caption, const QString& address = {},
+        const QString& cycle = {})
+        : m_nID(id)
+        , m_nParent(parent)
+        , m_nType(type)
+        , m_sCaption(caption)
+        , m_sAddress(address)
+        , m_sCycle(cycle)
+    {
+    }
+    int m_nID;
+    int m_nParent;
+    int m_nType;
     QString m_sCaption;
     QString m_sAddress;
     QString m_sCycle;
@@ -193,6 +203,8 @@ protected:
     void StoreDescription(const QString& guid, const QString& address, const QString& cache = {});
     // The GUIDs a store file holds, in slot order.
     QStringList StoredGUIDs(const QString& store);
+    // A field of the stored record with that GUID; -2 when there is none.
+    int StoredInt(const QString& store, const QString& guid, int field);
     QByteArray FileBytes(const QString& path);
     void WriteFileBytes(const QString& path, const QByteArray& bytes);
 
