@@ -300,8 +300,11 @@ void MainResourcesCtrl::DeleteFocusable(Focusable* record, int notify)
         if (m_mIDIndex.value(id, nullptr) == item)
             m_mIDIndex.remove(id);
     }
-    if (posts)
+    if (posts) {
         posts->CloseResourceCtrl();
+        // The item's hold for its store goes with it, so the last release frees both.
+        item->ReleaseHeader(posts->GetResourceControllerID());
+    }
     DeRegisterFocusable(item, nullptr, 0);
     // A deletion is copied at once, so the last good copy never brings the item back.
     if (store >= 0 && m_aStores[store])

@@ -50,6 +50,8 @@ public:
         int m_nKind = 0;
         Focusable* m_pRecord = nullptr;
         bool m_bPosted = false;
+        // Taken while a sent message's record still lives; empty for posted ones.
+        QString m_sGUID;
     };
 
     class Window : public MessageWindow {
@@ -65,7 +67,7 @@ public:
         {
             const auto copy = PanelMessageRecord::TakeMessage(std::move(record));
             m_pPanel->Add({ message, copy ? copy->m_nCommand : 0,
-                copy ? copy->m_pFocusable : nullptr, true });
+                copy ? copy->m_pFocusable : nullptr, true, {} });
         }
 
     private:
@@ -80,7 +82,9 @@ public:
     LRESULT OnSendPanelMessage(unsigned message, WPARAM, LPARAM lParam) override
     {
         const auto* note = reinterpret_cast<PANELVIEWMESSAGE*>(lParam);
-        Add({ message, note ? note->m_nCommand : 0, note ? note->m_pFocusable : nullptr, false });
+        Focusable* record = note ? note->m_pFocusable : nullptr;
+        Add({ message, note ? note->m_nCommand : 0, record, false,
+            record ? record->GetGUID() : QString() });
         if (message == PVNM_CONTROLLER_CLOSING && note)
             GlobalResourceCtrl::DeRegisterPanel(this, note->m_nResourceCtrlID);
         return 0;
