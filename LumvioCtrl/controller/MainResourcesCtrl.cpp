@@ -264,7 +264,9 @@ void MainResourcesCtrl::CloseResourceCtrl()
 
 void MainResourcesCtrl::CloseOnThread()
 {
-    if (IsResourceCtrlClosed())
+    // The registry marks every controller closed before it asks each to close: the
+    // closing work runs once all the same.
+    if (m_bCloseDone.exchange(1))
         return;
     ResourceController::CloseResourceCtrl();
     for (auto it = m_mTimerInterval.cbegin(); it != m_mTimerInterval.cend(); ++it)

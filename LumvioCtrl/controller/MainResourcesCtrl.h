@@ -236,4 +236,5 @@ private:
     std::atomic<int> m_bFirstUpdateRun { 0 };
     QString m_sOldVersion;
     std::atomic<int> m_bConversionIncomplete { 0 };
+    std::atomic<int> m_bCloseDone { 0 };
 };

@@ -29,7 +29,7 @@ bool ReadStore(ABrixDB* store, const TreeStore::Make& make, const TreeStore::Tak
         whole = false;
     DBTaskItem task;
     task.m_bAllFields = 1;
-    while (GlobalResourceCtrl::IsGlobalResourceValid()) {
+    for (;;) {
         const int before = task.m_iSlotIndex;
         Focusable* record = make();
         if (store->readFocusableSlot(record, nullptr, &task)) {
@@ -221,8 +221,10 @@ bool TreeStore::SaveGoodCopy()
         return false;
     }
     // A copy taken while a record was being written may be torn: it must read whole.
-    bool whole = false;
-    {
+    // Once the registry is gone the stores can no longer be read, but then no one writes
+    // into them either: the copy taken at closing stands as written.
+    bool whole = !GlobalResourceCtrl::IsGlobalResourceValid();
+    if (!whole) {
         ABrixDB check(m_sFolder, name, 0, 0);
         whole = ReadStore(
             &check, [] { return new Focusable(-1, nullptr); },
