@@ -36,6 +36,11 @@ class LUMVIOCTRL_EXPORT MainResourcesCtrl : public ControllerThread, public Reso
 public:
     using Clock = std::function<OleDateTime()>;
     using SyncObserver = std::function<void(ChannelItem*)>;
+    // Reads a tree store from elsewhere: hands each record, made by make (or a plain
+    // record of the stored kind), filled and given the store's database, to take. True
+    // when it served the store; false leaves it to the store's file.
+    using StoreSource = std::function<bool(const QString& store, ABrixDB* database,
+        const std::function<Focusable*()>& make, const std::function<void(Focusable*)>& take)>;
 
     ~MainResourcesCtrl() override;
 
@@ -83,6 +88,8 @@ public:
     static void SetClock(Clock clock);
     static void SetTimerScale(double scale);
     static void SetSyncObserver(SyncObserver observer);
+    // For measuring the loaders against another reader of the same records.
+    static void SetStoreSource(StoreSource source);
     // Runs the function on the controller thread and waits for it; at once when called
     // there. False when the thread no longer runs.
     bool RunOnControllerThread(const std::function<void()>& work);
@@ -170,6 +177,9 @@ private:
 
     // Tree store.
     TreeStore* OpenStore(int which);
+    // Reads a store whole, mending it when it was damaged.
+    void ReadTreeStore(int which, QList<Focusable*>* records,
+        const std::function<Focusable*()>& make, const std::function<void(Focusable*)>& take);
     // Mends a damaged load: the file set aside, the records read kept, the missing ones
     // restored from the last good copy.
     void MendStore(TreeStore* store, QList<Focusable*>* records,

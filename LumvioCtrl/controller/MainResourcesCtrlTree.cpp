@@ -15,6 +15,7 @@
 #include "items/OPMLItem.h"
 #include "platform/MessageBox.h"
 
+#include <QMutex>
 #include <QSet>
 
 namespace {
@@ -22,6 +23,9 @@ namespace {
 const char* const StoreNames[] = { "Bins.54", "ChannelInfo", "Channels.54", "DynamicOPMLs.54" };
 
 const QString WwwPrefix = QStringLiteral("www.");
+
+QMutex g_SourceLock;
+MainResourcesCtrl::StoreSource g_fnStoreSource;
 const QString HttpPrefix = QStringLiteral("http://");
 
 QString AddressKey(const QString& address)
@@ -55,12 +59,34 @@ bool HasStoredDescription(ChannelItem* item)
 
 // ---- Stores ----
 
+void MainResourcesCtrl::SetStoreSource(StoreSource source)
+{
+    QMutexLocker locker(&g_SourceLock);
+    g_fnStoreSource = std::move(source);
+}
+
 TreeStore* MainResourcesCtrl::OpenStore(int which)
 {
     if (!m_aStores[which])
         m_aStores[which]
             = std::make_unique<TreeStore>(GetRunningPath(), QString::fromLatin1(StoreNames[which]));
     return m_aStores[which].get();
+}
+
+void MainResourcesCtrl::ReadTreeStore(int which, QList<Focusable*>* records,
+    const std::function<Focusable*()>& make, const std::function<void(Focusable*)>& take)
+{
+    TreeStore* store = OpenStore(which);
+    StoreSource source;
+    {
+        QMutexLocker locker(&g_SourceLock);
+        source = g_fnStoreSource;
+    }
+    if (source && source(store->GetName(), store->GetDB(), make, take))
+        return;
+    store->ReadAll(make, take);
+    if (store->WasDamaged())
+        MendStore(store, records, make, take);
 }
 
 void MainResourcesCtrl::MendStore(TreeStore* store, QList<Focusable*>* records,
@@ -121,7 +147,6 @@ int MainResourcesCtrl::StoreOf(Focusable* record)
 void MainResourcesCtrl::LoadTreeItems(int treeType)
 {
     const int which = treeType == TREETYPE_BIN ? STORE_BINS : STORE_CHANNELS;
-    TreeStore* store = OpenStore(which);
     const auto make = [this, treeType]() -> Focusable* {
         if (treeType == TREETYPE_BIN)
             return new BinItem(this, RELATION_TREEITEM);
@@ -129,9 +154,7 @@ void MainResourcesCtrl::LoadTreeItems(int treeType)
     };
     QList<Focusable*> records;
     const auto take = [&records](Focusable* record) { records.append(record); };
-    store->ReadAll(make, take);
-    if (store->WasDamaged())
-        MendStore(store, &records, make, take);
+    ReadTreeStore(which, &records, make, take);
 
     int highest = MAINCTRL_FIRST_VALID_ID;
     QList<TreeItem*> builtIns;
@@ -339,7 +362,6 @@ BinItem* MainResourcesCtrl::MakeBuiltInBin(int id, const QString& caption)
 
 void MainResourcesCtrl::LoadDynamicOPMLs()
 {
-    TreeStore* store = OpenStore(STORE_OPMLS);
     QList<Focusable*> records;
     const auto make = [] { return new Focusable(-1, nullptr); };
     // Records of other kinds are left in the file.
@@ -351,9 +373,7 @@ void MainResourcesCtrl::LoadDynamicOPMLs()
         }
         delete record;
     };
-    store->ReadAll(make, take);
-    if (store->WasDamaged())
-        MendStore(store, &records, make, take);
+    ReadTreeStore(STORE_OPMLS, &records, make, take);
     QList<OPMLItem*> placed;
     QList<Focusable*> dropped;
     {
@@ -380,7 +400,6 @@ void MainResourcesCtrl::LoadDynamicOPMLs()
 
 void MainResourcesCtrl::LoadDescriptions()
 {
-    TreeStore* store = OpenStore(STORE_CHANNELINFO);
     QList<Focusable*> records;
     const auto make = [] { return new Focusable(-1, nullptr); };
     const auto take = [&records](Focusable* record) {
@@ -391,9 +410,7 @@ void MainResourcesCtrl::LoadDescriptions()
         }
         delete record;
     };
-    store->ReadAll(make, take);
-    if (store->WasDamaged())
-        MendStore(store, &records, make, take);
+    ReadTreeStore(STORE_CHANNELINFO, &records, make, take);
 
     // A description whose item did not load may belong to a subscription in a damaged
     // store: it goes only when every store loaded whole.
