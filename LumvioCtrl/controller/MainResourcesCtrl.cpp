@@ -190,6 +190,9 @@ void MainResourcesCtrl::OnThreadMessage(
     case WM_NEW_DOWNLOAD:
         OnNewDownload(reinterpret_cast<ComRequest*>(lParam));
         break;
+    case WM_NETWORK_ACTIVITY_FINISHED:
+        OnNetworkActivityFinished(reinterpret_cast<ComRequest*>(lParam));
+        break;
     default:
         break;
     }
@@ -527,6 +530,13 @@ void MainResourcesCtrl::OnNewDownload(ComRequest* request)
     message.m_nCommand = CMD_COM_QUEUE_REQUEST;
     message.m_nAttachedObject = reinterpret_cast<quintptr>(request);
     GlobalResourceCtrl::InterpretGUICommand(&message, nullptr);
+}
+
+void MainResourcesCtrl::OnNetworkActivityFinished(ComRequest* request)
+{
+    // Each completion carries one reference, given back here whatever came of it.
+    if (request)
+        request->Release();
 }
 
 // ---- Static lookups ----

@@ -162,6 +162,8 @@ private:
 
     void OnTimer(unsigned id);
     void OnNewDownload(ComRequest* request);
+    // A finished request of this controller comes back here.
+    void OnNetworkActivityFinished(ComRequest* request);
     void CloseOnThread();
     static OleDateTime Now();
     // Hands work to the controller thread without waiting; at once when called there.

@@ -198,6 +198,7 @@ int TreeStore::RestoreMissing(const QSet<QString>& present, const Make& make, co
 
 bool TreeStore::SaveGoodCopy()
 {
+    QMutexLocker locker(&m_copyLock);
     if (!QFileInfo::exists(GetFilePath()))
         return false;
     // The layout statistics in the header are written lazily: the copy takes them as they

@@ -2,6 +2,7 @@
 
 #include "LumvioCtrlExport.h"
 
+#include <QMutex>
 #include <QSet>
 #include <QString>
 
@@ -62,4 +63,7 @@ private:
     std::unique_ptr<ABrixDB> m_pDB;
     QSet<QString> m_aLoaded;
     bool m_bDamaged = false;
+    // A deletion copies at once on its caller's thread while the controller's thread may
+    // be copying the same store.
+    QMutex m_copyLock;
 };

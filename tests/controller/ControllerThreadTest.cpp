@@ -74,6 +74,15 @@ TEST_F(ControllerThreadTest, NewDownload_HandsTheRequestOnAs29676_ReferencesUnto
     EXPECT_EQ(commands[0].m_nCode, CMD_COM_QUEUE_REQUEST);
     EXPECT_EQ(commands[0].m_nAttached, reinterpret_cast<quintptr>(request));
     EXPECT_EQ(request->m_nRefCount, 1);
+
+    // A completion gives back the reference it carries; this test keeps one of its own.
+    request->Reserve();
+    request->Reserve();
+    controller->PostThreadMessage(
+        WM_NETWORK_ACTIVITY_FINISHED, 0, reinterpret_cast<LPARAM>(request));
+    controller->PostThreadMessage(WM_NETWORK_ACTIVITY_FINISHED, 0, 0);
+    controller->RunOnControllerThread([] {});
+    EXPECT_EQ(request->m_nRefCount, 2);
     request->Release();
 }
 
