@@ -211,9 +211,16 @@ bool TreeStore::SaveGoodCopy()
     file.close();
     if (bytes.size() < ABrixDB::HeaderSize)
         return false;
-    QFile old(GetCopyPath());
-    if (old.open(QIODevice::ReadOnly) && old.size() == bytes.size() && old.readAll() == bytes)
+    // The copy this object made or compared last needs no second reading.
+    const size_t hash = qHash(bytes);
+    if (m_bCopyKnown && m_nCopyHash == hash && m_nCopySize == bytes.size())
         return true;
+    m_bCopyKnown = false;
+    QFile old(GetCopyPath());
+    if (old.open(QIODevice::ReadOnly) && old.size() == bytes.size() && old.readAll() == bytes) {
+        RememberCopy(hash, bytes.size());
+        return true;
+    }
     old.close();
     const QString name = m_sName + NewCopySuffix;
     const QString fresh = m_sFolder + u'/' + name + FileSuffix;
@@ -239,5 +246,13 @@ bool TreeStore::SaveGoodCopy()
         return false;
     }
     SyncFolder(m_sFolder);
+    RememberCopy(hash, bytes.size());
     return true;
+}
+
+void TreeStore::RememberCopy(size_t hash, qint64 size)
+{
+    m_nCopyHash = hash;
+    m_nCopySize = size;
+    m_bCopyKnown = true;
 }

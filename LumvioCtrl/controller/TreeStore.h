@@ -56,6 +56,7 @@ public:
 
 private:
     int CountCopyRecords();
+    void RememberCopy(size_t hash, qint64 size);
     bool WriteWhole(Focusable* record);
 
     QString m_sFolder;
@@ -66,4 +67,8 @@ private:
     // A deletion copies at once on its caller's thread while the controller's thread may
     // be copying the same store.
     QMutex m_copyLock;
+    // What the last good copy holds, once this object wrote it or compared it.
+    bool m_bCopyKnown = false;
+    size_t m_nCopyHash = 0;
+    qint64 m_nCopySize = 0;
 };
