@@ -3,6 +3,7 @@
 // memory (0, 1 and 23), and deleting every tenth. Both sides build and fill the same
 // record objects; SQLite keeps one table, runs one transaction per phase, in WAL mode.
 //   store_vs_sqlite [record count]
+#include "SqlitePeer.h"
 #include "database/ABrixDB.h"
 #include "database/BoolItem.h"
 #include "database/DBTaskItem.h"
@@ -68,19 +69,6 @@ std::unique_ptr<Focusable> MakePost(int i)
         1);
     post->SetValueStr(PostGuidField, QStringLiteral("http://www.example.org/?p=%1").arg(i), 1);
     return post;
-}
-
-void Check(int rc, sqlite3* db, const char* what)
-{
-    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW)
-        return;
-    std::fprintf(stderr, "sqlite %s: %s\n", what, sqlite3_errmsg(db));
-    std::exit(1);
-}
-
-void Exec(sqlite3* db, const char* sql)
-{
-    Check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql);
 }
 
 sqlite3* OpenSqlite(const QString& path)

@@ -7,6 +7,7 @@
 // reading differs. Each load runs in a child process of its own (a warm-up each, then
 // five alternating runs; medians).
 //   tree_vs_sqlite [channel count]
+#include "SqlitePeer.h"
 #include "controller/ControllerRelations.h"
 #include "controller/MainResourcesCtrl.h"
 #include "database/ABrixDB.h"
@@ -62,19 +63,6 @@ const Store Stores[] = {
     { "DynamicOPMLs.54", "lists", RELATION_TREEITEM },
     { "ChannelInfo", "descriptions", RELATION_CHANNEL },
 };
-
-void Check(int rc, sqlite3* db, const char* what)
-{
-    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW)
-        return;
-    std::fprintf(stderr, "sqlite %s: %s\n", what, sqlite3_errmsg(db));
-    std::exit(1);
-}
-
-void Exec(sqlite3* db, const char* sql)
-{
-    Check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql);
-}
 
 QList<int> Fields(int relation)
 {

@@ -42,15 +42,6 @@ public:
 const int UnreadSettings[POST_KIND_COUNT]
     = { Setting::Stat_UPC, Setting::Stat_UAC, Setting::Stat_UVC };
 
-template <typename T> QList<T*> CopyList(const QList<T*>& list, int reserve)
-{
-    if (reserve) {
-        for (T* item : list)
-            item->Reserve();
-    }
-    return list;
-}
-
 } // namespace
 
 MainResourcesCtrl::MainResourcesCtrl()
@@ -555,31 +546,34 @@ int MainResourcesCtrl::IsBuildInBin(int id)
     return id <= BIN_MY_IPOD ? 1 : 0;
 }
 
-QList<ChannelItem*> MainResourcesCtrl::GetChannelList(int reserve)
+template <typename T>
+QList<T*> MainResourcesCtrl::CopyTreeList(QList<T*> MainResourcesCtrl::*list, int reserve)
 {
     MainResourcesCtrl* self = GetInstance();
     if (!self)
         return {};
     RecursiveLockGuard guard(self->m_csTreeLock);
-    return CopyList(self->m_aChannels, reserve);
+    const QList<T*>& items = self->*list;
+    if (reserve) {
+        for (T* item : items)
+            item->Reserve();
+    }
+    return items;
+}
+
+QList<ChannelItem*> MainResourcesCtrl::GetChannelList(int reserve)
+{
+    return CopyTreeList(&MainResourcesCtrl::m_aChannels, reserve);
 }
 
 QList<BinItem*> MainResourcesCtrl::GetBinList(int reserve)
 {
-    MainResourcesCtrl* self = GetInstance();
-    if (!self)
-        return {};
-    RecursiveLockGuard guard(self->m_csTreeLock);
-    return CopyList(self->m_aBins, reserve);
+    return CopyTreeList(&MainResourcesCtrl::m_aBins, reserve);
 }
 
 QList<OPMLItem*> MainResourcesCtrl::GetDynamicOPMLList(int reserve)
 {
-    MainResourcesCtrl* self = GetInstance();
-    if (!self)
-        return {};
-    RecursiveLockGuard guard(self->m_csTreeLock);
-    return CopyList(self->m_aDynamicOPMLs, reserve);
+    return CopyTreeList(&MainResourcesCtrl::m_aDynamicOPMLs, reserve);
 }
 
 int MainResourcesCtrl::IsThisFirstRun()

@@ -160,6 +160,10 @@ private:
 
     MainResourcesCtrl();
 
+    // A copy of one of the tree's lists, each item reserved once when asked.
+    template <typename T>
+    static QList<T*> CopyTreeList(QList<T*> MainResourcesCtrl::*list, int reserve);
+
     void OnTimer(unsigned id);
     void OnNewDownload(ComRequest* request);
     // A finished request of this controller comes back here.
@@ -190,11 +194,18 @@ private:
     // would close a cycle; true when the item was moved to the root.
     bool LinkToParent(TreeItem* item);
     void UnlinkFromParent(TreeItem* item);
-    void IndexChannelAddress(ChannelItem* channel);
+    // False when the address is empty or another item stands under it.
+    bool IndexChannelAddress(ChannelItem* channel);
     void UnindexChannelAddress(ChannelItem* channel);
-    void IndexOPMLAddress(OPMLItem* item);
+    bool IndexOPMLAddress(OPMLItem* item);
     void UnindexOPMLAddress(OPMLItem* item);
     BinItem* MakeBuiltInBin(int id, const QString& caption);
+    // A new item's first save into the store: a free GUID when it has none.
+    void StoreNewItem(TreeItem* item, int which);
+    // A stored new item joins its list, the registration, the indexes and its parent.
+    void EnterNewItem(TreeItem* item, int which, int notify);
+    // A new channel or list checks its feed now and every 30 minutes.
+    void StartNewSubscription(ChannelItem* channel);
     void MakeDescription(ChannelItem* channel, const QString& address);
     void DeleteChannelPart(ChannelItem* channel);
     // Coalesced: the stores changed since the last good copies are copied a little later.

@@ -33,6 +33,29 @@ QString AddressKey(const QString& address)
     return address.toLower();
 }
 
+// An address index and its reverse, the key each item stands under: a key already taken
+// (or empty) is refused.
+template <typename T> bool AddToIndex(QHash<QString, T*>& index, QHash<T*, QString>& keys, T* item)
+{
+    const QString key = AddressKey(item->GetChannelFeedAddress());
+    if (key.isEmpty() || index.contains(key))
+        return false;
+    index.insert(key, item);
+    keys.insert(item, key);
+    return true;
+}
+
+template <typename T>
+void RemoveFromIndex(QHash<QString, T*>& index, QHash<T*, QString>& keys, T* item)
+{
+    const auto it = keys.constFind(item);
+    if (it == keys.constEnd())
+        return;
+    if (index.value(it.value(), nullptr) == item)
+        index.remove(it.value());
+    keys.erase(it);
+}
+
 // Built-in bins that the settings switch off are removed from the store at start.
 bool IsSwitchedOff(int id)
 {
@@ -273,46 +296,28 @@ void MainResourcesCtrl::UnlinkFromParent(TreeItem* item)
     m_mParentIndex.remove(item);
 }
 
-void MainResourcesCtrl::IndexChannelAddress(ChannelItem* channel)
+bool MainResourcesCtrl::IndexChannelAddress(ChannelItem* channel)
 {
     RecursiveLockGuard guard(m_csTreeLock);
-    const QString key = AddressKey(channel->GetChannelFeedAddress());
-    if (key.isEmpty() || m_mAddressIndex.contains(key))
-        return;
-    m_mAddressIndex.insert(key, channel);
-    m_mChannelAddress.insert(channel, key);
+    return AddToIndex(m_mAddressIndex, m_mChannelAddress, channel);
 }
 
 void MainResourcesCtrl::UnindexChannelAddress(ChannelItem* channel)
 {
     RecursiveLockGuard guard(m_csTreeLock);
-    const auto it = m_mChannelAddress.constFind(channel);
-    if (it == m_mChannelAddress.constEnd())
-        return;
-    if (m_mAddressIndex.value(it.value(), nullptr) == channel)
-        m_mAddressIndex.remove(it.value());
-    m_mChannelAddress.erase(it);
+    RemoveFromIndex(m_mAddressIndex, m_mChannelAddress, channel);
 }
 
-void MainResourcesCtrl::IndexOPMLAddress(OPMLItem* item)
+bool MainResourcesCtrl::IndexOPMLAddress(OPMLItem* item)
 {
     RecursiveLockGuard guard(m_csTreeLock);
-    const QString key = AddressKey(item->GetChannelFeedAddress());
-    if (key.isEmpty() || m_mOPMLAddressIndex.contains(key))
-        return;
-    m_mOPMLAddressIndex.insert(key, item);
-    m_mOPMLAddress.insert(item, key);
+    return AddToIndex(m_mOPMLAddressIndex, m_mOPMLAddress, item);
 }
 
 void MainResourcesCtrl::UnindexOPMLAddress(OPMLItem* item)
 {
     RecursiveLockGuard guard(m_csTreeLock);
-    const auto it = m_mOPMLAddress.constFind(item);
-    if (it == m_mOPMLAddress.constEnd())
-        return;
-    if (m_mOPMLAddressIndex.value(it.value(), nullptr) == item)
-        m_mOPMLAddressIndex.remove(it.value());
-    m_mOPMLAddress.erase(it);
+    RemoveFromIndex(m_mOPMLAddressIndex, m_mOPMLAddress, item);
 }
 
 void MainResourcesCtrl::LoadMainTree()

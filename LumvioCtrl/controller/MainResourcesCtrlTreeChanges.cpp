@@ -49,28 +49,46 @@ void MainResourcesCtrl::WriteTreeOptions(TreeItem* item)
     item->SetValueInt(TREEITEM_OPTIONS, options, 1);
 }
 
+void MainResourcesCtrl::StoreNewItem(TreeItem* item, int which)
+{
+    if (item->GetGUID().isEmpty())
+        item->SetGUID(GetAvailableGUID());
+    item->SetOriginatedRC(this);
+    item->SetDB(OpenStore(which)->GetDB());
+    item->UpdateNeeded();
+    item->SetFullyLoaded(1);
+    item->SaveFocusable();
+}
+
+void MainResourcesCtrl::EnterNewItem(TreeItem* item, int which, int notify)
+{
+    item->Load(this);
+    {
+        RecursiveLockGuard guard(m_csTreeLock);
+        if (auto* list = dynamic_cast<OPMLItem*>(item))
+            m_aDynamicOPMLs.append(list);
+        else if (auto* channel = dynamic_cast<ChannelItem*>(item))
+            m_aChannels.append(channel);
+        else if (auto* bin = dynamic_cast<BinItem*>(item))
+            m_aBins.append(bin);
+        RegisterFocusable(item, 0, 0);
+        m_mIDIndex.insert(item->GetFocusableID(), item);
+        // A dynamic list stands under "My Dynamic OPMLs" by its parent id alone.
+        if (which != STORE_OPMLS)
+            LinkToParent(item);
+    }
+    StoreChanged(which);
+    if (notify)
+        TellPanels(PVNM_NODE_ADDED, PVNK_ADDED, item);
+}
+
 int MainResourcesCtrl::AddBin(BinItem* bin, int notify)
 {
     if (!bin)
         return 1;
-    if (bin->GetGUID().isEmpty())
-        bin->SetGUID(GetAvailableGUID());
     bin->SetTreeItemStatus(TREEITEM_STATUS_EXPANDED, 0);
-    bin->SetDB(OpenStore(STORE_BINS)->GetDB());
-    bin->UpdateNeeded();
-    bin->SetFullyLoaded(1);
-    bin->SaveFocusable();
-    {
-        RecursiveLockGuard guard(m_csTreeLock);
-        m_mIDIndex.insert(bin->GetFocusableID(), bin);
-        LinkToParent(bin);
-        m_aBins.append(bin);
-    }
-    bin->Load(this);
-    RegisterFocusable(bin, 0, 0);
-    StoreChanged(STORE_BINS);
-    if (notify)
-        TellPanels(PVNM_NODE_ADDED, PVNK_ADDED, bin);
+    StoreNewItem(bin, STORE_BINS);
+    EnterNewItem(bin, STORE_BINS, notify);
     return 1;
 }
 
@@ -80,125 +98,71 @@ int MainResourcesCtrl::AddTreeItem(TreeItem* item)
         return 0;
     WriteTreeOptions(item);
     const int type = item->GetTreeItemType();
-    if (type == TREETYPE_CHANNEL) {
-        auto* channel = dynamic_cast<ChannelItem*>(item);
-        if (!channel)
+    if (type == TREETYPE_BIN) {
+        auto* folder = dynamic_cast<BinItem*>(item);
+        if (!folder)
             return 0;
-        QString address = channel->GetChannelFeedAddress();
-        if (address.startsWith(WwwPrefix, Qt::CaseInsensitive)) {
-            address = HttpPrefix + address;
-            channel->SetChannelFeedAddress(address);
-        }
-        if (!Utility::IsValidWebAddress(address.toLower())) {
-            LumMessageBox(QStringLiteral("'%1' is not valid address to monitor.").arg(address),
-                QStringLiteral("Lumvio"), MB_OK | MB_ICONWARNING);
-            delete channel;
-            return 0;
-        }
-        const QString key = address.toLower();
-        {
-            RecursiveLockGuard guard(m_csTreeLock);
-            if (m_mAddressIndex.contains(key))
-                return 0;
-            // Held under this key at once, so a second add of the address fails.
-            m_mAddressIndex.insert(key, channel);
-            m_mChannelAddress.insert(channel, key);
-        }
-        if (channel->GetGUID().isEmpty())
-            channel->SetGUID(GetAvailableGUID());
-        if (channel->GetFieldString(TREEITEM_CAPTION, 0).isEmpty())
-            channel->SetTreeItemCaption(address);
-        if (channel->GetParentFocusableID() < 0 && GetBin_wID(BIN_MY_PODCASTS))
-            channel->SetParentFocusableID(BIN_MY_PODCASTS);
-        channel->SetOriginatedRC(this);
-        channel->SetDB(OpenStore(STORE_CHANNELS)->GetDB());
-        channel->UpdateNeeded();
-        channel->SetFullyLoaded(1);
-        channel->SaveFocusable();
-        MakeDescription(channel, address);
-        channel->Load(this);
-        {
-            RecursiveLockGuard guard(m_csTreeLock);
-            m_aChannels.append(channel);
-            RegisterFocusable(channel, 0, 0);
-            m_mIDIndex.insert(channel->GetFocusableID(), channel);
-            LinkToParent(channel);
-        }
-        StoreChanged(STORE_CHANNELS);
-        TellPanels(PVNM_NODE_ADDED, PVNK_ADDED, channel);
-        channel->SetSyncCycle(MAINCTRL_NEW_ITEM_SYNC_MINUTES);
-        channel->SetClassifyPending(1);
-        channel->SaveFocusable();
-        RetimeSyncTimer(channel, 1);
-        RefreshFocusables(channel, nullptr);
+        folder->SetTreeItemStatus(TREEITEM_STATUS_EXPANDED, 0);
+        StoreNewItem(folder, STORE_BINS);
+        EnterNewItem(folder, STORE_BINS, 1);
         return 1;
     }
-    if (type != TREETYPE_BIN)
+    auto* channel = dynamic_cast<ChannelItem*>(item);
+    if (type != TREETYPE_CHANNEL || !channel)
         return 0;
-    auto* folder = dynamic_cast<BinItem*>(item);
-    if (!folder)
-        return 0;
-    if (folder->GetGUID().isEmpty())
-        folder->SetGUID(GetAvailableGUID());
-    folder->SetTreeItemStatus(TREEITEM_STATUS_EXPANDED, 0);
-    folder->SetDB(OpenStore(STORE_BINS)->GetDB());
-    folder->UpdateNeeded();
-    folder->SetFullyLoaded(1);
-    folder->SaveFocusable();
-    folder->Load(this);
-    {
-        RecursiveLockGuard guard(m_csTreeLock);
-        m_aBins.append(folder);
-        RegisterFocusable(folder, 0, 0);
-        m_mIDIndex.insert(folder->GetFocusableID(), folder);
-        LinkToParent(folder);
+    QString address = channel->GetChannelFeedAddress();
+    if (address.startsWith(WwwPrefix, Qt::CaseInsensitive)) {
+        address = HttpPrefix + address;
+        channel->SetChannelFeedAddress(address);
     }
-    StoreChanged(STORE_BINS);
-    TellPanels(PVNM_NODE_ADDED, PVNK_ADDED, folder);
+    if (!Utility::IsValidWebAddress(address.toLower())) {
+        LumMessageBox(QStringLiteral("'%1' is not valid address to monitor.").arg(address),
+            QStringLiteral("Lumvio"), MB_OK | MB_ICONWARNING);
+        delete channel;
+        return 0;
+    }
+    // Held under its address at once, so a second add of the address fails.
+    if (!IndexChannelAddress(channel))
+        return 0;
+    if (channel->GetFieldString(TREEITEM_CAPTION, 0).isEmpty())
+        channel->SetTreeItemCaption(address);
+    if (channel->GetParentFocusableID() < 0 && GetBin_wID(BIN_MY_PODCASTS))
+        channel->SetParentFocusableID(BIN_MY_PODCASTS);
+    StoreNewItem(channel, STORE_CHANNELS);
+    MakeDescription(channel, address);
+    EnterNewItem(channel, STORE_CHANNELS, 1);
+    StartNewSubscription(channel);
     return 1;
 }
 
 int MainResourcesCtrl::AddDynamicOPML(OPMLItem* item)
 {
-    if (!item)
+    if (!item || !IndexOPMLAddress(item))
         return 0;
     const QString address = item->GetChannelFeedAddress();
-    const QString key = address.toLower();
-    {
-        RecursiveLockGuard guard(m_csTreeLock);
-        if (key.isEmpty() || m_mOPMLAddressIndex.contains(key))
-            return 0;
-        m_mOPMLAddressIndex.insert(key, item);
-        m_mOPMLAddress.insert(item, key);
-    }
     if (!GetBin_wID(BIN_MY_DYNAMIC_OPMLS))
         MakeBuiltInBin(BIN_MY_DYNAMIC_OPMLS, QStringLiteral("My Dynamic OPMLs"));
-    if (item->GetGUID().isEmpty())
-        item->SetGUID(GetAvailableGUID());
     if (item->GetFieldString(TREEITEM_CAPTION, 0).isEmpty())
         item->SetTreeItemCaption(address);
     if (item->GetParentFocusableID() < 0)
         item->SetParentFocusableID(BIN_MY_DYNAMIC_OPMLS);
-    item->SetOriginatedRC(this);
-    item->SetDB(OpenStore(STORE_OPMLS)->GetDB());
-    item->UpdateNeeded();
-    item->SetFullyLoaded(1);
-    item->SaveFocusable();
+    StoreNewItem(item, STORE_OPMLS);
     MakeDescription(item, address);
-    item->Load(this);
-    {
-        RecursiveLockGuard guard(m_csTreeLock);
-        m_aDynamicOPMLs.append(item);
-        RegisterFocusable(item, 0, 0);
-        m_mIDIndex.insert(item->GetFocusableID(), item);
-    }
-    StoreChanged(STORE_OPMLS);
-    TellPanels(PVNM_NODE_ADDED, PVNK_ADDED, item);
-    item->SetSyncCycle(MAINCTRL_NEW_ITEM_SYNC_MINUTES);
-    item->SaveFocusable();
-    RetimeSyncTimer(item, 1);
-    RefreshFocusables(item, nullptr);
+    EnterNewItem(item, STORE_OPMLS, 1);
+    StartNewSubscription(item);
     return 1;
+}
+
+void MainResourcesCtrl::StartNewSubscription(ChannelItem* channel)
+{
+    channel->SetSyncCycle(MAINCTRL_NEW_ITEM_SYNC_MINUTES);
+    // Its first feed is read as the first one of a new subscription.
+    if (!dynamic_cast<OPMLItem*>(channel))
+        channel->SetClassifyPending(1);
+    channel->SaveFocusable();
+    // Its timer runs from now on, not only after the next start.
+    RetimeSyncTimer(channel, 1);
+    RefreshFocusables(channel, nullptr);
 }
 
 void MainResourcesCtrl::UpdateFocusable(Focusable* record, int notify)
