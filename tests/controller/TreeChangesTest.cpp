@@ -95,6 +95,10 @@ TEST_F(TreeChangesTest, NewChannel_StoredUnderMyPodcastsWithDescriptionCycleOpti
     EXPECT_EQ(channel->GetSyncCycle(), MAINCTRL_NEW_ITEM_SYNC_MINUTES);
     EXPECT_EQ(m_pController->GetSyncTimerInterval(channel), 30u * 60000u);
     EXPECT_EQ(Synced(), QStringList({ "http://www.Example.com/feed.xml" }));
+    // Its cycle is known, so a change of it is followed at once.
+    channel->SetSyncCycle(60);
+    m_pController->UpdateFocusable(channel, 0);
+    EXPECT_EQ(m_pController->GetSyncTimerInterval(channel), 60u * 60000u);
     EXPECT_EQ(m_panel.Count(PVNM_NODE_ADDED, channel), 1);
     QList<TreeItem*> children;
     MainResourcesCtrl::GetBin_wID(BIN_MY_PODCASTS)->GetChildrenTreeItems(&children, -1, 0);
