@@ -7,6 +7,7 @@
 // their spread is printed beside them. LUMVIO_BENCH_ROUNDS sets the number of rounds.
 //   store_vs_sqlite [record count]
 #include "BenchStats.h"
+#include "SqlitePeer.h"
 #include "database/ABrixDB.h"
 #include "database/BoolItem.h"
 #include "database/DBTaskItem.h"
@@ -74,19 +75,6 @@ std::unique_ptr<Focusable> MakePost(int i)
         1);
     post->SetValueStr(PostGuidField, QStringLiteral("http://www.example.org/?p=%1").arg(i), 1);
     return post;
-}
-
-void Check(int rc, sqlite3* db, const char* what)
-{
-    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW)
-        return;
-    std::fprintf(stderr, "sqlite %s: %s\n", what, sqlite3_errmsg(db));
-    std::exit(1);
-}
-
-void Exec(sqlite3* db, const char* sql)
-{
-    Check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql);
 }
 
 sqlite3* OpenSqlite(const QString& path)

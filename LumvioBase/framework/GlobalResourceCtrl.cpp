@@ -563,17 +563,19 @@ void GlobalResourceCtrl::StartClosingResources()
 
 long GlobalResourceCtrl::OnClear()
 {
-    QList<ResourceController*> controllers;
-    {
-        RecursiveLockGuard guard(m_csResourcesLock);
-        controllers = m_aResourceCtrls;
-    }
-    // Closing may end a controller's thread, which deregisters it: no lock is held here.
-    for (qsizetype i = 0; i < controllers.size(); ++i) {
-        ResourceController* controller = controllers[i];
-        if (!controller || controller->GetResourceControllerType() != RCTYPE_FIXED
-            || controller->GetResourceControllerID() == RCID_DOWNLOADS)
-            continue;
+    // Closing may end a controller's thread, which deregisters it, and may free the
+    // controllers it owns: no lock is held while one closes, and each slot is read afresh.
+    for (qsizetype i = 0;; ++i) {
+        ResourceController* controller = nullptr;
+        {
+            RecursiveLockGuard guard(m_csResourcesLock);
+            if (i >= m_aResourceCtrls.size())
+                break;
+            controller = m_aResourceCtrls[i];
+            if (!controller || controller->GetResourceControllerType() != RCTYPE_FIXED
+                || controller->GetResourceControllerID() == RCID_DOWNLOADS)
+                continue;
+        }
         controller->CloseResourceCtrl();
         RecursiveLockGuard guard(m_csResourcesLock);
         if (i < m_aResourceCtrls.size() && m_aResourceCtrls[i] == controller)

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/WinMessages.h"
+
+#include <QtGlobal>
+
+// Numbers of the subscriptions controller: its timers, version texts and store names.
+
+// Timers: the floor of every interval, the start-up sync, the statistics and message
+// checks, and a minute of a sync cycle.
+constexpr quint64 MAINCTRL_TIMER_FLOOR_MS = 5000;
+constexpr quint64 MAINCTRL_STARTUP_SYNC_MS = 2500;
+constexpr quint64 MAINCTRL_STATISTICS_MS = 20000;
+constexpr quint64 MAINCTRL_MESSAGE_CHECK_MS = 1800000;
+constexpr quint64 MAINCTRL_FIRST_MESSAGE_CHECK_MS = 5000;
+constexpr quint64 MAINCTRL_MS_PER_MINUTE = 60000;
+// The first timer id the controller hands out; ids are never 0.
+constexpr unsigned MAINCTRL_FIRST_TIMER_ID = 7000;
+
+// Record numbers the controller hands out for new tree items start here.
+constexpr int MAINCTRL_FIRST_VALID_ID = 100;
+// A new channel or dynamic OPML list checks its feed this often, in minutes.
+constexpr int MAINCTRL_NEW_ITEM_SYNC_MINUTES = 30;
+
+// Counters of new and unread posts, by position.
+enum : int {
+    COUNTER_NEW_OTHER = 0,
+    COUNTER_NEW_AUDIO = 1,
+    COUNTER_NEW_VIDEO = 2,
+    COUNTER_UNREAD_OTHER = 3,
+    COUNTER_UNREAD_AUDIO = 4,
+    COUNTER_UNREAD_VIDEO = 5,
+    COUNTER_SET_ONLY = 6,
+    COUNTER_NEW_DOWNLOADS = 7,
+    COUNTER_COUNT = 8,
+};
+// Kinds of posts the counters tell apart.
+constexpr int POST_KIND_COUNT = 3;
+
+// The tree item status bit that shows a bin or folder expanded.
+constexpr int TREEITEM_STATUS_EXPANDED = 0x800;
+// A change report whose panel messages are posted rather than sent.
+constexpr int RESCTRL_FLAG_POST = 0x4;
+
+// Tree changes are copied into the stores' last good copies this long after the first.
+constexpr quint64 MAINCTRL_COPY_DELAY_MS = 5000;
+
+// The version of the data this program writes; setting 255 records the last one.
+inline constexpr char16_t MAINCTRL_VERSION[] = u"1.0";
+
+// Notification sounds, in their folder beside the program.
+inline constexpr char16_t MAINCTRL_SOUND_FOLDER[] = u"SoundNotification";
+inline constexpr char16_t MAINCTRL_SOUND_POPUP[] = u"PopupNotifier.wav";
+inline constexpr char16_t MAINCTRL_SOUND_DOWNLOAD[] = u"DownloadFinishes.wav";
+inline constexpr char16_t MAINCTRL_SOUND_NEW_EPISODE[] = u"NewEpisode.wav";
+
+// Download folders: the base folder's name in the documents folder and the folder of
+// partial downloads inside it.
+inline constexpr char16_t MAINCTRL_DOWNLOAD_FOLDER[] = u"My Lumvio Downloads";
+inline constexpr char16_t MAINCTRL_INCOMPLETE_FOLDER[] = u"Incomplete Downloads";
+
+// Work handed to the controller thread from another thread (lParam: the work record).
+constexpr unsigned WM_MAINCTRL_RUN = WM_APP + 720;

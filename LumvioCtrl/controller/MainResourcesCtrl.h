@@ -1,0 +1,263 @@
+#pragma once
+
+#include "LumvioCtrlExport.h"
+#include "framework/ResourceController.h"
+#include "platform/ControllerThread.h"
+#include "platform/Locks.h"
+#include "platform/OleDateTime.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class ABrixDB;
+class BinItem;
+class ChannelItem;
+class ComRequest;
+class Focusable;
+class OPMLItem;
+class TreeItem;
+class TreeStore;
+
+// The subscriptions controller, id 7: a thread of its own that owns the subscription
+// tree (bins, channels, dynamic OPML lists and their descriptions), loads it from its
+// four stores at start, keeps it as items come and go, runs the channels' sync timers
+// and hands new downloads to the download controller.
+//
+// The tree's lists, indexes and the counters of new and unread posts are read from any
+// thread. The lists and indexes are guarded by one recursive tree lock, never held while
+// a panel or a command is called; the timer maps change only on the controller thread.
+class LUMVIOCTRL_EXPORT MainResourcesCtrl : public ControllerThread, public ResourceController {
+public:
+    using Clock = std::function<OleDateTime()>;
+    using SyncObserver = std::function<void(ChannelItem*)>;
+    // Reads a tree store from elsewhere: hands each record, made by make (or a plain
+    // record of the stored kind), filled and given the store's database, to take. True
+    // when it served the store; false leaves it to the store's file.
+    using StoreSource = std::function<bool(const QString& store, ABrixDB* database,
+        const std::function<Focusable*()>& make, const std::function<void(Focusable*)>& take)>;
+
+    ~MainResourcesCtrl() override;
+
+    // Starts the controller thread once; a failure is shown to the user.
+    static void Start();
+    // The one controller; null while it does not run.
+    static MainResourcesCtrl* GetInstance();
+
+    // ---- Lookups of the tree (null or 0 while the controller does not run) ----
+    // The tree item of that id, of any tree type.
+    static BinItem* GetBin_wID(int id);
+    // 1 for the ids of the built-in bins (below 9).
+    static int IsBuildInBin(int id);
+    static int IsDynamicOPML(TreeItem* item);
+    // The channel of that feed address, letter case aside; "www." also finds "http://www.".
+    static ChannelItem* DoesPodcastExist(const QString& address);
+    // The first channel whose caption is exactly the title.
+    static ChannelItem* GetPodcastFromTitle(const QString& title);
+    static int DoesDynamicOPMLExist(const QString& address);
+    // The channels in list order; with reserve each is reserved once for the caller.
+    static QList<ChannelItem*> GetChannelList(int reserve);
+    // The user bins and folders in list order; with reserve each is reserved once.
+    static QList<BinItem*> GetBinList(int reserve);
+    static QList<OPMLItem*> GetDynamicOPMLList(int reserve);
+
+    // ---- Run flags ----
+    // No version was recorded before this start.
+    static int IsThisFirstRun();
+    // The recorded version differs from this one.
+    static int IsThisFirstUpdateRun();
+
+    // ---- Counters of new and unread posts, by kind: 0 other posts, 1 audio, 2 video ----
+    // Adds new - old to the new-item counter of the kind; a change tells the panels.
+    static void UpdateNewCount(int newCount, int oldCount, int kind, int treeType);
+    // Adds new - old to the unread counter of the kind (a negative counter counts from 0
+    // first) and stores it in its setting; a change tells the panels.
+    static void UpdateUnreadCount(int newCount, int oldCount, int kind);
+    // The counter as it stands; 0 while the controller does not run.
+    static int GetNewCount(int kind);
+    static int GetUnreadCount(int kind);
+
+    // ---- Tests ----
+    // The current time, a factor on every timer interval, and a function that sees each
+    // feed update started (on the thread that starts it).
+    static void SetClock(Clock clock);
+    static void SetTimerScale(double scale);
+    static void SetSyncObserver(SyncObserver observer);
+    // For measuring the loaders against another reader of the same records.
+    static void SetStoreSource(StoreSource source);
+    // Runs the function on the controller thread and waits for it; at once when called
+    // there. False when the thread no longer runs.
+    bool RunOnControllerThread(const std::function<void()>& work);
+    // The interval of a channel's sync timer in ms; 0 when it has none.
+    quint64 GetSyncTimerInterval(TreeItem* item);
+    // Timer ids: a channel's sync timer, and the one-shot start-up sync; 0 when none.
+    unsigned GetSyncTimerID(TreeItem* item);
+    unsigned GetStartUpSyncTimerID();
+    // Every timer the controller holds: id to interval in ms.
+    QHash<unsigned, quint64> GetTimers();
+
+    // ---- ResourceController ----
+    int RegisterFocusable(Focusable* record, int flag, int replace) override;
+    int DeRegisterFocusable(Focusable* record, int* released, int force) override;
+    void UpdateFocusable(Focusable* record, int notify) override;
+    void DeleteFocusable(Focusable* record, int notify) override;
+    // Asks for a feed update of the record, of each record of the list, or with neither
+    // of every channel and dynamic OPML list.
+    void RefreshFocusables(Focusable* record, QList<Focusable*>* records) override;
+    Focusable* GetFocusable_wID(int id) override;
+    // A post store's change report: the unread count of its bin or channel, and the
+    // panels.
+    void OnUpdateResourceCtrl(_struct_RESCTRLNOTIFMSG* message) override;
+    // Start-up loading, on the controller thread.
+    void LoadResources(const QString& runningPath) override;
+    // Runs on the controller thread whoever calls it, and is waited for.
+    void CloseResourceCtrl() override;
+
+    // ---- Tree store ----
+    void LoadTreeItems(int treeType);
+    void LoadMainTree();
+    void LoadDynamicOPMLs();
+    void LoadDescriptions();
+
+    // ---- Tree changes ----
+    int AddBin(BinItem* bin, int notify);
+    int AddTreeItem(TreeItem* item);
+    int AddDynamicOPML(OPMLItem* item);
+    void DeleteTreeItem(TreeItem* item);
+    void GetAllBinsUnder(BinItem* bin, QList<TreeItem*>* items, int recursive);
+
+    // ---- Timers and feed updates ----
+    // Raises intervals below 5000 ms to 5000; 0 once the registry is no longer valid.
+    unsigned AddTimer(quint64 milliseconds);
+    int RemoveTimer(unsigned id);
+    // Rebuilds every channel's and dynamic OPML list's sync timer; with syncNow every one
+    // is updated at once too. From another thread the work is handed to the controller's.
+    void ResetSynchTimers(int syncNow);
+    // Starts a feed update of the channel or dynamic OPML list.
+    void SyncFeed(ChannelItem* channel);
+
+    // ---- Migration ----
+    void PreReconfigureLumvio();
+    void ReconfigureLumvio();
+
+    // Registers the record kinds of this library.
+    void LoadMailRelations();
+
+protected:
+    bool InitInstance() override;
+    void OnThreadMessage(unsigned message, WPARAM wParam, LPARAM lParam,
+        std::unique_ptr<MessageRecord> record) override;
+    void ExitInstance() override;
+
+private:
+    // The four stores, by position.
+    enum Store : int { STORE_BINS = 0, STORE_CHANNELINFO = 1, STORE_CHANNELS = 2, STORE_OPMLS = 3 };
+
+    MainResourcesCtrl();
+
+    // A copy of one of the tree's lists, each item reserved once when asked.
+    template <typename T>
+    static QList<T*> CopyTreeList(QList<T*> MainResourcesCtrl::*list, int reserve);
+
+    void OnTimer(unsigned id);
+    void OnNewDownload(ComRequest* request);
+    // A finished request of this controller comes back here.
+    void OnNetworkActivityFinished(ComRequest* request);
+    void CloseOnThread();
+    static OleDateTime Now();
+    // Hands work to the controller thread without waiting; at once when called there.
+    void PostToControllerThread(std::function<void()> work);
+
+    // Sync timers, on the controller thread: removes the item's timer and arms one for a
+    // cycle above 0, remembering the cycle.
+    void SetSyncTimer(ChannelItem* channel, int cycle);
+    void DropSyncTimer(ChannelItem* channel);
+    // From any thread: the item's timer follows its cycle when it changed (or always).
+    void RetimeSyncTimer(ChannelItem* channel, int always);
+    void InstallTimer(unsigned id, quint64 milliseconds);
+
+    // Tree store.
+    TreeStore* OpenStore(int which);
+    // Reads a store whole, mending it when it was damaged.
+    void ReadTreeStore(int which, QList<Focusable*>* records,
+        const std::function<Focusable*()>& make, const std::function<void(Focusable*)>& take);
+    // Mends a damaged load: the file set aside, the records read kept, the missing ones
+    // restored from the last good copy.
+    void MendStore(TreeStore* store, QList<Focusable*>* records,
+        const std::function<Focusable*()>& make, const std::function<void(Focusable*)>& take);
+    // Links the item to its parent bin, or to the root when the parent is missing or
+    // would close a cycle; true when the item was moved to the root.
+    bool LinkToParent(TreeItem* item);
+    void UnlinkFromParent(TreeItem* item);
+    // False when the address is empty or another item stands under it.
+    bool IndexChannelAddress(ChannelItem* channel);
+    void UnindexChannelAddress(ChannelItem* channel);
+    bool IndexOPMLAddress(OPMLItem* item);
+    void UnindexOPMLAddress(OPMLItem* item);
+    BinItem* MakeBuiltInBin(int id, const QString& caption);
+    // A new item's first save into the store: a free GUID when it has none.
+    void StoreNewItem(TreeItem* item, int which);
+    // A stored new item joins its list, the registration, the indexes and its parent.
+    void EnterNewItem(TreeItem* item, int which, int notify);
+    // A new channel or list checks its feed now and every 30 minutes.
+    void StartNewSubscription(ChannelItem* channel);
+    void MakeDescription(ChannelItem* channel, const QString& address);
+    void DeleteChannelPart(ChannelItem* channel);
+    // Coalesced: the stores changed since the last good copies are copied a little later.
+    void StoreChanged(int which);
+    void SaveGoodCopies();
+    int StoreOf(Focusable* record);
+    void WriteTreeOptions(TreeItem* item);
+    void TellPanels(unsigned message, int kind, Focusable* record);
+
+    // Migration.
+    void ReadVersion();
+    int ConvertOlderStore(const QString& oldName, int which, int binType);
+    void MakeDownloadFolders();
+
+    // Tree lists and indexes, under m_csTreeLock.
+    QList<BinItem*> m_aBins;
+    QList<ChannelItem*> m_aChannels;
+    QList<OPMLItem*> m_aDynamicOPMLs;
+    QHash<int, TreeItem*> m_mIDIndex;
+    QHash<TreeItem*, int> m_mParentIndex;
+    QHash<QString, ChannelItem*> m_mAddressIndex;
+    QHash<ChannelItem*, QString> m_mChannelAddress;
+    QHash<QString, OPMLItem*> m_mOPMLAddressIndex;
+    QHash<OPMLItem*, QString> m_mOPMLAddress;
+    mutable RecursiveLock m_csTreeLock;
+
+    // Timers, on the controller thread only.
+    QHash<unsigned, ChannelItem*> m_mTimer2Channel;
+    QHash<ChannelItem*, unsigned> m_mChannel2Timer;
+    QHash<ChannelItem*, int> m_mChannel2SyncMinutes;
+    QHash<unsigned, quint64> m_mTimerInterval;
+    std::atomic<unsigned> m_nNextTimerID;
+    unsigned m_nStatisticsTimer = 0;
+    unsigned m_nStartUpSyncTimer = 0;
+    unsigned m_nMessageCheckTimer = 0;
+    unsigned m_nFirstMessageCheckTimer = 0;
+    unsigned m_nCopyTimer = 0;
+
+    // New (other, audio, video), unread (other, audio, video), one set only by
+    // SetIntStatistic, new downloads.
+    std::array<std::atomic<int>, 8> m_aCounters {};
+
+    // "Bins.54", "ChannelInfo", "Channels.54", "DynamicOPMLs.54"; the stores changed since
+    // their last good copy, and whether every store loaded whole at start.
+    std::array<std::unique_ptr<TreeStore>, 4> m_aStores;
+    std::array<std::atomic<int>, 4> m_aStoreChanged {};
+    std::atomic<int> m_bLoadedWhole { 1 };
+    std::atomic<int> m_bDamageTold { 0 };
+
+    std::atomic<int> m_bFirstRun { 0 };
+    std::atomic<int> m_bFirstUpdateRun { 0 };
+    QString m_sOldVersion;
+    std::atomic<int> m_bConversionIncomplete { 0 };
+    std::atomic<int> m_bCloseDone { 0 };
+};
