@@ -1,0 +1,199 @@
+#pragma once
+
+#include "LumvioCtrlExport.h"
+#include "framework/ResourceController.h"
+#include "platform/ControllerThread.h"
+#include "platform/Locks.h"
+#include "platform/OleDateTime.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class ABrixDB;
+class BinItem;
+class ChannelItem;
+class ComRequest;
+class Focusable;
+class OPMLItem;
+class TreeItem;
+class TreeStore;
+
+// The subscriptions controller, id 7: a thread of its own that owns the subscription
+// tree (bins, channels, dynamic OPML lists and their descriptions), loads it from its
+// four stores at start, keeps it as items come and go, runs the channels' sync timers
+// and hands new downloads to the download controller.
+//
+// The tree's lists, indexes and the counters of new and unread posts are read from any
+// thread. The lists and indexes are guarded by one recursive tree lock, never held while
+// a panel or a command is called; the timer maps change only on the controller thread.
+class LUMVIOCTRL_EXPORT MainResourcesCtrl : public ControllerThread, public ResourceController {
+public:
+    using Clock = std::function<OleDateTime()>;
+    using SyncObserver = std::function<void(ChannelItem*)>;
+
+    ~MainResourcesCtrl() override;
+
+    // Starts the controller thread once; a failure is shown to the user.
+    static void Start();
+    // The one controller; null while it does not run.
+    static MainResourcesCtrl* GetInstance();
+
+    // ---- Lookups of the tree (null or 0 while the controller does not run) ----
+    // The tree item of that id, of any tree type.
+    static BinItem* GetBin_wID(int id);
+    // 1 for the ids of the built-in bins (below 9).
+    static int IsBuildInBin(int id);
+    static int IsDynamicOPML(TreeItem* item);
+    // The channel of that feed address, letter case aside; "www." also finds "http://www.".
+    static ChannelItem* DoesPodcastExist(const QString& address);
+    // The first channel whose caption is exactly the title.
+    static ChannelItem* GetPodcastFromTitle(const QString& title);
+    static int DoesDynamicOPMLExist(const QString& address);
+    // The channels in list order; with reserve each is reserved once for the caller.
+    static QList<ChannelItem*> GetChannelList(int reserve);
+    // The user bins and folders in list order; with reserve each is reserved once.
+    static QList<BinItem*> GetBinList(int reserve);
+    static QList<OPMLItem*> GetDynamicOPMLList(int reserve);
+
+    // ---- Run flags ----
+    // No version was recorded before this start.
+    static int IsThisFirstRun();
+    // The recorded version differs from this one.
+    static int IsThisFirstUpdateRun();
+
+    // ---- Counters of new and unread posts, by kind: 0 other posts, 1 audio, 2 video ----
+    // Adds new - old to the new-item counter of the kind; a change tells the panels.
+    static void UpdateNewCount(int newCount, int oldCount, int kind, int treeType);
+    // Adds new - old to the unread counter of the kind (a negative counter counts from 0
+    // first) and stores it in its setting; a change tells the panels.
+    static void UpdateUnreadCount(int newCount, int oldCount, int kind);
+    // The counter as it stands; 0 while the controller does not run.
+    static int GetNewCount(int kind);
+    static int GetUnreadCount(int kind);
+
+    // ---- Tests ----
+    // The current time, a factor on every timer interval, and a function that sees each
+    // feed update started (on the thread that starts it).
+    static void SetClock(Clock clock);
+    static void SetTimerScale(double scale);
+    static void SetSyncObserver(SyncObserver observer);
+    // Runs the function on the controller thread and waits for it; at once when called
+    // there. False when the thread no longer runs.
+    bool RunOnControllerThread(const std::function<void()>& work);
+    // The interval of a channel's sync timer in ms; 0 when it has none.
+    quint64 GetSyncTimerInterval(TreeItem* item);
+    // Every timer the controller holds: id to interval in ms.
+    QHash<unsigned, quint64> GetTimers();
+
+    // ---- ResourceController ----
+    int RegisterFocusable(Focusable* record, int flag, int replace) override;
+    int DeRegisterFocusable(Focusable* record, int* released, int force) override;
+    void UpdateFocusable(Focusable* record, int notify) override;
+    void DeleteFocusable(Focusable* record, int notify) override;
+    // Asks for a feed update of the record, of each record of the list, or with neither
+    // of every channel and dynamic OPML list.
+    void RefreshFocusables(Focusable* record, QList<Focusable*>* records) override;
+    Focusable* GetFocusable_wID(int id) override;
+    // A post store's change report: the unread count of its bin or channel, and the
+    // panels.
+    void OnUpdateResourceCtrl(_struct_RESCTRLNOTIFMSG* message) override;
+    // Start-up loading, on the controller thread.
+    void LoadResources(const QString& runningPath) override;
+    // Runs on the controller thread whoever calls it, and is waited for.
+    void CloseResourceCtrl() override;
+
+    // ---- Tree store ----
+    void LoadTreeItems(int treeType);
+    void LoadMainTree();
+    void LoadDynamicOPMLs();
+    void LoadDescriptions();
+
+    // ---- Tree changes ----
+    int AddBin(BinItem* bin, int notify);
+    int AddTreeItem(TreeItem* item);
+    int AddDynamicOPML(OPMLItem* item);
+    void DeleteTreeItem(TreeItem* item);
+    void GetAllBinsUnder(BinItem* bin, QList<TreeItem*>* items, int recursive);
+
+    // ---- Timers and feed updates ----
+    // Raises intervals below 5000 ms to 5000; 0 once the registry is no longer valid.
+    unsigned AddTimer(quint64 milliseconds);
+    int RemoveTimer(unsigned id);
+    // Rebuilds every channel's and dynamic OPML list's sync timer; with syncNow every one
+    // is updated at once too. From another thread the work is handed to the controller's.
+    void ResetSynchTimers(int syncNow);
+    // Starts a feed update of the channel or dynamic OPML list.
+    void SyncFeed(ChannelItem* channel);
+
+    // ---- Migration ----
+    void PreReconfigureLumvio();
+    void ReconfigureLumvio();
+
+    // Registers the record kinds of this library.
+    void LoadMailRelations();
+
+protected:
+    bool InitInstance() override;
+    void OnThreadMessage(unsigned message, WPARAM wParam, LPARAM lParam,
+        std::unique_ptr<MessageRecord> record) override;
+    void ExitInstance() override;
+
+private:
+    MainResourcesCtrl();
+
+    void OnTimer(unsigned id);
+    void OnNewDownload(ComRequest* request);
+    void CloseOnThread();
+    static OleDateTime Now();
+
+    // Sync timers of one item: removes the old one, and arms one for a cycle above 0.
+    void SetSyncTimer(ChannelItem* channel, int cycle);
+    void DropSyncTimer(ChannelItem* channel);
+
+    // Tree store helpers.
+    ABrixDB* OpenStore(int which);
+    void PlaceTreeItem(TreeItem* item);
+    void LinkToParent(TreeItem* item);
+    void IndexChannelAddress(ChannelItem* channel, const QString& key);
+    void UnindexChannelAddress(ChannelItem* channel);
+    void MakeBuiltInBin(int id, const QString& caption, int savable);
+    Focusable* MakeDescription(ChannelItem* channel);
+    void SaveTreeRecord(Focusable* record);
+
+    // Tree lists and indexes, under m_csTreeLock.
+    QList<BinItem*> m_aBins;
+    QList<ChannelItem*> m_aChannels;
+    QList<OPMLItem*> m_aDynamicOPMLs;
+    QHash<int, TreeItem*> m_mIDIndex;
+    QHash<TreeItem*, int> m_mParentIndex;
+    QHash<QString, ChannelItem*> m_mAddressIndex;
+    QHash<ChannelItem*, QString> m_mChannelAddress;
+    QHash<QString, OPMLItem*> m_mOPMLAddressIndex;
+    mutable RecursiveLock m_csTreeLock;
+
+    // Sync timers, on the controller thread only.
+    QHash<unsigned, ChannelItem*> m_mTimer2Channel;
+    QHash<ChannelItem*, unsigned> m_mChannel2Timer;
+    QHash<ChannelItem*, int> m_mChannel2SyncMinutes;
+    QHash<unsigned, quint64> m_mTimerInterval;
+
+    // New (all, audio, video), unread (all, audio, video), one set only by
+    // SetIntStatistic, new downloads.
+    std::array<std::atomic<int>, 8> m_aCounters {};
+    unsigned m_nStatisticsTimer = 0;
+    unsigned m_nStartUpSyncTimer = 0;
+    unsigned m_nMessageCheckTimer = 0;
+    unsigned m_nFirstMessageCheckTimer = 0;
+
+    // "Bins.54", "ChannelInfo", "Channels.54", "DynamicOPMLs.54".
+    std::array<std::unique_ptr<TreeStore>, 4> m_aStores;
+
+    std::atomic<int> m_bFirstRun { 0 };
+    std::atomic<int> m_bFirstUpdateRun { 0 };
+};
