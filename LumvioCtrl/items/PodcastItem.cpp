@@ -270,6 +270,13 @@ QString PodcastItem::GetSavedFileFullPath()
     return !saved.isEmpty() && QFileInfo::exists(saved) ? saved : QString();
 }
 
+int PodcastItem::DeletePodcastFile(int, int)
+{
+    return 0;
+}
+
+void PodcastItem::MoveFinishedDownload() { }
+
 PodcastItem* PodcastItem::GetPodcastItem_wGUID(const QString& located)
 {
     const qsizetype separator = located.indexOf(u';');
