@@ -147,6 +147,9 @@ private:
     void AskAboutDownloadedFiles(const QList<Focusable*>& records);
     // The record is in the store's list.
     bool HoldsRecord(Focusable* record);
+    // The store's object for a record a change record carries: the record itself when
+    // the store holds it, else the store's record (a link) of that GUID, else the record.
+    Focusable* HeldObjectFor(Focusable* record);
     // Points every link to the moved record at its copy.
     static void RepointLinks(Focusable* source, Focusable* copy);
     // Writes the link record itself (its target) into the store's file.

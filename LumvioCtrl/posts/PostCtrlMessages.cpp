@@ -116,6 +116,16 @@ PostCtrl::OwnerCounting PostCtrl::CountingOfOwner()
     return counting;
 }
 
+Focusable* PostCtrl::HeldObjectFor(Focusable* record)
+{
+    // A plain bin may hold two records of one GUID: the record itself wins over a GUID
+    // lookup that would find the other.
+    if (HoldsRecord(record))
+        return record;
+    Focusable* own = CheckFocusable(record->GetGUID(), 0);
+    return own ? own : record;
+}
+
 // ---- inserting --------------------------------------------------------------------------------
 
 QString PostCtrl::GeneratePostGUID()
@@ -248,9 +258,7 @@ void PostCtrl::UpdateMsg(_struct_RESCTRLNOTIFMSG* message)
             continue;
         const int kind = EpisodeKind(entry);
         const int previous = message->m_mPrevStatus.value(entry, entry->GetFocusableStatus());
-        Focusable* record = entry;
-        if (Focusable* own = CheckFocusable(entry->GetGUID(), 0); own && own != entry)
-            record = own;
+        Focusable* record = HeldObjectFor(entry);
         const LoadedHold hold(record);
         const bool link = IsLink(record);
         const QString fileName = link ? QString() : SavedFileName(record);
@@ -361,9 +369,7 @@ void PostCtrl::DeleteMsg(_struct_RESCTRLNOTIFMSG* message)
         if (!entry)
             continue;
         const int kind = EpisodeKind(entry);
-        Focusable* record = entry;
-        if (Focusable* own = CheckFocusable(entry->GetGUID(), 0); own && own != entry)
-            record = own;
+        Focusable* record = HeldObjectFor(entry);
         if (!IsResourceCtrlClosed()) {
             ForgetDownloadedFile(entry);
             ForgetDownloadedFile(record);

@@ -3,6 +3,9 @@
 #include "controller/ControllerCommands.h"
 
 #include <QSet>
+#include <QThread>
+
+#include <atomic>
 
 namespace {
 const QString Audio = QStringLiteral("http://host/show.mp3");
@@ -328,4 +331,46 @@ TEST_F(PostMessages, DeletePost_LeavesNothingBehindInTheStore)
     EXPECT_EQ(store->DeletePost(QStringLiteral("u")), 1);
     EXPECT_EQ(channel->GetUnreadPostCount(), 0);
     EXPECT_EQ(store->GetPostCountInHighlights(), 0);
+}
+
+TEST_F(PostMessages, RefreshAndListsOnTwoThreads_ShareTheMapsSafely)
+{
+    ChannelItem* channel = MakeChannel(21);
+    PostCtrl* store = channel->GetPostCtrl(0);
+    store->LoadResources(QString());
+    constexpr int Batches = 40;
+    constexpr int PerBatch = 10;
+    std::atomic<bool> done { false };
+    std::unique_ptr<QThread> refresh(QThread::create([&] {
+        for (int batch = 0; batch < Batches; ++batch) {
+            QList<Focusable*> posts;
+            for (int i = 0; i < PerBatch; ++i) {
+                const QString guid = QStringLiteral("p%1_%2").arg(batch).arg(i);
+                store->DoesGUIDExist(QStringLiteral("feed-") + guid, 0);
+                posts.append(NewEpisode(guid, Fresh));
+            }
+            Insert(store, posts);
+            store->UpdateGUIDCache(1);
+        }
+        done = true;
+    }));
+    refresh->start();
+    int rounds = 0;
+    while (!done || rounds == 0) {
+        ++rounds;
+        store->PostExist(QStringLiteral("feed-p0_0"));
+        store->CheckFocusable(QStringLiteral("p1_1"), 0);
+        store->DoesGUIDExist(QStringLiteral("feed-p2_2"), 0);
+        store->GetPostCountInHighlights();
+        if (rounds % 16 != 1)
+            continue;
+        QList<Focusable*> fresh;
+        store->GetPostsInHighlights(&fresh, 0, 0);
+        for (Focusable* record : std::as_const(fresh))
+            record->Release(nullptr);
+    }
+    refresh->wait();
+    EXPECT_EQ(store->GetTotalPostCount(), Batches * PerBatch);
+    EXPECT_EQ(store->GetPostCountInHighlights(), Batches * PerBatch);
+    EXPECT_EQ(store->m_aGUIDCache.size(), Batches * PerBatch);
 }
