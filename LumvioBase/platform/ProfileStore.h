@@ -8,6 +8,9 @@
 // The application's profile: sections and value names as the callers give them, kept
 // in "Lumvio.ini" (INI format) in the config folder. Safe to call from any thread.
 namespace ProfileStore {
+// The section of the main window's saved placements.
+inline constexpr char WindowPositionsSection[] = "WindowPositions";
+
 LUMVIOBASE_EXPORT QString FilePath();
 LUMVIOBASE_EXPORT int GetProfileInt(const QString& section, const QString& entry, int defaultValue);
 LUMVIOBASE_EXPORT bool WriteProfileInt(const QString& section, const QString& entry, int value);

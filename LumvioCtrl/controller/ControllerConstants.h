@@ -37,5 +37,27 @@ enum : int {
 // Kinds of posts the counters tell apart.
 constexpr int POST_KIND_COUNT = 3;
 
+// The tree item status bit that shows a bin or folder expanded.
+constexpr int TREEITEM_STATUS_EXPANDED = 0x800;
+// A change report whose panel messages are posted rather than sent.
+constexpr int RESCTRL_FLAG_POST = 0x4;
+
+// Tree changes are copied into the stores' last good copies this long after the first.
+constexpr quint64 MAINCTRL_COPY_DELAY_MS = 5000;
+
+// The version of the data this program writes; setting 255 records the last one.
+inline constexpr char16_t MAINCTRL_VERSION[] = u"1.0";
+
+// Notification sounds, in their folder beside the program.
+inline constexpr char16_t MAINCTRL_SOUND_FOLDER[] = u"SoundNotification";
+inline constexpr char16_t MAINCTRL_SOUND_POPUP[] = u"PopupNotifier.wav";
+inline constexpr char16_t MAINCTRL_SOUND_DOWNLOAD[] = u"DownloadFinishes.wav";
+inline constexpr char16_t MAINCTRL_SOUND_NEW_EPISODE[] = u"NewEpisode.wav";
+
+// Download folders: the base folder's name in the documents folder and the folder of
+// partial downloads inside it.
+inline constexpr char16_t MAINCTRL_DOWNLOAD_FOLDER[] = u"My Lumvio Downloads";
+inline constexpr char16_t MAINCTRL_INCOMPLETE_FOLDER[] = u"Incomplete Downloads";
+
 // Work handed to the controller thread from another thread (lParam: the work record).
 constexpr unsigned WM_MAINCTRL_RUN = WM_APP + 720;

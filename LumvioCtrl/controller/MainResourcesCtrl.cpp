@@ -1,20 +1,27 @@
 #include "controller/MainResourcesCtrl.h"
 
+#include "controller/ControllerCommands.h"
 #include "controller/ControllerConstants.h"
 #include "controller/ControllerRelations.h"
 #include "controller/TreeStore.h"
 #include "database/RelationIds.h"
+#include "download/ComRequest.h"
+#include "download/DownloadConstants.h"
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
+#include "framework/PANELVIEWMESSAGE.h"
 #include "framework/Preferences.h"
 #include "items/BinItem.h"
 #include "items/ChannelItem.h"
 #include "items/ItemConstants.h"
 #include "items/OPMLItem.h"
+#include "platform/GuiThread.h"
 #include "platform/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QMutex>
+
+#include <climits>
 
 namespace {
 
@@ -46,7 +53,10 @@ template <typename T> QList<T*> CopyList(const QList<T*>& list, int reserve)
 
 } // namespace
 
-MainResourcesCtrl::MainResourcesCtrl() = default;
+MainResourcesCtrl::MainResourcesCtrl()
+    : m_nNextTimerID(MAINCTRL_FIRST_TIMER_ID)
+{
+}
 
 MainResourcesCtrl::~MainResourcesCtrl()
 {
@@ -62,7 +72,11 @@ void MainResourcesCtrl::Start()
         return;
     auto* controller = new MainResourcesCtrl;
     controller->SetResourceControllerID(RCID_SUBSCRIPTIONS);
-    g_pInstance = controller;
+    MainResourcesCtrl* none = nullptr;
+    if (!g_pInstance.compare_exchange_strong(none, controller)) {
+        delete controller;
+        return;
+    }
     if (!controller->StartThread()) {
         g_pInstance = nullptr;
         delete controller;
@@ -111,6 +125,8 @@ OleDateTime MainResourcesCtrl::Now()
     return g_fnClock ? g_fnClock() : OleDateTime::GetCurrentTime();
 }
 
+// ---- Work on the controller thread ----
+
 bool MainResourcesCtrl::RunOnControllerThread(const std::function<void()>& work)
 {
     if (IsOnThread()) {
@@ -123,8 +139,25 @@ bool MainResourcesCtrl::RunOnControllerThread(const std::function<void()>& work)
     record->m_pDone = done;
     if (!PostThreadMessage(WM_MAINCTRL_RUN, 0, 0, std::move(record)))
         return false;
-    done->Wait();
+    // The GUI thread keeps serving its messages meanwhile: the controller may need it for
+    // a message box.
+    if (QCoreApplication::instance() && IsGuiThread()) {
+        while (!WaitWithMessagePump(*done, INT_MAX)) { }
+    } else {
+        done->Wait();
+    }
     return true;
+}
+
+void MainResourcesCtrl::PostToControllerThread(std::function<void()> work)
+{
+    if (IsOnThread()) {
+        work();
+        return;
+    }
+    auto record = std::make_unique<RunRecord>();
+    record->m_fnWork = std::move(work);
+    PostThreadMessage(WM_MAINCTRL_RUN, 0, 0, std::move(record));
 }
 
 // ---- Thread ----
@@ -134,8 +167,6 @@ bool MainResourcesCtrl::InitInstance()
     // The controller's last release ends this thread instead of deleting the object.
     SetThreadResource(this);
     SetFirstValidIDForGUID(MAINCTRL_FIRST_VALID_ID);
-    for (std::atomic<int>& counter : m_aCounters)
-        counter = 0;
     GlobalResourceCtrl::RegisterResourceCtrl(this);
     LoadMailRelations();
     LoadResources(Preferences::GetCurrentUserRunningPath());
@@ -143,20 +174,24 @@ bool MainResourcesCtrl::InitInstance()
 }
 
 void MainResourcesCtrl::OnThreadMessage(
-    unsigned message, WPARAM wParam, LPARAM, std::unique_ptr<MessageRecord> record)
+    unsigned message, WPARAM wParam, LPARAM lParam, std::unique_ptr<MessageRecord> record)
 {
-    if (message == WM_MAINCTRL_RUN) {
-        auto* run = dynamic_cast<RunRecord*>(record.get());
-        if (!run)
-            return;
-        run->m_fnWork();
-        if (run->m_pDone)
-            run->m_pDone->Set();
-        return;
-    }
-    if (message == WM_TIMER) {
+    switch (message) {
+    case WM_MAINCTRL_RUN:
+        if (auto* run = dynamic_cast<RunRecord*>(record.get())) {
+            run->m_fnWork();
+            if (run->m_pDone)
+                run->m_pDone->Set();
+        }
+        break;
+    case WM_TIMER:
         OnTimer(unsigned(wParam));
-        return;
+        break;
+    case WM_NEW_DOWNLOAD:
+        OnNewDownload(reinterpret_cast<ComRequest*>(lParam));
+        break;
+    default:
+        break;
     }
 }
 
@@ -170,27 +205,60 @@ void MainResourcesCtrl::LoadMailRelations()
     RegisterControllerRelations();
 }
 
-// ---- Loading and closing ----
+// ---- Start-up loading ----
 
 void MainResourcesCtrl::LoadResources(const QString& runningPath)
 {
     if (GetLoadStatus(0))
         return;
     SetRunningPath(runningPath);
-    const int kinds[POST_KIND_COUNT]
-        = { COUNTER_UNREAD_OTHER, COUNTER_UNREAD_AUDIO, COUNTER_UNREAD_VIDEO };
+    ReadVersion();
     for (int kind = 0; kind < POST_KIND_COUNT; ++kind)
-        m_aCounters[kinds[kind]] = Preferences::GetCurrentPreferencesIntValue(UnreadSettings[kind]);
+        m_aCounters[COUNTER_UNREAD_OTHER + kind]
+            = Preferences::GetCurrentPreferencesIntValue(UnreadSettings[kind]);
+    if (m_bFirstUpdateRun.load())
+        PreReconfigureLumvio();
+
+    LoadTreeItems(TREETYPE_BIN);
+    LoadMainTree();
+    LoadTreeItems(TREETYPE_CHANNEL);
+    LoadDynamicOPMLs();
+    LoadDescriptions();
+
     SetLoaded(1);
-    GlobalResourceCtrl::SendRC2PanelMessage(this, PVNM_FILL, PVNK_GENERAL, nullptr);
+    TellPanels(PVNM_FILL, PVNK_GENERAL, nullptr);
+    // The stores that loaded whole are the good copies from now on.
+    SaveGoodCopies();
+
+    ReconfigureLumvio();
+    MakeDownloadFolders();
+    // Every start begins without a speed limit.
+    Preferences::SetCurrentPreferencesIntValue(Setting::DownloadSpeedLimit, 0);
+    if (Preferences::GetCurrentPreferencesBoolValue(Setting::IPodSupportActive)) {
+        PANELVIEWMESSAGE reload;
+        reload.m_nCommand = CMD_ITUNES_RELOAD_PLAYLISTS;
+        reload.m_nFollowUpCommand = 1;
+        GlobalResourceCtrl::InterpretGUICommand(&reload, nullptr);
+    }
+    ResetSynchTimers(0);
+    if (Preferences::GetCurrentPreferencesBoolValue(Setting::AutoSynchAtStartup))
+        m_nStartUpSyncTimer = AddTimer(MAINCTRL_STARTUP_SYNC_MS);
+    m_nStatisticsTimer = AddTimer(MAINCTRL_STATISTICS_MS);
+    m_nMessageCheckTimer = AddTimer(MAINCTRL_MESSAGE_CHECK_MS);
+    m_nFirstMessageCheckTimer = AddTimer(MAINCTRL_FIRST_MESSAGE_CHECK_MS);
 }
+
+void MainResourcesCtrl::TellPanels(unsigned message, int kind, Focusable* record)
+{
+    GlobalResourceCtrl::SendRC2PanelMessage(this, message, kind, record);
+}
+
+// ---- Closing ----
 
 void MainResourcesCtrl::CloseResourceCtrl()
 {
-    if (!IsOnThread() && IsThreadRunning()) {
-        if (RunOnControllerThread([this] { CloseOnThread(); }))
-            return;
-    }
+    if (!IsOnThread() && RunOnControllerThread([this] { CloseOnThread(); }))
+        return;
     CloseOnThread();
 }
 
@@ -198,28 +266,268 @@ void MainResourcesCtrl::CloseOnThread()
 {
     if (IsResourceCtrlClosed())
         return;
+    ResourceController::CloseResourceCtrl();
+    for (auto it = m_mTimerInterval.cbegin(); it != m_mTimerInterval.cend(); ++it)
+        KillThreadTimer(it.key());
+    m_mTimerInterval.clear();
+    m_mTimer2Channel.clear();
+    m_mChannel2Timer.clear();
+    m_mChannel2SyncMinutes.clear();
+
+    // Records leave the tree under the lock; their release, which may free them and
+    // their post stores, happens outside it.
+    QList<Focusable*> records;
+    {
+        RecursiveLockGuard guard(m_csTreeLock);
+        records = GetFocusables();
+        m_aBins.clear();
+        m_aChannels.clear();
+        m_aDynamicOPMLs.clear();
+        m_mIDIndex.clear();
+        m_mParentIndex.clear();
+        m_mAddressIndex.clear();
+        m_mChannelAddress.clear();
+        m_mOPMLAddressIndex.clear();
+        m_mOPMLAddress.clear();
+    }
+    for (Focusable* record : std::as_const(records)) {
+        if (record->NeedToSave())
+            record->SaveFocusable();
+        auto* item = dynamic_cast<TreeItem*>(record);
+        if (item && record->GetFocusableRelation() != RELATION_FOLDER) {
+            const int store = item->GetPostCtrlID();
+            if (store >= 0)
+                record->ReleaseHeader(store);
+        }
+        DeRegisterFocusable(record, nullptr, 0);
+    }
+    SaveGoodCopies();
+    for (int which :
+        { int(STORE_BINS), int(STORE_CHANNELS), int(STORE_CHANNELINFO), int(STORE_OPMLS) })
+        m_aStores[which].reset();
+
     MainResourcesCtrl* self = this;
     g_pInstance.compare_exchange_strong(self, nullptr);
-    ResourceController::CloseResourceCtrl();
     GlobalResourceCtrl::DeRegisterResourceCtrl(this);
     Release();
 }
 
 // ---- Timers ----
 
-unsigned MainResourcesCtrl::AddTimer(quint64)
+unsigned MainResourcesCtrl::AddTimer(quint64 milliseconds)
 {
-    return 0;
+    if (!GlobalResourceCtrl::IsGlobalResourceValid())
+        return 0;
+    unsigned id = m_nNextTimerID++;
+    if (id == 0)
+        id = m_nNextTimerID++;
+    const quint64 interval = std::max(milliseconds, MAINCTRL_TIMER_FLOOR_MS);
+    if (IsOnThread()) {
+        InstallTimer(id, interval);
+        return id;
+    }
+    if (!RunOnControllerThread([this, id, interval] { InstallTimer(id, interval); }))
+        return 0;
+    return id;
 }
 
-int MainResourcesCtrl::RemoveTimer(unsigned)
+void MainResourcesCtrl::InstallTimer(unsigned id, quint64 milliseconds)
 {
-    return 0;
+    double scale = 1.0;
+    {
+        QMutexLocker locker(&g_HookLock);
+        scale = g_dTimerScale;
+    }
+    // The thread's timers take up to INT_MAX ms; longer intervals wait that long.
+    const double scaled = std::clamp(double(milliseconds) * scale, 1.0, double(INT_MAX));
+    m_mTimerInterval.insert(id, milliseconds);
+    SetThreadTimer(id, unsigned(scaled));
 }
 
-void MainResourcesCtrl::OnTimer(unsigned) { }
+int MainResourcesCtrl::RemoveTimer(unsigned id)
+{
+    if (!IsOnThread()) {
+        int removed = 0;
+        RunOnControllerThread([&] { removed = RemoveTimer(id); });
+        return removed;
+    }
+    KillThreadTimer(id);
+    return m_mTimerInterval.remove(id) ? 1 : 0;
+}
 
-// ---- Lookups ----
+QHash<unsigned, quint64> MainResourcesCtrl::GetTimers()
+{
+    QHash<unsigned, quint64> timers;
+    RunOnControllerThread([&] { timers = m_mTimerInterval; });
+    return timers;
+}
+
+quint64 MainResourcesCtrl::GetSyncTimerInterval(TreeItem* item)
+{
+    quint64 interval = 0;
+    RunOnControllerThread([&] {
+        auto* channel = dynamic_cast<ChannelItem*>(item);
+        const unsigned id = m_mChannel2Timer.value(channel, 0);
+        interval = id ? m_mTimerInterval.value(id, 0) : 0;
+    });
+    return interval;
+}
+
+unsigned MainResourcesCtrl::GetSyncTimerID(TreeItem* item)
+{
+    unsigned id = 0;
+    RunOnControllerThread(
+        [&] { id = m_mChannel2Timer.value(dynamic_cast<ChannelItem*>(item), 0); });
+    return id;
+}
+
+unsigned MainResourcesCtrl::GetStartUpSyncTimerID()
+{
+    unsigned id = 0;
+    RunOnControllerThread([&] { id = m_nStartUpSyncTimer; });
+    return id;
+}
+
+void MainResourcesCtrl::OnTimer(unsigned id)
+{
+    if (ChannelItem* channel = m_mTimer2Channel.value(id, nullptr)) {
+        if (!IsResourceCtrlClosed()
+            && Preferences::GetCurrentPreferencesBoolValue(Setting::AutoSynch)
+            && channel->GetSyncCycle() > 0)
+            SyncFeed(channel);
+        return;
+    }
+    if (id == m_nStatisticsTimer || id == m_nMessageCheckTimer)
+        return;
+    if (id == m_nFirstMessageCheckTimer) {
+        RemoveTimer(id);
+        m_nFirstMessageCheckTimer = 0;
+        return;
+    }
+    if (id == m_nStartUpSyncTimer) {
+        ResetSynchTimers(1);
+        RemoveTimer(id);
+        m_nStartUpSyncTimer = 0;
+        return;
+    }
+    if (id == m_nCopyTimer) {
+        RemoveTimer(id);
+        m_nCopyTimer = 0;
+        SaveGoodCopies();
+        return;
+    }
+    RemoveTimer(id);
+}
+
+void MainResourcesCtrl::SetSyncTimer(ChannelItem* channel, int cycle)
+{
+    DropSyncTimer(channel);
+    m_mChannel2SyncMinutes.insert(channel, cycle);
+    if (cycle <= 0)
+        return;
+    const unsigned id = AddTimer(quint64(cycle) * MAINCTRL_MS_PER_MINUTE);
+    if (!id)
+        return;
+    m_mTimer2Channel.insert(id, channel);
+    m_mChannel2Timer.insert(channel, id);
+}
+
+void MainResourcesCtrl::DropSyncTimer(ChannelItem* channel)
+{
+    const unsigned id = m_mChannel2Timer.take(channel);
+    if (!id)
+        return;
+    RemoveTimer(id);
+    m_mTimer2Channel.remove(id);
+}
+
+void MainResourcesCtrl::RetimeSyncTimer(ChannelItem* channel, int always)
+{
+    channel->Reserve();
+    PostToControllerThread([this, channel, always] {
+        bool inTree = false;
+        {
+            RecursiveLockGuard guard(m_csTreeLock);
+            inTree = m_mIDIndex.value(channel->GetFocusableID(), nullptr) == channel;
+        }
+        const int cycle = channel->GetSyncCycle();
+        if (inTree && !IsResourceCtrlClosed()
+            && (always || m_mChannel2SyncMinutes.value(channel, cycle) != cycle))
+            SetSyncTimer(channel, cycle);
+        channel->Release(nullptr);
+    });
+}
+
+void MainResourcesCtrl::ResetSynchTimers(int syncNow)
+{
+    if (!IsOnThread()) {
+        PostToControllerThread([this, syncNow] { ResetSynchTimers(syncNow); });
+        return;
+    }
+    if (IsResourceCtrlClosed())
+        return;
+    QList<ChannelItem*> items;
+    {
+        RecursiveLockGuard guard(m_csTreeLock);
+        items = m_aChannels;
+        for (OPMLItem* list : std::as_const(m_aDynamicOPMLs))
+            items.append(list);
+    }
+    for (ChannelItem* item : std::as_const(items))
+        SetSyncTimer(item, item->GetSyncCycle());
+    if (syncNow)
+        RefreshFocusables(nullptr, nullptr);
+}
+
+// ---- Feed updates ----
+
+void MainResourcesCtrl::RefreshFocusables(Focusable* record, QList<Focusable*>* records)
+{
+    QList<ChannelItem*> channels;
+    if (record) {
+        if (auto* channel = dynamic_cast<ChannelItem*>(record))
+            channels.append(channel);
+    } else if (records) {
+        for (Focusable* each : std::as_const(*records)) {
+            if (auto* channel = dynamic_cast<ChannelItem*>(each))
+                channels.append(channel);
+        }
+    } else {
+        RecursiveLockGuard guard(m_csTreeLock);
+        channels = m_aChannels;
+        for (OPMLItem* list : std::as_const(m_aDynamicOPMLs))
+            channels.append(list);
+    }
+    for (ChannelItem* channel : std::as_const(channels))
+        SyncFeed(channel);
+}
+
+void MainResourcesCtrl::SyncFeed(ChannelItem* channel)
+{
+    if (!channel)
+        return;
+    SyncObserver observer;
+    {
+        QMutexLocker locker(&g_HookLock);
+        observer = g_fnSyncObserver;
+    }
+    if (observer)
+        observer(channel);
+}
+
+void MainResourcesCtrl::OnNewDownload(ComRequest* request)
+{
+    if (!request)
+        return;
+    // The request travels with the reference its sender took; the download controller
+    // keeps it.
+    PANELVIEWMESSAGE message;
+    message.m_nCommand = CMD_COM_QUEUE_REQUEST;
+    message.m_nAttachedObject = reinterpret_cast<quintptr>(request);
+    GlobalResourceCtrl::InterpretGUICommand(&message, nullptr);
+}
+
+// ---- Static lookups ----
 
 BinItem* MainResourcesCtrl::GetBin_wID(int id)
 {
@@ -283,7 +591,7 @@ void MainResourcesCtrl::UpdateNewCount(int newCount, int oldCount, int kind, int
         return;
     self->m_aCounters[COUNTER_NEW_OTHER + kind] += newCount - oldCount;
     if (newCount != oldCount)
-        GlobalResourceCtrl::SendRC2PanelMessage(self, PVNM_REFRESH, PVNK_GENERAL, nullptr);
+        self->TellPanels(PVNM_REFRESH, PVNK_GENERAL, nullptr);
 }
 
 void MainResourcesCtrl::UpdateUnreadCount(int newCount, int oldCount, int kind)
@@ -297,7 +605,7 @@ void MainResourcesCtrl::UpdateUnreadCount(int newCount, int oldCount, int kind)
     const int value = counter += newCount - oldCount;
     Preferences::SetCurrentPreferencesIntValue(UnreadSettings[kind], value);
     if (newCount != oldCount)
-        GlobalResourceCtrl::SendRC2PanelMessage(self, PVNM_REFRESH, PVNK_GENERAL, nullptr);
+        self->TellPanels(PVNM_REFRESH, PVNK_GENERAL, nullptr);
 }
 
 int MainResourcesCtrl::GetNewCount(int kind)
@@ -315,37 +623,3 @@ int MainResourcesCtrl::GetUnreadCount(int kind)
         return 0;
     return self->m_aCounters[COUNTER_UNREAD_OTHER + kind].load();
 }
-
-// ---- Controller operations, completed with the tree ----
-
-int MainResourcesCtrl::RegisterFocusable(Focusable* record, int, int)
-{
-    if (!record)
-        return 0;
-    record->Reserve();
-    RecursiveLockGuard guard(m_csTreeLock);
-    return ResourceController::RegisterFocusable(record, 0, 0);
-}
-
-int MainResourcesCtrl::DeRegisterFocusable(Focusable* record, int* released, int)
-{
-    if (!record)
-        return 0;
-    record->Release(nullptr);
-    RecursiveLockGuard guard(m_csTreeLock);
-    return ResourceController::DeRegisterFocusable(record, released, 0);
-}
-
-void MainResourcesCtrl::UpdateFocusable(Focusable*, int) { }
-
-void MainResourcesCtrl::DeleteFocusable(Focusable*, int) { }
-
-void MainResourcesCtrl::RefreshFocusables(Focusable*, QList<Focusable*>*) { }
-
-Focusable* MainResourcesCtrl::GetFocusable_wID(int id)
-{
-    RecursiveLockGuard guard(m_csTreeLock);
-    return CheckFocusable(QStringLiteral("R%1_G%2").arg(RCID_SUBSCRIPTIONS).arg(id), 0);
-}
-
-void MainResourcesCtrl::OnUpdateResourceCtrl(_struct_RESCTRLNOTIFMSG*) { }

@@ -88,6 +88,9 @@ public:
     bool RunOnControllerThread(const std::function<void()>& work);
     // The interval of a channel's sync timer in ms; 0 when it has none.
     quint64 GetSyncTimerInterval(TreeItem* item);
+    // Timer ids: a channel's sync timer, and the one-shot start-up sync; 0 when none.
+    unsigned GetSyncTimerID(TreeItem* item);
+    unsigned GetStartUpSyncTimerID();
     // Every timer the controller holds: id to interval in ms.
     QHash<unsigned, quint64> GetTimers();
 
@@ -145,26 +148,54 @@ protected:
     void ExitInstance() override;
 
 private:
+    // The four stores, by position.
+    enum Store : int { STORE_BINS = 0, STORE_CHANNELINFO = 1, STORE_CHANNELS = 2, STORE_OPMLS = 3 };
+
     MainResourcesCtrl();
 
     void OnTimer(unsigned id);
     void OnNewDownload(ComRequest* request);
     void CloseOnThread();
     static OleDateTime Now();
+    // Hands work to the controller thread without waiting; at once when called there.
+    void PostToControllerThread(std::function<void()> work);
 
-    // Sync timers of one item: removes the old one, and arms one for a cycle above 0.
+    // Sync timers, on the controller thread: removes the item's timer and arms one for a
+    // cycle above 0, remembering the cycle.
     void SetSyncTimer(ChannelItem* channel, int cycle);
     void DropSyncTimer(ChannelItem* channel);
+    // From any thread: the item's timer follows its cycle when it changed (or always).
+    void RetimeSyncTimer(ChannelItem* channel, int always);
+    void InstallTimer(unsigned id, quint64 milliseconds);
 
-    // Tree store helpers.
-    ABrixDB* OpenStore(int which);
-    void PlaceTreeItem(TreeItem* item);
-    void LinkToParent(TreeItem* item);
-    void IndexChannelAddress(ChannelItem* channel, const QString& key);
+    // Tree store.
+    TreeStore* OpenStore(int which);
+    // Mends a damaged load: the file set aside, the records read kept, the missing ones
+    // restored from the last good copy.
+    void MendStore(TreeStore* store, QList<Focusable*>* records,
+        const std::function<Focusable*()>& make, const std::function<void(Focusable*)>& take);
+    // Links the item to its parent bin, or to the root when the parent is missing or
+    // would close a cycle; true when the item was moved to the root.
+    bool LinkToParent(TreeItem* item);
+    void UnlinkFromParent(TreeItem* item);
+    void IndexChannelAddress(ChannelItem* channel);
     void UnindexChannelAddress(ChannelItem* channel);
-    void MakeBuiltInBin(int id, const QString& caption, int savable);
-    Focusable* MakeDescription(ChannelItem* channel);
-    void SaveTreeRecord(Focusable* record);
+    void IndexOPMLAddress(OPMLItem* item);
+    void UnindexOPMLAddress(OPMLItem* item);
+    BinItem* MakeBuiltInBin(int id, const QString& caption);
+    void MakeDescription(ChannelItem* channel, const QString& address);
+    void DeleteChannelPart(ChannelItem* channel);
+    // Coalesced: the stores changed since the last good copies are copied a little later.
+    void StoreChanged(int which);
+    void SaveGoodCopies();
+    int StoreOf(Focusable* record);
+    void WriteTreeOptions(TreeItem* item);
+    void TellPanels(unsigned message, int kind, Focusable* record);
+
+    // Migration.
+    void ReadVersion();
+    int ConvertOlderStore(const QString& oldName, int which, int binType);
+    void MakeDownloadFolders();
 
     // Tree lists and indexes, under m_csTreeLock.
     QList<BinItem*> m_aBins;
@@ -175,25 +206,34 @@ private:
     QHash<QString, ChannelItem*> m_mAddressIndex;
     QHash<ChannelItem*, QString> m_mChannelAddress;
     QHash<QString, OPMLItem*> m_mOPMLAddressIndex;
+    QHash<OPMLItem*, QString> m_mOPMLAddress;
     mutable RecursiveLock m_csTreeLock;
 
-    // Sync timers, on the controller thread only.
+    // Timers, on the controller thread only.
     QHash<unsigned, ChannelItem*> m_mTimer2Channel;
     QHash<ChannelItem*, unsigned> m_mChannel2Timer;
     QHash<ChannelItem*, int> m_mChannel2SyncMinutes;
     QHash<unsigned, quint64> m_mTimerInterval;
-
-    // New (all, audio, video), unread (all, audio, video), one set only by
-    // SetIntStatistic, new downloads.
-    std::array<std::atomic<int>, 8> m_aCounters {};
+    std::atomic<unsigned> m_nNextTimerID;
     unsigned m_nStatisticsTimer = 0;
     unsigned m_nStartUpSyncTimer = 0;
     unsigned m_nMessageCheckTimer = 0;
     unsigned m_nFirstMessageCheckTimer = 0;
+    unsigned m_nCopyTimer = 0;
 
-    // "Bins.54", "ChannelInfo", "Channels.54", "DynamicOPMLs.54".
+    // New (other, audio, video), unread (other, audio, video), one set only by
+    // SetIntStatistic, new downloads.
+    std::array<std::atomic<int>, 8> m_aCounters {};
+
+    // "Bins.54", "ChannelInfo", "Channels.54", "DynamicOPMLs.54"; the stores changed since
+    // their last good copy, and whether every store loaded whole at start.
     std::array<std::unique_ptr<TreeStore>, 4> m_aStores;
+    std::array<std::atomic<int>, 4> m_aStoreChanged {};
+    std::atomic<int> m_bLoadedWhole { 1 };
+    std::atomic<int> m_bDamageTold { 0 };
 
     std::atomic<int> m_bFirstRun { 0 };
     std::atomic<int> m_bFirstUpdateRun { 0 };
+    QString m_sOldVersion;
+    std::atomic<int> m_bConversionIncomplete { 0 };
 };

@@ -1,0 +1,176 @@
+#include "ControllerTestSupport.h"
+
+#include "controller/ControllerCommands.h"
+#include "feeds/ChannelDescription.h"
+
+void ControllerTest::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    m_sOldHome = qgetenv("LUMVIO_HOME");
+    qputenv("LUMVIO_HOME", m_dir.path().toUtf8());
+    m_pRegistry = GlobalResourceCtrl::GetGlobalResourceCtrl();
+    GlobalResourceCtrl::SetGlobalLumPath(m_dir.path());
+    RegisterControllerRelations();
+    QDir().mkpath(UserFolder());
+    m_pSettings
+        = std::make_unique<Preferences>(QStringLiteral("LumvioUser"), QString(), RELATION_SETTINGS);
+    m_pSettings->SetDefaultPreferencesValues();
+    m_pSettings->SetUserRunningPath(UserFolder());
+    Preferences::SetGlobalPreferences(m_pSettings.get());
+    SetText(Setting::DownloadBase, m_dir.path() + QStringLiteral("/Downloads"));
+    m_pBoxes = std::make_unique<ScriptedMessageBox>();
+    m_pDownloads = new CommandRecorder(
+        RCID_DOWNLOADS, { CMD_COM_QUEUE_REQUEST, CMD_COM_CANCEL_FEED_UPDATE });
+    m_pDialogs = new CommandRecorder(RCID_DIALOGS, { CMD_DLG_CONFIRM_DELETE_FILES });
+    m_pITunes = new CommandRecorder(RCID_ITUNES, { CMD_ITUNES_RELOAD_PLAYLISTS });
+    RegisterStandIns();
+}
+
+void ControllerTest::RegisterStandIns()
+{
+    GlobalResourceCtrl::RegisterPanel(&m_panel, RCID_SUBSCRIPTIONS, 0);
+    for (CommandRecorder* recorder : { m_pDownloads, m_pDialogs, m_pITunes })
+        GlobalResourceCtrl::RegisterResourceCtrl(recorder);
+}
+
+void ControllerTest::RenewRegistry()
+{
+    GlobalResourceCtrl::DeRegisterPanel(&m_panel, RCID_SUBSCRIPTIONS);
+    for (CommandRecorder* recorder : { m_pDownloads, m_pDialogs, m_pITunes })
+        GlobalResourceCtrl::DeRegisterResourceCtrl(recorder);
+    m_pRegistry->ClearDBRegisteries();
+    delete m_pRegistry;
+    m_pRegistry = GlobalResourceCtrl::GetGlobalResourceCtrl();
+    GlobalResourceCtrl::SetGlobalLumPath(m_dir.path());
+    RegisterControllerRelations();
+    RegisterStandIns();
+}
+
+MainResourcesCtrl* ControllerTest::Restart()
+{
+    StopController();
+    RenewRegistry();
+    m_panel.Clear();
+    return StartController();
+}
+
+void ControllerTest::TearDown()
+{
+    StopController();
+    MainResourcesCtrl::SetSyncObserver(nullptr);
+    MainResourcesCtrl::SetClock(nullptr);
+    MainResourcesCtrl::SetTimerScale(1.0);
+    GlobalResourceCtrl::DeRegisterPanel(&m_panel, RCID_SUBSCRIPTIONS);
+    for (CommandRecorder* recorder : { m_pDownloads, m_pDialogs, m_pITunes }) {
+        GlobalResourceCtrl::DeRegisterResourceCtrl(recorder);
+        recorder->Release();
+    }
+    m_pBoxes.reset();
+    Preferences::SetGlobalPreferences(nullptr);
+    m_pSettings.reset();
+    m_pRegistry->ClearDBRegisteries();
+    delete m_pRegistry;
+    QCoreApplication::processEvents();
+    qputenv("LUMVIO_HOME", m_sOldHome);
+}
+
+MainResourcesCtrl* ControllerTest::StartController()
+{
+    MainResourcesCtrl::Start();
+    EXPECT_TRUE(PumpUntil([this] { return m_panel.Count(PVNM_FILL) > 0; }));
+    m_pController = MainResourcesCtrl::GetInstance();
+    // The start-up work after the fill has run once a call on the thread returns.
+    if (m_pController)
+        m_pController->RunOnControllerThread([] {});
+    return m_pController;
+}
+
+void ControllerTest::StopController()
+{
+    if (!m_pController)
+        return;
+    QPointer<QThread> thread = m_pController->GetQThread();
+    m_pController->CloseResourceCtrl();
+    m_pController = nullptr;
+    EXPECT_TRUE(PumpUntil([&thread] { return thread.isNull(); }));
+    EXPECT_EQ(MainResourcesCtrl::GetInstance(), nullptr);
+    // Registering the panel again lets the next start reach it.
+    GlobalResourceCtrl::RegisterPanel(&m_panel, RCID_SUBSCRIPTIONS, 0);
+}
+
+void ControllerTest::StoreNodes(const QString& store, const QList<StoredNode>& nodes, int relation)
+{
+    ABrixDB db(UserFolder(), store, 0, 0);
+    for (const StoredNode& node : nodes) {
+        Focusable record(relation, &db);
+        record.SetGUID(QStringLiteral("R7_G%1").arg(node.m_nID));
+        record.SetValueInt(TREEITEM_PARENTID, node.m_nParent, 1);
+        record.SetValueInt(TREEITEM_TYPE, node.m_nType, 1);
+        record.SetValueStr(TREEITEM_CAPTION, node.m_sCaption, 1);
+        if (!node.m_sAddress.isEmpty())
+            record.SetValueStr(TREEITEM_FEEDADDRESS, node.m_sAddress, 1);
+        if (!node.m_sCycle.isEmpty())
+            record.SetValueStr(TREEITEM_SYNCCYCLE, node.m_sCycle, 1);
+        ASSERT_EQ(record.SaveFocusable(), 1) << qPrintable(store);
+    }
+}
+
+void ControllerTest::StoreDescription(
+    const QString& guid, const QString& address, const QString& cache)
+{
+    ABrixDB db(UserFolder(), QStringLiteral("ChannelInfo"), 0, 0);
+    ChannelDescription description;
+    description.SetDB(&db);
+    description.SetGUID(guid);
+    description.SetValueStr(CHANNEL_FEEDADDRESS, address, 1);
+    description.SetValueDate(CHANNEL_REGDATE, OleDateTime(2006, 3, 4, 5, 6, 7), 1);
+    if (!cache.isEmpty())
+        description.SetValueStr(CHANNEL_IDENTITYCACHE, cache, 1);
+    ASSERT_EQ(description.SaveFocusable(), 1);
+}
+
+QStringList ControllerTest::StoredGUIDs(const QString& store)
+{
+    QStringList guids;
+    ABrixDB db(UserFolder(), store, 0, 0);
+    DBTaskItem task;
+    task.m_bAllFields = 1;
+    for (;;) {
+        Focusable record(-1, nullptr);
+        const int before = task.m_iSlotIndex;
+        if (!db.readFocusableSlot(&record, nullptr, &task)) {
+            if (db.GetLastDBErrorMsgCode() == ABrixDB::DBERR_READ && task.m_iSlotIndex != before)
+                continue;
+            break;
+        }
+        guids.append(record.GetGUID());
+    }
+    return guids;
+}
+
+int ControllerTest::StoredInt(const QString& store, const QString& guid, int field)
+{
+    ABrixDB db(UserFolder(), store, 0, 0);
+    DBTaskItem task;
+    task.m_bAllFields = 1;
+    for (;;) {
+        Focusable record(-1, nullptr);
+        if (!db.readFocusableSlot(&record, nullptr, &task))
+            return -2;
+        if (record.GetGUID() == guid)
+            return record.GetFieldInt(field);
+    }
+}
+
+QByteArray ControllerTest::FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void ControllerTest::WriteFileBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}

@@ -1,0 +1,231 @@
+#pragma once
+
+#include "controller/ControllerRelations.h"
+#include "controller/MainResourcesCtrl.h"
+#include "database/ABrixDB.h"
+#include "database/DBTaskItem.h"
+#include "database/RelationIds.h"
+#include "framework/Focusable.h"
+#include "framework/FrameworkConstants.h"
+#include "framework/GlobalResourceCtrl.h"
+#include "framework/IIPanel.h"
+#include "framework/PANELVIEWMESSAGE.h"
+#include "framework/Preferences.h"
+#include "framework/ResourceController.h"
+#include "platform/MessageBox.h"
+#include "platform/ThreadMessage.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// Serves this thread's events until the condition holds or the time is up.
+inline bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 20000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// A panel on the subscriptions controller that keeps every message it gets, sent (on
+// the sender's thread) or posted (to its window), and leaves when the controller goes.
+class RecordingPanel : public IIPanel {
+public:
+    struct Note {
+        unsigned m_nMessage = 0;
+        int m_nKind = 0;
+        Focusable* m_pRecord = nullptr;
+        bool m_bPosted = false;
+    };
+
+    class Window : public MessageWindow {
+    public:
+        explicit Window(RecordingPanel* panel)
+            : m_pPanel(panel)
+        {
+        }
+
+    protected:
+        void OnWindowMessage(
+            unsigned message, WPARAM, LPARAM, std::unique_ptr<MessageRecord> record) override
+        {
+            const auto copy = PanelMessageRecord::TakeMessage(std::move(record));
+            m_pPanel->Add({ message, copy ? copy->m_nCommand : 0,
+                copy ? copy->m_pFocusable : nullptr, true });
+        }
+
+    private:
+        RecordingPanel* m_pPanel;
+    };
+
+    RecordingPanel()
+        : m_window(this)
+    {
+    }
+
+    LRESULT OnSendPanelMessage(unsigned message, WPARAM, LPARAM lParam) override
+    {
+        const auto* note = reinterpret_cast<PANELVIEWMESSAGE*>(lParam);
+        Add({ message, note ? note->m_nCommand : 0, note ? note->m_pFocusable : nullptr, false });
+        if (message == PVNM_CONTROLLER_CLOSING && note)
+            GlobalResourceCtrl::DeRegisterPanel(this, note->m_nResourceCtrlID);
+        return 0;
+    }
+    QPointer<QObject> GetCWnd() override { return &m_window; }
+
+    void Add(const Note& note)
+    {
+        QMutexLocker locker(&m_mutex);
+        m_aNotes.append(note);
+    }
+    QList<Note> Notes() const
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_aNotes;
+    }
+    int Count(unsigned message, Focusable* record = nullptr) const
+    {
+        int count = 0;
+        for (const Note& note : Notes())
+            count += note.m_nMessage == message && (!record || note.m_pRecord == record);
+        return count;
+    }
+    void Clear()
+    {
+        QMutexLocker locker(&m_mutex);
+        m_aNotes.clear();
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QList<Note> m_aNotes;
+    Window m_window;
+};
+
+// A stand-in for a controller of another subsystem: takes the commands it is told to, on
+// whichever thread offers them, and keeps them.
+class CommandRecorder : public ResourceController {
+public:
+    struct Command {
+        int m_nCode = 0;
+        int m_nFollowUp = 0;
+        Focusable* m_pRecord = nullptr;
+        QList<Focusable*> m_aSelection;
+        quintptr m_nAttached = 0;
+    };
+
+    CommandRecorder(int id, QList<int> accepts)
+        : m_aAccepts(std::move(accepts))
+    {
+        SetResourceControllerID(id);
+        SetLoaded(1);
+    }
+    int InterpretGUICommand(PANELVIEWMESSAGE* message, int*) override
+    {
+        if (!m_aAccepts.contains(message->m_nCommand))
+            return 0;
+        QMutexLocker locker(&m_mutex);
+        m_aCommands.append({ message->m_nCommand, message->m_nFollowUpCommand,
+            message->m_pFocusable, message->m_aSelection, message->m_nAttachedObject });
+        return 1;
+    }
+    QList<Command> Commands() const
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_aCommands;
+    }
+
+private:
+    QList<int> m_aAccepts;
+    mutable QMutex m_mutex;
+    QList<Command> m_aCommands;
+};
+
+// One tree node as a store holds it.
+struct StoredNode {
+    StoredNode(int id, int parent, int type, const QString& caption, const QString& address = {},
+        const QString& cycle = {})
+        : m_nID(id)
+        , m_nParent(parent)
+        , m_nType(type)
+        , m_sCaption(caption)
+        , m_sAddress(address)
+        , m_sCycle(cycle)
+    {
+    }
+    int m_nID;
+    int m_nParent;
+    int m_nType;
+    QString m_sCaption;
+    QString m_sAddress;
+    QString m_sCycle;
+};
+
+// A data folder of its own, the registry, the settings record and a recording panel on
+// the subscriptions controller; stand-ins take the download, dialog and iTunes commands.
+class ControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString UserFolder() const { return m_dir.path() + QStringLiteral("/LumvioUser"); }
+    QString StorePath(const QString& name) const
+    {
+        return UserFolder() + u'/' + name + QStringLiteral(".kdb");
+    }
+
+    // Starts the controller and waits until its tree is ready.
+    MainResourcesCtrl* StartController();
+    // Closes it from this thread and waits until its thread has ended.
+    void StopController();
+    // As a new process would: the controller stops, a fresh registry takes over, and the
+    // controller starts again.
+    MainResourcesCtrl* Restart();
+    void RenewRegistry();
+    void RegisterStandIns();
+
+    // Writes records into a store file before the controller opens it.
+    void StoreNodes(const QString& store, const QList<StoredNode>& nodes, int relation = 54);
+    void StoreDescription(const QString& guid, const QString& address, const QString& cache = {});
+    // The GUIDs a store file holds, in slot order.
+    QStringList StoredGUIDs(const QString& store);
+    // A field of the stored record with that GUID; -2 when there is none.
+    int StoredInt(const QString& store, const QString& guid, int field);
+    QByteArray FileBytes(const QString& path);
+    void WriteFileBytes(const QString& path, const QByteArray& bytes);
+
+    void SetBool(int setting, int value)
+    {
+        Preferences::SetCurrentPreferencesBoolValue(setting, value);
+    }
+    void SetText(int setting, const QString& value)
+    {
+        Preferences::SetCurrentPreferencesStringValue(setting, value);
+    }
+    QString Text(int setting) { return Preferences::GetCurrentPreferencesStringValue(setting); }
+
+    QTemporaryDir m_dir;
+    QByteArray m_sOldHome;
+    GlobalResourceCtrl* m_pRegistry = nullptr;
+    std::unique_ptr<Preferences> m_pSettings;
+    RecordingPanel m_panel;
+    std::unique_ptr<ScriptedMessageBox> m_pBoxes;
+    CommandRecorder* m_pDownloads = nullptr;
+    CommandRecorder* m_pDialogs = nullptr;
+    CommandRecorder* m_pITunes = nullptr;
+    MainResourcesCtrl* m_pController = nullptr;
+};
