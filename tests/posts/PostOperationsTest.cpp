@@ -345,3 +345,16 @@ TEST(ConvertToEpisodeKinds, OnlyRSSAndAtomPostsConvert)
     EXPECT_EQ(episode->GetGUID(), "urn:x");
 }
 }
+
+TEST(ConvertToEpisodeKinds, ShowNotes_RelativeLinksPointIntoThePostsPage)
+{
+    auto* post = new Focusable(RELATION_RSSPOST, nullptr);
+    post->SetGUID(QStringLiteral("tag:2"));
+    post->SetValueStr(POST_LINK, QStringLiteral("https://example.com/show/ep1.html"), 1);
+    post->SetValueStr(POST_DESC, QStringLiteral("<a href=\"ep2.html\">next</a>"), 1);
+    std::unique_ptr<PodcastItem> episode(PostCtrl::ConvertToPodcastItem(post));
+    ASSERT_NE(episode, nullptr);
+    EXPECT_EQ(episode->GetFieldString(PODCAST_DESC, 0),
+        "<a href=\"https://example.com/show/ep2.html\">next</a>");
+    EXPECT_EQ(episode->GetFieldString(PODCAST_LINK, 0), "https://example.com/show/ep1.html");
+}
