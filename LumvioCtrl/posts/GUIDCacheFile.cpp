@@ -25,16 +25,40 @@ QString Unescape(QString entry)
     return entry;
 }
 
-void AppendEscaped(QString* text, const QString& entry)
+bool IsAscii(QByteArrayView bytes)
 {
-    if (entry.contains(Separator)) {
-        QString escaped = entry;
-        escaped.replace(Pipe, PipeEscape);
-        *text += escaped;
-    } else {
-        *text += entry;
+    for (const char byte : bytes) {
+        if (quint8(byte) >= 0x80)
+            return false;
     }
-    *text += Separator;
+    return true;
+}
+
+bool IsAscii(QStringView text)
+{
+    for (const QChar unit : text) {
+        if (unit.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Feed GUIDs are addresses, nearly always plain ASCII: those skip the UTF-8 coder, whose
+// result for them is the same.
+QString Decode(QByteArrayView token)
+{
+    return IsAscii(token) ? QString::fromLatin1(token) : Utility::DecodeUTF8(token.toByteArray());
+}
+
+void AppendEncoded(QByteArray* bytes, QString entry)
+{
+    if (entry.contains(Separator))
+        entry.replace(Pipe, PipeEscape);
+    if (IsAscii(entry))
+        *bytes += entry.toLatin1();
+    else
+        *bytes += Utility::EncodeUTF8(entry);
+    *bytes += '|';
 }
 
 enum class HeaderKind { NotHeader, Usable, Unusable };
@@ -71,16 +95,17 @@ GUIDCacheFile::Content GUIDCacheFile::Parse(const QByteArray& bytes)
 {
     Content content;
     bool first = true;
+    const QByteArrayView view(bytes);
     qsizetype start = bytes.startsWith(ByteOrderMark) ? ByteOrderMark.size() : 0;
-    while (start <= bytes.size()) {
-        qsizetype end = bytes.indexOf('|', start);
+    while (start <= view.size()) {
+        qsizetype end = view.indexOf('|', start);
         if (end < 0)
-            end = bytes.size();
-        const QByteArray token = bytes.mid(start, end - start);
+            end = view.size();
+        const QByteArrayView token = view.sliced(start, end - start);
         start = end + 1;
         if (token.isEmpty())
             continue;
-        const QString text = Utility::DecodeUTF8(token);
+        const QString text = Decode(token);
         if (std::exchange(first, false)) {
             int capacity = 0;
             const HeaderKind header = ReadHeader(text, &capacity);
@@ -95,20 +120,22 @@ GUIDCacheFile::Content GUIDCacheFile::Parse(const QByteArray& bytes)
     return content;
 }
 
-QString GUIDCacheFile::FormatRewrite(int capacity, const QStringList& entries)
+QByteArray GUIDCacheFile::FormatRewrite(int capacity, const QStringList& entries)
 {
-    QString text = QString(HeaderMark) + QString::number(capacity) + HeaderMark + Separator;
+    QByteArray bytes = '#' + QByteArray::number(capacity) + "#|";
+    bytes.reserve(bytes.size() + entries.size() * 48);
     for (const QString& entry : entries)
-        AppendEscaped(&text, entry);
-    return text;
+        AppendEncoded(&bytes, entry);
+    return bytes;
 }
 
-QString GUIDCacheFile::FormatAppend(const QStringList& entries)
+QByteArray GUIDCacheFile::FormatAppend(const QStringList& entries)
 {
-    QString text;
+    QByteArray bytes;
+    bytes.reserve(entries.size() * 48);
     for (const QString& entry : entries)
-        AppendEscaped(&text, entry);
-    return text;
+        AppendEncoded(&bytes, entry);
+    return bytes;
 }
 
 QByteArray GUIDCacheFile::Read(const QString& path)
@@ -119,7 +146,7 @@ QByteArray GUIDCacheFile::Read(const QString& path)
     return file.readAll();
 }
 
-bool GUIDCacheFile::Rewrite(const QString& path, const QString& text)
+bool GUIDCacheFile::Rewrite(const QString& path, const QByteArray& text)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
@@ -128,7 +155,7 @@ bool GUIDCacheFile::Rewrite(const QString& path, const QString& text)
         QFile file(temporary);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return false;
-        const QByteArray bytes = ByteOrderMark + Utility::EncodeUTF8(text);
+        const QByteArray bytes = ByteOrderMark + text;
         const bool written = file.write(bytes) == bytes.size() && file.flush();
         file.close();
         if (!written) {
@@ -146,7 +173,7 @@ bool GUIDCacheFile::Rewrite(const QString& path, const QString& text)
     return true;
 }
 
-bool GUIDCacheFile::Append(const QString& path, const QString& text)
+bool GUIDCacheFile::Append(const QString& path, const QByteArray& text)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
@@ -164,6 +191,6 @@ bool GUIDCacheFile::Append(const QString& path, const QString& text)
         if (last != '|')
             bytes = QByteArrayLiteral("|");
     }
-    bytes += Utility::EncodeUTF8(text);
+    bytes += text;
     return file.seek(size) && file.write(bytes) == bytes.size() && file.flush();
 }

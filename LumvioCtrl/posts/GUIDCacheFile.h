@@ -28,14 +28,18 @@ public:
     // Only the first token can be the header: "#" and a decimal number, the closing "#"
     // optional. A negative number or one past 32 bits makes no header and no entry.
     static Content Parse(const QByteArray& bytes);
-    static QString FormatRewrite(int capacity, const QStringList& entries);
-    static QString FormatAppend(const QStringList& entries);
+    // The UTF-8 text of a rewrite (header and entries) and of an append (entries), without
+    // the byte order mark.
+    static QByteArray FormatRewrite(int capacity, const QStringList& entries);
+    static QByteArray FormatAppend(const QStringList& entries);
 
     // The file's bytes; empty when it is missing or unreadable.
     static QByteArray Read(const QString& path);
-    // Writes a temporary file beside the path and renames it over the path.
-    static bool Rewrite(const QString& path, const QString& text);
-    // Adds the text at the end; a file that does not end with "|" gets one first, so the
-    // first new entry is not glued to a token cut short.
-    static bool Append(const QString& path, const QString& text);
+    // Writes the mark and the text into a temporary file beside the path and renames it
+    // over the path.
+    static bool Rewrite(const QString& path, const QByteArray& text);
+    // Adds the text at the end (after a mark when the file is new or empty); a file that
+    // does not end with "|" gets one first, so the first new entry is not glued to a token
+    // cut short.
+    static bool Append(const QString& path, const QByteArray& text);
 };

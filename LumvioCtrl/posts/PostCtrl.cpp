@@ -276,23 +276,24 @@ bool PostCtrl::AdoptLoadedRecord(Focusable* record, int* unread)
     record->Reserve();
     if ((status & FOCUSABLE_STATUS_UNREAD) || IsOwnerBin(BIN_TRASH))
         ++*unread;
-    MapPost(record);
-    DoesGUIDExist(PostKey(record), GUIDCACHE_OWN);
+    const QString key = MapPost(record);
+    DoesGUIDExist(key, GUIDCACHE_OWN);
     if (dirty && !record->SaveFocusable())
         ReportStoreError();
     return true;
 }
 
-void PostCtrl::MapPost(Focusable* record)
+QString PostCtrl::MapPost(Focusable* record)
 {
     const QString key = PostKey(record);
     if (key.isEmpty())
-        return;
+        return key;
     StoreLock lock(this);
     m_mPostsByPostGUID.insert(key, record);
     const QString enclosure = EnclosureKey(key);
     if (!enclosure.isEmpty())
         m_mPostsByEnclosureKey.insert(enclosure, record);
+    return key;
 }
 
 void PostCtrl::UnmapPost(Focusable* record)

@@ -159,8 +159,8 @@ private:
     // Registers a record read from the file; false (record deleted) when its GUID is
     // taken.
     bool AdoptLoadedRecord(Focusable* record, int* unread);
-    // Enters the record under its feed GUID and enclosure key.
-    void MapPost(Focusable* record);
+    // Enters the record under its feed GUID and enclosure key; answers the feed GUID.
+    QString MapPost(Focusable* record);
     void UnmapPost(Focusable* record);
     // Takes the record out of the highlights; true when it was there.
     bool RemoveHighlight(Focusable* record);

@@ -66,10 +66,11 @@ TEST_F(GUIDCache, Rewrite_WritesTheFileByteForByte)
     EXPECT_EQ(store->DoesGUIDExist(QStringLiteral("a"), 0), 0);
     EXPECT_EQ(store->DoesGUIDExist(QStringLiteral("b|c"), 0), 0);
     EXPECT_EQ(store->DoesGUIDExist(QStringLiteral("a"), 0), 1);
+    EXPECT_EQ(store->DoesGUIDExist(QString::fromUtf8("кот|x"), 0), 0);
     store->UpdateGUIDCache(0);
     const QString path = m_dir.filePath(QStringLiteral("Indeces/C20.gm"));
     EXPECT_EQ(store->GetGUIDCachePath(), path);
-    EXPECT_EQ(FileBytes(path), Mark + "#100#|a|b&pipe;c|");
+    EXPECT_EQ(FileBytes(path), Mark + "#100#|a|b&pipe;c|\xD0\xBA\xD0\xBE\xD1\x82&pipe;x|");
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".tmp")));
 }
 
