@@ -185,14 +185,17 @@ void PostCtrl::LateLoadResource(const QString& name)
 void PostCtrl::LoadResources(const QString& name)
 {
     int unread = 0;
+    bool opened = false;
     {
         StoreLock lock(this);
         if (GetLoadStatus(0) || !GlobalResourceCtrl::IsGlobalResourceValid())
             return;
         if (!name.isEmpty())
             SetRunningFile(name);
-        if (!m_pDB)
-            LoadDB();
+        if (!m_pDB) {
+            OpenDatabase();
+            opened = m_pDB != nullptr;
+        }
         if (!m_pDB)
             return;
         SetLoaded(1);
@@ -234,7 +237,10 @@ void PostCtrl::LoadResources(const QString& name)
         m_pDB->closeDB();
         UpdateGUIDCache(0);
     }
-    // Parent and owner hear of the load outside the lock: their panels run now.
+    // The search controller, parent and owner hear of the load outside the lock: they
+    // take locks of their own, and their panels run now.
+    if (opened)
+        SearchCtrl::RegisterIndexer(m_iIndexerID, this);
     if (GlobalResourceCtrl::IsGlobalResourceValid()) {
         _struct_RESCTRLNOTIFMSG loaded;
         loaded.m_iChangeKind = POSTCHANGE_LOADED;
