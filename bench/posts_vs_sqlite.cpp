@@ -19,6 +19,9 @@
 #include "items/PodcastItem.h"
 #include "posts/PostCtrl.h"
 
+#include "BenchSqlite.h"
+#include "BenchSupport.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -35,6 +38,8 @@
 #include <vector>
 
 namespace {
+using namespace bench;
+
 constexpr int Queries = 100000;
 constexpr int NewPerStore = 20;
 
@@ -50,19 +55,6 @@ struct Settings {
 };
 
 // ---- the rows -------------------------------------------------------------------------------
-
-QString Words(int seed, int length)
-{
-    static const char* const words[] = { "podcast", "episode", "the", "news", "of", "week", "music",
-        "interview", "with", "and", "talk", "science", "show", "review", "caf\u00e9", "live" };
-    QString text;
-    text.reserve(length + 16);
-    for (unsigned n = static_cast<unsigned>(seed) * 2654435761u; text.size() < length;
-         n = n * 1103515245u + 12345u)
-        text += QString::fromUtf8(words[(n >> 16) % 16]) + u' ';
-    text.truncate(length);
-    return text;
-}
 
 QString StoreName(int store)
 {
@@ -128,29 +120,6 @@ const int Columns[] = { FIELD_GUID, FIELD_STATUS, FIELD_RECEIVEDATE, FIELD_PUBLI
     PODCAST_TITLE, PODCAST_AUTHOR, PODCAST_CATEGORY, PODCAST_DESC, PODCAST_SOURCECHANNEL,
     PODCAST_LINK, PODCAST_ENCLOSURE, PODCAST_FILESIZE, PODCAST_FILETYPE, PODCAST_POSTGUID };
 
-void Check(int rc, sqlite3* db, const char* what)
-{
-    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW)
-        return;
-    std::fprintf(stderr, "sqlite %s: %s\n", what, sqlite3_errmsg(db));
-    std::exit(1);
-}
-
-void Exec(sqlite3* db, const char* sql)
-{
-    Check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql);
-}
-
-sqlite3* OpenSqlite(const QString& path)
-{
-    sqlite3* db = nullptr;
-    Check(sqlite3_open(path.toUtf8().constData(), &db), db, "open");
-    Exec(db, "PRAGMA journal_mode=WAL");
-    // As our stores, no flush to disk per transaction.
-    Exec(db, "PRAGMA synchronous=NORMAL");
-    return db;
-}
-
 // The row's columns in field order after the store number.
 sqlite3_stmt* PrepareInsert(sqlite3* db)
 {
@@ -177,19 +146,6 @@ void InsertRow(sqlite3* db, sqlite3_stmt* insert, int store, Focusable* episode)
 }
 
 // ---- the child processes ----------------------------------------------------------------------
-
-// VmHWM of /proc/self/status: the peak resident size so far, in bytes.
-long long PeakResidentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return -1;
-}
 
 double Seconds(const QElapsedTimer& timer)
 {

@@ -142,6 +142,10 @@ private:
 
     // What the owner is, for the reports and counters of the change records.
     OwnerCounting CountingOfOwner();
+    // Loads the store and opens its record file for a change record.
+    void OpenForChange();
+    // A change record of that kind while the registry stands: the store is made ready.
+    bool AcceptsChange(_struct_RESCTRLNOTIFMSG* message, int kind);
     // Finished downloads of records to be deleted: deleted, kept, or the user is asked,
     // as setting 294 says.
     void AskAboutDownloadedFiles(const QList<Focusable*>& records);

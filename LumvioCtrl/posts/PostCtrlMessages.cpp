@@ -116,6 +116,21 @@ PostCtrl::OwnerCounting PostCtrl::CountingOfOwner()
     return counting;
 }
 
+void PostCtrl::OpenForChange()
+{
+    EnsureLoaded();
+    if (!m_pDB)
+        LoadDB();
+}
+
+bool PostCtrl::AcceptsChange(_struct_RESCTRLNOTIFMSG* message, int kind)
+{
+    if (!message || message->m_iChangeKind != kind || !GlobalResourceCtrl::IsGlobalResourceValid())
+        return false;
+    OpenForChange();
+    return true;
+}
+
 Focusable* PostCtrl::HeldObjectFor(Focusable* record)
 {
     // A plain bin may hold two records of one GUID: the record itself wins over a GUID
@@ -150,9 +165,7 @@ int PostCtrl::InsertMsg(_struct_RESCTRLNOTIFMSG* message)
     if (!message || GlobalResourceCtrl::IsRavlinClosing()
         || message->m_iChangeKind != POSTCHANGE_INSERT)
         return 0;
-    EnsureLoaded();
-    if (!m_pDB)
-        LoadDB();
+    OpenForChange();
     const OwnerCounting owner = CountingOfOwner();
     const int flags = message->m_iFlags;
     QList<Focusable*> inserted;
@@ -240,12 +253,8 @@ int PostCtrl::InsertMsg(_struct_RESCTRLNOTIFMSG* message)
 
 void PostCtrl::UpdateMsg(_struct_RESCTRLNOTIFMSG* message)
 {
-    if (!message || message->m_iChangeKind != POSTCHANGE_UPDATE
-        || !GlobalResourceCtrl::IsGlobalResourceValid())
+    if (!AcceptsChange(message, POSTCHANGE_UPDATE))
         return;
-    EnsureLoaded();
-    if (!m_pDB)
-        LoadDB();
     const OwnerCounting owner = CountingOfOwner();
     const int setMask = message->m_iSetMask;
     const int clearMask = message->m_iClearMask;
@@ -345,12 +354,8 @@ void PostCtrl::AskAboutDownloadedFiles(const QList<Focusable*>& records)
 
 void PostCtrl::DeleteMsg(_struct_RESCTRLNOTIFMSG* message)
 {
-    if (!message || message->m_iChangeKind != POSTCHANGE_DELETE
-        || !GlobalResourceCtrl::IsGlobalResourceValid())
+    if (!AcceptsChange(message, POSTCHANGE_DELETE))
         return;
-    EnsureLoaded();
-    if (!m_pDB)
-        LoadDB();
     const OwnerCounting owner = CountingOfOwner();
     const int ownID = GetResourceControllerID();
     AskAboutDownloadedFiles(message->m_aFocusables);
