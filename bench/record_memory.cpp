@@ -10,7 +10,7 @@
 #include "framework/Focusable.h"
 #include "framework/LibraryEntry.h"
 
-#include <QFile>
+#include "BenchSupport.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,23 +19,12 @@
 #include <vector>
 
 namespace {
+using bench::PeakResidentBytes;
+
 // The post's own feed GUID, which post stores keep in memory with the GUID and status.
 constexpr int PostGuidField = 23;
 // The controller id of a post store's header hold.
 constexpr int PostStoreID = 51;
-
-// VmHWM of /proc/self/status: the peak resident size so far, in bytes.
-long long PeakResidentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return -1;
-}
 
 // Fills the post and answers the UTF-16 bytes of the texts it was given.
 qsizetype FillPost(Focusable& post, int i, bool full)

@@ -7,7 +7,6 @@
 // their spread is printed beside them. LUMVIO_BENCH_ROUNDS sets the number of rounds.
 //   store_vs_sqlite [record count]
 #include "BenchStats.h"
-#include "SqlitePeer.h"
 #include "database/ABrixDB.h"
 #include "database/BoolItem.h"
 #include "database/DBTaskItem.h"
@@ -21,6 +20,9 @@
 #include "framework/Focusable.h"
 #include "framework/GlobalResourceCtrl.h"
 
+#include "BenchSqlite.h"
+#include "BenchSupport.h"
+
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -33,25 +35,14 @@
 #include <vector>
 
 namespace {
+using namespace bench;
+
 // The post's own feed GUID, which post stores keep in memory with the GUID and status.
 constexpr int PostGuidField = 23;
 constexpr int BatchSize = 1000;
 constexpr int DefaultRounds = 5;
 const QList<int> StoredFields = { 0, 1, 2, 3, POST_TITLE, POST_AUTHORS, POST_CATEGORIES, POST_DESC,
     POST_SOURCECHANNEL, POST_LINK, POST_ENCLOSURE, PostGuidField };
-
-QString Words(int seed, int length)
-{
-    static const char* const words[] = { "podcast", "episode", "the", "news", "of", "week", "music",
-        "interview", "with", "and", "talk", "science", "show", "review", "caf\u00e9", "live" };
-    QString text;
-    text.reserve(length + 16);
-    for (unsigned n = static_cast<unsigned>(seed) * 2654435761u; text.size() < length;
-         n = n * 1103515245u + 12345u)
-        text += QString::fromUtf8(words[(n >> 16) % 16]) + u' ';
-    text.truncate(length);
-    return text;
-}
 
 std::unique_ptr<Focusable> MakePost(int i)
 {
@@ -75,16 +66,6 @@ std::unique_ptr<Focusable> MakePost(int i)
         1);
     post->SetValueStr(PostGuidField, QStringLiteral("http://www.example.org/?p=%1").arg(i), 1);
     return post;
-}
-
-sqlite3* OpenSqlite(const QString& path)
-{
-    sqlite3* db = nullptr;
-    Check(sqlite3_open(path.toUtf8().constData(), &db), db, "open");
-    Exec(db, "PRAGMA journal_mode=WAL");
-    // As our store, no flush to disk per transaction.
-    Exec(db, "PRAGMA synchronous=NORMAL");
-    return db;
 }
 
 QString ColumnName(int field)

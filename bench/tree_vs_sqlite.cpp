@@ -7,7 +7,8 @@
 // reading differs. Each load runs in a child process of its own (a warm-up each, then
 // five alternating runs; medians).
 //   tree_vs_sqlite [channel count]
-#include "SqlitePeer.h"
+#include "BenchSqlite.h"
+#include "BenchSupport.h"
 #include "controller/ControllerRelations.h"
 #include "controller/MainResourcesCtrl.h"
 #include "database/ABrixDB.h"
@@ -45,6 +46,8 @@
 #include <vector>
 
 namespace {
+using namespace bench;
+
 
 constexpr int FolderCount = 50;
 constexpr int FirstFolderID = 101;
@@ -73,18 +76,6 @@ QList<int> Fields(int relation)
             fields.append(field);
     }
     return fields;
-}
-
-QString Words(int seed, int length)
-{
-    static const char* const words[] = { "podcast", "episode", "the", "news", "of", "week", "music",
-        "interview", "with", "and", "talk", "science", "show", "review", "caf\u00e9", "live" };
-    QString text;
-    for (unsigned n = unsigned(seed) * 2654435761u; text.size() < length;
-         n = n * 1103515245u + 12345u)
-        text += QString::fromUtf8(words[(n >> 16) % 16]) + u' ';
-    text.truncate(length);
-    return text;
 }
 
 // The settings every process of the run shares; the controller reads its stores from

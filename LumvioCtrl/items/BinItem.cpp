@@ -60,8 +60,11 @@ void BinItem::Load(ResourceController* controller)
     if (m_pPostCtrl.load() || GetFocusableID() == BIN_MY_IPOD)
         return;
     auto* store = new PostCtrl(controller ? controller : m_pOriginatedRC);
-    if (GetFocusableID() == -1 || GetFocusableRelation() == RELATION_PLAYLIST)
+    if (GetFocusableID() == -1 || GetTreeItemType() == TREETYPE_WATCHDOG
+        || GetFocusableRelation() == RELATION_PLAYLIST) {
         store->m_bHasDatabase = 0;
+        store->m_bSearchable = 0;
+    }
     store->SetParentGUID(GetGUID());
     store->m_pOwnerItem = this;
     store->SetRunningFile(GetPostCtrlDBName());
@@ -69,14 +72,17 @@ void BinItem::Load(ResourceController* controller)
     m_pPostCtrl = store;
     if (GlobalResourceCtrl::RegisterResourceCtrl(store))
         ReserveHeader(store->GetResourceControllerID());
+    if (GetFocusableID() == BIN_TRASH)
+        store->m_bSearchable
+            = Preferences::GetCurrentPreferencesBoolValue(Setting::SearchInTrashbin) ? 1 : 0;
     if (GetTreeItemType() == TREETYPE_BIN)
         store->m_bListOnly = 1;
     ParseMP3FieldOverwriteRules();
 }
 
-PostCtrl* BinItem::GetPostCtrl(int)
+PostCtrl* BinItem::GetPostCtrl(int noCreate)
 {
-    if (!m_pPostCtrl.load())
+    if (!m_pPostCtrl.load() && !noCreate)
         Load(nullptr);
     return m_pPostCtrl.load();
 }

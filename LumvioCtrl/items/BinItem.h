@@ -74,8 +74,8 @@ public:
     int GetTreeItemIconIndex() override;
     int GetTreeItemSelectedIconIndex() override;
     QString GetTreeItemTypeName() override;
-    // Creates the store on first use.
-    PostCtrl* GetPostCtrl(int create) override;
+    // Creates the store on first use unless noCreate is set.
+    PostCtrl* GetPostCtrl(int noCreate) override;
     int IsResourceItem() override;
     int IsBinItem() override;
     int GetPostCtrlID() override;

@@ -238,12 +238,14 @@ int PodcastItem::ConvertPost(Focusable* post)
     SetValueDate(FIELD_PUBLICATIONDATE, post->GetFieldDate(FIELD_PUBLICATIONDATE), 1);
     static constexpr int Texts[] = { POST_TITLE, POST_AUTHORS, POST_CATEGORIES, POST_DESC,
         POST_SOURCECHANNEL, POST_LINK, POST_ENCODEDCONTENT, POST_COMMENTLINK, POST_TRACKBACK };
+    // Relative links and images of the show notes point into the post's own page.
+    const QString address = post->GetFieldString(POST_LINK, 0);
     for (int field : Texts) {
         const QString text = post->GetFieldString(field, 0);
         // A link stays as the feed wrote it; it is decoded when it is opened.
         const bool link
             = field == POST_LINK || field == POST_COMMENTLINK || field == POST_TRACKBACK;
-        SetValueStr(field, link ? text : Utility::ValidateString(text), 1);
+        SetValueStr(field, link ? text : Utility::ValidateString(text, address), 1);
     }
     const int tags
         = post->GetFocusableRelation() == RELATION_RSSPOST ? RSSPOST_TAGS : ATOMPOST_TAGS;
@@ -269,6 +271,13 @@ QString PodcastItem::GetSavedFileFullPath()
     const QString saved = GetFieldString(PODCAST_SAVEDFILE, 0);
     return !saved.isEmpty() && QFileInfo::exists(saved) ? saved : QString();
 }
+
+int PodcastItem::DeletePodcastFile(int, int)
+{
+    return 0;
+}
+
+void PodcastItem::MoveFinishedDownload() { }
 
 PodcastItem* PodcastItem::GetPodcastItem_wGUID(const QString& located)
 {

@@ -50,6 +50,9 @@ public:
     // The full path of the downloaded file; empty when there is none.
     QString GetSavedFileFullPath();
 
+    virtual int DeletePodcastFile(int force, int quiet);
+    virtual void MoveFinishedDownload();
+
     // Builds the context menu of the episode as it stands now.
     void BuildContextMenu(CLumvioMenu* menu);
 

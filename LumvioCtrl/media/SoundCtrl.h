@@ -11,8 +11,13 @@
 
 // The playlist controller. Its file-type tests are static and need no running
 // controller: what can be played, what is video and what is a torrent.
+class Focusable;
+
 class LUMVIOCTRL_EXPORT SoundCtrl {
 public:
+    static void CheckForPlayableUpdate(Focusable*) { }
+    static void DeleteAssociatedPlayable(Focusable*) { }
+
     // 1 when the extension (the query cut off, lower-cased) is a playable media type.
     static int IsValidFileTypeToPlay(QString address)
     {

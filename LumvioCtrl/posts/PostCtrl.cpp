@@ -1,5 +1,6 @@
 #include "posts/PostCtrl.h"
 
+#include "controller/ControllerCommands.h"
 #include "database/ABrixDB.h"
 #include "database/DBTaskItem.h"
 #include "database/RelationIds.h"
@@ -7,46 +8,36 @@
 #include "framework/FocusableLink.h"
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
+#include "framework/PANELVIEWMESSAGE.h"
+#include "framework/PeriodicUpdateManager.h"
 #include "items/BinItem.h"
 #include "items/ItemConstants.h"
 #include "items/OutlineItem.h"
 #include "items/PodcastItem.h"
+#include "posts/PostConstants.h"
+#include "posts/PostStoreServices.h"
+#include "posts/SearchCtrl.h"
+#include "utilities/Utility.h"
 
-#include <QDateTime>
-#include <QRandomGenerator>
+#include <QFile>
+
+int PostCtrl::m_iCalendarReleaseTimeout = POSTMAINT_CALENDAR_SECONDS;
 
 namespace {
-// Store files take no notice of this number.
-constexpr int StoreFileUnused = 20;
-constexpr int AdaptiveSubTables = 1;
-// Change kinds and flags of change records.
-constexpr int ChangeInsert = 1;
-constexpr int ChangeLoaded = 0x100;
-constexpr int FlagNoUnreadReport = 0x10;
-constexpr int FlagReplace = 0x20;
-constexpr int FlagCopyOrMove = 0x80;
-// GUID cache states.
-constexpr int CacheSeen = 1;
-// Generated GUIDs: "PODCAST_<store>_<time>_<number below this>".
-constexpr int GeneratedNumberBound = 100000;
-
-bool IsPost(int relation)
-{
-    return relation == RELATION_RSSPOST || relation == RELATION_ATOMPOST;
-}
-
-bool IsStoredKind(int relation)
-{
-    return relation == RELATION_EPISODE || relation == RELATION_LINK || relation == RELATION_OUTLINE
-        || relation == RELATION_ITUNESTRACK;
-}
-
 // The key under which a record is found by the feed's own item id.
 QString PostKey(Focusable* record)
 {
     return record->GetFocusableRelation() == RELATION_OUTLINE
         ? record->GetGUID()
         : record->GetFieldString(PODCAST_POSTGUID, 0);
+}
+
+// A feed GUID that was the raw enclosure text ("address|length|type") is also found by
+// its address, in lower case.
+QString EnclosureKey(const QString& postKey)
+{
+    const qsizetype bar = postKey.indexOf(u'|');
+    return bar < 0 ? QString() : postKey.left(bar).toLower();
 }
 }
 
@@ -66,7 +57,8 @@ PostCtrl::~PostCtrl()
         while (!records.isEmpty()) {
             Focusable* record = records.first();
             record->Release(nullptr);
-            if (!DeRegisterFocusable(record, nullptr, m_bListOnly))
+            // Forced, so that a record the index lost still gives back the store's hold.
+            if (!DeRegisterFocusable(record, nullptr, 1))
                 records.removeFirst();
         }
     }
@@ -76,9 +68,14 @@ PostCtrl::~PostCtrl()
     GlobalResourceCtrl::DeRegisterResourceCtrl(this);
 }
 
-int PostCtrl::IsOwnerBin(int id)
+bool PostCtrl::IsOwnerBin(int id)
 {
-    return m_pOwnerItem && m_pOwnerItem->GetFocusableID() == id ? 1 : 0;
+    return m_pOwnerItem && m_pOwnerItem->GetFocusableID() == id;
+}
+
+int PostCtrl::OwnerTreeType()
+{
+    return m_pOwnerItem ? m_pOwnerItem->GetTreeItemType() : -1;
 }
 
 Focusable* PostCtrl::GenerateFocusable(int relation)
@@ -90,17 +87,71 @@ Focusable* PostCtrl::GenerateFocusable(int relation)
     return nullptr;
 }
 
+int PostCtrl::RegisterLocked(Focusable* record, int replace)
+{
+    StoreLock lock(this);
+    return RegisterFocusable(record, m_bListOnly, replace);
+}
+
+int PostCtrl::DeRegisterLocked(Focusable* record, int* released)
+{
+    StoreLock lock(this);
+    return DeRegisterFocusable(record, released, m_bListOnly);
+}
+
+bool PostCtrl::HoldsRecord(Focusable* record)
+{
+    StoreLock lock(this);
+    return GetFocusables().contains(record);
+}
+
+void PostCtrl::SaveLink(FocusableLink* link)
+{
+    if (!m_pDB)
+        return;
+    link->ChangeItemChangeStatus(FIELD_GUID, 1);
+    if (!m_pDB->writeFocusableSlot(link, nullptr, nullptr))
+        ReportStoreError();
+}
+
+QList<Focusable*> PostCtrl::SnapshotRecords()
+{
+    EnsureLoaded();
+    StoreLock lock(this);
+    return GetFocusables();
+}
+
+void PostCtrl::EnsureLoaded()
+{
+    if (!GetLoadStatus(1))
+        LoadResources(QString());
+}
+
+void PostCtrl::SetResourceControllerID(int id)
+{
+    ResourceController::SetResourceControllerID(id);
+    PeriodicUpdateManager::AddMaintenanceRCItem(this, POSTMAINT_MINUTE_SECONDS, POSTMAINT_MINUTE);
+    PeriodicUpdateManager::AddMaintenanceRCItem(
+        this, m_iCalendarReleaseTimeout, POSTMAINT_CALENDAR);
+}
+
+int PostCtrl::GetIndexerID()
+{
+    return m_iIndexerID;
+}
+
 // ---- record file -----------------------------------------------------------------------------
 
-void PostCtrl::LoadDB()
+void PostCtrl::OpenDatabase()
 {
-    if (!GlobalResourceCtrl::IsGlobalResourceValid() || m_pDB || !m_bHasDatabase)
+    StoreLock lock(this);
+    if (m_pDB || !m_bHasDatabase)
         return;
     // A store without a folder keeps its records in memory rather than at the root.
     if (GetRunningPath().isEmpty() || GetRunningFile().isEmpty())
         return;
-    auto* database
-        = new ABrixDB(GetRunningPath(), GetRunningFile(), StoreFileUnused, AdaptiveSubTables);
+    auto* database = new ABrixDB(
+        GetRunningPath(), GetRunningFile(), POSTSTORE_FILE_UNUSED, POSTSTORE_ADAPTIVE);
     if (!GlobalResourceCtrl::RegisterDBCtrl(database, this)) {
         delete database;
         return;
@@ -109,11 +160,22 @@ void PostCtrl::LoadDB()
     m_iIndexerID = database->GetDBID();
 }
 
+void PostCtrl::LoadDB()
+{
+    if (!GlobalResourceCtrl::IsGlobalResourceValid())
+        return;
+    OpenDatabase();
+    if (m_pDB)
+        SearchCtrl::RegisterIndexer(m_iIndexerID, this);
+}
+
 void PostCtrl::ReportStoreError()
 {
     if (m_pOwnerItem && m_pDB)
         m_pOwnerItem->InsertErrorMsg(m_pDB->GetLastDBErrorMsgCode(), QString());
 }
+
+// ---- loading ----------------------------------------------------------------------------------
 
 void PostCtrl::LateLoadResource(const QString& name)
 {
@@ -122,55 +184,66 @@ void PostCtrl::LateLoadResource(const QString& name)
 
 void PostCtrl::LoadResources(const QString& name)
 {
-    LockResource();
-    if (GetLoadStatus(0) || !GlobalResourceCtrl::IsGlobalResourceValid()) {
-        UnLockResource();
-        return;
-    }
-    if (!name.isEmpty())
-        SetRunningFile(name);
-    LoadDB();
-    if (!m_pDB) {
-        UnLockResource();
-        return;
-    }
-    SetLoaded(1);
-    DBTaskItem task;
-    for (int field : { int(FIELD_GUID), int(FIELD_STATUS), int(PODCAST_POSTGUID) })
-        task.DefineFieldTaskType(field, DBTaskItem::TASK_READ);
     int unread = 0;
-    while (GlobalResourceCtrl::IsGlobalResourceValid()) {
-        const int slotBefore = task.m_iSlotIndex;
-        auto* scratch = new Focusable(-1, nullptr);
-        if (!m_pDB->readFocusableSlot(scratch, nullptr, &task)) {
-            delete scratch;
-            // A damaged record is skipped; a search that stands still ends the load.
-            if (m_pDB->GetLastDBErrorMsgCode() == ABrixDB::DBERR_READ
-                && task.m_iSlotIndex != slotBefore)
+    bool opened = false;
+    {
+        StoreLock lock(this);
+        if (GetLoadStatus(0) || !GlobalResourceCtrl::IsGlobalResourceValid())
+            return;
+        if (!name.isEmpty())
+            SetRunningFile(name);
+        if (!m_pDB) {
+            OpenDatabase();
+            opened = m_pDB != nullptr;
+        }
+        if (!m_pDB)
+            return;
+        SetLoaded(1);
+        m_bBulkChannel = OwnerTreeType() == TREETYPE_BULK_CHANNEL ? 1 : 0;
+        DBTaskItem task;
+        for (int field : { int(FIELD_GUID), int(FIELD_STATUS), int(PODCAST_POSTGUID) })
+            task.DefineFieldTaskType(field, DBTaskItem::TASK_READ);
+        // One open around the walk instead of one per record.
+        m_pDB->openDB(0);
+        while (GlobalResourceCtrl::IsGlobalResourceValid()) {
+            const int slotBefore = task.m_iSlotIndex;
+            auto* scratch = new Focusable(-1, nullptr);
+            if (!m_pDB->readFocusableSlot(scratch, nullptr, &task)) {
+                delete scratch;
+                // A damaged record is skipped; a search that stands still ends the load.
+                if (m_pDB->GetLastDBErrorMsgCode() == ABrixDB::DBERR_READ
+                    && task.m_iSlotIndex != slotBefore)
+                    continue;
+                break;
+            }
+            Focusable* record = scratch;
+            if (Focusable* typed = GenerateFocusable(scratch->GetFocusableRelation())) {
+                typed->MoveFocusableImpl(scratch);
+                delete scratch;
+                record = typed;
+            } else if (scratch->GetFocusableRelation() == RELATION_LINK) {
+                auto* link = new FocusableLink(nullptr, 1);
+                link->SetFocusableLink(scratch);
+                link->SetDB(m_pDB);
+                delete scratch;
+                record = link;
+            }
+            if (!record->PreLoading()) {
+                delete record;
                 continue;
-            break;
+            }
+            AdoptLoadedRecord(record, &unread);
         }
-        Focusable* record = scratch;
-        if (Focusable* typed = GenerateFocusable(scratch->GetFocusableRelation())) {
-            typed->MoveFocusableImpl(scratch);
-            delete scratch;
-            record = typed;
-        } else if (scratch->GetFocusableRelation() == RELATION_LINK) {
-            auto* link = new FocusableLink(nullptr, 1);
-            link->SetFocusableLink(scratch);
-            link->SetDB(m_pDB);
-            delete scratch;
-            record = link;
-        }
-        if (!record->PreLoading()) {
-            delete record;
-            continue;
-        }
-        AdoptLoadedRecord(record, &unread);
+        m_pDB->closeDB();
+        UpdateGUIDCache(0);
     }
+    // The search controller, parent and owner hear of the load outside the lock: they
+    // take locks of their own, and their panels run now.
+    if (opened)
+        SearchCtrl::RegisterIndexer(m_iIndexerID, this);
     if (GlobalResourceCtrl::IsGlobalResourceValid()) {
         _struct_RESCTRLNOTIFMSG loaded;
-        loaded.m_iChangeKind = ChangeLoaded;
+        loaded.m_iChangeKind = POSTCHANGE_LOADED;
         UpdateParentResourceCtrl(&loaded);
     }
     if (m_pOwnerItem && m_pOwnerItem->GetUnreadPostCount() != unread) {
@@ -179,8 +252,6 @@ void PostCtrl::LoadResources(const QString& name)
         m_pOwnerItem->UpdateItem(1);
         m_pOwnerItem->BroadCastTreeItemUpdate(nullptr);
     }
-    UpdateGUIDCache(0);
-    UnLockResource();
 }
 
 bool PostCtrl::AdoptLoadedRecord(Focusable* record, int* unread)
@@ -196,6 +267,12 @@ bool PostCtrl::AdoptLoadedRecord(Focusable* record, int* unread)
         record->ReSetFocusableStatus(0, EPISODE_STATUS_NEW | EPISODE_STATUS_WEB_PAGE);
         dirty = true;
     }
+    if (record->GetFocusableRelation() == RELATION_EPISODE
+        && PostStoreServices::Get()->IsThisFirstUpdateRun()) {
+        record->SetValueDate(PODCAST_LOCALPUBDATE, OleDateTime::Invalid(), 1);
+        record->SetValueInt(PODCAST_FIELD9, 0, 1);
+        dirty = true;
+    }
     status = record->GetFocusableStatus();
     // Registered first: a record whose GUID is taken is dropped and not counted.
     if (!RegisterFocusable(record, m_bListOnly, 0)) {
@@ -205,28 +282,99 @@ bool PostCtrl::AdoptLoadedRecord(Focusable* record, int* unread)
     record->Reserve();
     if ((status & FOCUSABLE_STATUS_UNREAD) || IsOwnerBin(BIN_TRASH))
         ++*unread;
-    MapPost(record);
-    if (dirty)
-        record->SaveFocusable();
+    const QString key = MapPost(record);
+    DoesGUIDExist(key, GUIDCACHE_OWN);
+    if (dirty && !record->SaveFocusable())
+        ReportStoreError();
     return true;
 }
 
-void PostCtrl::MapPost(Focusable* record)
+QString PostCtrl::MapPost(Focusable* record)
+{
+    const QString key = PostKey(record);
+    if (key.isEmpty())
+        return key;
+    StoreLock lock(this);
+    m_mPostsByPostGUID.insert(key, record);
+    const QString enclosure = EnclosureKey(key);
+    if (!enclosure.isEmpty())
+        m_mPostsByEnclosureKey.insert(enclosure, record);
+    return key;
+}
+
+void PostCtrl::UnmapPost(Focusable* record)
 {
     const QString key = PostKey(record);
     if (key.isEmpty())
         return;
-    m_mPostsByPostGUID.insert(key, record);
-    DoesGUIDExist(key, 2);
+    StoreLock lock(this);
+    // Another record may have taken the key since; only this record's entries go.
+    auto posts = m_mPostsByPostGUID.find(key);
+    if (posts != m_mPostsByPostGUID.end() && posts.value() == record)
+        m_mPostsByPostGUID.erase(posts);
+    const QString enclosure = EnclosureKey(key);
+    auto enclosures = m_mPostsByEnclosureKey.find(enclosure);
+    if (!enclosure.isEmpty() && enclosures != m_mPostsByEnclosureKey.end()
+        && enclosures.value() == record)
+        m_mPostsByEnclosureKey.erase(enclosures);
 }
 
-// ---- lookups ------------------------------------------------------------------------------------
+// ---- lookups and listings ---------------------------------------------------------------------
 
 Focusable* PostCtrl::CheckFocusable(const QString& guid, int scan)
 {
     if (!GetLoadStatus(0))
         LoadResources(QString());
+    StoreLock lock(this);
     return ResourceController::CheckFocusable(guid, scan | m_bListOnly);
+}
+
+Focusable* PostCtrl::PostExist(const QString& postGUID)
+{
+    EnsureLoaded();
+    StoreLock lock(this);
+    return m_mPostsByPostGUID.value(postGUID, nullptr);
+}
+
+int PostCtrl::CheckForDuplicate(Focusable* post)
+{
+    if (!post)
+        return 0;
+    const QString enclosure = post->GetFieldString(POST_ENCLOSURE, 0);
+    const QString guid = post->GetGUID();
+    if (!enclosure.isEmpty() && guid == enclosure && enclosure.contains(u'|')) {
+        EnsureLoaded();
+        StoreLock lock(this);
+        if (m_mPostsByEnclosureKey.contains(EnclosureKey(enclosure)))
+            return 1;
+    }
+    return !guid.isEmpty() && PostExist(guid) ? 1 : 0;
+}
+
+Focusable* PostCtrl::LoadPost(const QString& guid)
+{
+    Focusable* record = CheckFocusable(guid, 0);
+    if (!record || record->IsFullyLoaded(0) || !record->IsSavable())
+        return record;
+    if (!m_pDB)
+        LoadDB();
+    if (!m_pDB)
+        return nullptr;
+    record->SetDB(m_pDB);
+    m_pDB->readFocusableSlot(record, nullptr, nullptr);
+    return record;
+}
+
+void PostCtrl::LoadPosts(QList<Focusable*>* records)
+{
+    if (!records)
+        return;
+    for (Focusable* record : std::as_const(*records)) {
+        if (!record || record->IsFocusableDeleted())
+            continue;
+        if (!record->IsFullyLoaded(1))
+            record->LoadFocusable(nullptr, 1);
+    }
 }
 
 void PostCtrl::GetFocusables_wFilter(QList<Focusable*>* records, ContentFilter* filter)
@@ -235,178 +383,231 @@ void PostCtrl::GetFocusables_wFilter(QList<Focusable*>* records, ContentFilter* 
         return;
     if (!GetLoadStatus(0))
         LoadResources(QString());
-    const QList<Focusable*> snapshot = GetFocusables();
-    for (Focusable* record : snapshot) {
+    QList<Focusable*> snapshot;
+    {
+        StoreLock lock(this);
+        snapshot = GetFocusables();
+        // The walk lets other work run: the held records stay while it does.
+        for (Focusable* record : std::as_const(snapshot)) {
+            if (record)
+                record->Reserve();
+        }
+    }
+    for (Focusable* record : std::as_const(snapshot)) {
         if (!record)
             continue;
+        Utility::PeekAndPump();
         if (filter) {
             if (filter->CheckFocusable(record, 1))
                 records->append(record);
-            continue;
+        } else {
+            if (!record->IsFullyLoaded(1))
+                record->LoadFocusable(nullptr, 1);
+            records->append(record);
         }
-        if (!record->IsFullyLoaded(1))
-            record->LoadFocusable(nullptr, 1);
-        records->append(record);
+        record->Release(nullptr);
     }
+}
+
+void PostCtrl::GetNewFocusables_wFilter(QList<Focusable*>* records, ContentFilter*)
+{
+    if (!records)
+        return;
+    {
+        StoreLock lock(this);
+        for (Focusable* record : std::as_const(m_aHighlights)) {
+            if (record && !record->IsFocusableDeleted())
+                records->append(record);
+        }
+    }
+    LoadPosts(records);
 }
 
 int PostCtrl::GetTotalPostCount()
 {
-    return int(GetFocusables().size());
+    return int(SnapshotRecords().size());
+}
+
+// ---- downloaded files and highlights ------------------------------------------------------------
+
+PodcastItem* PostCtrl::IsDownloadedEpisode(const QString& fileName)
+{
+    bool mapped = false;
+    {
+        StoreLock lock(this);
+        mapped = m_bDownloadedFilesMapped;
+    }
+    if (!mapped) {
+        QHash<QString, Focusable*> files;
+        for (Focusable* record : SnapshotRecords()) {
+            if (record->GetFocusableRelation() != RELATION_EPISODE)
+                continue;
+            if (!record->IsFullyLoaded(1))
+                record->LoadFocusable(nullptr, 1);
+            const QString saved = record->GetFieldString(PODCAST_SAVEDFILE, 0);
+            const qsizetype colon = saved.indexOf(u':');
+            if (colon >= 0 && colon + 1 < saved.size())
+                files.insert(saved.mid(colon + 1), record);
+            record->Release(nullptr);
+        }
+        StoreLock lock(this);
+        if (!m_bDownloadedFilesMapped) {
+            // Names registered while the map was built stay.
+            files.insert(m_mDownloadedFiles);
+            m_mDownloadedFiles = files;
+            m_bDownloadedFilesMapped = 1;
+        }
+    }
+    StoreLock lock(this);
+    return dynamic_cast<PodcastItem*>(m_mDownloadedFiles.value(fileName, nullptr));
+}
+
+void PostCtrl::RegisterDownloadingFileName(const QString& fileName, Focusable* episode)
+{
+    if (fileName.isEmpty() || !episode)
+        return;
+    StoreLock lock(this);
+    m_mDownloadedFiles.insert(fileName, episode);
+}
+
+void PostCtrl::DeRegisteredDownloadedFile(Focusable* episode)
+{
+    StoreLock lock(this);
+    for (auto it = m_mDownloadedFiles.begin(); it != m_mDownloadedFiles.end(); ++it) {
+        if (it.value() == episode) {
+            m_mDownloadedFiles.erase(it);
+            return;
+        }
+    }
+}
+
+void PostCtrl::ForgetDownloadedFile(Focusable* record)
+{
+    StoreLock lock(this);
+    for (auto it = m_mDownloadedFiles.begin(); it != m_mDownloadedFiles.end();) {
+        if (it.value() == record)
+            it = m_mDownloadedFiles.erase(it);
+        else
+            ++it;
+    }
 }
 
 int PostCtrl::GetPostCountInHighlights()
 {
+    StoreLock lock(this);
     return int(m_aHighlights.size());
+}
+
+bool PostCtrl::RemoveHighlight(Focusable* record)
+{
+    StoreLock lock(this);
+    const bool listed = m_aHighlights.removeOne(record);
+    auto it = m_mHighlightGUIDs.find(record->GetGUID());
+    if (it != m_mHighlightGUIDs.end() && it.value() == record)
+        m_mHighlightGUIDs.erase(it);
+    return listed;
 }
 
 void PostCtrl::GetPostsInHighlights(QList<Focusable*>* records, int clear, int)
 {
     if (!records)
         return;
-    for (Focusable* record : std::as_const(m_aHighlights)) {
+    StoreLock lock(this);
+    for (qsizetype i = 0; i < m_aHighlights.size();) {
+        Focusable* record = m_aHighlights[i];
+        if (!(record->GetFocusableStatus() & EPISODE_STATUS_NEW)) {
+            m_aHighlights.removeAt(i);
+            continue;
+        }
         record->Reserve();
         records->append(record);
-    }
-    if (clear) {
-        m_aHighlights.clear();
-        m_mHighlightGUIDs.clear();
+        if (!clear) {
+            ++i;
+            continue;
+        }
+        record->ReSetFocusableStatus(0, EPISODE_STATUS_NEW);
+        m_aHighlights.removeAt(i);
     }
 }
 
-PodcastItem* PostCtrl::IsDownloadedEpisode(const QString& fileName)
+void PostCtrl::ClearNewItems(QList<Focusable*>* records)
 {
-    if (!m_bDownloadedFilesMapped) {
-        m_bDownloadedFilesMapped = 1;
-        for (Focusable* record : GetFocusables()) {
-            if (record->GetFocusableRelation() != RELATION_EPISODE)
+    bool removed = false;
+    {
+        StoreLock lock(this);
+        for (qsizetype i = 0; i < m_aHighlights.size();) {
+            Focusable* record = m_aHighlights[i];
+            if (records && !records->contains(record)) {
+                ++i;
                 continue;
-            if (!record->IsFullyLoaded(1))
-                record->LoadFocusable(nullptr, 1);
-            const QString saved = record->GetFieldString(PODCAST_SAVEDFILE, 0);
-            record->Release(nullptr);
-            const qsizetype colon = saved.indexOf(u':');
-            if (colon >= 0 && colon + 1 < saved.size())
-                m_mDownloadedFiles.insert(saved.mid(colon + 1), record);
+            }
+            if (record->GetFocusableStatus() & EPISODE_STATUS_NEW)
+                record->ReSetFocusableStatus(0, EPISODE_STATUS_NEW);
+            m_mHighlightGUIDs.remove(record->GetGUID());
+            m_aHighlights.removeAt(i);
+            removed = true;
         }
     }
-    return dynamic_cast<PodcastItem*>(m_mDownloadedFiles.value(fileName, nullptr));
+    if (removed && m_pOwnerItem)
+        m_pOwnerItem->BroadCastTreeItemUpdate(nullptr);
 }
 
-int PostCtrl::DoesGUIDExist(const QString& guid, int mark)
+// ---- deleting the store
+// ---------------------------------------------------------------------------
+
+QString PostCtrl::GetGUIDCachePath()
 {
-    if (guid.isEmpty())
-        return 0;
-    auto known = m_mGUIDCacheStates.find(guid);
-    if (known != m_mGUIDCacheStates.end()) {
-        known.value() = CacheSeen;
-        return 1;
-    }
-    m_aGUIDCache.append(guid);
-    m_mGUIDCacheStates.insert(guid, mark);
-    return 0;
+    const QString folder = GetRunningPath();
+    const QString name = GetRunningFile();
+    if (folder.isEmpty() || name.isEmpty())
+        return QString();
+    return folder + u'/' + QString::fromUtf16(GUIDCACHE_FOLDER) + u'/' + name
+        + QString::fromUtf16(GUIDCACHE_EXTENSION);
 }
 
-void PostCtrl::UpdateGUIDCache(int)
+void PostCtrl::CloseResourceCtrl()
 {
-    // The cache is kept in memory only so far; nothing is written.
-}
+    if (IsResourceCtrlClosed())
+        return;
+    PeriodicUpdateManager::RemoveMaintenanceRCItem(this, POSTMAINT_CALENDAR);
+    PeriodicUpdateManager::RemoveMaintenanceRCItem(this, POSTMAINT_MINUTE);
+    ResourceController::CloseResourceCtrl();
 
-// ---- inserting --------------------------------------------------------------------------------
-
-QString PostCtrl::GeneratePostGUID()
-{
-    for (;;) {
-        const QString guid
-            = QStringLiteral("PODCAST_%1_%2_%3")
-                  .arg(GetResourceControllerID())
-                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("MM:dd:yyyy:HH:mm:ss")))
-                  .arg(QRandomGenerator::global()->bounded(GeneratedNumberBound));
-        // Two posts of one second may draw the same number: draw again.
-        if (!ResourceController::CheckFocusable(guid, m_bListOnly)
-            && !m_mPostsByPostGUID.contains(guid))
-            return guid;
-    }
-}
-
-int PostCtrl::InsertMsg(_struct_RESCTRLNOTIFMSG* message)
-{
-    if (GlobalResourceCtrl::IsRavlinClosing() || !message || message->m_iChangeKind != ChangeInsert)
-        return 0;
-    if (!GetLoadStatus(1))
-        LoadResources(QString());
-    LoadDB();
-    const bool trash = IsOwnerBin(BIN_TRASH);
-    const bool builtIn = m_pOwnerItem && m_pOwnerItem->GetFocusableID() >= 0
-        && m_pOwnerItem->GetFocusableID() <= BIN_MY_IPOD;
-    const int flags = message->m_iFlags;
-    QList<Focusable*> inserted;
-    for (Focusable*& entry : message->m_aFocusables) {
-        if (!entry)
-            continue;
-        if (IsPost(entry->GetFocusableRelation()))
-            entry = ConvertToPodcastItem(entry);
-        Focusable* record = entry;
-        if (!record || !IsStoredKind(record->GetFocusableRelation()))
-            continue;
-        const bool episode = record->GetFocusableRelation() == RELATION_EPISODE;
-        if (episode && m_pOwnerItem && record->GetFieldString(PODCAST_SOURCECHANNEL, 0).isEmpty())
-            record->SetValueStr(PODCAST_SOURCECHANNEL, m_pOwnerItem->GetFocusableTitle(), 1);
-        if (GlobalResourceCtrl::IsRavlinClosing())
-            return 0;
-        if (trash)
-            record->ReSetFocusableStatus(FOCUSABLE_STATUS_TRASHED, 0);
-        if (record->GetGUID().isEmpty())
-            record->SetGUID(GeneratePostGUID());
-        if (episode && record->GetFieldString(PODCAST_POSTGUID, 0).isEmpty()) {
-            record->SetValueStr(PODCAST_POSTGUID, record->GetGUID(), 1);
-            record->SetGUID(GeneratePostGUID());
-        }
-        if (!RegisterFocusable(record, m_bListOnly, (flags & FlagReplace) ? 1 : 0))
+    QList<Focusable*> posts;
+    for (Focusable* record : SnapshotRecords()) {
+        if (record->GetFocusableRelation() == RELATION_LINK)
             continue;
         record->Reserve();
-        MapPost(record);
-        if (!builtIn && !(flags & FlagCopyOrMove)) {
-            m_aHighlights.append(record);
-            m_mHighlightGUIDs.insert(record->GetGUID(), record);
-        }
-        if ((record->GetFocusableStatus() & FOCUSABLE_STATUS_UNREAD) || trash)
-            ++message->m_iUnreadAdded;
-        inserted.append(record);
+        posts.append(record);
     }
-    if (GlobalResourceCtrl::IsRavlinClosing())
-        return 1;
-    if (!inserted.isEmpty() && m_pDB) {
-        DBTaskItem all;
-        all.m_bAllFields = 1;
-        if (!m_pDB->writeFocusablesSlot(&inserted, nullptr, &all))
-            ReportStoreError();
-    }
-    if (message->m_iUnreadAdded > 0 && !(flags & FlagNoUnreadReport))
-        UpdateParentResourceCtrl(message);
-    GlobalResourceCtrl::SendRC2PanelMessage_Multi(this,
-        (flags & FlagCopyOrMove) ? PVNM_ITEM_INSERTED : PVNM_ITEM_ADDED, PVNK_ADDED, &inserted);
-    return 1;
-}
+    if (!m_pDB && m_bHasDatabase)
+        OpenDatabase();
 
-PodcastItem* PostCtrl::ConvertToPodcastItem(Focusable* post)
-{
-    if (!post || !IsPost(post->GetFocusableRelation()))
-        return nullptr;
-    if (post->GetFieldString(POST_ENCLOSURE, 0).isEmpty()) {
-        const QString guid = post->GetGUID();
-        const QString link = post->GetPostLink();
-        if (IsPodcastFileURL(guid))
-            post->SetValueStr(POST_ENCLOSURE, guid, 1);
-        else if (IsPodcastFileURL(link))
-            post->SetValueStr(POST_ENCLOSURE, link, 1);
+    PANELVIEWMESSAGE cancel;
+    cancel.m_nCommand = CMD_COM_CANCEL;
+    for (Focusable* record : std::as_const(posts)) {
+        if (record->GetFocusableStatus() & FOCUSABLE_STATUS_IN_DOWNLOADS)
+            cancel.m_aSelection.append(record);
     }
-    auto* episode = new PodcastItem(nullptr);
-    episode->ConvertPost(post);
-    episode->ReSetFocusableStatus(EPISODE_STATUS_NEW, 0);
-    // The episode takes the post's place, with the hold its caller had on the post.
-    if (post->IsInUse())
-        episode->Reserve();
-    delete post;
-    return episode;
+    if (!cancel.m_aSelection.isEmpty())
+        GlobalResourceCtrl::InterpretGUICommand(&cancel, nullptr);
+
+    DeleteFocusables(nullptr, &posts, 1, 1);
+    for (Focusable* record : std::as_const(posts))
+        record->Release(nullptr);
+
+    if (m_pDB)
+        SearchCtrl::UnRegisterIndexer(m_iIndexerID);
+    if (m_bHasDatabase && m_pDB) {
+        GlobalResourceCtrl::DeleteDBCache(m_pDB);
+        m_pDB->deleteDB();
+    }
+    GlobalResourceCtrl::DeRegisterResourceCtrl(this);
+    if (BinItem* owner = m_pOwnerItem) {
+        m_pOwnerItem = nullptr;
+        owner->ReleaseHeader(GetResourceControllerID());
+    }
+    const QString cache = GetGUIDCachePath();
+    if (!cache.isEmpty())
+        QFile::remove(cache);
 }

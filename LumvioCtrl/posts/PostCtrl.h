@@ -5,17 +5,30 @@
 
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 
 class ABrixDB;
 class BinItem;
 class Focusable;
+class FocusableLink;
 class PodcastItem;
 
 // The post store of one bin or channel: a controller of its own (type 1, ids from 50
 // up) that keeps the posts and episodes of its item in one record file, loads them on
-// first use, answers lookups by GUID and keeps the new posts (the highlights).
+// first use, answers lookups by GUID, feed GUID, enclosure and downloaded file name,
+// keeps the new posts (the highlights) and the GUID cache of feed items already seen,
+// and carries out the change records that insert, update and delete its posts. Its
+// static operations act on posts of any store.
+//
+// Feed refreshes reach a store on the main controller's thread and the user's commands
+// on the GUI thread. The store's lock (LockResource) guards the record list and index,
+// the maps, the highlights and the GUID cache; it is held for the map work only, never
+// while panels, commands or the message pump run.
+//
+// Sources: PostCtrl.cpp (records, loading, queries, life), PostCtrlGUIDCache.cpp,
+// PostCtrlMessages.cpp (change records), PostCtrlOperations.cpp (across stores).
 class LUMVIOCTRL_EXPORT PostCtrl : public ResourceController {
 public:
     // The parent's folder becomes the store's folder.
@@ -23,31 +36,78 @@ public:
     ~PostCtrl() override;
 
     Focusable* GenerateFocusable(int relation) override;
+    // Change kind 4: applies the masks, leaves highlights, saves, reports.
+    void UpdateMsg(_struct_RESCTRLNOTIFMSG* message) override;
+    // Change kind 2: removes the records from the store, its file and its maps.
+    void DeleteMsg(_struct_RESCTRLNOTIFMSG* message) override;
     // Change kind 1 only: adds the records (posts of kinds 4 and 11 become episodes) to
     // the store and its file and tells the panels; 0 for another kind or while closing.
     int InsertMsg(_struct_RESCTRLNOTIFMSG* message) override;
-    // Loads the store first.
+    // Loads the store first; a plain bin's store scans its list.
     Focusable* CheckFocusable(const QString& guid, int scan) override;
     // Loads the record file's records; the argument, when given, names the file.
     void LoadResources(const QString& name) override;
     void LateLoadResource(const QString& name) override;
-    // Appends every record fully loaded, each with one reservation for the caller.
+    // Deletes the store with its posts (copies to the Trash Bin), files and GUID cache.
+    void CloseResourceCtrl() override;
+    // Appends every record (those the filter accepts) fully loaded, each with one
+    // reservation for the caller.
     void GetFocusables_wFilter(QList<Focusable*>* records, ContentFilter* filter) override;
+    // Appends the highlighted posts and reserves every record of the array once.
+    void GetNewFocusables_wFilter(QList<Focusable*>* records, ContentFilter* filter) override;
+    // Also registers the store's maintenance items with the scheduler.
+    void SetResourceControllerID(int id) override;
     // Opens the record file named by SetRunningFile (only with m_bHasDatabase).
     virtual void LoadDB();
 
-    int GetPostCountInHighlights();
-    // Appends the highlighted posts, each reserved; with clear they leave the highlights.
-    void GetPostsInHighlights(QList<Focusable*>* records, int clear, int unused);
+    // The post with that feed GUID, or null.
+    Focusable* PostExist(const QString& postGUID);
+    // 1 when a parsed post is in the store already.
+    int CheckForDuplicate(Focusable* post);
+    // The record with all its fields read, or null.
+    Focusable* LoadPost(const QString& guid);
+    // One reservation for the caller on every record of the array not deleted.
+    void LoadPosts(QList<Focusable*>* records);
     int GetTotalPostCount();
+    int GetIndexerID();
+
+    // GUID cache: the file is read once; an unknown GUID is entered with the mark and
+    // gives 0, a known one gives 1. An empty GUID is never entered.
+    void LoadGUIDCache();
+    int DoesGUIDExist(const QString& guid, int mark);
+    // 1 appends the entries new since the last write, 0 rewrites the file.
+    void UpdateGUIDCache(int append);
+    QString GetGUIDCachePath();
+
+    // One record of this store: deletes it (1), or hands it to UpdateFocusables (1).
+    int DeletePost(const QString& guid);
+    int UpdatePost(const QString& guid, int set, int clear);
+    // Passes deleted records on to the other controllers holding them; frees the array.
+    void ContinueDeletingPost(QList<Focusable*>* records);
+
     // The episode whose saved file (field 21, after the first ":") has that name.
     PodcastItem* IsDownloadedEpisode(const QString& fileName);
-    // 1 when the GUID is known; an unknown one is entered with the mark. An empty GUID
-    // is never entered.
-    int DoesGUIDExist(const QString& guid, int mark);
-    // Writes the GUID cache file: 1 appends what is new, 0 rewrites it.
-    void UpdateGUIDCache(int append);
+    void RegisterDownloadingFileName(const QString& fileName, Focusable* episode);
+    void DeRegisteredDownloadedFile(Focusable* episode);
 
+    int GetPostCountInHighlights();
+    // Appends the highlighted posts still new, each reserved; with clear they leave the
+    // highlights and lose the new bit.
+    void GetPostsInHighlights(QList<Focusable*>* records, int clear, int unused);
+    // Takes the given posts (every post without an array) out of the highlights.
+    void ClearNewItems(QList<Focusable*>* records);
+
+    // Status bits set and cleared through every store holding the records.
+    static void UpdateFocusables(
+        Focusable* record, QList<Focusable*>* records, int setMask, int clearMask);
+    // Deletes through the records' own stores; with toTrash (and the Trash Bin on)
+    // copies go to the Trash Bin.
+    static void DeleteFocusables(
+        Focusable* record, QList<Focusable*>* records, int toTrash, int unmarked);
+    static void DeletePostLinks(Focusable* record, QList<Focusable*>* records);
+    static void MoveFocusables(BinItem* target, Focusable* record, QList<Focusable*>* records);
+    static void CopyFocusables(
+        BinItem* target, Focusable* record, QList<Focusable*>* records, QList<Focusable*>* copies);
     // An episode made from a post of kind 4 or 11 (the post is freed); null for other
     // kinds, which are left alone.
     static PodcastItem* ConvertToPodcastItem(Focusable* post);
@@ -63,18 +123,84 @@ public:
     // 1 (plain bins): records join the list only, and GUID lookups scan it.
     int m_bListOnly = 0;
     int m_bSearchable = 1;
+    int m_bGUIDCacheLoaded = 0;
+    int m_bBulkChannel = 0;
     ABrixDB* m_pDB = nullptr;
     QHash<QString, Focusable*> m_mPostsByPostGUID;
+    QHash<QString, Focusable*> m_mPostsByEnclosureKey;
     QStringList m_aGUIDCache;
     QHash<QString, int> m_mGUIDCacheStates;
     int m_bDownloadedFilesMapped = 0;
     QHash<QString, Focusable*> m_mDownloadedFiles;
 
+    // Seconds between the calendar maintenance runs.
+    static int m_iCalendarReleaseTimeout;
+
 private:
-    // Registers a record read from the file; false when its GUID is taken.
+    class StoreLock;
+    struct OwnerCounting;
+
+    // What the owner is, for the reports and counters of the change records.
+    OwnerCounting CountingOfOwner();
+    // Loads the store and opens its record file for a change record.
+    void OpenForChange();
+    // A change record of that kind while the registry stands: the store is made ready.
+    bool AcceptsChange(_struct_RESCTRLNOTIFMSG* message, int kind);
+    // Finished downloads of records to be deleted: deleted, kept, or the user is asked,
+    // as setting 294 says.
+    void AskAboutDownloadedFiles(const QList<Focusable*>& records);
+    // The record is in the store's list.
+    bool HoldsRecord(Focusable* record);
+    // The store's object for a record a change record carries: the record itself when
+    // the store holds it, else the store's record (a link) of that GUID, else the record.
+    Focusable* HeldObjectFor(Focusable* record);
+    // Points every link to the moved record at its copy.
+    static void RepointLinks(Focusable* source, Focusable* copy);
+    // Writes the link record itself (its target) into the store's file.
+    void SaveLink(FocusableLink* link);
+    static bool IsDeletionRunningElsewhere(const QString& key, int call);
+
+    // Registers a record read from the file; false (record deleted) when its GUID is
+    // taken.
     bool AdoptLoadedRecord(Focusable* record, int* unread);
-    void MapPost(Focusable* record);
-    int IsOwnerBin(int id);
+    // Enters the record under its feed GUID and enclosure key; answers the feed GUID.
+    QString MapPost(Focusable* record);
+    void UnmapPost(Focusable* record);
+    // Takes the record out of the highlights; true when it was there.
+    bool RemoveHighlight(Focusable* record);
+    void ForgetDownloadedFile(Focusable* record);
+    // Under the store's lock: register or deregister.
+    int RegisterLocked(Focusable* record, int replace);
+    int DeRegisterLocked(Focusable* record, int* released);
+    // A copy of the record list, taken under the lock.
+    QList<Focusable*> SnapshotRecords();
+    void EnsureLoaded();
+    // The owning item is the bin with that id.
+    bool IsOwnerBin(int id);
+    int OwnerTreeType();
     void ReportStoreError();
     QString GeneratePostGUID();
+    void OpenDatabase();
+
+    // Keys of records whose deletion runs now, with the call that runs it.
+    static QHash<QString, int> m_mDeletedPostsGUIDs;
+    static QMutex m_csDeletedPosts;
+    // Entries of the GUID cache entered as new since the last write.
+    QStringList m_aGUIDCachePending;
+};
+
+// Holds the store's lock while in scope.
+class PostCtrl::StoreLock {
+public:
+    explicit StoreLock(PostCtrl* store)
+        : m_pStore(store)
+    {
+        store->LockResource();
+    }
+    ~StoreLock() { m_pStore->UnLockResource(); }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+private:
+    PostCtrl* m_pStore;
 };

@@ -1,0 +1,3 @@
+#include "controller/LumvioStatistics.h"
+
+void LumvioStatistics::UpdateStat(int, int) { }

@@ -1,0 +1,196 @@
+#include "posts/GUIDCacheFile.h"
+
+#include "posts/PostConstants.h"
+#include "utilities/Utility.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <limits>
+#include <utility>
+
+namespace {
+const QByteArray ByteOrderMark("\xEF\xBB\xBF", 3);
+const QString PipeEscape = QString::fromUtf16(GUIDCACHE_PIPE_ESCAPE);
+const QString Pipe = QStringLiteral("|");
+constexpr char16_t Separator = u'|';
+constexpr char16_t HeaderMark = u'#';
+
+QString Unescape(QString entry)
+{
+    if (entry.contains(u'&'))
+        entry.replace(PipeEscape, Pipe);
+    return entry;
+}
+
+bool IsAscii(QByteArrayView bytes)
+{
+    for (const char byte : bytes) {
+        if (quint8(byte) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool IsAscii(QStringView text)
+{
+    for (const QChar unit : text) {
+        if (unit.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Feed GUIDs are addresses, nearly always plain ASCII: those skip the UTF-8 coder, whose
+// result for them is the same.
+QString Decode(QByteArrayView token)
+{
+    return IsAscii(token) ? QString::fromLatin1(token) : Utility::DecodeUTF8(token.toByteArray());
+}
+
+void AppendEncoded(QByteArray* bytes, QString entry)
+{
+    if (entry.contains(Separator))
+        entry.replace(Pipe, PipeEscape);
+    if (IsAscii(entry))
+        *bytes += entry.toLatin1();
+    else
+        *bytes += Utility::EncodeUTF8(entry);
+    *bytes += '|';
+}
+
+enum class HeaderKind { NotHeader, Usable, Unusable };
+
+// "#" and a decimal number with an optional sign; what follows the digits is ignored.
+HeaderKind ReadHeader(QStringView token, int* capacity)
+{
+    if (token.isEmpty() || token[0] != HeaderMark)
+        return HeaderKind::NotHeader;
+    qsizetype at = 1;
+    bool negative = false;
+    if (at < token.size() && (token[at] == u'-' || token[at] == u'+'))
+        negative = token[at++] == u'-';
+    const qsizetype digits = at;
+    qint64 value = 0;
+    bool tooLarge = false;
+    for (; at < token.size() && token[at] >= u'0' && token[at] <= u'9'; ++at) {
+        value = value * 10 + (token[at].unicode() - u'0');
+        if (value > std::numeric_limits<int>::max()) {
+            tooLarge = true;
+            value = std::numeric_limits<int>::max();
+        }
+    }
+    if (at == digits)
+        return HeaderKind::NotHeader;
+    if (negative || tooLarge)
+        return HeaderKind::Unusable;
+    *capacity = int(value);
+    return HeaderKind::Usable;
+}
+}
+
+GUIDCacheFile::Content GUIDCacheFile::Parse(const QByteArray& bytes)
+{
+    Content content;
+    bool first = true;
+    const QByteArrayView view(bytes);
+    qsizetype start = bytes.startsWith(ByteOrderMark) ? ByteOrderMark.size() : 0;
+    while (start <= view.size()) {
+        qsizetype end = view.indexOf('|', start);
+        if (end < 0)
+            end = view.size();
+        const QByteArrayView token = view.sliced(start, end - start);
+        start = end + 1;
+        if (token.isEmpty())
+            continue;
+        const QString text = Decode(token);
+        if (std::exchange(first, false)) {
+            int capacity = 0;
+            const HeaderKind header = ReadHeader(text, &capacity);
+            if (header == HeaderKind::Usable)
+                content.m_iCapacity = capacity;
+            if (header != HeaderKind::NotHeader)
+                continue;
+        }
+        if (!text.isEmpty())
+            content.m_aEntries.append(Unescape(text));
+    }
+    return content;
+}
+
+QByteArray GUIDCacheFile::FormatRewrite(int capacity, const QStringList& entries)
+{
+    QByteArray bytes = '#' + QByteArray::number(capacity) + "#|";
+    bytes.reserve(bytes.size() + entries.size() * 48);
+    for (const QString& entry : entries)
+        AppendEncoded(&bytes, entry);
+    return bytes;
+}
+
+QByteArray GUIDCacheFile::FormatAppend(const QStringList& entries)
+{
+    QByteArray bytes;
+    bytes.reserve(entries.size() * 48);
+    for (const QString& entry : entries)
+        AppendEncoded(&bytes, entry);
+    return bytes;
+}
+
+QByteArray GUIDCacheFile::Read(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+bool GUIDCacheFile::Rewrite(const QString& path, const QByteArray& text)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    const QString temporary = path + QStringLiteral(".tmp");
+    {
+        QFile file(temporary);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        const QByteArray bytes = ByteOrderMark + text;
+        const bool written = file.write(bytes) == bytes.size() && file.flush();
+        file.close();
+        if (!written) {
+            QFile::remove(temporary);
+            return false;
+        }
+    }
+    // rename() replaces the old file in one step; QFile::rename refuses an existing target.
+    // There is no fsync: a killed program leaves the old or the new file, whole either way.
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData())
+        != 0) {
+        QFile::remove(temporary);
+        return false;
+    }
+    return true;
+}
+
+bool GUIDCacheFile::Append(const QString& path, const QByteArray& text)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const qint64 size = file.size();
+    QByteArray bytes;
+    if (size == 0) {
+        bytes = ByteOrderMark;
+    } else if (size > ByteOrderMark.size() || file.peek(size) != ByteOrderMark) {
+        char last = 0;
+        if (!file.seek(size - 1) || !file.getChar(&last))
+            return false;
+        if (last != '|')
+            bytes = QByteArrayLiteral("|");
+    }
+    bytes += text;
+    return file.seek(size) && file.write(bytes) == bytes.size() && file.flush();
+}

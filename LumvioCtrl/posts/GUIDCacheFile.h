@@ -1,0 +1,45 @@
+#pragma once
+
+#include "LumvioCtrlExport.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The text of a post store's GUID cache file: one line of tokens each followed by "|",
+// a rewritten file starting with the header "#<capacity>#|", a "|" inside an entry
+// written as "&pipe;". The file is UTF-8 with a byte order mark.
+//
+// The file may be cut short or damaged: any content reads, and a rewrite replaces the
+// file as a whole so that a write cut short never leaves half a cache behind.
+class LUMVIOCTRL_EXPORT GUIDCacheFile {
+public:
+    struct Content {
+        // The header's capacity; none without a usable header.
+        std::optional<int> m_iCapacity;
+        // The entries in file order, repeats included.
+        QStringList m_aEntries;
+    };
+
+    // The file's bytes, with or without the byte order mark. Tokens are cut at the "|"
+    // bytes before they are decoded, so a damaged character never swallows a separator.
+    // Only the first token can be the header: "#" and a decimal number, the closing "#"
+    // optional. A negative number or one past 32 bits makes no header and no entry.
+    static Content Parse(const QByteArray& bytes);
+    // The UTF-8 text of a rewrite (header and entries) and of an append (entries), without
+    // the byte order mark.
+    static QByteArray FormatRewrite(int capacity, const QStringList& entries);
+    static QByteArray FormatAppend(const QStringList& entries);
+
+    // The file's bytes; empty when it is missing or unreadable.
+    static QByteArray Read(const QString& path);
+    // Writes the mark and the text into a temporary file beside the path and renames it
+    // over the path.
+    static bool Rewrite(const QString& path, const QByteArray& text);
+    // Adds the text at the end (after a mark when the file is new or empty); a file that
+    // does not end with "|" gets one first, so the first new entry is not glued to a token
+    // cut short.
+    static bool Append(const QString& path, const QByteArray& text);
+};

@@ -1,0 +1,111 @@
+// The GUID cache of a post store: the feed GUIDs of its bin or channel seen before, kept
+// in a file so that a refresh recognises new posts after the user deleted the old ones
+// and across restarts.
+#include "posts/GUIDCacheFile.h"
+#include "posts/PostConstants.h"
+#include "posts/PostCtrl.h"
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+void PostCtrl::LoadGUIDCache()
+{
+    StoreLock lock(this);
+    if (m_bGUIDCacheLoaded)
+        return;
+    const QString path = GetGUIDCachePath();
+    const QByteArray bytes = path.isEmpty() ? QByteArray() : GUIDCacheFile::Read(path);
+    GUIDCacheFile::Content content = GUIDCacheFile::Parse(bytes);
+    if (content.m_iCapacity) {
+        const int minimum = m_bBulkChannel ? GUIDCACHE_BULK_CAPACITY : GUIDCACHE_DEFAULT_CAPACITY;
+        m_iGUIDCacheCapacity = std::max(*content.m_iCapacity, minimum);
+    }
+    m_aGUIDCache.reserve(m_aGUIDCache.size() + content.m_aEntries.size());
+    m_mGUIDCacheStates.reserve(m_mGUIDCacheStates.size() + content.m_aEntries.size());
+    for (QString& entry : content.m_aEntries) {
+        auto it = m_mGUIDCacheStates.constFind(entry);
+        if (it != m_mGUIDCacheStates.constEnd())
+            continue;
+        m_mGUIDCacheStates.insert(entry, GUIDCACHE_FROM_FILE);
+        m_aGUIDCache.append(std::move(entry));
+    }
+    m_bGUIDCacheLoaded = 1;
+    const qint64 entries = m_aGUIDCache.size();
+    if (qint64(m_iGUIDCacheCapacity) + GUIDCACHE_HEADROOM < entries)
+        m_iGUIDCacheCapacity = int(std::min<qint64>(entries + GUIDCACHE_HEADROOM, INT_MAX));
+}
+
+int PostCtrl::DoesGUIDExist(const QString& guid, int mark)
+{
+    LoadGUIDCache();
+    if (guid.isEmpty())
+        return 0;
+    StoreLock lock(this);
+    auto known = m_mGUIDCacheStates.find(guid);
+    if (known != m_mGUIDCacheStates.end()) {
+        // An entry still waiting for its first write keeps waiting.
+        if (known.value() != GUIDCACHE_NEW)
+            known.value() = GUIDCACHE_SEEN;
+        return 1;
+    }
+    m_aGUIDCache.append(guid);
+    m_mGUIDCacheStates.insert(guid, mark);
+    if (mark == GUIDCACHE_NEW)
+        m_aGUIDCachePending.append(guid);
+    return 0;
+}
+
+void PostCtrl::UpdateGUIDCache(int append)
+{
+    StoreLock lock(this);
+    if (!m_bGUIDCacheLoaded)
+        return;
+    const QString path = GetGUIDCachePath();
+    if (append) {
+        QStringList pending;
+        for (const QString& entry : std::as_const(m_aGUIDCachePending)) {
+            if (m_mGUIDCacheStates.value(entry, -1) == GUIDCACHE_NEW)
+                pending.append(entry);
+        }
+        if (pending.isEmpty() || path.isEmpty())
+            return;
+        // Written once: a failed append is tried again with the next one.
+        if (!GUIDCacheFile::Append(path, GUIDCacheFile::FormatAppend(pending)))
+            return;
+        for (const QString& entry : std::as_const(pending))
+            m_mGUIDCacheStates[entry] = GUIDCACHE_SEEN;
+        m_aGUIDCachePending.clear();
+        return;
+    }
+
+    // The newest entries read from the file and not seen again are written, up to the
+    // capacity; every other entry is written.
+    std::vector<int> states;
+    states.reserve(size_t(m_aGUIDCache.size()));
+    qint64 fromFile = 0;
+    for (const QString& entry : std::as_const(m_aGUIDCache)) {
+        const int state = m_mGUIDCacheStates.value(entry, GUIDCACHE_SEEN);
+        fromFile += state == GUIDCACHE_FROM_FILE ? 1 : 0;
+        states.push_back(state);
+    }
+    qint64 dropped = std::max<qint64>(0, fromFile - std::max(0, m_iGUIDCacheCapacity));
+    QStringList written;
+    written.reserve(m_aGUIDCache.size());
+    for (qsizetype i = 0; i < m_aGUIDCache.size(); ++i) {
+        if (states[size_t(i)] == GUIDCACHE_FROM_FILE && dropped > 0) {
+            --dropped;
+            continue;
+        }
+        written.append(m_aGUIDCache[i]);
+    }
+    if (path.isEmpty()
+        || !GUIDCacheFile::Rewrite(
+            path, GUIDCacheFile::FormatRewrite(m_iGUIDCacheCapacity, written)))
+        return;
+    for (qsizetype i = 0; i < m_aGUIDCache.size(); ++i) {
+        if (states[size_t(i)] == GUIDCACHE_NEW)
+            m_mGUIDCacheStates[m_aGUIDCache[i]] = GUIDCACHE_SEEN;
+    }
+    m_aGUIDCachePending.clear();
+}

@@ -1,0 +1,5 @@
+#include "posts/SearchCtrl.h"
+
+void SearchCtrl::RegisterIndexer(int, PostCtrl*) { }
+
+void SearchCtrl::UnRegisterIndexer(int) { }

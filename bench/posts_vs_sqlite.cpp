@@ -1,0 +1,483 @@
+// The post stores against SQLite 3 on the work of a large subscription tree: 500 channel
+// stores of 1,000 episodes each (field sizes as store_vs_sqlite), each with its GUID
+// cache file, and the same rows in one SQLite table (WAL, one index on store and postguid).
+//   (a) start-up: every store constructed and registered, LoadDB, LoadResources with the
+//       cache read and rewritten / SQLite reads GUID, status and postguid of every row;
+//   (b) 100,000 "is this post new?", half of them known: DoesGUIDExist with mark 0 / an
+//       indexed SELECT;
+//   (c) 10,000 new posts, 20 per store: InsertMsg and UpdateGUIDCache(1) / INSERT, one
+//       transaction per store.
+// The files are made by a child process first; then each side runs in a child of its
+// own, one run each, and reports its times and its peak resident size.
+//   posts_vs_sqlite [stores] [episodes per store]
+#include "controller/ControllerRelations.h"
+#include "database/RelationIds.h"
+#include "framework/FrameworkConstants.h"
+#include "framework/GlobalResourceCtrl.h"
+#include "framework/LibraryEntry.h"
+#include "framework/ResourceController.h"
+#include "items/PodcastItem.h"
+#include "posts/PostCtrl.h"
+
+#include "BenchSqlite.h"
+#include "BenchSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+using namespace bench;
+
+constexpr int Queries = 100000;
+constexpr int NewPerStore = 20;
+
+struct Settings {
+    int m_nStores = 500;
+    int m_nEpisodes = 1000;
+    QString m_sFolder;
+    QString SqlitePath() const { return m_sFolder + QStringLiteral("/posts.sqlite"); }
+    QString ResultPath(const char* side) const
+    {
+        return m_sFolder + QStringLiteral("/result-") + QString::fromLatin1(side);
+    }
+};
+
+// ---- the rows -------------------------------------------------------------------------------
+
+QString StoreName(int store)
+{
+    return QStringLiteral("C%1").arg(store + 1);
+}
+
+QString EpisodeGUID(int store, int i)
+{
+    return QStringLiteral("PODCAST_%1_%2").arg(store).arg(i);
+}
+
+QString PostGUID(int store, int i)
+{
+    return QStringLiteral("http://www.example.org/%1/?p=%2").arg(store).arg(i);
+}
+
+QString NewPostGUID(int store, int i)
+{
+    return QStringLiteral("http://www.example.org/%1/?new=%2").arg(store).arg(i);
+}
+
+// The 100,000 questions: every second one about a post of the store, the others about
+// posts no store has.
+QString Question(int q, int stores, int episodes, int* store)
+{
+    *store = q % stores;
+    const int n = q / stores;
+    return q % 2 == 0 ? PostGUID(*store, (n * 7) % episodes)
+                      : QStringLiteral("http://www.example.org/%1/?unknown=%2").arg(*store).arg(n);
+}
+
+// One episode with every field a post of store_vs_sqlite has.
+PodcastItem* MakeEpisode(int store, int i, const QString& guid, const QString& postGuid)
+{
+    auto* episode = new PodcastItem(nullptr);
+    const int seed = store * 100003 + i;
+    episode->SetGUID(guid);
+    episode->SetValueInt(FIELD_STATUS, FOCUSABLE_STATUS_UNREAD, 1);
+    const OleDateTime date(2007, 1 + i % 12, 1 + i % 28, i % 24, i % 60, 0);
+    episode->SetValueDate(FIELD_RECEIVEDATE, date, 1);
+    episode->SetValueDate(FIELD_PUBLICATIONDATE, date, 1);
+    episode->SetValueStr(PODCAST_TITLE, Words(seed, 30 + i % 50), 1);
+    episode->SetValueStr(PODCAST_AUTHOR, QStringLiteral("Jane Doe|John Roe"), 1);
+    episode->SetValueStr(PODCAST_CATEGORY, QStringLiteral("Technology|News"), 1);
+    episode->SetValueStr(PODCAST_DESC, Words(seed + 7, 1000 + (seed * 37) % 1000), 1);
+    episode->SetValueStr(
+        PODCAST_SOURCECHANNEL, QStringLiteral("The Example Show %1").arg(store), 1);
+    episode->SetValueStr(
+        PODCAST_LINK, QStringLiteral("http://www.example.org/shows/episode-%1.html").arg(seed), 1);
+    episode->SetValueStr(PODCAST_ENCLOSURE,
+        QStringLiteral("http://media.example.org/audio/episode-%1.mp3").arg(seed), 1);
+    episode->SetValueLong(PODCAST_FILESIZE, 20000000 + i, 1);
+    episode->SetValueStr(PODCAST_FILETYPE, QStringLiteral("audio/mpeg"), 1);
+    if (!postGuid.isEmpty())
+        episode->SetValueStr(PODCAST_POSTGUID, postGuid, 1);
+    episode->SetFullyLoaded(1);
+    return episode;
+}
+
+// ---- SQLite -------------------------------------------------------------------------------
+
+const int Columns[] = { FIELD_GUID, FIELD_STATUS, FIELD_RECEIVEDATE, FIELD_PUBLICATIONDATE,
+    PODCAST_TITLE, PODCAST_AUTHOR, PODCAST_CATEGORY, PODCAST_DESC, PODCAST_SOURCECHANNEL,
+    PODCAST_LINK, PODCAST_ENCLOSURE, PODCAST_FILESIZE, PODCAST_FILETYPE, PODCAST_POSTGUID };
+
+// The row's columns in field order after the store number.
+sqlite3_stmt* PrepareInsert(sqlite3* db)
+{
+    QStringList marks(QStringLiteral("?"));
+    for (size_t i = 0; i < std::size(Columns); ++i)
+        marks.append(QStringLiteral("?"));
+    const QByteArray sql
+        = QStringLiteral("INSERT INTO posts VALUES (%1)").arg(marks.join(u',')).toUtf8();
+    sqlite3_stmt* insert = nullptr;
+    Check(sqlite3_prepare_v2(db, sql.constData(), -1, &insert, nullptr), db, "prepare insert");
+    return insert;
+}
+
+void InsertRow(sqlite3* db, sqlite3_stmt* insert, int store, Focusable* episode)
+{
+    sqlite3_bind_int(insert, 1, store);
+    int column = 2;
+    for (int field : Columns) {
+        const QByteArray text = episode->GetFieldString(field, 1).toUtf8();
+        sqlite3_bind_text(insert, column++, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    Check(sqlite3_step(insert), db, "insert");
+    sqlite3_reset(insert);
+}
+
+// ---- the child processes ----------------------------------------------------------------------
+
+double Seconds(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// The parent of the stores: their folder, and nothing it does with their reports.
+class Subscriptions : public ResourceController {
+public:
+    explicit Subscriptions(const QString& folder)
+    {
+        SetResourceControllerID(RCID_SUBSCRIPTIONS);
+        SetRunningPath(folder);
+        SetLoaded(1);
+    }
+};
+
+struct Tree {
+    explicit Tree(const QString& folder)
+    {
+        m_pRegistry = GlobalResourceCtrl::GetGlobalResourceCtrl();
+        RegisterControllerRelations();
+        m_pParent = new Subscriptions(folder);
+        GlobalResourceCtrl::RegisterResourceCtrl(m_pParent);
+    }
+    ~Tree()
+    {
+        for (PostCtrl* store : m_aStores) {
+            GlobalResourceCtrl::DeRegisterResourceCtrl(store);
+            store->Release();
+        }
+        GlobalResourceCtrl::DeRegisterResourceCtrl(m_pParent);
+        m_pParent->Release();
+        m_pRegistry->ClearDBRegisteries();
+        delete m_pRegistry;
+    }
+    // As a channel makes its store when it loads.
+    PostCtrl* AddStore(int store)
+    {
+        auto* posts = new PostCtrl(m_pParent);
+        posts->SetRunningFile(StoreName(store));
+        posts->LoadDB();
+        GlobalResourceCtrl::RegisterResourceCtrl(posts);
+        m_aStores.push_back(posts);
+        return posts;
+    }
+
+    GlobalResourceCtrl* m_pRegistry = nullptr;
+    Subscriptions* m_pParent = nullptr;
+    std::vector<PostCtrl*> m_aStores;
+};
+
+int Insert(PostCtrl* store, QList<Focusable*> records)
+{
+    _struct_RESCTRLNOTIFMSG insert;
+    insert.m_iChangeKind = 1;
+    insert.m_aFocusables = std::move(records);
+    return store->InsertMsg(&insert);
+}
+
+int Generate(const Settings& settings)
+{
+    {
+        Tree tree(settings.m_sFolder);
+        for (int s = 0; s < settings.m_nStores; ++s) {
+            PostCtrl* store = tree.AddStore(s);
+            QList<Focusable*> episodes;
+            for (int i = 0; i < settings.m_nEpisodes; ++i)
+                episodes.append(MakeEpisode(s, i, EpisodeGUID(s, i), PostGUID(s, i)));
+            if (!Insert(store, episodes))
+                return 1;
+            for (int i = 0; i < settings.m_nEpisodes; ++i)
+                store->DoesGUIDExist(PostGUID(s, i), 2);
+            store->UpdateGUIDCache(0);
+            // One store at a time in memory.
+            GlobalResourceCtrl::DeRegisterResourceCtrl(store);
+            store->Release();
+            tree.m_aStores.clear();
+        }
+    }
+
+    sqlite3* db = OpenSqlite(settings.SqlitePath());
+    QStringList columns(QStringLiteral("store INTEGER"));
+    for (int field : Columns)
+        columns.append(QStringLiteral("f%1 TEXT").arg(field));
+    Exec(
+        db, QStringLiteral("CREATE TABLE posts (%1)").arg(columns.join(u',')).toUtf8().constData());
+    Exec(db,
+        QStringLiteral("CREATE INDEX posts_postguid ON posts (store, f%1)")
+            .arg(PODCAST_POSTGUID)
+            .toUtf8()
+            .constData());
+    sqlite3_stmt* insert = PrepareInsert(db);
+    for (int s = 0; s < settings.m_nStores; ++s) {
+        Exec(db, "BEGIN");
+        for (int i = 0; i < settings.m_nEpisodes; ++i) {
+            std::unique_ptr<PodcastItem> episode(
+                MakeEpisode(s, i, EpisodeGUID(s, i), PostGUID(s, i)));
+            InsertRow(db, insert, s, episode.get());
+        }
+        Exec(db, "COMMIT");
+    }
+    sqlite3_finalize(insert);
+    Exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    sqlite3_close(db);
+    return 0;
+}
+
+struct Result {
+    double m_dStart = 0;
+    double m_dQuestions = 0;
+    double m_dInserts = 0;
+    long long m_nPeak = 0;
+    long long m_nCount = 0;
+};
+
+void WriteResult(const QString& path, const Result& result)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    file.write(QByteArray::number(result.m_dStart, 'g', 9) + ' '
+        + QByteArray::number(result.m_dQuestions, 'g', 9) + ' '
+        + QByteArray::number(result.m_dInserts, 'g', 9) + ' ' + QByteArray::number(result.m_nPeak)
+        + ' ' + QByteArray::number(result.m_nCount));
+}
+
+bool ReadResult(const QString& path, Result* result)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> parts = file.readAll().split(' ');
+    if (parts.size() != 5)
+        return false;
+    *result = { parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble(),
+        parts[3].toLongLong(), parts[4].toLongLong() };
+    return true;
+}
+
+int RunOurs(const Settings& settings)
+{
+    Result result;
+    Tree tree(settings.m_sFolder);
+    QElapsedTimer timer;
+    timer.start();
+    for (int s = 0; s < settings.m_nStores; ++s)
+        tree.AddStore(s)->LoadResources(QString());
+    result.m_dStart = Seconds(timer);
+    for (PostCtrl* store : tree.m_aStores)
+        result.m_nCount += store->GetTotalPostCount();
+
+    std::vector<QString> questions;
+    std::vector<int> stores;
+    questions.reserve(Queries);
+    stores.reserve(Queries);
+    for (int q = 0; q < Queries; ++q) {
+        int store = 0;
+        questions.push_back(Question(q, settings.m_nStores, settings.m_nEpisodes, &store));
+        stores.push_back(store);
+    }
+    int known = 0;
+    timer.start();
+    for (int q = 0; q < Queries; ++q)
+        known += tree.m_aStores[size_t(stores[size_t(q)])]->DoesGUIDExist(questions[size_t(q)], 0);
+    result.m_dQuestions = Seconds(timer);
+    if (known != Queries / 2)
+        std::fprintf(stderr, "ours: %d of %d questions known\n", known, Queries);
+
+    for (int s = 0; s < settings.m_nStores; ++s) {
+        // A refresh's new posts: the feed's GUID becomes the postguid and the record gets
+        // a GUID of its own.
+        QList<Focusable*> posts;
+        for (int i = 0; i < NewPerStore; ++i)
+            posts.append(MakeEpisode(s, settings.m_nEpisodes + i, NewPostGUID(s, i), QString()));
+        PostCtrl* store = tree.m_aStores[size_t(s)];
+        timer.start();
+        for (Focusable* post : std::as_const(posts))
+            store->DoesGUIDExist(post->GetGUID(), 0);
+        Insert(store, posts);
+        store->UpdateGUIDCache(1);
+        result.m_dInserts += Seconds(timer);
+    }
+    result.m_nPeak = PeakResidentBytes();
+    WriteResult(settings.ResultPath("ours"), result);
+    return 0;
+}
+
+int RunSqlite(const Settings& settings)
+{
+    Result result;
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3* db = OpenSqlite(settings.SqlitePath());
+    sqlite3_stmt* select = nullptr;
+    const QByteArray all = QStringLiteral("SELECT store, f%1, f%2, f%3 FROM posts")
+                               .arg(FIELD_GUID)
+                               .arg(FIELD_STATUS)
+                               .arg(PODCAST_POSTGUID)
+                               .toUtf8();
+    Check(sqlite3_prepare_v2(db, all.constData(), -1, &select, nullptr), db, "prepare select");
+    long long bytes = 0;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        ++result.m_nCount;
+        for (int column = 1; column < 4; ++column) {
+            sqlite3_column_text(select, column);
+            bytes += sqlite3_column_bytes(select, column);
+        }
+    }
+    sqlite3_finalize(select);
+    result.m_dStart = Seconds(timer);
+    if (bytes == 0)
+        std::fprintf(stderr, "sqlite: nothing read\n");
+
+    std::vector<QByteArray> questions;
+    std::vector<int> stores;
+    questions.reserve(Queries);
+    stores.reserve(Queries);
+    for (int q = 0; q < Queries; ++q) {
+        int store = 0;
+        questions.push_back(Question(q, settings.m_nStores, settings.m_nEpisodes, &store).toUtf8());
+        stores.push_back(store);
+    }
+    sqlite3_stmt* exists = nullptr;
+    const QByteArray one = QStringLiteral("SELECT 1 FROM posts WHERE store=?1 AND f%1=?2 LIMIT 1")
+                               .arg(PODCAST_POSTGUID)
+                               .toUtf8();
+    Check(sqlite3_prepare_v2(db, one.constData(), -1, &exists, nullptr), db, "prepare exists");
+    int known = 0;
+    timer.start();
+    for (int q = 0; q < Queries; ++q) {
+        const QByteArray& guid = questions[size_t(q)];
+        sqlite3_bind_int(exists, 1, stores[size_t(q)]);
+        sqlite3_bind_text(exists, 2, guid.constData(), int(guid.size()), SQLITE_STATIC);
+        known += sqlite3_step(exists) == SQLITE_ROW ? 1 : 0;
+        sqlite3_reset(exists);
+    }
+    result.m_dQuestions = Seconds(timer);
+    sqlite3_finalize(exists);
+    if (known != Queries / 2)
+        std::fprintf(stderr, "sqlite: %d of %d questions known\n", known, Queries);
+
+    // The new rows are made as the other side makes them.
+    GlobalResourceCtrl* registry = GlobalResourceCtrl::GetGlobalResourceCtrl();
+    RegisterControllerRelations();
+    sqlite3_stmt* insert = PrepareInsert(db);
+    for (int s = 0; s < settings.m_nStores; ++s) {
+        std::vector<std::unique_ptr<PodcastItem>> posts;
+        for (int i = 0; i < NewPerStore; ++i) {
+            posts.emplace_back(MakeEpisode(s, settings.m_nEpisodes + i,
+                QStringLiteral("PODCAST_%1_new_%2").arg(s).arg(i), NewPostGUID(s, i)));
+        }
+        timer.start();
+        Exec(db, "BEGIN");
+        for (const auto& post : posts)
+            InsertRow(db, insert, s, post.get());
+        Exec(db, "COMMIT");
+        result.m_dInserts += Seconds(timer);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    delete registry;
+    result.m_nPeak = PeakResidentBytes();
+    WriteResult(settings.ResultPath("sqlite"), result);
+    return 0;
+}
+
+// Runs the side in a child process of its own; false when it failed.
+template <class Side> bool InChild(Side side, const Settings& settings)
+{
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int code = side(settings);
+        std::fflush(stdout);
+        _exit(code);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)
+        && WEXITSTATUS(status) == 0;
+}
+
+double Ratio(double ours, double peer)
+{
+    return peer > 0 ? ours / peer : 0.0;
+}
+}
+
+int main(int argc, char** argv)
+{
+    Settings settings;
+    if (argc > 1)
+        settings.m_nStores = std::atoi(argv[1]);
+    if (argc > 2)
+        settings.m_nEpisodes = std::atoi(argv[2]);
+    if (settings.m_nStores <= 0 || settings.m_nEpisodes <= 0 || !IsLibraryAttached())
+        return 1;
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    settings.m_sFolder = dir.path();
+    QDir(dir.path()).mkpath(QStringLiteral("Indeces"));
+
+    std::printf("%d stores x %d episodes, %d questions, %d new posts per store\n",
+        settings.m_nStores, settings.m_nEpisodes, Queries, NewPerStore);
+    if (!InChild(Generate, settings)) {
+        std::fprintf(stderr, "making the files failed\n");
+        return 1;
+    }
+    Result ours;
+    Result peer;
+    if (!InChild(RunOurs, settings) || !ReadResult(settings.ResultPath("ours"), &ours)
+        || !InChild(RunSqlite, settings) || !ReadResult(settings.ResultPath("sqlite"), &peer)) {
+        std::fprintf(stderr, "a side failed\n");
+        return 1;
+    }
+    const struct {
+        const char* m_szPhase;
+        double m_dOurs;
+        double m_dPeer;
+    } phases[] = {
+        { "start-up", ours.m_dStart, peer.m_dStart },
+        { "is it new", ours.m_dQuestions, peer.m_dQuestions },
+        { "insert", ours.m_dInserts, peer.m_dInserts },
+    };
+    std::printf("records loaded: ours %lld, sqlite %lld\n", ours.m_nCount, peer.m_nCount);
+    for (const auto& phase : phases)
+        std::printf(
+            "%s: ours %.3f s, sqlite %.3f s\n", phase.m_szPhase, phase.m_dOurs, phase.m_dPeer);
+    std::printf("peak resident size: ours %.1f MB, sqlite %.1f MB\n",
+        double(ours.m_nPeak) / (1024 * 1024), double(peer.m_nPeak) / (1024 * 1024));
+    for (const auto& phase : phases)
+        std::printf("ratio: %s %.2f\n", phase.m_szPhase, Ratio(phase.m_dOurs, phase.m_dPeer));
+    return ours.m_nCount == peer.m_nCount ? 0 : 1;
+}

@@ -1,0 +1,261 @@
+#include "PostsTestSupport.h"
+
+#include "posts/GUIDCacheFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+const QByteArray Mark("\xEF\xBB\xBF", 3);
+
+struct ParseCase {
+    const char* m_szName;
+    QByteArray m_aBytes;
+    int m_iCapacity;
+    QStringList m_aEntries;
+};
+
+std::ostream& operator<<(std::ostream& out, const ParseCase& c)
+{
+    return out << c.m_szName;
+}
+
+class GUIDCacheParse : public ::testing::TestWithParam<ParseCase> { };
+
+// -1: the file has no usable header.
+const ParseCase ParseCases[] = {
+    { "Written", Mark + "#100#|a|b&pipe;c|", 100, { "a", "b|c" } },
+    { "NoMark", "#40#|a|b|", 40, { "a", "b" } },
+    { "HeaderWithoutClosingMark", "#12|x|", 12, { "x" } },
+    { "RepeatsKept", "#100#|a|a|b|", 100, { "a", "a", "b" } },
+    { "CutInsideAnEntry", Mark + "#100#|abc|de", 100, { "abc", "de" } },
+    { "CutInsideTheHeader", Mark + "#10", 10, {} },
+    { "NegativeHeader", "#-5#|a|", -1, { "a" } },
+    { "HeaderPast32Bits", "#99999999999#|a|", -1, { "a" } },
+    { "HashWithoutNumberIsAnEntry", "#abc|x|", -1, { "#abc", "x" } },
+    { "OnlyTheFirstTokenIsAHeader", "a|#7#|", -1, { "a", "#7#" } },
+    { "EmptyTokensSkipped", "||#5#||a|||", 5, { "a" } },
+    { "OnlyTheMark", Mark, -1, {} },
+    { "Empty", "", -1, {} },
+    { "NulBytes", QByteArray(5, '\0') + "|a|", -1, { QString(5, QChar(0)), "a" } },
+    // A character cut short before a separator does not swallow the separator.
+    { "CutCharacterBeforeSeparator", "#100#|ab\xE2\x82|cd|", 100, { "ab\u2080", "cd" } },
+    { "Unicode", Mark + "#100#|\xD0\xBA\xD0\xBE\xD1\x82|", 100, { QString::fromUtf8("кот") } },
+};
+
+TEST_P(GUIDCacheParse, ReadsEveryFile)
+{
+    const ParseCase& c = GetParam();
+    const GUIDCacheFile::Content content = GUIDCacheFile::Parse(c.m_aBytes);
+    EXPECT_EQ(content.m_iCapacity.value_or(-1), c.m_iCapacity);
+    EXPECT_EQ(content.m_aEntries, c.m_aEntries);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GUIDCacheParse, ::testing::ValuesIn(ParseCases),
+    [](const ::testing::TestParamInfo<ParseCase>& info) {
+        return std::string(info.param.m_szName);
+    });
+}
+
+using GUIDCache = PostsTest;
+
+TEST_F(GUIDCache, Rewrite_WritesTheFileByteForByte)
+{
+    ChannelItem* channel = MakeChannel(20);
+    PostCtrl* store = channel->GetPostCtrl(0);
+    EXPECT_EQ(store->DoesGUIDExist(QStringLiteral("a"), 0), 0);
+    EXPECT_EQ(store->DoesGUIDExist(QStringLiteral("b|c"), 0), 0);
+    EXPECT_EQ(store->DoesGUIDExist(QStringLiteral("a"), 0), 1);
+    EXPECT_EQ(store->DoesGUIDExist(QString::fromUtf8("кот|x"), 0), 0);
+    store->UpdateGUIDCache(0);
+    const QString path = m_dir.filePath(QStringLiteral("Indeces/C20.gm"));
+    EXPECT_EQ(store->GetGUIDCachePath(), path);
+    EXPECT_EQ(FileBytes(path), Mark + "#100#|a|b&pipe;c|\xD0\xBA\xD0\xBE\xD1\x82&pipe;x|");
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".tmp")));
+}
+
+TEST_F(GUIDCache, EmptyGUID_IsNeverEnteredNorKnown)
+{
+    PostCtrl* store = MakeChannel(20)->GetPostCtrl(0);
+    EXPECT_EQ(store->DoesGUIDExist(QString(), 0), 0);
+    EXPECT_EQ(store->DoesGUIDExist(QString(), 2), 0);
+    EXPECT_TRUE(store->m_aGUIDCache.isEmpty());
+    EXPECT_TRUE(store->m_mGUIDCacheStates.isEmpty());
+}
+
+TEST_F(GUIDCache, Read_CapacityRules)
+{
+    struct Case {
+        const char* m_szName;
+        QByteArray m_aFile;
+        int m_iTreeType;
+        int m_iCapacityBefore;
+        int m_iCapacityAfter;
+    };
+    QByteArray entries300 = "#100#|";
+    for (int i = 0; i < 300; ++i)
+        entries300 += "g" + QByteArray::number(i) + "|";
+    const Case cases[] = {
+        { "raised to the channel minimum", "#40#|a|b|", TREETYPE_CHANNEL, 100, 100 },
+        { "raised to the bulk minimum", "#40#|a|b|", TREETYPE_BULK_CHANNEL, 100, 500 },
+        { "a larger header stays", "#250#|a|", TREETYPE_CHANNEL, 100, 250 },
+        { "no closing mark", "#12|x|", TREETYPE_CHANNEL, 100, 100 },
+        { "room above the entries", entries300, TREETYPE_CHANNEL, 100, 400 },
+        { "negative header is no header", "#-5#|a|", TREETYPE_CHANNEL, 250, 250 },
+        { "header past 32 bits is no header", "#99999999999#|a|", TREETYPE_CHANNEL, 250, 250 },
+        { "no file", QByteArray(), TREETYPE_CHANNEL, 100, 100 },
+    };
+    int id = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_szName);
+        ChannelItem* channel = MakeChannel(++id, c.m_iTreeType);
+        PostCtrl* store = channel->GetPostCtrl(0);
+        if (!c.m_aFile.isNull()) {
+            QDir().mkpath(m_dir.filePath(QStringLiteral("Indeces")));
+            WriteFile(store->GetGUIDCachePath(), c.m_aFile);
+        }
+        store->m_iGUIDCacheCapacity = c.m_iCapacityBefore;
+        store->LoadResources(QString());
+        store->DoesGUIDExist(QStringLiteral("probe"), 0);
+        EXPECT_EQ(store->m_iGUIDCacheCapacity, c.m_iCapacityAfter);
+    }
+}
+
+TEST_F(GUIDCache, Read_EntriesFromTheFileAreKnownOnceEach)
+{
+    ChannelItem* channel = MakeChannel(20);
+    PostCtrl* store = channel->GetPostCtrl(0);
+    QDir().mkpath(m_dir.filePath(QStringLiteral("Indeces")));
+    WriteFile(store->GetGUIDCachePath(), Mark + "#100#|a|b&pipe;c|a|x&amp;pipe;y|");
+    EXPECT_EQ(store->DoesGUIDExist(QStringLiteral("b|c"), 0), 1);
+    EXPECT_EQ(store->DoesGUIDExist(QStringLiteral("zz"), 0), 0);
+    EXPECT_EQ(store->m_aGUIDCache, QStringList({ "a", "b|c", "x&amp;pipe;y", "zz" }));
+    EXPECT_EQ(store->m_mGUIDCacheStates.value(QStringLiteral("a")), 3);
+    EXPECT_EQ(store->m_mGUIDCacheStates.value(QStringLiteral("b|c")), 1);
+    EXPECT_EQ(store->m_mGUIDCacheStates.value(QStringLiteral("zz")), 0);
+}
+
+TEST_F(GUIDCache, GUIDHoldingPipeOrItsEscape_SurvivesWriteAndRead)
+{
+    ChannelItem* channel = MakeChannel(20);
+    {
+        PostCtrl* store = channel->GetPostCtrl(0);
+        store->DoesGUIDExist(QStringLiteral("http://x/a.mp3|123|audio/mpeg"), 0);
+        store->DoesGUIDExist(QStringLiteral("odd&pipe;guid"), 0);
+        store->UpdateGUIDCache(0);
+    }
+    ChannelItem* again = MakeChannel(21);
+    PostCtrl* reader = again->GetPostCtrl(0);
+    QFile::copy(channel->GetPostCtrl(0)->GetGUIDCachePath(), reader->GetGUIDCachePath());
+    EXPECT_EQ(reader->DoesGUIDExist(QStringLiteral("http://x/a.mp3|123|audio/mpeg"), 0), 1);
+    // The escape itself cannot be told from an escaped "|": it reads back as one.
+    EXPECT_EQ(reader->DoesGUIDExist(QStringLiteral("odd|guid"), 0), 1);
+}
+
+TEST_F(GUIDCache, Rewrite_KeepsTheNewestUnseenEntriesUpToTheCapacity)
+{
+    PostCtrl* store = MakeChannel(20)->GetPostCtrl(0);
+    QByteArray file = Mark + "#100#|";
+    for (int i = 0; i < 150; ++i)
+        file += "old" + QByteArray::number(i) + "|";
+    QDir().mkpath(m_dir.filePath(QStringLiteral("Indeces")));
+    WriteFile(store->GetGUIDCachePath(), file);
+    EXPECT_EQ(store->DoesGUIDExist(QStringLiteral("old3"), 0), 1);
+    EXPECT_EQ(store->DoesGUIDExist(QStringLiteral("new"), 0), 0);
+    store->UpdateGUIDCache(0);
+
+    // 150 read, one seen again: of the 149 unseen, the newest 100 stay. The seen and the
+    // new entry are always written.
+    QByteArray expected = Mark + "#100#|old3|";
+    for (int i = 50; i < 150; ++i)
+        expected += "old" + QByteArray::number(i) + "|";
+    expected += "new|";
+    EXPECT_EQ(FileBytes(store->GetGUIDCachePath()), expected);
+    EXPECT_EQ(store->m_mGUIDCacheStates.value(QStringLiteral("new")), 1)
+        << "written once, so no append writes it again";
+    EXPECT_EQ(store->m_mGUIDCacheStates.value(QStringLiteral("old0")), 3)
+        << "left out of the file, kept in memory";
+}
+
+TEST_F(GUIDCache, Append_WritesEachNewEntryOnce)
+{
+    PostCtrl* store = MakeChannel(20)->GetPostCtrl(0);
+    store->DoesGUIDExist(QStringLiteral("x"), 0);
+    store->DoesGUIDExist(QStringLiteral("x"), 0);
+    store->DoesGUIDExist(QStringLiteral("own"), 2);
+    store->UpdateGUIDCache(1);
+    store->UpdateGUIDCache(1);
+    store->DoesGUIDExist(QStringLiteral("y"), 0);
+    store->UpdateGUIDCache(1);
+    EXPECT_EQ(FileBytes(store->GetGUIDCachePath()), Mark + "x|y|");
+}
+
+TEST_F(GUIDCache, Append_ToAFileCutShort_StartsWithASeparator)
+{
+    PostCtrl* store = MakeChannel(20)->GetPostCtrl(0);
+    QDir().mkpath(m_dir.filePath(QStringLiteral("Indeces")));
+    WriteFile(store->GetGUIDCachePath(), Mark + "#100#|abc|de");
+    EXPECT_EQ(store->DoesGUIDExist(QStringLiteral("de"), 0), 1);
+    store->DoesGUIDExist(QStringLiteral("x"), 0);
+    store->UpdateGUIDCache(1);
+    EXPECT_EQ(FileBytes(store->GetGUIDCachePath()), Mark + "#100#|abc|de|x|");
+    const GUIDCacheFile::Content content
+        = GUIDCacheFile::Parse(FileBytes(store->GetGUIDCachePath()));
+    EXPECT_EQ(content.m_aEntries, QStringList({ "abc", "de", "x" }));
+}
+
+TEST_F(GUIDCache, DamagedFiles_ReadAndAreReplacedWhole)
+{
+    const QByteArray damaged[] = { QByteArray(4096, '\0'), Mark + "#99999999999#",
+        QByteArray("\xFF\xFE\xF8\x80|\xC0", 6), QByteArray(2000, '|'), Mark.left(2) };
+    int id = 20;
+    for (const QByteArray& bytes : damaged) {
+        PostCtrl* store = MakeChannel(++id)->GetPostCtrl(0);
+        QDir().mkpath(m_dir.filePath(QStringLiteral("Indeces")));
+        WriteFile(store->GetGUIDCachePath(), bytes);
+        EXPECT_EQ(store->DoesGUIDExist(QStringLiteral("fresh"), 0), 0);
+        store->UpdateGUIDCache(0);
+        const GUIDCacheFile::Content content
+            = GUIDCacheFile::Parse(FileBytes(store->GetGUIDCachePath()));
+        EXPECT_EQ(content.m_iCapacity.value_or(-1), store->m_iGUIDCacheCapacity);
+        EXPECT_TRUE(content.m_aEntries.contains(QStringLiteral("fresh")));
+    }
+}
+
+TEST_F(GUIDCache, FailedRewrite_LeavesTheOldFile)
+{
+    PostCtrl* store = MakeChannel(20)->GetPostCtrl(0);
+    QDir().mkpath(m_dir.filePath(QStringLiteral("Indeces")));
+    WriteFile(store->GetGUIDCachePath(), Mark + "#100#|kept|");
+    // A folder where the temporary file would go makes the write fail.
+    QDir().mkpath(store->GetGUIDCachePath() + QStringLiteral(".tmp"));
+    store->DoesGUIDExist(QStringLiteral("new"), 0);
+    store->UpdateGUIDCache(0);
+    EXPECT_EQ(FileBytes(store->GetGUIDCachePath()), Mark + "#100#|kept|");
+    EXPECT_EQ(store->m_mGUIDCacheStates.value(QStringLiteral("new")), 0)
+        << "still waiting for a write";
+    store->UpdateGUIDCache(1);
+    EXPECT_EQ(FileBytes(store->GetGUIDCachePath()), Mark + "#100#|kept|new|");
+}
+
+TEST_F(GUIDCache, StoreLoad_EntersItsPostsAndRewrites)
+{
+    ChannelItem* channel = MakeChannel(20);
+    PostCtrl* store = channel->GetPostCtrl(0);
+    Insert(store,
+        { NewEpisode(QStringLiteral("a"), 2, QStringLiteral("feed-a")),
+            NewEpisode(QStringLiteral("b"), 2, QStringLiteral("http://x/b.mp3|1|audio/mpeg")) });
+    QDir().mkpath(m_dir.filePath(QStringLiteral("Indeces")));
+    WriteFile(store->GetGUIDCachePath(), Mark + "#100#|deleted-long-ago|");
+    Drop(channel);
+    ForgetStoreFiles();
+
+    ChannelItem* reopened = MakeChannel(20);
+    PostCtrl* loaded = reopened->GetPostCtrl(0);
+    loaded->LoadResources(QString());
+    EXPECT_EQ(FileBytes(loaded->GetGUIDCachePath()),
+        Mark + "#100#|deleted-long-ago|feed-a|http://x/b.mp3&pipe;1&pipe;audio/mpeg|");
+    EXPECT_EQ(loaded->m_mGUIDCacheStates.value(QStringLiteral("feed-a")), 2);
+    EXPECT_EQ(loaded->DoesGUIDExist(QStringLiteral("deleted-long-ago"), 0), 1)
+        << "a post the user deleted is not new again";
+}
