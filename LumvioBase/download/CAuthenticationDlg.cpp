@@ -1,11 +1,11 @@
 #include "download/CAuthenticationDlg.h"
 
 #include "download/DownloadCtrlConstants.h"
+#include "platform/DialogUnits.h"
 #include "platform/GuiThread.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
@@ -15,27 +15,6 @@ namespace {
 
 QMutex g_AnswererLock;
 CAuthenticationDlg::Answerer g_fnAnswerer;
-
-// Dialog units of the template, turned into pixels by the dialog's font as the
-// platform's dialog templates are.
-class DialogUnits {
-public:
-    explicit DialogUnits(const QFont& font)
-    {
-        const QFontMetrics metrics(font);
-        const int width = metrics.horizontalAdvance(
-            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-        m_nBaseX = (width / 26 + 1) / 2;
-        m_nBaseY = metrics.height();
-    }
-    QRect Rect(int x, int y, int cx, int cy) const { return QRect(X(x), Y(y), X(cx), Y(cy)); }
-    int X(int units) const { return units * m_nBaseX / 4; }
-    int Y(int units) const { return units * m_nBaseY / 8; }
-
-private:
-    int m_nBaseX;
-    int m_nBaseY;
-};
 
 QLabel* AddStatic(QWidget* parent, const QString& text, const QRect& rect)
 {
