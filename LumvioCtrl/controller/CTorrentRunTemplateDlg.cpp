@@ -7,58 +7,31 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-
-namespace {
-
-QLabel* AddStatic(QWidget* parent, const QString& text, const QRect& rect)
-{
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(rect);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
-
-} // namespace
 
 CTorrentRunTemplateDlg::CTorrentRunTemplateDlg(QWidget* parent)
-    : QDialog(parent,
-        Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-            | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, DialogUnits::FixedDialogFrame())
 {
     const DialogUnits units(font());
-    setObjectName(QString::number(IDD));
-    setWindowTitle(QStringLiteral("Torrent Client Run Template"));
-    setModal(true);
-    setFixedSize(units.X(289), units.Y(123));
+    units.SetUpDialog(this, IDD, QStringLiteral("Torrent Client Run Template"), 289, 123);
 
     // Created in the template's tab order.
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QString::number(IDOK));
-    ok->setGeometry(units.Rect(232, 102, 50, 14));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &CTorrentRunTemplateDlg::accept);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QString::number(IDCANCEL));
-    cancel->setGeometry(units.Rect(177, 102, 50, 14));
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    AddStatic(this, QStringLiteral("Run Template :"), units.Rect(15, 51, 50, 8));
+    units.AddButton(this, IDOK, QStringLiteral("OK"), { 232, 102, 50, 14 });
+    units.AddButton(this, IDCANCEL, QStringLiteral("Cancel"), { 177, 102, 50, 14 });
+    units.AddStatic(this, QStringLiteral("Run Template :"), { 15, 51, 50, 8 });
     m_pRunTemplate = new QLineEdit(this);
     m_pRunTemplate->setObjectName(QString::number(IDC_RUN_TEMPLATE));
     m_pRunTemplate->setGeometry(units.Rect(20, 64, 254, 13));
-    AddStatic(this,
+    units.AddStatic(this,
         QStringLiteral("( %f : torrent full file path/url , %n torrent file name, %t torrentted "
                        "file name )"),
-        units.Rect(21, 81, 254, 8));
-    QLabel* intro = AddStatic(this,
+        { 21, 81, 254, 8 });
+    QLabel* intro = units.AddStatic(this,
         QStringLiteral("In order to direct torrent files to installed torrent client on your "
                        "computer, Lumvio has to know how to call that client. Define that call "
                        "below."),
-        units.Rect(14, 17, 261, 20));
+        { 14, 17, 261, 20 });
     intro->setWordWrap(true);
+    intro->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 int CTorrentRunTemplateDlg::AskForRunTemplate(QString* runTemplate)
