@@ -1,75 +1,42 @@
 #include "download/CAuthenticationDlg.h"
 
 #include "download/DownloadCtrlConstants.h"
+#include "platform/DialogUnits.h"
 #include "platform/GuiThread.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
-#include <QPushButton>
 
 namespace {
 
 QMutex g_AnswererLock;
 CAuthenticationDlg::Answerer g_fnAnswerer;
 
-// Dialog units of the template, turned into pixels by the dialog's font as the
-// platform's dialog templates are.
-class DialogUnits {
-public:
-    explicit DialogUnits(const QFont& font)
-    {
-        const QFontMetrics metrics(font);
-        const int width = metrics.horizontalAdvance(
-            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-        m_nBaseX = (width / 26 + 1) / 2;
-        m_nBaseY = metrics.height();
-    }
-    QRect Rect(int x, int y, int cx, int cy) const { return QRect(X(x), Y(y), X(cx), Y(cy)); }
-    int X(int units) const { return units * m_nBaseX / 4; }
-    int Y(int units) const { return units * m_nBaseY / 8; }
-
-private:
-    int m_nBaseX;
-    int m_nBaseY;
-};
-
-QLabel* AddStatic(QWidget* parent, const QString& text, const QRect& rect)
-{
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(rect);
-    return label;
-}
-
 } // namespace
 
 CAuthenticationDlg::CAuthenticationDlg(QWidget* parent)
-    : QDialog(parent,
-        Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-            | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, DialogUnits::FixedDialogFrame())
 {
     const DialogUnits units(font());
-    setObjectName(QString::number(IDD_AUTHENTICATION));
-    setWindowTitle(QStringLiteral("Authentication Required"));
-    setModal(true);
-    setFixedSize(units.X(269), units.Y(135));
+    units.SetUpDialog(
+        this, IDD_AUTHENTICATION, QStringLiteral("Authentication Required"), 269, 135);
 
-    QLabel* intro = AddStatic(this,
+    QLabel* intro = units.AddStatic(this,
         QStringLiteral("Following connection point needs authentication to be connected. Please "
                        "enter correct login and password information to connect. Otherwise "
                        "cancel the process"),
-        units.Rect(16, 13, 239, 26));
+        { 16, 13, 239, 26 });
     intro->setWordWrap(true);
     intro->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    AddStatic(this, QStringLiteral("Connection Point :"), units.Rect(16, 45, 60, 8));
-    m_pConnectionPoint = AddStatic(this, QString(), units.Rect(19, 58, 232, 8));
+    units.AddStatic(this, QStringLiteral("Connection Point :"), { 16, 45, 60, 8 });
+    m_pConnectionPoint = units.AddStatic(this, QString(), { 19, 58, 232, 8 });
     m_pConnectionPoint->setObjectName(QString::number(IDC_AUTH_CONNECTION_POINT));
     m_pConnectionPoint->setTextFormat(Qt::PlainText);
-    AddStatic(this, QStringLiteral("Login"), units.Rect(50, 76, 18, 8));
-    AddStatic(this, QStringLiteral("Password"), units.Rect(50, 95, 32, 8));
+    units.AddStatic(this, QStringLiteral("Login"), { 50, 76, 18, 8 });
+    units.AddStatic(this, QStringLiteral("Password"), { 50, 95, 32, 8 });
 
     m_pLogin = new QLineEdit(this);
     m_pLogin->setObjectName(QString::number(IDC_AUTH_LOGIN));
@@ -79,16 +46,8 @@ CAuthenticationDlg::CAuthenticationDlg(QWidget* parent)
     m_pPassword->setGeometry(units.Rect(87, 92, 130, 13));
     m_pPassword->setEchoMode(QLineEdit::Password);
 
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QString::number(IDCANCEL));
-    cancel->setGeometry(units.Rect(158, 114, 50, 14));
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QString::number(IDOK));
-    ok->setGeometry(units.Rect(212, 114, 50, 14));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &CAuthenticationDlg::accept);
+    units.AddButton(this, IDCANCEL, QStringLiteral("Cancel"), { 158, 114, 50, 14 });
+    units.AddButton(this, IDOK, QStringLiteral("OK"), { 212, 114, 50, 14 });
 }
 
 void CAuthenticationDlg::SetAnswerer(Answerer answerer)
