@@ -156,6 +156,18 @@ HRESULT GpodDevice::Change(const std::function<void()>& apply, const std::functi
     return S_OK;
 }
 
+HRESULT GpodDevice::ChangeText(gchar*& pField, const QString& sText, bool bNoneWhenEmpty)
+{
+    if (QString::fromUtf8(pField) == sText)
+        return S_OK;
+    gchar* pOld = pField;
+    gchar* pNew
+        = sText.isEmpty() && bNoneWhenEmpty ? nullptr : g_strdup(sText.toUtf8().constData());
+    const HRESULT hr = Change([&] { pField = pNew; }, [&] { pField = pOld; });
+    g_free(Succeeded(hr) ? pOld : pNew);
+    return hr;
+}
+
 HRESULT GpodDevice::Flush() const
 {
     const int fd = ::open(QFile::encodeName(m_sMountPoint).constData(), O_RDONLY | O_DIRECTORY);

@@ -44,6 +44,8 @@ public:
     // write fails, undo takes the change back and the failure is returned.
     ITunesConstants::HRESULT Change(
         const std::function<void()>& apply, const std::function<void()>& undo);
+    // Change of one libgpod text field; an empty text is stored as none when bNoneWhenEmpty.
+    ITunesConstants::HRESULT ChangeText(gchar*& pField, const QString& sText, bool bNoneWhenEmpty);
     // Flushes the device's file system.
     ITunesConstants::HRESULT Flush() const;
     // Whether the volume is still among sRoots and still holds its database.

@@ -72,14 +72,7 @@ HRESULT GpodPlaylist::SetName(const QString& sName)
     Itdb_Playlist* pPlaylist = m_pDevice->Playlist(m_nID);
     if (!pPlaylist)
         return ITUNES_E_OBJECTDELETED;
-    if (QString::fromUtf8(pPlaylist->name) == sName)
-        return S_OK;
-    gchar* pOld = pPlaylist->name;
-    gchar* pNew = g_strdup(sName.toUtf8().constData());
-    const HRESULT hr
-        = m_pDevice->Change([&] { pPlaylist->name = pNew; }, [&] { pPlaylist->name = pOld; });
-    g_free(Succeeded(hr) ? pOld : pNew);
-    return hr;
+    return m_pDevice->ChangeText(pPlaylist->name, sName, false);
 }
 
 HRESULT GpodPlaylist::Index(qint32& nIndex)

@@ -38,14 +38,7 @@ HRESULT GpodTrack::WriteText(TextField field, const QString& sText)
     Itdb_Track* pTrack = m_pDevice->Track(m_nTrackID);
     if (!pTrack)
         return ITUNES_E_OBJECTDELETED;
-    if (QString::fromUtf8(pTrack->*field) == sText)
-        return S_OK;
-    gchar* pOld = pTrack->*field;
-    gchar* pNew = sText.isEmpty() ? nullptr : g_strdup(sText.toUtf8().constData());
-    const HRESULT hr
-        = m_pDevice->Change([&] { pTrack->*field = pNew; }, [&] { pTrack->*field = pOld; });
-    g_free(Succeeded(hr) ? pOld : pNew);
-    return hr;
+    return m_pDevice->ChangeText(pTrack->*field, sText, true);
 }
 
 HRESULT GpodTrack::ReadNumber(qint64 (*read)(const Itdb_Track&), qint32& nValue) const

@@ -2,7 +2,10 @@
 
 #include "IITUserPlaylist.h"
 
+#include <functional>
+
 class MemoryITunes;
+struct MemoryPlaylistData;
 
 // A playlist of MemoryITunes's library.
 class MemoryPlaylist final : public IITUserPlaylist,
@@ -25,6 +28,10 @@ public:
         const QString& sPath, std::shared_ptr<IITOperationStatus>& pStatus) override;
 
 private:
+    // Counts the call, takes its scripted result and runs the access on the playlist's data.
+    ITunesConstants::HRESULT Access(const char* pCall,
+        const std::function<ITunesConstants::HRESULT(MemoryPlaylistData&)>& access);
+
     std::shared_ptr<MemoryITunes> m_pApp;
     qint32 m_nID;
 };
