@@ -360,7 +360,8 @@ TEST_F(GpodDevice, AddFile_Mp3_IsCopiedAndListedWithItsTags)
     ASSERT_TRUE(pWritten);
     EXPECT_STREQ(pWritten->filetype, "MPEG audio file");
     EXPECT_EQ(pWritten->size, quint32(QFileInfo(sFile).size()));
-    EXPECT_GT(pWritten->tracklen, 2000);
+    // 2.5 s: to the millisecond when GStreamer measures it, else the tag's whole seconds.
+    EXPECT_NEAR(pWritten->tracklen, 2500, 500);
     EXPECT_EQ(pWritten->samplerate, 44100);
     ASSERT_TRUE(pWritten->ipod_path);
     EXPECT_TRUE(QString::fromUtf8(pWritten->ipod_path).startsWith(":iPod_Control:Music:"));

@@ -97,8 +97,11 @@ void TrackFileInfo::ReadDiscovered(const QString& sPath)
             nYear = gst_date_time_get_year(pDate);
         gst_date_time_unref(pDate);
     }
-    nDurationMs = qint32(qMin<GstClockTime>(
-        gst_discoverer_info_get_duration(pInfo) / GST_MSECOND, std::numeric_limits<qint32>::max()));
+    // Unknown when GStreamer could not tell it in time (a constant-rate MP3 under load).
+    const GstClockTime duration = gst_discoverer_info_get_duration(pInfo);
+    if (GST_CLOCK_TIME_IS_VALID(duration))
+        nDurationMs = qint32(qMin<GstClockTime>(
+            duration / GST_MSECOND, GstClockTime(std::numeric_limits<qint32>::max())));
 
     GList* pAudio = gst_discoverer_info_get_audio_streams(pInfo);
     if (pAudio) {
