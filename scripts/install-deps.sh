@@ -12,6 +12,7 @@ PACKAGES=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libtag1-dev
+  libgpod-dev
   libsodium-dev
   libgtest-dev libgmock-dev
   clang-14 libclang-rt-14-dev
