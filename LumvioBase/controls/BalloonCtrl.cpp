@@ -145,24 +145,26 @@ void BalloonCtrl::Reposition()
     update();
 }
 
-void BalloonCtrl::SetTitleFont(
-    const QString& face, int size, int bold, int italic, int underline, COLORREF colour)
+void BalloonCtrl::ChangeFont(FontCtrl* font, const QString& face, int size, int bold, int italic,
+    int underline, COLORREF colour)
 {
-    m_TitleFont.SetFontInfo(face, size, bold, italic, underline, colour);
+    font->SetFontInfo(face, size, bold, italic, underline, colour);
     m_bFontsPrepared = 0;
     if (m_bCreated)
         PrepareFonts();
     Reposition();
 }
 
+void BalloonCtrl::SetTitleFont(
+    const QString& face, int size, int bold, int italic, int underline, COLORREF colour)
+{
+    ChangeFont(&m_TitleFont, face, size, bold, italic, underline, colour);
+}
+
 void BalloonCtrl::SetContentFont(
     const QString& face, int size, int bold, int italic, int underline, COLORREF colour)
 {
-    m_ContentFont.SetFontInfo(face, size, bold, italic, underline, colour);
-    m_bFontsPrepared = 0;
-    if (m_bCreated)
-        PrepareFonts();
-    Reposition();
+    ChangeFont(&m_ContentFont, face, size, bold, italic, underline, colour);
 }
 
 void BalloonCtrl::SetTitle(const QString& title)

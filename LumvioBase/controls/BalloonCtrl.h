@@ -118,6 +118,8 @@ protected:
 
 private:
     void PrepareFonts();
+    void ChangeFont(FontCtrl* font, const QString& face, int size, int bold, int italic,
+        int underline, COLORREF colour);
     void Reposition();
     void StartTimeout();
     void KillTimeout();

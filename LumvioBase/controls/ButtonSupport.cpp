@@ -22,6 +22,14 @@ void DrawImage(QPainter* dc, const QList<QPixmap>* imageList, int index, QPoint 
     dc->restore();
 }
 
+void DrawStripes(QPainter* dc, const QRect& rect, const QList<COLORREF>& colours)
+{
+    const int right = DrawingTools::Right(rect);
+    for (int i = 0; i < colours.size(); ++i)
+        DrawingTools::DrawLine(
+            dc, QPoint(rect.x(), i), QPoint(right, i), DrawingTools::ColorFromRef(colours[i]));
+}
+
 void DrawFocusFrame(QPainter* dc, const QRect& rect)
 {
     if (!dc || rect.width() < 2 || rect.height() < 2)

@@ -21,6 +21,9 @@ namespace ButtonSupport {
 // smoothing); nothing without a list or for an index outside it.
 LUMVIOBASE_EXPORT void DrawImage(
     QPainter* dc, const QList<QPixmap>* imageList, int index, QPoint at, QSize size);
+// Background stripes: one line of each colour from the rectangle's top row down; rows
+// below the last colour are left alone.
+LUMVIOBASE_EXPORT void DrawStripes(QPainter* dc, const QRect& rect, const QList<COLORREF>& colours);
 // A dotted frame of single logical pixels just inside the rectangle.
 LUMVIOBASE_EXPORT void DrawFocusFrame(QPainter* dc, const QRect& rect);
 // Space and Enter act as a click on the main part.

@@ -90,10 +90,7 @@ int CImageButton::IsSelected(const QRect& rect) const
 void CImageButton::DrawBackground(QPainter* dc)
 {
     // Rows below the last colour keep what lies under the button.
-    const int right = Right(m_rcClient);
-    for (int i = 0; i < m_aBackgroundColors.size(); ++i)
-        DrawingTools::DrawLine(
-            dc, QPoint(m_rcClient.x(), i), QPoint(right, i), ColorFromRef(m_aBackgroundColors[i]));
+    ButtonSupport::DrawStripes(dc, m_rcClient, m_aBackgroundColors);
 }
 
 void CImageButton::paintEvent(QPaintEvent*)

@@ -149,10 +149,7 @@ void CRavlinXPButton::paintEvent(QPaintEvent*)
 
 void CRavlinXPButton::DrawBackground(QPainter* dc)
 {
-    const int right = Right(m_rcClient);
-    for (int i = 0; i < m_aBackgroundColors.size(); ++i)
-        DrawingTools::DrawLine(
-            dc, QPoint(m_rcClient.x(), i), QPoint(right, i), ColorFromRef(m_aBackgroundColors[i]));
+    ButtonSupport::DrawStripes(dc, m_rcClient, m_aBackgroundColors);
 }
 
 void CRavlinXPButton::DrawItem(QPainter* dc)

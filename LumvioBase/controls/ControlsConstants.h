@@ -134,16 +134,12 @@ constexpr int BUTTON_FONT_POINTS = 8;
 constexpr const char* IMAGEBUTTON_FONT_FACE = "Tahoma";
 constexpr int IMAGEBUTTON_IMAGE_RIGHT_GAP = 3;
 constexpr int IMAGEBUTTON_CAPTION_GAP = 5;
-// The owner-drawn button style that a platform button's type bits are replaced by.
-constexpr unsigned BS_TYPEMASK = 0x1F;
-constexpr unsigned BS_OWNERDRAW = 0x0B;
 // The click notification of a platform button (the high word of WM_COMMAND's wParam).
 constexpr unsigned BN_CLICKED = 0;
 // Menu item flags of AddMenuItem.
 constexpr unsigned MF_GRAYED = 0x0001;
 constexpr unsigned MF_DISABLED = 0x0002;
 constexpr unsigned MF_CHECKED = 0x0008;
-constexpr unsigned MF_SEPARATOR = 0x0800;
 constexpr const char* XPBUTTON_SEPARATOR_TEXT = "SEPARATOR";
 constexpr const char* XPBUTTON_FONT_FACE = "Arial";
 constexpr COLORREF XPBUTTON_CLR_CHECKED_CORNER = 0xF0F0F0;
@@ -191,7 +187,6 @@ constexpr const char* RAVLINCOMBO_FONT_FACE = "Tahoma";
 constexpr const char* RAVLINCOMBO_ROOT_TEXT = "/";
 
 // Multi-line tooltip.
-constexpr int TOOLTIP_HOVER_TIMER = 1;
 constexpr int TOOLTIP_HOVER_MS = 300;
 constexpr COLORREF TOOLTIP_CLR_BACKGROUND = 0xE1FFFF;
 constexpr const char* TOOLTIP_FONT_FACE = "Tahoma";
@@ -203,7 +198,7 @@ constexpr int TOOLTIP_SCREEN_MARGIN_Y = 20;
 constexpr int TOOLTIP_INITIAL_WIDTH = 20;
 constexpr int TOOLTIP_INITIAL_HEIGHT = 100;
 
-// Balloon popup.
+// Balloon popup: option bits.
 constexpr unsigned BALLOON_DELETE_WITH_WINDOW = 0x80;
 constexpr unsigned BALLOON_SHOW_CLOSE_BUTTON = 0x100;
 constexpr unsigned BALLOON_SHOW_INNER_SHADOW = 0x200;
@@ -216,7 +211,6 @@ constexpr unsigned BALLOON_DELAY_CLOSE = 0x8000;
 // Cleared with the delayed-close bit when the first close request is put off.
 constexpr unsigned BALLOON_DELAY_CLOSE_PARTNER = 0x40;
 constexpr unsigned BALLOON_MOUSE_PENDING = 0x2;
-constexpr int BALLOON_TIMER = 1;
 constexpr int BALLOON_DEFAULT_MAX_WIDTH = 1000;
 constexpr int BALLOON_CLOSE_BOX_SIZE = 16;
 constexpr int BALLOON_CLOSE_BOX_INSET = 4;
@@ -228,7 +222,6 @@ constexpr int BALLOON_DEFAULT_MOVE_TOLERANCE = 3;
 constexpr const char* BALLOON_FONT_FACE = "Arial";
 
 // Sliding bars.
-constexpr int SLIDINGBAR_TIMER = 100;
 constexpr int SLIDINGBAR_TIMER_MS = 100;
 constexpr int SLIDINGBAR_STEP = 40;
 constexpr int SLIDINGBAR_STEP_GROWTH = 60;

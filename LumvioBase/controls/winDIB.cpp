@@ -26,6 +26,19 @@ int Coverage(qint64 value)
     return int(std::clamp<qint64>(value / Full, 0, 255));
 }
 
+// Red, green and blue of the colour laid over the old pixel with the opacity a (0-255):
+// each (colour × a + old × (255 - a)) / 256.
+quint32 BlendChannels(quint32 old, quint32 colour, int a)
+{
+    quint32 blended = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int channel = int((colour >> shift) & 0xFF);
+        const int before = int((old >> shift) & 0xFF);
+        blended |= quint32(((channel * a + before * (255 - a)) / Full) & 0xFF) << shift;
+    }
+    return blended;
+}
+
 // a × b / 256 from the table; a factor of 256 gives the other one unchanged.
 int Product(int a, int b)
 {
@@ -192,14 +205,7 @@ void winDIB::Blend(int x, int y, quint32 colour, int coverage) const
     if (!pixel)
         return;
     const int a = coverage * int(colour >> 24) / Full;
-    const quint32 old = *pixel;
-    quint32 blended = quint32(a) << 24;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const int channel = int((colour >> shift) & 0xFF);
-        const int before = int((old >> shift) & 0xFF);
-        blended |= quint32(((channel * a + before * (255 - a)) / Full) & 0xFF) << shift;
-    }
-    *pixel = blended;
+    *pixel = (quint32(a) << 24) | BlendChannels(*pixel, colour, a);
 }
 
 bool winDIB::clipLine(float& x1, float& y1, float& x2, float& y2)
@@ -245,18 +251,30 @@ bool winDIB::clipLine(float& x1, float& y1, float& x2, float& y2)
     return true;
 }
 
-void winDIB::line(float x1, float y1, float x2, float y2, quint32 colour)
+bool winDIB::FixedLine(
+    float x1, float y1, float x2, float y2, qint64* X1, qint64* Y1, qint64* X2, qint64* Y2)
 {
     if (!CanDraw() || !clipLine(x1, y1, x2, y2))
-        return;
-    qint64 X1 = Fixed(x1);
-    qint64 Y1 = Fixed(y1);
-    qint64 X2 = Fixed(x2);
-    qint64 Y2 = Fixed(y2);
-    if (Y1 > Y2) {
-        std::swap(X1, X2);
-        std::swap(Y1, Y2);
+        return false;
+    *X1 = Fixed(x1);
+    *Y1 = Fixed(y1);
+    *X2 = Fixed(x2);
+    *Y2 = Fixed(y2);
+    if (*Y1 > *Y2) {
+        std::swap(*X1, *X2);
+        std::swap(*Y1, *Y2);
     }
+    return true;
+}
+
+void winDIB::line(float x1, float y1, float x2, float y2, quint32 colour)
+{
+    qint64 X1 = 0;
+    qint64 Y1 = 0;
+    qint64 X2 = 0;
+    qint64 Y2 = 0;
+    if (!FixedLine(x1, y1, x2, y2, &X1, &Y1, &X2, &Y2))
+        return;
     const qint64 dx = X2 - X1;
     const qint64 dy = Y2 - Y1;
     const int xStep = dx < 0 ? -1 : 1;
@@ -299,16 +317,12 @@ void winDIB::line(float x1, float y1, float x2, float y2, quint32 colour)
 
 void winDIB::aaLine(float x1, float y1, float x2, float y2, quint32 colour)
 {
-    if (!CanDraw() || !clipLine(x1, y1, x2, y2))
+    qint64 X1 = 0;
+    qint64 Y1 = 0;
+    qint64 X2 = 0;
+    qint64 Y2 = 0;
+    if (!FixedLine(x1, y1, x2, y2, &X1, &Y1, &X2, &Y2))
         return;
-    qint64 X1 = Fixed(x1);
-    qint64 Y1 = Fixed(y1);
-    qint64 X2 = Fixed(x2);
-    qint64 Y2 = Fixed(y2);
-    if (Y1 > Y2) {
-        std::swap(X1, X2);
-        std::swap(Y1, Y2);
-    }
     const qint64 dx = X2 - X1;
     const qint64 dy = Y2 - Y1;
     const bool xMajor = qAbs(dx) > dy;
@@ -384,15 +398,8 @@ void winDIB::fillRect(int x1, int y1, int x2, int y2, quint32 colour)
                 *pixel = colour;
                 continue;
             }
-            const quint32 old = *pixel;
-            quint32 blended = 0;
-            for (int shift = 0; shift <= 16; shift += 8) {
-                const int channel = int((colour >> shift) & 0xFF);
-                const int before = int((old >> shift) & 0xFF);
-                blended |= quint32(((channel * alpha + before * (255 - alpha)) / Full) & 0xFF)
-                    << shift;
-            }
-            *pixel = blended;
+            // The blended pixel's alpha byte is 0.
+            *pixel = BlendChannels(*pixel, colour, alpha);
         }
     }
 }

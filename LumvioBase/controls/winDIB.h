@@ -79,6 +79,9 @@ private:
     // The source rectangle within the buffer; empty while either is unset.
     QRect ClipBounds() const;
     bool CanDraw() const;
+    // The clipped line in 16.16 fixed point, ordered by y; false when nothing is drawn.
+    bool FixedLine(
+        float x1, float y1, float x2, float y2, qint64* X1, qint64* Y1, qint64* X2, qint64* Y2);
     quint32* Pixel(int x, int y) const;
     void Blend(int x, int y, quint32 colour, int coverage) const;
 
