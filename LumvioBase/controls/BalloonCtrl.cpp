@@ -419,8 +419,7 @@ QRect BalloonCtrl::ClientRect() const
     int top = nTIP_MARGIN;
     int right = width() - nTIP_MARGIN;
     int bottom = height() - nTIP_MARGIN;
-    // The tail sits below the anchor's quadrant line: at the top for a balloon hanging
-    // below its anchor, at the bottom otherwise.
+    // The tail is at the top of a balloon that hangs below its anchor, else at the bottom.
     const bool tailAtTop = !m_ptTail.isEmpty() && m_ptTail.point(1).y() < height() / 2;
     if (tailAtTop)
         top += nTIP_TAIL;

@@ -18,7 +18,7 @@ CSlidingBarManager::~CSlidingBarManager()
         delete bar.data();
 }
 
-const QList<CSlidingBar*> CSlidingBarManager::GetBars() const
+QList<CSlidingBar*> CSlidingBarManager::GetBars() const
 {
     QList<CSlidingBar*> bars;
     for (const QPointer<CSlidingBar>& bar : m_aBars) {

@@ -26,7 +26,7 @@ public:
     void RepositionBarManager(const QRect& area);
     // Shares out the area; with now set places the bars at once, else animates.
     void ArrangeSlidingBars(int now);
-    const QList<CSlidingBar*> GetBars() const;
+    QList<CSlidingBar*> GetBars() const;
     // The area's top-left corner in global coordinates.
     QPoint AreaOrigin() const;
     // One animation step; true while bars still move.
