@@ -126,3 +126,125 @@ constexpr int RAVLIN_INITIAL_REGION_SIZE = 1;
 constexpr const char* RAVLIN_DUMP_FILE = "Dump.log";
 // A corner pattern of this type is placed as a top-left one.
 constexpr int RAVLIN_CORNER_DRAWN_AS_TOP_LEFT = 5;
+
+// Skinned buttons.
+constexpr COLORREF CLR_NO_CORNER = 0xFFFFFF;
+constexpr COLORREF CLR_BUTTON_CAPTION = 0xFFFFFF;
+constexpr int BUTTON_FONT_POINTS = 8;
+constexpr const char* IMAGEBUTTON_FONT_FACE = "Tahoma";
+constexpr int IMAGEBUTTON_IMAGE_RIGHT_GAP = 3;
+constexpr int IMAGEBUTTON_CAPTION_GAP = 5;
+// The click notification of a platform button (the high word of WM_COMMAND's wParam).
+constexpr unsigned BN_CLICKED = 0;
+// Menu item flags of AddMenuItem.
+constexpr unsigned MF_GRAYED = 0x0001;
+constexpr unsigned MF_DISABLED = 0x0002;
+constexpr unsigned MF_CHECKED = 0x0008;
+constexpr const char* XPBUTTON_SEPARATOR_TEXT = "SEPARATOR";
+constexpr const char* XPBUTTON_FONT_FACE = "Arial";
+constexpr COLORREF XPBUTTON_CLR_CHECKED_CORNER = 0xF0F0F0;
+constexpr COLORREF XPBUTTON_CLR_MENU_TOP = 0xD9D9D9;
+constexpr COLORREF XPBUTTON_CLR_MENU_BOTTOM = 0xA0A0A0;
+constexpr COLORREF XPBUTTON_CLR_SPLITTER = 0xA7A7A7;
+constexpr COLORREF XPBUTTON_CLR_SPLITTER_LIGHT = 0xFFFFFF;
+constexpr COLORREF XPBUTTON_CLR_ARROW = 0x787878;
+constexpr COLORREF XPBUTTON_CLR_ARROW_DISABLED = 0xC8C8C8;
+constexpr COLORREF XPBUTTON_CLR_ARROW_MENU = 0x000000;
+constexpr COLORREF XPBUTTON_CLR_FACE_BOTTOM = 0xADADAD;
+constexpr COLORREF XPBUTTON_CLR_FACE_TOP = 0xFFFFFF;
+constexpr COLORREF XPBUTTON_CLR_CONTOUR = 0x7F7F7F;
+constexpr COLORREF XPBUTTON_CLR_CONTOUR_PRESSED = 0x646464;
+constexpr COLORREF XPBUTTON_CLR_CONTOUR_BOTTOM = 0x747474;
+constexpr COLORREF XPBUTTON_CLR_CONTOUR_BOTTOM_PRESSED = 0x404040;
+constexpr COLORREF XPBUTTON_CLR_CONTOUR_LIGHT = 0xFFFFFF;
+constexpr COLORREF XPBUTTON_CLR_CORNER_OUTER = 0xC2C2C2;
+constexpr COLORREF XPBUTTON_CLR_CORNER_INNER = 0xC5C5C5;
+constexpr COLORREF XPBUTTON_CLR_CORNER_TOP = 0x989898;
+constexpr COLORREF XPBUTTON_CLR_CORNER_BOTTOM = 0x8E8E8E;
+constexpr COLORREF XPBUTTON_CLR_CORNER_BOTTOM_LIGHT = 0xFFFFFF;
+constexpr COLORREF XPBUTTON_CLR_CORNER_BOTTOM_OUTER = 0xC8C8C8;
+constexpr COLORREF XPBUTTON_CLR_TEXT = 0x000000;
+constexpr COLORREF XPBUTTON_CLR_TEXT_PRESSED = 0xFFFFFF;
+constexpr int XPBUTTON_IMAGE_GAP = 4;
+constexpr int XPBUTTON_CAPTION_INDENT = 6;
+constexpr const char* BARBUTTON_FONT_FACE = "Tahoma";
+constexpr int BARBUTTON_DROPDOWN_WIDTH = 18;
+constexpr int BARBUTTON_DROPDOWN_RIGHT_GAP = 20;
+constexpr int BARBUTTON_DROPDOWN_FILL_RIGHT = 4;
+
+// Hyperlink label: unvisited blue, visited purple.
+constexpr COLORREF STATICLINK_CLR_UNVISITED = 0xFF0000;
+constexpr COLORREF STATICLINK_CLR_VISITED = 0x800080;
+constexpr const char* STATICLINK_MAIL_SCHEME = "mailto:";
+constexpr const char* STATICLINK_WEB_PREFIX = "www.";
+constexpr const char* STATICLINK_WEB_SCHEME = "http://";
+
+// Auto-completing combo box: notification codes and the drop-down list's width.
+constexpr unsigned RAVLINCOMBO_NOTIFY_COMPLETED = 10;
+constexpr unsigned RAVLINCOMBO_NOTIFY_ENTER = 11;
+constexpr int RAVLINCOMBO_DROPDOWN_WIDTH = 300;
+constexpr const char* RAVLINCOMBO_FONT_FACE = "Tahoma";
+constexpr const char* RAVLINCOMBO_ROOT_TEXT = "/";
+
+// Multi-line tooltip.
+constexpr int TOOLTIP_HOVER_MS = 300;
+constexpr COLORREF TOOLTIP_CLR_BACKGROUND = 0xE1FFFF;
+constexpr const char* TOOLTIP_FONT_FACE = "Tahoma";
+constexpr int TOOLTIP_LINE_GAP = 2;
+constexpr int TOOLTIP_PADDING = 6;
+constexpr int TOOLTIP_TEXT_LEFT = 3;
+constexpr int TOOLTIP_SCREEN_MARGIN_X = 10;
+constexpr int TOOLTIP_SCREEN_MARGIN_Y = 20;
+constexpr int TOOLTIP_INITIAL_WIDTH = 20;
+constexpr int TOOLTIP_INITIAL_HEIGHT = 100;
+
+// Balloon popup: option bits.
+constexpr unsigned BALLOON_DELETE_WITH_WINDOW = 0x80;
+constexpr unsigned BALLOON_SHOW_CLOSE_BUTTON = 0x100;
+constexpr unsigned BALLOON_SHOW_INNER_SHADOW = 0x200;
+constexpr unsigned BALLOON_SHOW_TOPMOST = 0x400;
+constexpr unsigned BALLOON_DISABLE_SHADOW = 0x800;
+constexpr unsigned BALLOON_DISABLE_FADEIN = 0x1000;
+constexpr unsigned BALLOON_DISABLE_FADEOUT = 0x2000;
+constexpr unsigned BALLOON_DISABLE_FADE = 0x4000;
+constexpr unsigned BALLOON_DELAY_CLOSE = 0x8000;
+// Cleared with the delayed-close bit when the first close request is put off.
+constexpr unsigned BALLOON_DELAY_CLOSE_PARTNER = 0x40;
+constexpr unsigned BALLOON_MOUSE_PENDING = 0x2;
+constexpr int BALLOON_DEFAULT_MAX_WIDTH = 1000;
+constexpr int BALLOON_CLOSE_BOX_SIZE = 16;
+constexpr int BALLOON_CLOSE_BOX_INSET = 4;
+constexpr int BALLOON_CLOSE_BOX_TITLE_ROOM = 20;
+constexpr int BALLOON_HEADER_GAP = 10;
+constexpr int BALLOON_CONTENT_GAP = 10;
+constexpr int BALLOON_CORNER_DIAMETER = 30;
+constexpr int BALLOON_DEFAULT_MOVE_TOLERANCE = 3;
+constexpr const char* BALLOON_FONT_FACE = "Arial";
+
+// Sliding bars.
+constexpr int SLIDINGBAR_TIMER_MS = 100;
+constexpr int SLIDINGBAR_STEP = 40;
+constexpr int SLIDINGBAR_STEP_GROWTH = 60;
+constexpr int SLIDINGBAR_GAP = 1;
+constexpr int SLIDINGBAR_MIN_SIZE = 18;
+constexpr int SLIDINGBAR_GRIP_WIDTH = 5;
+constexpr int SLIDINGBAR_CAPTION_WIDTH = 15;
+constexpr int SLIDINGBAR_RIGHT_EDGE = 2;
+constexpr int SLIDINGBAR_BEVEL = 4;
+constexpr int SLIDINGBAR_CONTENT_ID = 1000;
+constexpr int SLIDINGBAR_CONTENT_LEFT = 5;
+constexpr int SLIDINGBAR_CONTENT_RIGHT_GAP = 16;
+constexpr int SLIDINGBAR_CONTENT_BOTTOM_GAP = 2;
+constexpr COLORREF SLIDINGBAR_CLR_FRAME = 0xC3826E;
+constexpr COLORREF SLIDINGBAR_CLR_BORDER_LINE = 0xDABAB0;
+constexpr COLORREF SLIDINGBAR_CLR_SEPARATOR = 0xB76E57;
+constexpr int TOOLBAR_CONTENT_MARGIN = 4;
+constexpr int TOOLBAR_BUTTON_ORIGIN = 2;
+constexpr int TOOLBAR_VERTICAL_MARGIN = 3;
+constexpr int TOOLBAR_BUTTON_PADDING = 2;
+constexpr int TOOLBAR_HEIGHT_EXTRA = 8;
+constexpr double TOOLBAR_GRADIENT_SHARE = 0.35;
+constexpr COLORREF TOOLBAR_CLR_FIRST = 0xFDFBF9;
+constexpr COLORREF TOOLBAR_CLR_SECOND = 0xF3DFD8;
+// A tool tip holds at most this many characters.
+constexpr int TOOLBAR_TIP_LENGTH = 79;

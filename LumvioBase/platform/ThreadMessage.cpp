@@ -32,6 +32,15 @@ bool PostWindowMessage(const QPointer<QObject>& window, unsigned message, WPARAM
     return true;
 }
 
+bool SendWindowMessage(QObject* window, unsigned message, WPARAM wParam, LPARAM lParam)
+{
+    if (!window)
+        return false;
+    ThreadMessageEvent event(message, wParam, lParam);
+    QCoreApplication::sendEvent(window, &event);
+    return true;
+}
+
 MessageWindow::MessageWindow(QObject* parent)
     : QObject(parent)
 {

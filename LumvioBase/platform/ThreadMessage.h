@@ -45,6 +45,13 @@ private:
 LUMVIOBASE_EXPORT bool PostWindowMessage(const QPointer<QObject>& window, unsigned message,
     WPARAM wParam = 0, LPARAM lParam = 0, std::unique_ptr<MessageRecord> record = nullptr);
 
+// Sends a message to a window on the caller's thread, which must be the window's own:
+// the window handles it in event() before this returns, so a parameter may point at the
+// caller's stack. Returns false when there is no window. The receiver may close itself,
+// and the sender, while it handles the message.
+LUMVIOBASE_EXPORT bool SendWindowMessage(
+    QObject* window, unsigned message, WPARAM wParam = 0, LPARAM lParam = 0);
+
 // A QObject that turns posted messages into a virtual call; a window class can derive
 // from it, or test event() for ThreadMessageEvent::EventType() itself.
 class LUMVIOBASE_EXPORT MessageWindow : public QObject {

@@ -1,0 +1,8 @@
+#include "controls/CSlidingBarContentWnd.h"
+
+CSlidingBarContentWnd::CSlidingBarContentWnd(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+CSlidingBarContentWnd::~CSlidingBarContentWnd() = default;
