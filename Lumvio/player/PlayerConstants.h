@@ -47,7 +47,6 @@ enum : int {
 
 // Transport-button states of LumvioFrameManager::SetPlayerButtonsState.
 enum : int {
-    PLAYER_BUTTONS_REAPPLY = -2,
     PLAYER_BUTTONS_OPENING = -1,
     PLAYER_BUTTONS_STOPPED = 0,
     PLAYER_BUTTONS_PAUSED = 1,
@@ -108,13 +107,12 @@ constexpr unsigned PLAYER_REAP_TIMER_ID = 1;
 constexpr unsigned PLAYER_FIRST_TIMER_ID = 100;
 
 // Audio levels in hundredths of a decibel: 25 x volume - 2500 from volume 10 up,
-// 40 x volume - 4000 below; muted is -10000.
+// 40 x volume - 4000 below. A mute silences the output without changing the level.
 constexpr int PLAYER_LEVEL_STEP_HIGH = 25;
 constexpr int PLAYER_LEVEL_BASE_HIGH = -2500;
 constexpr int PLAYER_LEVEL_STEP_LOW = 40;
 constexpr int PLAYER_LEVEL_BASE_LOW = -4000;
 constexpr int PLAYER_LEVEL_LOW_BELOW = 10;
-constexpr int PLAYER_LEVEL_MUTED = -10000;
 constexpr double PLAYER_LEVEL_PER_DECIBEL = 100.0;
 constexpr int PLAYER_VOLUME_FULL = 100;
 

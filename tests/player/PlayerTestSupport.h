@@ -2,6 +2,7 @@
 
 #include "PlayerMedia.h"
 #include "PlayerStandIns.h"
+#include "PlayerWait.h"
 
 #include "database/RelationIds.h"
 #include "framework/Focusable.h"
@@ -13,33 +14,9 @@
 #include "player/PlayerEpisodeLookup.h"
 #include "player/PlayerInstance.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
-
-// Waits, serving the GUI thread's messages, until the condition holds; false when it
-// still does not after the time given (generous: the machine may be busy).
-template <typename Condition> bool WaitFor(Condition condition, int milliseconds = 30000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-// Serves the GUI thread's messages for a while, for checks that something does not
-// happen.
-inline void PumpFor(int milliseconds)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 // Takes every MPEG audio decoder of the system but the program's own reader out of
 // automatic decoding while it lives, as on a machine without them.
