@@ -139,17 +139,7 @@ public:
         WaitFor([&] { return m_pEngine->GetInstanceCount() == 0 && Stopped(); }, kWait);
         return CpuSeconds(RUSAGE_SELF) - cpu;
     }
-    double TheirWholeFile()
-    {
-        const double cpu = CpuSeconds(RUSAGE_CHILDREN);
-        QProcess launch;
-        QStringList arguments = Arguments(QStringLiteral("fakesink sync=false"));
-        arguments.prepend(QStringLiteral("-q"));
-        launch.start(Launcher(), arguments);
-        launch.waitForFinished(kWait);
-        return CpuSeconds(RUSAGE_CHILDREN) - cpu;
-    }
-
+    double TheirWholeFile() { return TheirCpu(QStringLiteral("fakesink sync=false"), -1); }
     // CPU seconds for a minute of playback in real time.
     double OurRealTime()
     {
@@ -162,15 +152,7 @@ public:
     }
     double TheirRealTime()
     {
-        const double cpu = CpuSeconds(RUSAGE_CHILDREN);
-        QProcess launch;
-        QStringList arguments = Arguments(QStringLiteral("fakesink sync=true"));
-        arguments.prepend(QStringLiteral("-q"));
-        launch.start(Launcher(), arguments);
-        PumpFor(kRealTimeSeconds * 1000);
-        launch.terminate();
-        launch.waitForFinished(kWait);
-        return CpuSeconds(RUSAGE_CHILDREN) - cpu;
+        return TheirCpu(QStringLiteral("fakesink sync=true"), kRealTimeSeconds);
     }
 
     bool Failed() const { return m_pEngine->HasLastPlayFailed(); }
@@ -181,6 +163,21 @@ private:
     {
         return { QStringLiteral("playbin"), QStringLiteral("uri=") + m_sUri,
             QStringLiteral("audio-sink=") + audioSink, QStringLiteral("video-sink=fakesink") };
+    }
+    // CPU seconds of a gst-launch run to the file's end, or for so many seconds.
+    double TheirCpu(const QString& audioSink, int seconds) const
+    {
+        const double cpu = CpuSeconds(RUSAGE_CHILDREN);
+        QProcess launch;
+        QStringList arguments = Arguments(audioSink);
+        arguments.prepend(QStringLiteral("-q"));
+        launch.start(Launcher(), arguments);
+        if (seconds >= 0) {
+            PumpFor(seconds * 1000);
+            launch.terminate();
+        }
+        launch.waitForFinished(kWait);
+        return CpuSeconds(RUSAGE_CHILDREN) - cpu;
     }
     bool Stopped() const { return m_playList.StatusOf(m_pEntry) == PLAYLIST_STATUS_STOPPED; }
     void StopOurs()

@@ -94,10 +94,8 @@ void PlayerInstance::OnThreadMessage(
         OnStop();
         break;
     case WM_PLAYER_MUTE:
-        OnMute();
-        break;
     case WM_PLAYER_UNMUTE:
-        OnUnmute();
+        OnMute(message == WM_PLAYER_MUTE);
         break;
     case WM_PLAYER_ENDED:
         OnEnded();
@@ -190,30 +188,17 @@ void PlayerInstance::OnEnded()
     Report(WM_PLAYER_FINISHED);
 }
 
-void PlayerInstance::OnMute()
+void PlayerInstance::OnMute(bool muted)
 {
-    m_bMuted = true;
+    m_bMuted = muted;
     if (!m_bCloseRequested)
-        m_pEngine->SetMuteShown(1);
+        m_pEngine->SetMuteShown(muted ? 1 : 0);
     GstElement* pipeline = RefPipeline();
     if (!pipeline)
         return;
     ApplyAudioLevel(pipeline);
     gst_object_unref(pipeline);
-    Report(WM_PLAYER_MUTED);
-}
-
-void PlayerInstance::OnUnmute()
-{
-    m_bMuted = false;
-    if (!m_bCloseRequested)
-        m_pEngine->SetMuteShown(0);
-    GstElement* pipeline = RefPipeline();
-    if (!pipeline)
-        return;
-    ApplyAudioLevel(pipeline);
-    gst_object_unref(pipeline);
-    Report(WM_PLAYER_UNMUTED);
+    Report(muted ? WM_PLAYER_MUTED : WM_PLAYER_UNMUTED);
 }
 
 void PlayerInstance::Close(int noStop)

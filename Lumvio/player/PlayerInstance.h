@@ -78,8 +78,8 @@ private:
     void OnPause();
     void OnStop();
     void OnEnded();
-    void OnMute();
-    void OnUnmute();
+    // Mutes, or unmutes back to the saved level.
+    void OnMute(bool muted);
 
     // PlayerInstanceGraph.cpp: the playbin.
     static std::shared_ptr<GraphEvents> MakeGraphEvents();
