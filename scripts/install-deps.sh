@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev libqt6opengl6-dev libgl-dev
+  qt6-webengine-dev
   libcurl4-openssl-dev
   libxml2-dev libxslt1-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev

@@ -2,6 +2,9 @@
 
 #include "LumvioBaseExport.h"
 
+#include <QHash>
+#include <QtGlobal>
+
 class QWidget;
 
 // The process-wide holder of the main window's state (minimised, maximised, desk-bar
@@ -30,6 +33,16 @@ public:
     static void SetRavlinMaximized(int maximized);
     static int IsRavlinInDeskBarMode();
     static void SetRavlinInDeskBarMode(int deskBar);
+
+    // Debug points are not recorded: AddDebugPoint answers 0, RemoveDebugPoint does nothing.
+    static int AddDebugPoint(int location);
+    static void RemoveDebugPoint(quint32 location);
+    // Appends a separator, the time and the recorded points to "Dump.log" in the data
+    // folder.
+    static void DumpDebugPoints();
+
+    // Made when the library loads, freed when it unloads; stays empty.
+    static QHash<quint32, int> m_mDebugLocID2FuncID;
 
 private:
     int m_bMinimized = 0;

@@ -200,6 +200,96 @@ enum TipField : int {
     TIP_POINTEDHELPGUID = 6,
 };
 
+// Episode (kind 50, "podcast"): positions 4 to 16 are those of the RSS post it is made
+// from.
+enum EpisodeField : int {
+    PODCAST_TITLE = 4,
+    PODCAST_AUTHOR = 5,
+    PODCAST_CATEGORY = 6,
+    PODCAST_DESC = 7,
+    PODCAST_SOURCECHANNEL = 8,
+    PODCAST_FIELD9 = 9,
+    PODCAST_LINK = 10,
+    PODCAST_ENCODEDCONTENT = 11,
+    PODCAST_COMMENTLINK = 12,
+    PODCAST_TRACKBACK = 13,
+    PODCAST_LOCALPUBDATE = 14,
+    PODCAST_ENCLOSURE = 15,
+    PODCAST_TAGS = 16,
+    PODCAST_FILESIZE = 17,
+    PODCAST_FILETYPE = 18,
+    PODCAST_DOWNLOADSIZE = 19,
+    PODCAST_DURATION = 20,
+    PODCAST_SAVEDFILE = 21,
+    PODCAST_RATING = 22,
+    PODCAST_POSTGUID = 23,
+};
+
+// Outline of a dynamic OPML list (kind 51); position 3 is not declared.
+enum OutlineField : int {
+    OUTLINE_TEXT = 4,
+    OUTLINE_TYPE = 5,
+    OUTLINE_CONTENT = 6,
+    OUTLINE_LANGUAGE = 7,
+    OUTLINE_XMLURL = 8,
+    OUTLINE_HTMLURL = 9,
+};
+
+// Playlist of the music library (kind 52); positions 2 and 3 are not declared.
+enum PlaylistField : int {
+    PLAYLIST_TITLE = 4,
+    PLAYLIST_PLAYLISTID = 5,
+    PLAYLIST_INDEX = 6,
+    PLAYLIST_SMART = 7,
+    PLAYLIST_FIELD8 = 8,
+};
+
+// Track of a music-library playlist (kind 53); positions 3 and 9 are not declared.
+enum ITunesTrackField : int {
+    ITUNESTRACK_TITLE = 4,
+    ITUNESTRACK_ARTIST = 5,
+    ITUNESTRACK_COMMENTS = 6,
+    ITUNESTRACK_GENRE = 7,
+    ITUNESTRACK_DURATION = 8,
+    ITUNESTRACK_RATING = 10,
+    ITUNESTRACK_PLAYCOUNT = 11,
+    ITUNESTRACK_LASTPLAYED = 12,
+    ITUNESTRACK_SAMPLERATE = 13,
+    ITUNESTRACK_BITRATE = 14,
+    ITUNESTRACK_KIND = 15,
+    ITUNESTRACK_TYPE = 16,
+    ITUNESTRACK_COMPOSER = 17,
+    ITUNESTRACK_ALBUM = 18,
+    ITUNESTRACK_PLAYLISTID = 19,
+    ITUNESTRACK_SMART = 20,
+};
+
+// Node of the subscription tree (kind 54): bins, channels, dynamic OPML lists.
+enum TreeItemField : int {
+    TREEITEM_PARENTID = 4,
+    TREEITEM_TYPE = 5,
+    TREEITEM_FIELD6 = 6,
+    TREEITEM_CAPTION = 7,
+    TREEITEM_DOWNLOADPATH = 8,
+    TREEITEM_UNREADCOUNT = 9,
+    TREEITEM_FILTERS = 10,
+    TREEITEM_FEEDADDRESS = 11,
+    TREEITEM_SYNCCYCLE = 12,
+    TREEITEM_OPTIONS = 13,
+    TREEITEM_LASTMODIFIED = 14,
+    TREEITEM_MP3RULES = 15,
+    TREEITEM_DOWNLOADDIR = 16,
+    TREEITEM_LASTCHECK = 17,
+    TREEITEM_ITUNESPLAYLIST = 18,
+    TREEITEM_COMMAND = 19,
+    TREEITEM_BLOGLINESID = 20,
+    TREEITEM_FIELD21 = 21,
+    TREEITEM_FIELD22 = 22,
+    TREEITEM_FIELD23 = 23,
+    TREEITEM_FIELD24 = 24,
+    TREEITEM_FIELD25 = 25,
+};
+
 // The settings (kind 28): one row per setting, in ascending position order, with its
 // kind, declared size, default text and name. The name is both the constant in
 // namespace Setting and the setting's value name. Positions 0 to 3 are not declared.

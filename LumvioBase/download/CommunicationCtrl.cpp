@@ -16,6 +16,7 @@
 #include "framework/PANELVIEWMESSAGE.h"
 #include "framework/PeriodicUpdateManager.h"
 #include "platform/MessageBox.h"
+#include "utilities/Utility.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -34,6 +35,7 @@ unsigned g_nNextTimer = DOWNLOADCTRL_FIRST_TIMER_ID;
 QMutex g_HookLock;
 CommunicationCtrl::WorkerFactory g_fnWorkerFactory;
 CommunicationCtrl::Clock g_fnClock;
+CommunicationCtrl::FreeSpaceProvider g_fnFreeSpace;
 double g_dTimerScale = 1.0;
 
 void SetActivityText(Focusable* activity, const QString& text, int state, bool send)
@@ -108,6 +110,22 @@ void CommunicationCtrl::SetClock(Clock clock)
 {
     QMutexLocker locker(&g_HookLock);
     g_fnClock = std::move(clock);
+}
+
+void CommunicationCtrl::SetFreeSpaceProvider(FreeSpaceProvider provider)
+{
+    QMutexLocker locker(&g_HookLock);
+    g_fnFreeSpace = std::move(provider);
+}
+
+int CommunicationCtrl::FreeSpaceInMB(const QString& path)
+{
+    FreeSpaceProvider provider;
+    {
+        QMutexLocker locker(&g_HookLock);
+        provider = g_fnFreeSpace;
+    }
+    return provider ? provider(path) : Utility::GetFreeDiskSpaceInMB(path);
 }
 
 void CommunicationCtrl::SetTimerScale(double scale)
@@ -296,6 +314,7 @@ void CommunicationCtrl::OnTick()
             }
         }
     }
+    ThawIfSpaceIsBack();
     CheckDownloadQueue(0);
     CheckSynchQueue();
 }
@@ -358,9 +377,10 @@ void CommunicationCtrl::StartOnWorker(ComRequest* request, DownloadWorker* worke
     worker->Assign(request);
     request->m_pWorker = worker->GetThread();
     m_mRequest2Worker.insert(request, worker);
-    m_mThread2URL.insert(worker, request->m_sURL);
-    m_mURL2Thread.insert(request->m_sURL, worker);
-    m_mURL2Request.insert(request->m_sURL, request);
+    const QString key = AddressKey(request->m_sURL);
+    m_mThread2URL.insert(worker, key);
+    m_mURL2Thread.insert(key, worker);
+    m_mURL2Request.insert(key, request);
     m_mPauseAsked.remove(worker);
     worker->Start();
 }
@@ -430,13 +450,14 @@ void CommunicationCtrl::AddIntoPausedDownloads(ComRequest* request, int append)
 
 int CommunicationCtrl::RemoveActiveRequest(ComRequest* request, int keep)
 {
-    if (m_mURL2Request.value(request->m_sURL) != request && !m_aActiveDownloads.contains(request)
+    const QString key = AddressKey(request->m_sURL);
+    if (m_mURL2Request.value(key) != request && !m_aActiveDownloads.contains(request)
         && !m_aActiveSynchs.contains(request))
         return 0;
     // A cancel wins over a pause that came with it: the request leaves.
     const bool paused = request->m_bPaused && !request->m_bCancelled;
-    if (!paused && !keep && m_mURL2Request.value(request->m_sURL) == request)
-        m_mURL2Request.remove(request->m_sURL);
+    if (!paused && !keep && m_mURL2Request.value(key) == request)
+        m_mURL2Request.remove(key);
     m_mRequest2Worker.remove(request);
     request->m_pWorker = nullptr;
     if (m_aActiveDownloads.contains(request)) {
@@ -517,7 +538,10 @@ void CommunicationCtrl::UpdateSpeedShare()
 
 // ---- Dispatch ----
 
-int CommunicationCtrl::CheckDownloadQueue(int force)
+// Every pass starts the other fetches it finds, whatever the limit and whether or not
+// it is forced: a fetch left queued while frozen or held would otherwise stand in front
+// of the episodes behind it until another fetch came.
+int CommunicationCtrl::CheckDownloadQueue(int)
 {
     RecursiveLockGuard guard(m_csLock);
     int started = 0;
@@ -527,19 +551,24 @@ int CommunicationCtrl::CheckDownloadQueue(int force)
             return started;
         const int limit = DownloadSettings::GetInt(Setting::SimDownloadLimit);
         ComRequest* candidate = nullptr;
-        if (force) {
+        for (ComRequest* request : std::as_const(m_aQueuedDownloads)) {
+            if (request->m_nKind == REQUEST_KIND_FETCH) {
+                candidate = request;
+                break;
+            }
+        }
+        if (!candidate) {
             for (ComRequest* request : std::as_const(m_aQueuedDownloads)) {
-                if (request->m_nKind == REQUEST_KIND_FETCH) {
+                if (IsEpisodeRequest(request)) {
                     candidate = request;
                     break;
                 }
             }
         }
         if (!candidate)
-            candidate = m_aQueuedDownloads.first();
+            return started;
         const bool episode = IsEpisodeRequest(candidate);
-        const bool mayStart = force || (episode && (limit <= 0 || m_nActiveDownloads < limit));
-        if (!mayStart)
+        if (episode && limit > 0 && m_nActiveDownloads >= limit)
             return started;
         DownloadWorker* worker = GetDownloadThreadFromStack();
         if (!worker) {
@@ -561,12 +590,11 @@ int CommunicationCtrl::CheckDownloadQueue(int force)
         m_aQueuedDownloads.removeAll(candidate);
         UpdateQueueIndexValues(DOWNLOADCTRL_LIST_QUEUE);
         AddIntoActiveDownloads(candidate);
-        if (!force)
+        if (episode)
             ++m_nActiveDownloads;
         started = 1;
-        if (limit > 0)
+        if (limit > 0 && episode)
             return started;
-        force = 0;
     }
 }
 

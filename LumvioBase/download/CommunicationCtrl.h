@@ -60,6 +60,8 @@ class LUMVIOBASE_EXPORT CommunicationCtrl : public ControllerThread, public Reso
 public:
     using WorkerFactory = std::function<std::unique_ptr<DownloadWorker>(ControllerThread*)>;
     using Clock = std::function<OleDateTime()>;
+    // Free megabytes on the mount of a path, -1 when unknown.
+    using FreeSpaceProvider = std::function<int(const QString& path)>;
 
     ~CommunicationCtrl() override;
 
@@ -72,6 +74,8 @@ public:
     static void SetWorkerFactory(WorkerFactory factory);
     static void SetClock(Clock clock);
     static void SetTimerScale(double scale);
+    // Tests: where free space is measured (null restores the real measure).
+    static void SetFreeSpaceProvider(FreeSpaceProvider provider);
 
     int InterpretGUICommand(PANELVIEWMESSAGE* message, int* handled) override;
     void CloseResourceCtrl() override;
@@ -153,11 +157,18 @@ private:
     void UpdateTempFolders();
     void MoveQueued(Focusable* activity, int up);
     void CheckFreeSpace();
+    static bool IsSpaceEnough();
+    static void ThawIfSpaceIsBack();
+    static int FreeSpaceInMB(const QString& path);
     void PlanMaintenance(int key, double seconds);
     void UnplanMaintenance(int key);
     ComRequest* FindRetryWaiting(const QString& address) const;
     static QString IncompleteFolder();
+    // The enclosure address as stored, which is what is requested.
     static QString EpisodeAddress(Focusable* episode);
+    // What addresses are matched by in the engine's maps and commands: decoded, "+" read
+    // as a blank, so that an address compares alike however it was written.
+    static QString AddressKey(const QString& address);
     static OleDateTime Now();
 
     QList<ComRequest*> m_aQueuedDownloads;

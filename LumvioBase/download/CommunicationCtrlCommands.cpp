@@ -85,9 +85,14 @@ QString CommunicationCtrl::IncompleteFolder()
         + QLatin1String(DOWNLOAD_INCOMPLETE_FOLDER);
 }
 
+QString CommunicationCtrl::AddressKey(const QString& address)
+{
+    return LumtekHTMLCtrl::URLDecode(address, 1);
+}
+
 QString CommunicationCtrl::EpisodeAddress(Focusable* episode)
 {
-    return LumtekHTMLCtrl::URLDecode(episode->GetFieldString(EPISODE_ENCLOSURE, 0), 1);
+    return episode->GetFieldString(EPISODE_ENCLOSURE, 0);
 }
 
 int CommunicationCtrl::InterpretGUICommand(PANELVIEWMESSAGE* message, int*)
@@ -142,7 +147,7 @@ int CommunicationCtrl::QueueRequest(ComRequest* request)
     request->CreateRequestActivityItem(0);
     {
         RecursiveLockGuard guard(m_csLock);
-        if (m_mURL2Thread.contains(request->m_sURL)) {
+        if (m_mURL2Thread.contains(AddressKey(request->m_sURL))) {
             request->m_nStatus = 0;
             request->m_bCancelled = 1;
             NotifyOrRelease(request, false);
@@ -185,7 +190,7 @@ QList<Focusable*> CommunicationCtrl::EpisodesOf(PANELVIEWMESSAGE* message)
 ComRequest* CommunicationCtrl::FindRetryWaiting(const QString& address) const
 {
     for (ComRequest* request : m_aActiveDownloads) {
-        if (!WorkerOf(request) && request->m_sURL == address)
+        if (!WorkerOf(request) && AddressKey(request->m_sURL) == address)
             return request;
     }
     return nullptr;
@@ -194,7 +199,7 @@ ComRequest* CommunicationCtrl::FindRetryWaiting(const QString& address) const
 void CommunicationCtrl::PauseEpisodes(const QList<Focusable*>& episodes)
 {
     for (auto it = episodes.crbegin(); it != episodes.crend(); ++it) {
-        const QString address = EpisodeAddress(*it);
+        const QString address = AddressKey(EpisodeAddress(*it));
         RecursiveLockGuard guard(m_csLock);
         if (DownloadWorker* worker = m_mURL2Thread.value(address)) {
             PauseWorker(worker);
@@ -214,7 +219,7 @@ void CommunicationCtrl::PauseEpisodes(const QList<Focusable*>& episodes)
             continue;
         }
         for (ComRequest* request : std::as_const(m_aQueuedDownloads)) {
-            if (request->m_sURL != address)
+            if (AddressKey(request->m_sURL) != address)
                 continue;
             if (Focusable* activity = request->m_pActivity) {
                 activity->SetValueInt(ACTIVITY_STATE, ACTIVITY_STATE_PAUSED, 1);
@@ -242,7 +247,7 @@ void CommunicationCtrl::CancelEpisodes(const QList<Focusable*>& episodes, int gi
     }
     QList<Focusable*> running;
     for (Focusable* episode : episodes) {
-        const QString address = EpisodeAddress(episode);
+        const QString address = AddressKey(EpisodeAddress(episode));
         RecursiveLockGuard guard(m_csLock);
         ComRequest* waiting = FindRetryWaiting(address);
         if (waiting && !waiting->m_bCancelled) {
@@ -285,8 +290,9 @@ void CommunicationCtrl::CancelEpisodes(const QList<Focusable*>& episodes, int gi
                 if (request->m_pActivity == activity) {
                     found = request;
                     m_aPausedDownloads.removeAll(request);
-                    if (m_mURL2Request.value(request->m_sURL) == request)
-                        m_mURL2Request.remove(request->m_sURL);
+                    const QString key = AddressKey(request->m_sURL);
+                    if (m_mURL2Request.value(key) == request)
+                        m_mURL2Request.remove(key);
                     UpdateQueueIndexValues(DOWNLOADCTRL_LIST_PAUSED);
                     break;
                 }
@@ -311,7 +317,7 @@ void CommunicationCtrl::CancelEpisodes(const QList<Focusable*>& episodes, int gi
         ResetEpisode(episode);
     }
     for (Focusable* episode : std::as_const(running)) {
-        const QString address = EpisodeAddress(episode);
+        const QString address = AddressKey(EpisodeAddress(episode));
         RecursiveLockGuard guard(m_csLock);
         DownloadWorker* worker = m_mURL2Thread.value(address);
         if (!worker)
@@ -345,15 +351,16 @@ void CommunicationCtrl::EndCancelAfterPause(ComRequest* request, const QString& 
 
 void CommunicationCtrl::CancelByAddress(const QString& address, int command, int param)
 {
+    const QString key = AddressKey(address);
     RecursiveLockGuard guard(m_csLock);
-    DownloadWorker* worker = m_mURL2Thread.value(address);
+    DownloadWorker* worker = m_mURL2Thread.value(key);
     if (!worker || m_mAbandonedThreads.contains(worker))
         return;
     if (command == CMD_COM_PAUSE) {
         PauseWorker(worker);
         return;
     }
-    CancelRunning(worker, m_mURL2Request.value(address), param);
+    CancelRunning(worker, m_mURL2Request.value(key), param);
 }
 
 // With giveUp 1 the worker is given up, so the request leaves and its slot is free at
@@ -385,7 +392,9 @@ void CommunicationCtrl::ResumeEpisodes(const QList<Focusable*>& episodes)
     ActivityCtrl* activities = Activities();
     for (auto it = episodes.crbegin(); it != episodes.crend(); ++it) {
         Focusable* episode = *it;
-        const QString address = EpisodeAddress(episode);
+        // The address goes out as stored; the engine matches it decoded.
+        const QString stored = EpisodeAddress(episode);
+        const QString address = AddressKey(stored);
         ComRequest* request = nullptr;
         bool reused = false;
         {
@@ -424,7 +433,7 @@ void CommunicationCtrl::ResumeEpisodes(const QList<Focusable*>& episodes)
             activity->Reserve();
             request->m_pActivity = activity;
         }
-        request->m_sURL = address;
+        request->m_sURL = stored;
         request->m_nKind = REQUEST_KIND_EPISODE;
         if (ResourceController* main
             = GlobalResourceCtrl::GetResourceController(RCID_SUBSCRIPTIONS))
@@ -495,7 +504,7 @@ void CommunicationCtrl::CancelFeedUpdate(Focusable* node)
     for (ComRequest* request : std::as_const(m_aActiveSynchs)) {
         if (request->m_sURL != address || request->m_bFinished || request->m_bCancelled)
             continue;
-        if (DownloadWorker* worker = m_mURL2Thread.value(address)) {
+        if (DownloadWorker* worker = m_mURL2Thread.value(AddressKey(address))) {
             CancelWorker(worker, request);
             running = true;
         }
@@ -529,7 +538,7 @@ void CommunicationCtrl::CancelAllFeedUpdates()
     for (ComRequest* request : std::as_const(m_aActiveSynchs)) {
         if (request->m_bFinished)
             continue;
-        if (DownloadWorker* worker = m_mURL2Thread.value(request->m_sURL))
+        if (DownloadWorker* worker = m_mURL2Thread.value(AddressKey(request->m_sURL)))
             CancelWorker(worker, request);
     }
 }
@@ -539,7 +548,7 @@ void CommunicationCtrl::UpdateTempFolders()
     RecursiveLockGuard guard(m_csLock);
     const QString folder = IncompleteFolder();
     for (ComRequest* request : std::as_const(m_aPausedDownloads)) {
-        if ((request->m_nKind == REQUEST_KIND_EPISODE))
+        if (request->m_nKind == REQUEST_KIND_EPISODE)
             request->m_sIncompleteFolder = folder;
     }
 }
@@ -567,15 +576,19 @@ void CommunicationCtrl::MoveQueued(Focusable* activity, int up)
 
 // ---- Free space and the download window ----
 
-void CommunicationCtrl::CheckFreeSpace()
+// A threshold of 0 or less checks nothing, and a failed measure counts as enough space.
+bool CommunicationCtrl::IsSpaceEnough()
 {
     const int threshold = DownloadSettings::GetInt(Setting::FreeSpaceThreshold);
-    if (threshold <= 0) {
-        GlobalRelationsCtrl::FreezeAllActivities(0);
-        return;
-    }
-    const int free = Utility::GetFreeDiskSpaceInMB(FreeSpacePath());
-    if (free == -1 || free > threshold) {
+    if (threshold <= 0)
+        return true;
+    const int free = FreeSpaceInMB(FreeSpacePath());
+    return free == -1 || free > threshold;
+}
+
+void CommunicationCtrl::CheckFreeSpace()
+{
+    if (IsSpaceEnough()) {
         GlobalRelationsCtrl::FreezeAllActivities(0);
         return;
     }
@@ -588,6 +601,14 @@ void CommunicationCtrl::CheckFreeSpace()
                              "will have more space. You can set this threshold value from "
                              "'Advanced Settings'\n segment of your Preferences."),
         QStringLiteral("Lumvio"), MB_OK | MB_ICONWARNING);
+}
+
+// What the check froze goes on by itself once the space is back; only the check
+// freezes, with its message.
+void CommunicationCtrl::ThawIfSpaceIsBack()
+{
+    if (GlobalRelationsCtrl::IsAllActivitiesFreezed() && IsSpaceEnough())
+        GlobalRelationsCtrl::FreezeAllActivities(0);
 }
 
 bool CommunicationCtrl::GetScheduleIntervalDate(const QString& interval, const OleDateTime& now,

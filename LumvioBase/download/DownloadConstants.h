@@ -4,6 +4,8 @@
 #include "framework/FrameworkConstants.h"
 #include "platform/WinMessages.h"
 
+#include <QtGlobal>
+
 // Numbers and texts of the download engine.
 
 // Thread and window messages.
@@ -82,6 +84,8 @@ constexpr int DOWNLOAD_MIN_SLEEP_MS = 30;
 constexpr int DOWNLOAD_LONG_SLEEP_MS = 4000;
 constexpr int DOWNLOAD_SLEEP_CUT_MS = 3000;
 constexpr int DOWNLOAD_RETRY_LATER_ATTEMPTS = 3;
+// Logins a server may refuse within one request before the request ends.
+constexpr int DOWNLOAD_LOGIN_REFUSALS = 2;
 // Redirects followed within one request, and rounds of "Waiting to retry" besides them.
 constexpr int DOWNLOAD_MAX_REDIRECTS = 10;
 constexpr int DOWNLOAD_MAX_RETRY_ROUNDS = 10;
@@ -89,6 +93,22 @@ constexpr int DOWNLOAD_HEADER_BUFFER = 2048;
 constexpr int DOWNLOAD_CONTENT_TYPE_BUFFER = 256;
 constexpr int DOWNLOAD_PROLOG_BYTES = 99;
 constexpr int DOWNLOAD_UNIQUE_NAME_LIMIT = 9999;
+// Longest file name the folder of partial files takes, in UTF-8 bytes, and the longest
+// extension kept apart from the base name when a name is shortened.
+constexpr int DOWNLOAD_MAX_NAME_BYTES = 255;
+constexpr int DOWNLOAD_MAX_EXTENSION_BYTES = 32;
+
+// Bounds on what a server may make a worker hold. A feed update or other fetch keeps its
+// body in memory: the largest real feeds are tens of megabytes, so its decoded body may
+// reach 128 MiB and its body may take 10 minutes. An episode goes to disk and may take
+// any time, but a compressed one may not decode to more than 100 bytes per byte
+// received once 16 MiB have been written (media hardly compress; a bomb does).
+constexpr qint64 DOWNLOAD_MAX_BODY_BYTES = qint64(128) << 20;
+constexpr int DOWNLOAD_MAX_BODY_SECONDS = 600;
+constexpr int DOWNLOAD_MAX_DECODING_RATIO = 100;
+constexpr qint64 DOWNLOAD_DECODING_RATIO_FLOOR = qint64(16) << 20;
+// Seconds the feed watchdog allows past a fetch's body bound before it gives the worker up.
+constexpr int DOWNLOAD_WATCHDOG_BODY_MARGIN = 10;
 constexpr int DOWNLOAD_TMP_NAME_RANGE = 100000;
 
 // The agent text: product, host, platform.

@@ -24,6 +24,8 @@ namespace {
 QMutex g_authLock;
 DownloadThread::AuthenticationHandler g_authHandler;
 std::atomic<int> g_nRetryWaitMs { DOWNLOAD_RETRY_WAIT_SECONDS * 1000 };
+QMutex g_limitsLock;
+DownloadLimits g_limits = DownloadThread::DefaultLimits();
 
 qint64 TickCount()
 {
@@ -71,11 +73,14 @@ QString FileErrorText(int cause)
     return QString::fromLatin1(texts[cause]);
 }
 
-QString HostAndPort(const QString& url)
+// What credentials are bound to: scheme, host and port.
+QString HostKey(const QString& url)
 {
     const QUrl parsed(url);
-    const int defaultPort = parsed.scheme() == QLatin1String("https") ? 443 : 80;
-    return parsed.host().toLower() + ':' + QString::number(parsed.port(defaultPort));
+    const QString scheme = parsed.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
+    return scheme + QStringLiteral("://") + parsed.host().toLower() + ':'
+        + QString::number(parsed.port(defaultPort));
 }
 
 }
@@ -96,6 +101,7 @@ DownloadThread::~DownloadThread()
         WaitForThreadEnd();
     }
     CloseTempFile();
+    ReleaseOwnNames();
 }
 
 void DownloadThread::SetAuthenticationHandler(AuthenticationHandler handler)
@@ -107,6 +113,24 @@ void DownloadThread::SetAuthenticationHandler(AuthenticationHandler handler)
 void DownloadThread::SetRetryWaitMilliseconds(int milliseconds)
 {
     g_nRetryWaitMs = milliseconds;
+}
+
+void DownloadThread::SetLimits(const DownloadLimits& limits)
+{
+    QMutexLocker locker(&g_limitsLock);
+    g_limits = limits;
+}
+
+DownloadLimits DownloadThread::GetLimits()
+{
+    QMutexLocker locker(&g_limitsLock);
+    return g_limits;
+}
+
+DownloadLimits DownloadThread::DefaultLimits()
+{
+    return { DOWNLOAD_MAX_BODY_BYTES, DOWNLOAD_MAX_BODY_SECONDS * 1000, DOWNLOAD_MAX_DECODING_RATIO,
+        DOWNLOAD_DECODING_RATIO_FLOOR };
 }
 
 void DownloadThread::Reset()
@@ -136,6 +160,9 @@ void DownloadThread::Reset()
     m_sObject.clear();
     m_sRequestURL.clear();
     m_sCredentialHost.clear();
+    m_bCredentialsOffered = false;
+    m_nLoginsRefused = 0;
+    m_nLeadingBlanks = 0;
     m_hEndEvent = std::make_unique<WaitableEvent>(true, false);
     m_hStopEvent = std::make_unique<WaitableEvent>(true, false);
     m_nReceived = 0;
@@ -174,7 +201,7 @@ int DownloadThread::StartRequest(ComRequest* request)
     m_sURL = request->m_sURL;
     request->Reserve();
     const int parsed = ParseAddress();
-    m_sCredentialHost = HostAndPort(m_sRequestURL);
+    m_sCredentialHost = HostKey(m_sRequestURL);
     return parsed;
 }
 
@@ -309,6 +336,8 @@ void DownloadThread::Run()
         SetStatusText(QStringLiteral("Resuming"));
     }
     Transfer();
+    // Between runs the partial file on disk keeps its name taken.
+    ReleaseOwnNames();
     if (m_bQuit) {
         PostThreadMessage(WM_QUIT);
         return;
@@ -415,11 +444,13 @@ HttpSession::RequestOptions DownloadThread::BuildOptions()
             + QByteArray::number(m_nRangeEnd));
         m_bRangeRequested = 1;
     }
-    if (HostAndPort(m_sRequestURL) == m_sCredentialHost) {
+    if (HostKey(m_sRequestURL) == m_sCredentialHost) {
         options.m_sUser = m_pRequest->m_sUser;
         options.m_sPassword = m_pRequest->m_sPassword;
     }
+    m_bCredentialsOffered = !options.m_sUser.isEmpty();
     options.m_sProxy = DownloadSettings::GetString(Setting::ProxyServer);
+    options.m_nProxyPort = DownloadSettings::GetInt(Setting::ProxyPort);
     options.m_sProxyUser = DownloadSettings::GetString(Setting::ProxyUsername);
     options.m_sProxyPassword = DownloadSettings::GetString(Setting::ProxyPassword);
     // Episode downloads follow their redirects here, since a redirect may name the file;
@@ -446,7 +477,10 @@ void DownloadThread::Transfer()
     if (IsEpisodeDownload()) {
         PrepareResume();
         if (m_nTotalSize != 0 && m_nTotalSize == m_nReceived) {
+            // The file is complete already: a finished download.
             m_nStatus = 200;
+            SetActivityState(ACTIVITY_STATE_DONE);
+            SetStatusText(QStringLiteral("Downloaded"));
             return;
         }
     }
@@ -550,38 +584,52 @@ void DownloadThread::ReadLoop()
     qint64 transferBytes = 0;
     int timeoutsLeft = DOWNLOAD_READ_TIMEOUTS;
     const bool episode = IsEpisodeDownload();
+    const DownloadLimits limits = GetLimits();
     // Only a row that was in the activity list can be removed from it.
     const bool activityListed
         = m_pActivity && m_pActivity->GetOriginedResourceControllerID() != RCID_NONE;
     char buffer[DOWNLOAD_CHUNK_SIZE];
     m_bBodyEndedCleanly = false;
+    if (!episode && m_bRequestOpen) {
+        // A fetch's body is held in memory: it is bounded in size and in time, and the
+        // feed watchdog gives the worker up should it still run past that time.
+        m_pSession->SetBodyDeadline(limits.m_nMaxBodyMs);
+        m_nWatchdog = limits.m_nMaxBodyMs / 1000 + DOWNLOAD_WATCHDOG_BODY_MARGIN;
+        if (m_nContentLength > limits.m_nMaxBodyBytes) {
+            FailBody(QStringLiteral("Response Too Large"));
+            return;
+        }
+    }
     while (!m_bCancel && !m_bPause && !m_bQuit) {
         qint64 available = 0;
         if (!m_bRequestOpen || !m_pSession->QueryDataAvailable(&available)) {
-            if (m_bRequestOpen && m_pSession->GetLastError() == HttpSession::ErrorTimeout) {
+            const HttpSession::Error error = m_pSession->GetLastError();
+            if (m_bRequestOpen && error == HttpSession::ErrorDeadline) {
+                FailBody(QStringLiteral("Response Too Slow"));
+                return;
+            }
+            if (m_bRequestOpen && error == HttpSession::ErrorTimeout) {
                 if (timeoutsLeft-- > 0)
                     continue;
-                EndReadAsFailure(true);
+                EndReadAsFailure();
                 SetStatusText(QStringLiteral("Connection Timeout"));
                 return;
             }
             if (!m_bRequestOpen) {
                 // Never connected: the sends failed.
-                const bool timedOut = m_pSession->GetLastError() == HttpSession::ErrorTimeout;
-                EndReadAsFailure(true);
-                if (!episode)
-                    SetActivityState(ACTIVITY_STATE_FAILED);
-                SetStatusText(timedOut ? QStringLiteral("Connection Timeout")
-                                       : QStringLiteral("Failed to Connect"));
+                EndReadAsFailure();
+                SetStatusText(error == HttpSession::ErrorTimeout
+                        ? QStringLiteral("Connection Timeout")
+                        : QStringLiteral("Failed to Connect"));
                 return;
             }
-            if (m_pSession->GetLastError() == HttpSession::ErrorInterrupted) {
+            if (error == HttpSession::ErrorInterrupted) {
                 m_bCancel |= m_pRequest->m_bCancelled.load();
                 m_bPause |= m_pRequest->m_bPaused.load();
                 if (m_bCancel || m_bPause || m_bQuit)
                     break;
             }
-            EndReadAsFailure(true);
+            EndReadAsFailure();
             return;
         }
         if (available == 0) {
@@ -606,15 +654,19 @@ void DownloadThread::ReadLoop()
             m_pRequest->m_bCancelled = 1;
         if (read > 0) {
             SetActivityState(ACTIVITY_STATE_TRANSFERRING);
+            const bool tooLarge = episode ? IsDecodingBomb(transferBytes + read, limits)
+                                          : m_aBodyBytes.size() + read > limits.m_nMaxBodyBytes;
+            if (tooLarge) {
+                FailBody(QStringLiteral("Response Too Large"));
+                return;
+            }
             if (episode) {
                 if (!WriteChunk(buffer, read)) {
                     HandleFileError(m_nFileError);
                     return;
                 }
             } else {
-                m_aBodyBytes.append(buffer, static_cast<qsizetype>(read));
-                if (!m_bEncodingKnown && !m_bUseDefaultCodePage && DetectFeedEncoding(m_aBodyBytes))
-                    m_bEncodingKnown = 1;
+                AppendBody(buffer, read);
             }
             transferBytes += read;
             ReportProgress(read);
@@ -624,8 +676,6 @@ void DownloadThread::ReadLoop()
     }
     if (m_bQuit)
         return;
-    if (!m_sTempName.isEmpty())
-        ReleaseName(GetTempFilePath());
     FinishBody();
     if (m_bBodyEndedCleanly && m_nContentLength == 0 && transferBytes > 0) {
         // No length was announced: the clean end of the body is the end of the file.
@@ -653,18 +703,53 @@ void DownloadThread::ReadLoop()
     }
 }
 
-void DownloadThread::EndReadAsFailure(bool retrySoonForEpisode)
+// An episode download is started again soon; a fetch cut in its body has nothing its
+// owner could read.
+void DownloadThread::EndReadAsFailure()
 {
-    if (retrySoonForEpisode && IsEpisodeDownload()) {
+    m_nStatus = 0;
+    CloseConnection();
+    if (IsEpisodeDownload()) {
         m_bRetrySoon = 1;
         m_bPause = 1;
         m_pRequest->m_bPaused = 1;
+        SetStatusText(QStringLiteral("Retrying..."));
+        return;
     }
+    m_aBodyBytes.clear();
+    m_sBody.clear();
+    SetActivityState(ACTIVITY_STATE_FAILED);
+    SetStatusText(QStringLiteral("Failed"));
+}
+
+void DownloadThread::FailBody(const QString& text)
+{
     m_nStatus = 0;
     CloseConnection();
-    if (!m_sTempName.isEmpty())
-        ReleaseName(GetTempFilePath());
-    FinishBody();
+    m_aBodyBytes.clear();
+    m_sBody.clear();
+    if (IsEpisodeDownload()) {
+        DeleteTempFile();
+        m_nReceived = 0;
+        if (IsEpisodeRecord()) {
+            Focusable* episode = m_pRequest->m_pResponsible;
+            episode->SetValueStr(EPISODE_SAVEDFILE, QString(), 1);
+            episode->SetValueLong(EPISODE_DOWNLOADEDSIZE, 0, 1);
+            episode->SaveFocusable();
+        }
+    }
+    SetActivityState(ACTIVITY_STATE_FAILED);
+    SetStatusText(text);
+}
+
+bool DownloadThread::IsDecodingBomb(qint64 decodedBytes, const DownloadLimits& limits) const
+{
+    if (!m_pSession->IsBodyDecoded() || decodedBytes <= limits.m_nDecodingRatioFloor)
+        return false;
+    // Both counts as the session has them now: what it decoded ahead is counted with the
+    // bytes it came from.
+    const qint64 wire = std::max<qint64>(m_pSession->GetWireBodyBytes(), 1);
+    return m_pSession->GetBodyBytes() / wire > limits.m_nMaxDecodingRatio;
 }
 
 void DownloadThread::HandleFileError(int cause)
@@ -675,8 +760,6 @@ void DownloadThread::HandleFileError(int cause)
     m_sStatusText = QStringLiteral("Error : ") + m_sStatusText;
     LumMessageBox(m_sStatusText, QStringLiteral("Lumvio"), MB_OK | MB_ICONWARNING);
     CloseConnection();
-    if (!m_sTempName.isEmpty())
-        ReleaseName(GetTempFilePath());
     SetStatusText(QStringLiteral("Failed"));
     if (IsEpisodeDownload()) {
         m_pRequest->m_bPaused = 1;
@@ -754,6 +837,14 @@ void DownloadThread::Throttle(qint64 now)
     m_nLastSleep = computed;
 }
 
+QString DownloadThread::AnsweringAddress() const
+{
+    const QString effective = m_pSession->GetEffectiveURL();
+    if (effective.isEmpty() || effective.toUtf8() == HttpSession::WireAddress(m_sRequestURL))
+        return m_sRequestURL;
+    return effective;
+}
+
 void DownloadThread::Authenticate(bool proxy)
 {
     AuthenticationHandler handler;
@@ -761,6 +852,8 @@ void DownloadThread::Authenticate(bool proxy)
         QMutexLocker locker(&g_authLock);
         handler = g_authHandler;
     }
+    // The dialog names the server that asks, which after a redirect is not the first.
+    const QString asking = AnsweringAddress();
     QString login;
     QString password;
     int answer = IDCANCEL;
@@ -769,24 +862,37 @@ void DownloadThread::Authenticate(bool proxy)
         if (!login.isEmpty() && !DownloadSettings::GetString(Setting::ProxyPassword).isEmpty())
             return;
         if (handler)
-            answer = handler(QStringLiteral("Proxy Authentication Required"), m_pRequest->m_sURL,
-                &login, &password);
+            answer = handler(
+                QStringLiteral("Proxy Authentication Required"), asking, &login, &password);
         if (answer == IDOK) {
             DownloadSettings::SetString(Setting::ProxyUsername, login);
             DownloadSettings::SetString(Setting::ProxyPassword, password);
             return;
         }
     } else {
+        const bool refused = m_bCredentialsOffered && HostKey(asking) == m_sCredentialHost;
+        if (refused && ++m_nLoginsRefused >= DOWNLOAD_LOGIN_REFUSALS) {
+            SetActivityState(ACTIVITY_STATE_FAILED);
+            SetStatusText(QStringLiteral("Login Refused"));
+            m_nConnectAttempts = 0;
+            CloseConnection();
+            return;
+        }
         m_pRequest->m_sUser.clear();
         m_pRequest->m_sPassword.clear();
         if (handler)
-            answer = handler(QStringLiteral("Re-enter Authentication Info"), m_pRequest->m_sURL,
-                &login, &password);
+            answer = handler(
+                QStringLiteral("Re-enter Authentication Info"), asking, &login, &password);
         if (answer == IDOK) {
             m_pRequest->m_sUser = login;
             m_pRequest->m_sPassword = password;
-            // Typed for the server that asked.
-            m_sCredentialHost = HostAndPort(m_sRequestURL);
+            // Typed for the server that asked, and sent to it alone: when a redirect the
+            // session followed led there, the next round asks that server directly.
+            m_sCredentialHost = HostKey(asking);
+            if (asking != m_sRequestURL) {
+                m_sURL = asking;
+                ParseAddress();
+            }
             return;
         }
     }

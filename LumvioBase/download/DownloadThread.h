@@ -25,6 +25,18 @@ LUMVIOBASE_EXPORT int IsNameReserved(const QString& path);
 LUMVIOBASE_EXPORT int ReserveName(const QString& path, class DownloadThread* worker);
 LUMVIOBASE_EXPORT int ReleaseName(const QString& path);
 
+// What a server may make a worker hold (the defaults are in DownloadConstants.h).
+struct DownloadLimits {
+    // Decoded body of a feed update or other fetch, which is kept in memory.
+    qint64 m_nMaxBodyBytes;
+    // Time a feed update's or other fetch's body may take once the server has answered.
+    int m_nMaxBodyMs;
+    // Decoded bytes per received byte of a compressed episode, checked once more than
+    // m_nDecodingRatioFloor bytes were decoded.
+    int m_nMaxDecodingRatio;
+    qint64 m_nDecodingRatioFloor;
+};
+
 // A worker thread that runs one request at a time to its end: it connects, sends one
 // GET with the request's credentials and conditional or range headers, follows
 // redirects, handles the error statuses, reads the body into a partial file (episode
@@ -47,6 +59,10 @@ public:
     static void SetAuthenticationHandler(AuthenticationHandler handler);
     // Tests only: the wait before a new connection, in milliseconds (2000 by default).
     static void SetRetryWaitMilliseconds(int milliseconds);
+    // Tests only: smaller bounds, so that a hostile server is met in a moment.
+    static void SetLimits(const DownloadLimits& limits);
+    static DownloadLimits GetLimits();
+    static DownloadLimits DefaultLimits();
 
     void Reset();
     int StartRequest(ComRequest* request);
@@ -105,8 +121,18 @@ private:
     void ReportProgress(qint64 bytes);
     void Throttle(qint64 now);
     // The retry-soon end of an episode download, a read failure of any other kind.
-    void EndReadAsFailure(bool retrySoonForEpisode);
+    void EndReadAsFailure();
+    // Ends the transfer as failed without keeping anything of the body: a fetch hands
+    // its owner no text, an episode download loses its partial file.
+    void FailBody(const QString& text);
+    // Appends a fetch's bytes and looks for its character set.
+    void AppendBody(const char* bytes, qint64 count);
+    void DetectBodyEncoding(bool bodyEnded);
+    bool IsDecodingBomb(qint64 decodedBytes, const DownloadLimits& limits) const;
     void Authenticate(bool proxy);
+    // The address whose server answered the last request (after redirects the session
+    // followed).
+    QString AnsweringAddress() const;
     HttpSession::RequestOptions BuildOptions();
     bool IsEpisodeDownload() const;
     bool IsEpisodeRecord() const;
@@ -116,10 +142,23 @@ private:
     void ApplyContentDisposition(const QByteArray& header);
     void ApplyContentType(const QByteArray& header);
     void ApplyRedirect();
+    void TakeResponseName(const QString& name);
     void RestartWithoutRange();
+    bool RangeContinuesPartial();
     // The folder of partial files, without a trailing "/".
     QString IncompleteFolder() const;
     bool IsInsideIncompleteFolder(const QString& path) const;
+    // Makes the folder of partial files, telling the user when it cannot be made.
+    void EnsureIncompleteFolder();
+    // The partial file's name the episode's saved-file field holds, cleaned; empty if none.
+    QString RecordedName(Focusable* episode) const;
+    // Reserves the path for this worker: false when another worker writes it.
+    bool ClaimName(const QString& path);
+    void ReleaseOwnNames();
+    // Starts the request's own partial file over at zero bytes, keeping its name.
+    void EmptyTempFile();
+    // Removes an own partial file that a new name replaced, when it holds nothing.
+    void DropEmptyPartial(const QString& name);
 
     ControllerThread* m_pController;
     ComRequest* m_pRequest = nullptr;
@@ -146,8 +185,14 @@ private:
     QString m_sObject;
     // The address as sent (a "www" address gets its scheme here).
     QString m_sRequestURL;
-    // Credentials go only to the host and port of the request's own address.
+    // Credentials go only to the scheme, host and port they were given for.
     QString m_sCredentialHost;
+    // The request in work carried credentials; logins the server refused so far.
+    bool m_bCredentialsOffered = false;
+    int m_nLoginsRefused = 0;
+    // Bytes at the start of a fetch's body known to be blanks, so that looking for its
+    // character set reads every byte once.
+    qsizetype m_nLeadingBlanks = 0;
     qint64 m_nReceived = 0;
     qint64 m_nContentLength = 0;
     qint64 m_nTotalSize = 0;

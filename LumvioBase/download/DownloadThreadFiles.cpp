@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -72,6 +73,41 @@ QString DecodeUTF8(const QByteArray& bytes, bool* valid)
     return text;
 }
 
+int Utf8Bytes(const QString& text)
+{
+    return static_cast<int>(text.toUtf8().size());
+}
+
+// The text cut, between characters, to at most the given number of UTF-8 bytes.
+QString CutToUtf8Bytes(const QString& text, int maxBytes)
+{
+    QString cut;
+    int bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QString piece(text[i]);
+        if (text[i].isHighSurrogate() && i + 1 < text.size())
+            piece += text[++i];
+        bytes += Utf8Bytes(piece);
+        if (bytes > maxBytes)
+            break;
+        cut += piece;
+    }
+    return cut;
+}
+
+// A base name, its number and its extension in one name that the folder takes: the base
+// gives way, the extension stays.
+QString FitName(const QString& base, const QString& number, const QString& extension)
+{
+    const int room = DOWNLOAD_MAX_NAME_BYTES - Utf8Bytes(number) - Utf8Bytes(extension);
+    return CutToUtf8Bytes(base, std::max(room, 1)) + number + extension;
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+}
+
 QString DecodeWithCodePage(const QByteArray& bytes, quint32 codePage)
 {
     if (codePage == Utility::UTF8CodePage)
@@ -106,6 +142,27 @@ int ReleaseName(const QString& path)
     return g_mReservedNames.remove(path) ? 1 : 0;
 }
 
+bool DownloadThread::ClaimName(const QString& path)
+{
+    QMutexLocker locker(&g_namesLock);
+    DownloadThread* holder = g_mReservedNames.value(path);
+    if (holder && holder != this)
+        return false;
+    g_mReservedNames.insert(path, this);
+    return true;
+}
+
+void DownloadThread::ReleaseOwnNames()
+{
+    QMutexLocker locker(&g_namesLock);
+    for (auto it = g_mReservedNames.begin(); it != g_mReservedNames.end();) {
+        if (it.value() == this)
+            it = g_mReservedNames.erase(it);
+        else
+            ++it;
+    }
+}
+
 QString DownloadThread::IncompleteFolder() const
 {
     QString folder = m_pRequest ? m_pRequest->m_sIncompleteFolder : QString();
@@ -123,6 +180,38 @@ bool DownloadThread::IsInsideIncompleteFolder(const QString& path) const
         && SafeShell::IsPathInside(path, folder);
 }
 
+void DownloadThread::EnsureIncompleteFolder()
+{
+    const QString folder = IncompleteFolder();
+    if (!Utility::ValidateFolderExistance(folder))
+        LumMessageBox(QStringLiteral("Lumvio unable to save downloaded file under\n%1").arg(folder),
+            QStringLiteral("Lumvio"), MB_OK | MB_ICONWARNING);
+}
+
+QString DownloadThread::RecordedName(Focusable* episode) const
+{
+    const QStringList parts = episode->GetFieldString(EPISODE_SAVEDFILE, 0).split(':');
+    return parts.size() > 1 ? CleanOutsideName(parts[1]) : QString();
+}
+
+void DownloadThread::EmptyTempFile()
+{
+    CloseTempFile();
+    const QString path = GetTempFilePath();
+    if (!path.isEmpty() && IsInsideIncompleteFolder(path) && QFileInfo::exists(path))
+        QFile(path).resize(0);
+}
+
+void DownloadThread::DropEmptyPartial(const QString& name)
+{
+    const QString path = IncompleteFolder() + '/' + name;
+    const QFileInfo info(path);
+    if (name.isEmpty() || !info.exists() || info.size() != 0
+        || !SafeShell::IsPathInside(path, IncompleteFolder()) || !ClaimName(path))
+        return;
+    QFile::remove(path);
+}
+
 QString DownloadThread::GetTempFilePath()
 {
     if (m_sTempName.isEmpty())
@@ -138,16 +227,18 @@ void DownloadThread::PrepareResume()
     if (!episode->IsFullyLoaded(1))
         episode->LoadFocusable(nullptr, 1);
     if (m_sTempName.isEmpty()) {
-        const QStringList parts = episode->GetFieldString(EPISODE_SAVEDFILE, 0).split(':');
-        m_sTempName = parts.size() > 1 ? CleanOutsideName(parts[1]) : QString();
+        // The episode's own partial file, unless another worker writes that path (two
+        // episodes were given one name): this one then starts under a new name.
+        const QString recorded = RecordedName(episode);
+        if (!recorded.isEmpty() && ClaimName(IncompleteFolder() + '/' + recorded))
+            m_sTempName = recorded;
     }
     const QString path = GetTempFilePath();
     const bool rangesRefused
         = m_pActivity && (m_pActivity->GetFocusableStatus() & ACTIVITY_STATUS_NO_RANGES);
     QFile file(path);
     if (rangesRefused) {
-        if (!path.isEmpty() && IsInsideIncompleteFolder(path))
-            QFile::remove(path);
+        EmptyTempFile();
         m_nReceived = m_nRangeStart = m_nRangeEnd = 0;
     } else if (path.isEmpty() || !IsInsideIncompleteFolder(path)
         || !file.open(QIODevice::ReadOnly)) {
@@ -167,7 +258,7 @@ void DownloadThread::PrepareResume()
             }
         } else {
             // Without an announced size the part cannot be resumed safely.
-            QFile::remove(path);
+            EmptyTempFile();
             m_nRangeStart = m_nReceived = 0;
         }
     }
@@ -180,10 +271,27 @@ void DownloadThread::PrepareResume()
 void DownloadThread::RestartWithoutRange()
 {
     m_bRangeRequested = 0;
-    DeleteTempFile();
+    EmptyTempFile();
     m_nReceived = m_nRangeStart = m_nRangeEnd = 0;
     if (IsEpisodeRecord())
         m_pRequest->m_pResponsible->SetValueLong(EPISODE_DOWNLOADEDSIZE, 0, 1);
+}
+
+// A 206 continues the partial file only when its Content-Range starts where the file
+// ends and its total, when it gives one, is the size known.
+bool DownloadThread::RangeContinuesPartial()
+{
+    QByteArray value;
+    if (!m_pSession->QueryHeader("Content-Range", &value))
+        return false;
+    static const QRegularExpression form(QStringLiteral("^bytes\\s+(\\d+)-(\\d+)/(\\d+|\\*)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = form.match(QString::fromLatin1(value.trimmed()));
+    if (!match.hasMatch() || match.captured(1).toLongLong() != m_nRangeStart
+        || match.captured(2).toLongLong() < m_nRangeStart)
+        return false;
+    const QString total = match.captured(3);
+    return total == QLatin1String("*") || m_nTotalSize == 0 || total.toLongLong() == m_nTotalSize;
 }
 
 int DownloadThread::ProcessResponseHeaders()
@@ -200,10 +308,15 @@ int DownloadThread::ProcessResponseHeaders()
         if (m_nConnectAttempts <= 0 || m_nStatus == 404)
             return 0;
     }
-    const bool success = m_nStatus == 200 || (m_nStatus == 206 && m_bRangeRequested);
+    bool success = m_nStatus == 200 || (m_nStatus == 206 && m_bRangeRequested);
+    if (success && m_nStatus == 206 && !RangeContinuesPartial()) {
+        // Not the rest of the file on disk: the file starts over, asked for whole.
+        RestartWithoutRange();
+        success = false;
+    }
     if (!success) {
         if (m_nStatus == 416) {
-            DeleteTempFile();
+            EmptyTempFile();
             m_nReceived = m_nRangeStart = m_nRangeEnd = 0;
         } else if (m_nStatus == 401 || m_nStatus == 407) {
             Authenticate(m_nStatus == 407);
@@ -281,8 +394,7 @@ void DownloadThread::ApplyRedirect()
         if (name.isEmpty())
             name = QStringLiteral("TMP_DOWNLOAD.%1")
                        .arg(QRandomGenerator::global()->bounded(DOWNLOAD_TMP_NAME_RANGE));
-        m_sTempName = name;
-        m_bNameFromResponse = true;
+        TakeResponseName(name);
     }
     // A relative location keeps the scheme, host and port of the address it came from.
     const QUrl next = QUrl(m_sRequestURL).resolved(QUrl(target));
@@ -326,7 +438,15 @@ void DownloadThread::ApplyContentDisposition(const QByteArray& header)
     while (name.endsWith('.'))
         name.chop(1);
     name = CleanOutsideName(name);
-    if (name.isEmpty())
+    if (!name.isEmpty())
+        TakeResponseName(name);
+}
+
+// A name the server gives is made unique when it is chosen, unless it is the name of the
+// request's own partial file already.
+void DownloadThread::TakeResponseName(const QString& name)
+{
+    if (name == m_sTempName)
         return;
     m_sTempName = name;
     m_bNameFromResponse = true;
@@ -354,23 +474,24 @@ void DownloadThread::ApplyContentType(const QByteArray& header)
 void DownloadThread::ChooseEpisodeFileName()
 {
     if (!IsEpisodeRecord()) {
-        m_sTempName = ChooseFileName(m_pRequest->m_nReceived > 0 ? 0 : 1);
+        m_sTempName = ChooseFileName(m_bNameFromResponse || m_pRequest->m_nReceived <= 0 ? 1 : 0);
         return;
     }
     Focusable* episode = m_pRequest->m_pResponsible;
     if (!episode->IsFullyLoaded(1))
         episode->LoadFocusable(nullptr, 1);
-    bool isNew = m_bNameFromResponse;
-    if (m_sTempName.isEmpty()) {
-        const QStringList parts = episode->GetFieldString(EPISODE_SAVEDFILE, 0).split(':');
-        m_sTempName = parts.size() > 1 ? CleanOutsideName(parts[1]) : QString();
-        isNew = m_sTempName.isEmpty();
-    }
-    const int makeUnique = m_pRequest->m_nReceived > 0 ? 0 : 1;
-    if (isNew) {
-        m_sTempName = ChooseFileName(makeUnique);
-        episode->SetValueStr(EPISODE_SAVEDFILE, QStringLiteral("0:") + m_sTempName, 1);
-        episode->SaveFocusable();
+    // The recorded name is this episode's when the resume could claim it. A new name is
+    // always one that no other file or request has: its partial file is made at once and
+    // keeps the name taken for this episode as long as it exists.
+    if (m_bNameFromResponse || m_sTempName.isEmpty()) {
+        const QString recorded = RecordedName(episode);
+        m_sTempName = ChooseFileName(1);
+        if (recorded != m_sTempName)
+            DropEmptyPartial(recorded);
+        if (!m_sTempName.isEmpty()) {
+            episode->SetValueStr(EPISODE_SAVEDFILE, QStringLiteral("0:") + m_sTempName, 1);
+            episode->SaveFocusable();
+        }
     }
     episode->Release(nullptr);
 }
@@ -414,22 +535,44 @@ QString DownloadThread::ChooseFileName(int makeUnique)
         m_sExtension.prepend('.');
     if (m_sExtension == QLatin1String("."))
         m_sExtension.clear();
-    if (makeUnique) {
-        // Choosing and reserving happen under one lock, so no two workers take one path.
+    if (Utf8Bytes(m_sExtension) > DOWNLOAD_MAX_EXTENSION_BYTES) {
+        m_sBaseName += m_sExtension;
+        m_sExtension.clear();
+    }
+    if (!makeUnique) {
+        m_sBaseName = FitName(m_sBaseName, QString(), m_sExtension).chopped(m_sExtension.size());
+        m_sTempName = m_sBaseName + m_sExtension;
+        m_bNameFromResponse = false;
+        return m_sTempName;
+    }
+    Utility::ValidateFolderExistance(IncompleteFolder());
+    bool found = false;
+    {
+        // Choosing, reserving and making the file happen under one lock, so that no two
+        // workers take one path; the file keeps the name taken after this run.
         QMutexLocker locker(&g_namesLock);
         const QString folder = IncompleteFolder() + '/';
-        QString chosenBase;
+        QString chosen;
         for (int n = 1; n <= DOWNLOAD_UNIQUE_NAME_LIMIT; ++n) {
-            chosenBase = n == 1 ? m_sBaseName : QStringLiteral("%1(%2)").arg(m_sBaseName).arg(n);
-            m_sCandidatePath = folder + chosenBase + m_sExtension;
-            if (!QFileInfo::exists(m_sCandidatePath)
-                && !g_mReservedNames.contains(m_sCandidatePath))
+            const QString number = n == 1 ? QString() : QStringLiteral("(%1)").arg(n);
+            chosen = FitName(m_sBaseName, number, m_sExtension);
+            m_sCandidatePath = folder + chosen;
+            if (QFileInfo::exists(m_sCandidatePath) || g_mReservedNames.contains(m_sCandidatePath))
+                continue;
+            QFile file(m_sCandidatePath);
+            // Made, or not to be made at all (writing then tells the user why); a file
+            // another program made meanwhile sends the search on.
+            found = file.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+                || !QFileInfo::exists(m_sCandidatePath);
+            if (found)
                 break;
         }
-        g_mReservedNames.insert(m_sCandidatePath, this);
-        m_sBaseName = chosenBase;
+        // With every name taken there is none to write to: no file is ever shared.
+        if (found)
+            g_mReservedNames.insert(m_sCandidatePath, this);
+        m_sBaseName = chosen.chopped(m_sExtension.size());
     }
-    m_sTempName = m_sBaseName + m_sExtension;
+    m_sTempName = found ? m_sBaseName + m_sExtension : QString();
     m_bNameFromResponse = false;
     return m_sTempName;
 }
@@ -442,16 +585,16 @@ bool DownloadThread::WriteChunk(const char* bytes, qint64 count)
             m_nFileError = 3;
             return false;
         }
-        const QString folder = IncompleteFolder();
-        if (!Utility::ValidateFolderExistance(folder))
-            LumMessageBox(
-                QStringLiteral("Lumvio unable to save downloaded file under\n%1").arg(folder),
-                QStringLiteral("Lumvio"), MB_OK | MB_ICONWARNING);
+        EnsureIncompleteFolder();
         if (!IsInsideIncompleteFolder(path)) {
             m_nFileError = 3;
             return false;
         }
-        ReserveName(path, this);
+        // Two requests never write one file.
+        if (!ClaimName(path)) {
+            m_nFileError = 11;
+            return false;
+        }
         auto file = std::make_unique<QFile>(path);
         // A body that is not the continuation of a range starts the file over.
         const QIODevice::OpenMode mode = m_bRangeRequested
@@ -498,7 +641,7 @@ int DownloadThread::DetectFeedEncoding(const QByteArray& chunk)
         return 1;
     }
     qsizetype start = 0;
-    while (start < chunk.size() && QByteArray(" \n\t\r").contains(chunk[start]))
+    while (start < chunk.size() && IsBlank(chunk[start]))
         ++start;
     const QByteArray head = chunk.mid(start, DOWNLOAD_PROLOG_BYTES);
     const qsizetype prolog = head.indexOf("<?xml");
@@ -548,12 +691,34 @@ QString DownloadThread::DecodeChunk(const QByteArray& bytes)
     return valid ? text : DecodeWithCodePage(bytes, Utility::AnsiCodePage);
 }
 
+void DownloadThread::AppendBody(const char* bytes, qint64 count)
+{
+    m_aBodyBytes.append(bytes, static_cast<qsizetype>(count));
+    DetectBodyEncoding(false);
+}
+
+void DownloadThread::DetectBodyEncoding(bool bodyEnded)
+{
+    if (m_bEncodingKnown || m_bUseDefaultCodePage)
+        return;
+    // The character set is told by what follows the leading blanks, which are read once.
+    while (m_nLeadingBlanks < m_aBodyBytes.size() && IsBlank(m_aBodyBytes.at(m_nLeadingBlanks)))
+        ++m_nLeadingBlanks;
+    if (m_nLeadingBlanks == m_aBodyBytes.size() && !bodyEnded)
+        return;
+    const QByteArray start = m_nLeadingBlanks == 0
+        ? m_aBodyBytes
+        : QByteArray::fromRawData(
+            m_aBodyBytes.constData() + m_nLeadingBlanks, m_aBodyBytes.size() - m_nLeadingBlanks);
+    if (DetectFeedEncoding(start))
+        m_bEncodingKnown = 1;
+}
+
 void DownloadThread::FinishBody()
 {
     if (IsEpisodeDownload() || m_aBodyBytes.isEmpty())
         return;
-    if (!m_bEncodingKnown && !m_bUseDefaultCodePage && DetectFeedEncoding(m_aBodyBytes))
-        m_bEncodingKnown = 1;
+    DetectBodyEncoding(true);
     m_sBody = DecodeChunk(m_aBodyBytes);
     m_aBodyBytes.clear();
 }

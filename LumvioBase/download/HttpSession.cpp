@@ -103,12 +103,43 @@ void HttpSession::CloseRequest()
     m_bPausedByBuffer = false;
 }
 
+void HttpSession::SetBodyDeadline(int milliseconds)
+{
+    m_nDeadline = milliseconds < 0 ? 0 : NowMs() + milliseconds;
+}
+
+qint64 HttpSession::GetWireBodyBytes() const
+{
+    curl_off_t bytes = 0;
+    curl_easy_getinfo(static_cast<CURL*>(m_pEasy), CURLINFO_SIZE_DOWNLOAD_T, &bytes);
+    return static_cast<qint64>(bytes);
+}
+
+QByteArray HttpSession::WireAddress(const QString& url)
+{
+    const QByteArray bytes = url.toUtf8();
+    QByteArray wire;
+    wire.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F) {
+            wire += '%';
+            wire += QByteArray::number(byte, 16).rightJustified(2, '0').toUpper();
+        } else {
+            wire += c;
+        }
+    }
+    return wire;
+}
+
 void HttpSession::ConfigureRequest(const QString& url, const RequestOptions& options)
 {
     CURL* easy = static_cast<CURL*>(m_pEasy);
     curl_easy_reset(easy);
-    const QByteArray address = url.toUtf8();
+    const QByteArray address = WireAddress(url);
     curl_easy_setopt(easy, CURLOPT_URL, address.constData());
+    // The address goes out as stored: "/../" and the like are the server's to read.
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     // file:, ftp: and the rest are refused, also as the target of a redirect.
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -144,8 +175,12 @@ void HttpSession::ConfigureRequest(const QString& url, const RequestOptions& opt
     curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options.m_bFollowRedirects ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(options.m_nMaxRedirects));
-    if (!options.m_sProxy.isEmpty())
+    if (!options.m_sProxy.isEmpty()) {
         curl_easy_setopt(easy, CURLOPT_PROXY, options.m_sProxy.toUtf8().constData());
+        // A port written in the proxy's name wins over this one.
+        if (options.m_nProxyPort > 0)
+            curl_easy_setopt(easy, CURLOPT_PROXYPORT, static_cast<long>(options.m_nProxyPort));
+    }
     if (!options.m_sProxyUser.isEmpty())
         curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, options.m_sProxyUser.toUtf8().constData());
     if (!options.m_sProxyPassword.isEmpty())
@@ -173,6 +208,8 @@ int HttpSession::SendRequest(const QString& url, const RequestOptions& options)
     m_aHeaderValues.clear();
     m_eLastError = ErrorNone;
     m_sLastErrorText.clear();
+    m_nDeadline = 0;
+    m_nBodyBytes = 0;
     m_bFollowing = options.m_bFollowRedirects;
     if (m_bInterrupt) {
         m_eLastError = ErrorInterrupted;
@@ -216,14 +253,22 @@ template <class Condition> bool HttpSession::Pump(Condition done, int idleTimeou
         }
         if (done() || m_bDone || m_bPausedByBuffer)
             return true;
-        const qint64 idle = NowMs() - m_nLastActivity;
+        const qint64 now = NowMs();
+        if (m_nDeadline > 0 && now >= m_nDeadline) {
+            m_eLastError = ErrorDeadline;
+            m_sLastErrorText = QStringLiteral("The body took too long");
+            return false;
+        }
+        const qint64 idle = now - m_nLastActivity;
         if (idle >= idleTimeoutMs) {
             m_eLastError = ErrorTimeout;
             m_sLastErrorText = QStringLiteral("The operation timed out");
             return false;
         }
-        const int wait = static_cast<int>(std::min<qint64>(kPollSliceMs, idleTimeoutMs - idle));
-        curl_multi_poll(multi, nullptr, 0, std::max(wait, 1), nullptr);
+        qint64 wait = std::min<qint64>(kPollSliceMs, idleTimeoutMs - idle);
+        if (m_nDeadline > 0)
+            wait = std::min(wait, m_nDeadline - now);
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::max<qint64>(wait, 1)), nullptr);
     }
 }
 
@@ -394,6 +439,7 @@ size_t HttpSession::OnBody(char* data, size_t size, size_t count, void* self)
     }
     session->m_bHeadersDone = true;
     session->m_aBuffer.insert(session->m_aBuffer.end(), data, data + bytes);
+    session->m_nBodyBytes += static_cast<qint64>(bytes);
     return bytes;
 }
 

@@ -26,6 +26,8 @@ public:
         ErrorSecureChannel,
         ErrorTooManyRedirects,
         ErrorInterrupted,
+        // The body did not end before the deadline set for it.
+        ErrorDeadline,
         ErrorOther,
     };
 
@@ -38,6 +40,8 @@ public:
         QString m_sPassword;
         // Empty: the system's configuration (the proxy environment variables).
         QString m_sProxy;
+        // The proxy's port when its name carries none; 0 or less: the default.
+        int m_nProxyPort = 0;
         QString m_sProxyUser;
         QString m_sProxyPassword;
         // Redirects are followed inside the session (at most maxRedirects).
@@ -72,6 +76,16 @@ public:
     int ReadData(char* buffer, qint64 max, qint64* read);
     // Ends the request in work; the cached connections stay for the next request.
     void CloseRequest();
+    // Bounds the rest of the current request's body: once the time is up, waiting for it
+    // fails with ErrorDeadline. A new request starts without a deadline.
+    void SetBodyDeadline(int milliseconds);
+    // Body bytes of the current request: received from the network (before any
+    // decoding), and handed out after decoding (buffered ones included).
+    qint64 GetWireBodyBytes() const;
+    qint64 GetBodyBytes() const { return m_nBodyBytes; }
+    // The address as it is sent: blanks, controls and non-ASCII bytes, which cannot stand
+    // in a request line, percent-encoded; every other byte as given.
+    static QByteArray WireAddress(const QString& url);
     Error GetLastError() const { return m_eLastError; }
     QString GetLastErrorText() const { return m_sLastErrorText; }
 
@@ -113,6 +127,8 @@ private:
     size_t m_nBufferPos = 0;
     bool m_bPausedByBuffer = false;
     qint64 m_nLastActivity = 0;
+    qint64 m_nDeadline = 0;
+    qint64 m_nBodyBytes = 0;
     Error m_eLastError = ErrorNone;
     QString m_sLastErrorText;
     std::atomic<bool> m_bInterrupt { false };

@@ -14,6 +14,24 @@ namespace {
 const QString ActivityStoreName = QStringLiteral("Activities");
 constexpr int ActivityStoreUnused = 10;
 
+// The controller's lock, held for the life of the guard. The activity list and its index
+// change on whichever thread adds or removes an activity, so every use of them is under
+// this lock; panels are told only after it is left.
+class ControllerLock {
+public:
+    explicit ControllerLock(ResourceController* controller)
+        : m_pController(controller)
+    {
+        m_pController->LockResource();
+    }
+    ~ControllerLock() { m_pController->UnLockResource(); }
+    ControllerLock(const ControllerLock&) = delete;
+    ControllerLock& operator=(const ControllerLock&) = delete;
+
+private:
+    ResourceController* m_pController;
+};
+
 QString AssocGUID(Focusable* record)
 {
     return record->GetFieldString(ACTIVITY_SERVEDGUID, 0);
@@ -49,6 +67,15 @@ ActivityCtrl::~ActivityCtrl()
 
 void ActivityCtrl::LoadResources(const QString& folder)
 {
+    ReadActivities(folder);
+    SetLoaded(1);
+    GlobalResourceCtrl::SendRC2PanelMessage(this, PVNM_FILL, PVNK_GENERAL, nullptr);
+}
+
+void ActivityCtrl::ReadActivities(const QString& folder)
+{
+    // The controller is registered already: commands may arrive while it reads.
+    ControllerLock lock(this);
     SetRunningPath(folder);
     int highest = ACTIVITY_FIRST_ID;
     // Without a user folder there is nowhere to keep activities; they live in memory.
@@ -95,8 +122,6 @@ void ActivityCtrl::LoadResources(const QString& folder)
         for (Focusable* record : std::as_const(records))
             record->SetValueInt(ACTIVITY_SORTKEY, position++, 1);
     }
-    SetLoaded(1);
-    GlobalResourceCtrl::SendRC2PanelMessage(this, PVNM_FILL, PVNK_GENERAL, nullptr);
 }
 
 void ActivityCtrl::SortByListPosition(QList<Focusable*>& records, int lo, int hi, int ascending)
@@ -141,7 +166,7 @@ int ActivityCtrl::InterpretGUICommand(PANELVIEWMESSAGE* message, int*)
             AddActivity(record);
         return 1;
     case RC_COMMAND_REMOVE_ACTIVITY:
-        if (activity && CheckFocusable(record->GetGUID(), 0) == record)
+        if (activity)
             RemoveActivity(record);
         return 1;
     case RC_COMMAND_RELINK_ACTIVITY:
@@ -157,44 +182,59 @@ int ActivityCtrl::InterpretGUICommand(PANELVIEWMESSAGE* message, int*)
 
 void ActivityCtrl::AddActivity(Focusable* record)
 {
-    RegisterFocusable(record, 0, 0);
-    m_mActivities.insert(AssocGUID(record), record);
-    if (record->IsSavable()) {
-        record->SetDB(m_pDB);
-        record->UpdateNeeded();
-        record->SetFullyLoaded(1);
-        record->SaveFocusable();
-        record->Reserve();
+    {
+        ControllerLock lock(this);
+        RegisterFocusable(record, 0, 0);
+        m_mActivities.insert(AssocGUID(record), record);
+        if (record->IsSavable()) {
+            record->SetDB(m_pDB);
+            record->UpdateNeeded();
+            record->SetFullyLoaded(1);
+            record->SaveFocusable();
+            record->Reserve();
+        }
     }
     GlobalResourceCtrl::SendRC2PanelMessage(this, PVNM_ITEM_ADDED, PVNK_ADDED, record);
 }
 
 void ActivityCtrl::RemoveActivity(Focusable* record)
 {
-    const bool savable = record->IsSavable() != 0;
-    if (savable)
-        record->DeleteFocusable();
-    m_mActivities.remove(AssocGUID(record));
+    {
+        ControllerLock lock(this);
+        // Checked and taken out under one lock, so two threads never remove it twice.
+        if (CheckFocusable(record->GetGUID(), 0) != record)
+            return;
+        const bool savable = record->IsSavable() != 0;
+        if (savable)
+            record->DeleteFocusable();
+        m_mActivities.remove(AssocGUID(record));
+        // Our own hold keeps the record alive until the panels have been told.
+        record->Reserve();
+        if (savable)
+            record->Release(nullptr);
+        DeRegisterFocusable(record, nullptr, 0);
+    }
     if (!GlobalResourceCtrl::IsRavlinClosing())
         GlobalResourceCtrl::SendRC2PanelMessage(this, PVNM_ITEM_DELETED, PVNK_DELETED, record);
-    if (savable)
-        record->Release(nullptr);
-    DeRegisterFocusable(record, nullptr, 0);
+    record->Release(nullptr);
 }
 
 void ActivityCtrl::RelinkActivity(
     const QString& address, Focusable* oldRecord, Focusable* newRecord)
 {
     const QString oldGUID = oldRecord->GetGUID();
+    const QString newGUID = newRecord->GetGUID();
+    ABrixDB* database = newRecord->GetDB();
+    const int slot = newRecord->GetDBSlotIndex();
+    ControllerLock lock(this);
     for (Focusable* activity : std::as_const(*GetFocusablesPtr())) {
         if (activity->GetFieldString(ACTIVITY_ADDRESS, 0) != address
             || AssocGUID(activity) != oldGUID)
             continue;
-        if (ABrixDB* database = newRecord->GetDB())
+        if (database)
             activity->SetValueInt(ACTIVITY_SERVEDDBID, database->GetDBID(), 1);
-        const QString newGUID = newRecord->GetGUID();
         activity->SetValueStr(ACTIVITY_SERVEDGUID, newGUID, 1);
-        activity->SetValueInt(ACTIVITY_SERVEDSLOT, newRecord->GetDBSlotIndex(), 1);
+        activity->SetValueInt(ACTIVITY_SERVEDSLOT, slot, 1);
         m_mActivities.remove(oldGUID);
         m_mActivities.insert(newGUID, activity);
         return;
@@ -210,6 +250,7 @@ void ActivityCtrl::CloseResourceCtrl()
 
 Focusable* ActivityCtrl::GetActivityItem_wAssocFocGUID(const QString& guid)
 {
+    ControllerLock lock(this);
     return m_mActivities.value(guid);
 }
 
@@ -217,24 +258,38 @@ Focusable* ActivityCtrl::DownloadActivityExists(const QString& address)
 {
     const QString decoded = LumtekHTMLCtrl::URLDecode(address, 1);
     QList<Focusable*>& records = *GetFocusablesPtr();
-    for (qsizetype i = 0; i < records.size();) {
-        Focusable* record = records[i];
-        if (!GlobalResourceCtrl::GetPostCtrl(record->GetFieldInt(ACTIVITY_SERVEDDBID))
-            && record->GetFieldInt(ACTIVITY_TYPE) == ACTIVITY_KIND_DOWNLOAD) {
-            const qsizetype before = records.size();
-            PANELVIEWMESSAGE remove;
-            remove.m_nCommand = RC_COMMAND_REMOVE_ACTIVITY;
-            remove.m_pFocusable = record;
-            GlobalResourceCtrl::InterpretGUICommand(&remove, nullptr);
-            // The position is corrected by what disappeared; when the removal did not
-            // happen the walk moves on instead of asking again.
-            const qsizetype removed = before - records.size();
-            i = removed > 0 ? qMax<qsizetype>(0, i + 1 - removed) : i + 1;
-            continue;
+    for (qsizetype i = 0;;) {
+        Focusable* orphan = nullptr;
+        {
+            ControllerLock lock(this);
+            for (; i < records.size(); ++i) {
+                Focusable* record = records[i];
+                if (!GlobalResourceCtrl::GetPostCtrl(record->GetFieldInt(ACTIVITY_SERVEDDBID))
+                    && record->GetFieldInt(ACTIVITY_TYPE) == ACTIVITY_KIND_DOWNLOAD) {
+                    orphan = record;
+                    // Kept alive through the removal below, which runs outside the lock.
+                    orphan->Reserve();
+                    break;
+                }
+                if (record->GetFieldString(ACTIVITY_ADDRESS, 0) == decoded)
+                    return record;
+            }
         }
-        if (record->GetFieldString(ACTIVITY_ADDRESS, 0) == decoded)
-            return record;
-        ++i;
+        if (!orphan)
+            return nullptr;
+        // The removal goes through the command dispatch, which asks other controllers
+        // first: it must not run under this controller's lock.
+        PANELVIEWMESSAGE remove;
+        remove.m_nCommand = RC_COMMAND_REMOVE_ACTIVITY;
+        remove.m_pFocusable = orphan;
+        GlobalResourceCtrl::InterpretGUICommand(&remove, nullptr);
+        {
+            // The walk goes on at the same position once the record is gone; when the
+            // removal did not happen it moves past it instead of asking again.
+            ControllerLock lock(this);
+            if (i < records.size() && records[i] == orphan)
+                ++i;
+        }
+        orphan->Release(nullptr);
     }
-    return nullptr;
 }

@@ -25,13 +25,16 @@ public:
     int InterpretGUICommand(PANELVIEWMESSAGE* message, int* handled) override;
     void CloseResourceCtrl() override;
 
-    // The activity for the record with that GUID, or null; no reference is added.
+    // The activity for the record with that GUID, or null; no reference is added. Both
+    // look-ups may be called on any thread.
     Focusable* GetActivityItem_wAssocFocGUID(const QString& guid);
     // The activity fetching that address (escapes decoded), or null; download
     // activities whose post store is gone are removed on the way.
     Focusable* DownloadActivityExists(const QString& address);
 
 private:
+    // Opens the store and registers, indexes and renumbers the activities it holds.
+    void ReadActivities(const QString& folder);
     void AddActivity(Focusable* record);
     void RemoveActivity(Focusable* record);
     void RelinkActivity(const QString& address, Focusable* oldRecord, Focusable* newRecord);

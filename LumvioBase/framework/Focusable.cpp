@@ -20,6 +20,7 @@
 #include <limits>
 #include <locale.h>
 #include <mutex>
+#include <utility>
 
 namespace {
 using Lock = std::unique_lock<RecursiveLock>;
@@ -44,16 +45,6 @@ void ParseDoubleItem(DoubleItem* item)
 {
     if (item->m_dValue == 0.0 && !item->GetItemText().isEmpty())
         item->m_dValue = ParseDouble(item->GetItemText());
-}
-
-// Fills out from a value of class T; 0 when the value is absent or of another kind.
-template <class T, class V, class Read> int ReadValue(Item* item, V* out, Read read)
-{
-    auto* p = dynamic_cast<T*>(item);
-    if (!p || !out)
-        return 0;
-    *out = read(p);
-    return 1;
 }
 
 bool IsPostRelation(int relation)
@@ -189,7 +180,7 @@ int Focusable::Release(int* deleted)
         delete this;
         return 1;
     }
-    if (d->m_aItems.isEmpty())
+    if (!HasValues())
         return 0;
     // Changes are written on every release, not only the last, so a holder that keeps
     // its reservation for long still gets its edits stored.
@@ -304,12 +295,18 @@ int Focusable::ScanGUIDNumbers(const QString& guid, int* controllerID, int* reco
 
 QString Focusable::GetGUID()
 {
-    return m_pImpl ? m_pImpl->m_sGUID : QString();
+    if (!m_pImpl)
+        return QString();
+    ValueLocker values(m_pImpl->m_csValues);
+    return m_pImpl->m_sGUID;
 }
 
 void Focusable::SetGUID(const QString& guid)
 {
-    if (!m_pImpl || m_pImpl->m_sGUID == guid)
+    if (!m_pImpl)
+        return;
+    ValueLocker values(m_pImpl->m_csValues);
+    if (m_pImpl->m_sGUID == guid)
         return;
     m_pImpl->m_sGUID = guid;
     m_pImpl->m_bChanged = 1;
@@ -559,6 +556,9 @@ int Focusable::OpenFocusableProperties(QPoint point, IIPanel* panel, int flag, i
 }
 
 // ---- values -----------------------------------------------------------------------------
+//
+// Every reader and writer below takes the value lock for the values alone: readers hand
+// back copies, and nothing virtual, no store and no other record is called under it.
 
 Item* Focusable::GetItem(int position) const
 {
@@ -588,10 +588,32 @@ void Focusable::StoreNewItem(int position, Item* item)
     m_pImpl->m_aItems[position - 1] = item;
 }
 
+bool Focusable::HasValues()
+{
+    ValueLocker values(m_pImpl->m_csValues);
+    return !m_pImpl->m_aItems.isEmpty();
+}
+
+void Focusable::DropValue(int position)
+{
+    Item* item = nullptr;
+    {
+        ValueLocker values(m_pImpl->m_csValues);
+        if (position < 1 || position > m_pImpl->m_aItems.size())
+            return;
+        item = std::exchange(m_pImpl->m_aItems[position - 1], nullptr);
+    }
+    delete item;
+}
+
 void Focusable::FreeValues()
 {
-    qDeleteAll(m_pImpl->m_aItems);
-    m_pImpl->m_aItems.clear();
+    QList<Item*> items;
+    {
+        ValueLocker values(m_pImpl->m_csValues);
+        items.swap(m_pImpl->m_aItems);
+    }
+    qDeleteAll(items);
     m_pImpl->m_bFullyLoaded = 0;
 }
 
@@ -599,6 +621,7 @@ QString Focusable::GetFieldString(int position, int)
 {
     if (!m_pImpl)
         return QString();
+    ValueLocker values(m_pImpl->m_csValues);
     if (position == FIELD_GUID)
         return m_pImpl->m_sGUID;
     Item* item = GetItem(position);
@@ -629,11 +652,15 @@ int Focusable::GetFieldCount(int)
 {
     if (!m_pImpl)
         return 0;
+    ValueLocker values(m_pImpl->m_csValues);
     return static_cast<int>(m_pImpl->m_aItems.size()) + 1;
 }
 
 int Focusable::GetFieldInt(int position)
 {
+    if (!m_pImpl)
+        return -1;
+    ValueLocker values(m_pImpl->m_csValues);
     Item* item = GetItem(position);
     if (auto* p = dynamic_cast<IntItem*>(item))
         return p->GetInt();
@@ -644,6 +671,9 @@ int Focusable::GetFieldInt(int position)
 
 qint64 Focusable::GetFieldLong(int position)
 {
+    if (!m_pImpl)
+        return -1;
+    ValueLocker values(m_pImpl->m_csValues);
     Item* item = GetItem(position);
     if (auto* p = dynamic_cast<LongItem*>(item))
         return p->GetLong();
@@ -658,6 +688,7 @@ int Focusable::GetFieldBool(int position)
         return 0;
     if (position < 1)
         return -1;
+    ValueLocker values(m_pImpl->m_csValues);
     auto* p = dynamic_cast<BoolItem*>(GetItem(position));
     return p ? p->GetBool() : 0;
 }
@@ -668,6 +699,7 @@ double Focusable::GetFieldDouble(int position)
         return 0.0;
     if (position < 1)
         return -1.0;
+    ValueLocker values(m_pImpl->m_csValues);
     auto* p = dynamic_cast<DoubleItem*>(GetItem(position));
     if (!p)
         return 0.0;
@@ -677,8 +709,9 @@ double Focusable::GetFieldDouble(int position)
 
 OleDateTime Focusable::GetFieldDate(int position)
 {
-    if (position < FIELD_RECEIVEDATE)
+    if (!m_pImpl || position < FIELD_RECEIVEDATE)
         return OleDateTime::Invalid();
+    ValueLocker values(m_pImpl->m_csValues);
     auto* p = dynamic_cast<DateItem*>(GetItem(position));
     return p ? p->GetDateTime() : OleDateTime::Invalid();
 }
@@ -687,6 +720,7 @@ int Focusable::GetValueStr(int position, QString* value)
 {
     if (!m_pImpl || !value)
         return 0;
+    ValueLocker values(m_pImpl->m_csValues);
     if (position == FIELD_GUID) {
         *value = m_pImpl->m_sGUID;
         return 1;
@@ -698,43 +732,55 @@ int Focusable::GetValueStr(int position, QString* value)
     return 1;
 }
 
+template <class T, class V, class Read>
+int Focusable::ReadTypedValue(int position, V* out, Read read)
+{
+    if (!m_pImpl || !out)
+        return 0;
+    ValueLocker values(m_pImpl->m_csValues);
+    auto* p = dynamic_cast<T*>(GetItem(position));
+    if (!p)
+        return 0;
+    *out = read(p);
+    return 1;
+}
+
 int Focusable::GetValueInt(int position, int* value)
 {
-    return ReadValue<IntItem>(GetItem(position), value, [](IntItem* p) { return p->GetInt(); });
+    return ReadTypedValue<IntItem>(position, value, [](IntItem* p) { return p->GetInt(); });
 }
 
 int Focusable::GetValueLong(int position, qint64* value)
 {
-    return ReadValue<LongItem>(GetItem(position), value, [](LongItem* p) { return p->GetLong(); });
+    return ReadTypedValue<LongItem>(position, value, [](LongItem* p) { return p->GetLong(); });
 }
 
 int Focusable::GetValueDouble(int position, double* value)
 {
     if (position < FirstKindField)
         return 0;
-    return ReadValue<DoubleItem>(
-        GetItem(position), value, [](DoubleItem* p) { return p->m_dValue; });
+    return ReadTypedValue<DoubleItem>(position, value, [](DoubleItem* p) { return p->m_dValue; });
 }
 
 int Focusable::GetValueDate(int position, OleDateTime* value)
 {
     if (position < FIELD_RECEIVEDATE)
         return 0;
-    return ReadValue<DateItem>(
-        GetItem(position), value, [](DateItem* p) { return p->GetDateTime(); });
+    return ReadTypedValue<DateItem>(position, value, [](DateItem* p) { return p->GetDateTime(); });
 }
 
 int Focusable::GetValueBOOL(int position, int* value)
 {
     if (position < FirstKindField)
         return 0;
-    return ReadValue<BoolItem>(GetItem(position), value, [](BoolItem* p) { return p->GetBool(); });
+    return ReadTypedValue<BoolItem>(position, value, [](BoolItem* p) { return p->GetBool(); });
 }
 
 void Focusable::SetValueStr(int position, const QString& value, int changed)
 {
     if (!m_pImpl)
         return;
+    ValueLocker values(m_pImpl->m_csValues);
     if (changed)
         m_pImpl->m_bChanged = 1;
     if (position == FIELD_GUID) {
@@ -759,6 +805,7 @@ void Focusable::SetTypedValue(int position, int firstPosition, int changed, Appl
 {
     if (!m_pImpl)
         return;
+    ValueLocker values(m_pImpl->m_csValues);
     if (changed)
         m_pImpl->m_bChanged = 1;
     if (position < firstPosition)
@@ -847,6 +894,7 @@ void Focusable::SetValue_wStr(int position, int kind, const QString& text)
 {
     if (!m_pImpl)
         return;
+    ValueLocker values(m_pImpl->m_csValues);
     if (position == FIELD_GUID) {
         m_pImpl->m_sGUID = text;
         return;
@@ -869,6 +917,7 @@ void Focusable::SetValue(
 {
     if (!m_pImpl)
         return;
+    ValueLocker values(m_pImpl->m_csValues);
     if (position == FIELD_GUID) {
         if (!chunked)
             m_pImpl->m_sGUID = piece;
@@ -941,6 +990,7 @@ int Focusable::IsFieldActive(int position, int)
 {
     if (!m_pImpl)
         return 0;
+    ValueLocker values(m_pImpl->m_csValues);
     return position < 1 || GetItem(position) ? 1 : 0;
 }
 
@@ -948,6 +998,7 @@ int Focusable::IsFieldItemSame(int position, Item* value)
 {
     if (!m_pImpl || !value)
         return 0;
+    ValueLocker values(m_pImpl->m_csValues);
     if (position == FIELD_GUID)
         return value->IsString() && value->GetItemText() == m_pImpl->m_sGUID ? 1 : 0;
     Item* item = GetItem(position);
@@ -958,13 +1009,17 @@ int Focusable::IsFieldItemSame(int position, Item* value)
 
 int Focusable::NeedToSave()
 {
-    return m_pImpl ? m_pImpl->m_bChanged : 0;
+    if (!m_pImpl)
+        return 0;
+    ValueLocker values(m_pImpl->m_csValues);
+    return m_pImpl->m_bChanged;
 }
 
 int Focusable::IsItemChanged(int position, int)
 {
     if (!m_pImpl)
         return 0;
+    ValueLocker values(m_pImpl->m_csValues);
     if (position < FIELD_RECEIVEDATE)
         return m_pImpl->m_bChanged;
     Item* item = GetItem(position);
@@ -975,6 +1030,7 @@ void Focusable::ChangeItemChangeStatus(int position, int flag)
 {
     if (!m_pImpl)
         return;
+    ValueLocker values(m_pImpl->m_csValues);
     if (position < 1) {
         m_pImpl->m_bChanged = flag;
         return;
@@ -985,14 +1041,17 @@ void Focusable::ChangeItemChangeStatus(int position, int flag)
 
 void Focusable::FocusableSaved()
 {
-    if (m_pImpl)
-        m_pImpl->m_bChanged = 0;
+    if (!m_pImpl)
+        return;
+    ValueLocker values(m_pImpl->m_csValues);
+    m_pImpl->m_bChanged = 0;
 }
 
 void Focusable::UpdateNeeded()
 {
     if (!m_pImpl)
         return;
+    ValueLocker values(m_pImpl->m_csValues);
     m_pImpl->m_bChanged = 1;
     for (Item* item : std::as_const(m_pImpl->m_aItems)) {
         if (!item)
@@ -1043,6 +1102,9 @@ void Focusable::CopyFocusable(Focusable* source, int full)
         return;
     FocusableImpl& from = *source->m_pImpl;
     FocusableImpl& to = *m_pImpl;
+    // Both value locks at once, taken so that two copies crossing each other never wait
+    // on one another.
+    std::scoped_lock values(from.m_csValues, to.m_csValues);
     if (full) {
         if (from.m_iDBSlotIndex != -1)
             to.m_iDBSlotIndex = from.m_iDBSlotIndex;

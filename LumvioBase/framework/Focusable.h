@@ -168,13 +168,21 @@ protected:
     int HasState() const { return m_pImpl != nullptr; }
 
 private:
+    // These three work on the values as they are: the caller holds the value lock.
     Item* GetItem(int position) const;
     // Grows the value array to hold the position; false when it cannot.
     bool MakeRoom(int position);
     void StoreNewItem(int position, Item* item);
+
     // The typed setters: mark the record, then change the value present or store a new T.
     template <class T, class Apply>
     void SetTypedValue(int position, int firstPosition, int changed, Apply apply);
+
+    // Fills out from a value of class T; 0 when the value is absent or of another kind.
+    template <class T, class V, class Read> int ReadTypedValue(int position, V* out, Read read);
+    bool HasValues();
+    // Deletes the value at the position, leaving its element empty.
+    void DropValue(int position);
     void FreeValues();
     QString GetPostField(int position, bool withHelpKinds);
     // Reads one field alone from the store for a record whose values were freed; the

@@ -4,7 +4,10 @@
 #include "platform/Locks.h"
 
 #include <QList>
+#include <QMutex>
 #include <QString>
+
+#include <mutex>
 
 class ABrixDB;
 
@@ -39,4 +42,10 @@ public:
     qint16 m_iOriginedRCID = -1;
     qint16 m_iUsageCount = 0;
     RecursiveLock m_csLock;
+    // Guards the values, the GUID and the changed flag, which any thread may read or
+    // write at any time. Taken after the record's lock, held only for the values
+    // themselves and never while calling out, so it can never be part of a wait cycle.
+    QMutex m_csValues;
 };
+
+using ValueLocker = std::lock_guard<QMutex>;

@@ -36,7 +36,7 @@ Value Focusable::ReadFieldOnDemand(int position, Value none, Getter get)
     if (!m_pImpl)
         return none;
     RecursiveLockGuard guard(m_pImpl->m_csLock);
-    if (GetItem(position))
+    if (Focusable::IsFieldActive(position, 0))
         return get(position);
     // A record that was never stored has nothing to read, and a search for the next
     // stored record must not start from it.
@@ -45,13 +45,11 @@ Value Focusable::ReadFieldOnDemand(int position, Value none, Getter get)
     DBTaskItem task;
     task.DefineFieldTaskType(position, DBTaskItem::TASK_READ);
     m_pImpl->m_pDB->readFocusableSlot(this, nullptr, &task);
-    if (!GetItem(position))
+    if (!Focusable::IsFieldActive(position, 0))
         return none;
     const Value value = get(position);
-    if (m_pImpl->m_iUsageCount == 0) {
-        delete m_pImpl->m_aItems[position - 1];
-        m_pImpl->m_aItems[position - 1] = nullptr;
-    }
+    if (m_pImpl->m_iUsageCount == 0)
+        DropValue(position);
     return value;
 }
 

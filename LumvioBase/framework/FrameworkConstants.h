@@ -16,6 +16,7 @@ enum : int {
 // Panel messages (window-message numbers above WM_USER).
 enum : unsigned {
     PVNM_FILL = 1025,
+    PVNM_FILTER_RESET = 1028,
     PVNM_REFRESH = 1030,
     PVNM_NODE_DELETED = 1035,
     PVNM_NODE_ADDED = 1037,

@@ -18,6 +18,20 @@ struct PANELVIEWMESSAGE;
 struct LUMVIOBASE_EXPORT _struct_RESCTRLNOTIFMSG {
     // The controller that passes the record on.
     int m_nResourceCtrlID = -1;
+    // 1 insert, 2 delete, 4 update; 0x100 a store has loaded.
+    int m_iChangeKind = 0;
+    int m_iFlags = 0;
+    // Records that left the highlights.
+    int m_iCount = 0;
+    QString m_sText;
+    // The records concerned, in order; not owned.
+    QList<Focusable*> m_aFocusables;
+    // Status of each record before an update.
+    QHash<Focusable*, int> m_mPrevStatus;
+    int m_iUnreadAdded = 0;
+    int m_iUnreadRemoved = 0;
+    int m_iClearMask = 0;
+    int m_iSetMask = 0;
 };
 
 // Per-day counts with the records behind them, merged into a parent's change record.

@@ -9,8 +9,21 @@
 #include <vector>
 
 // The locks of the design are re-entrant: a thread that holds one may take it again.
+// Under ThreadSanitizer they are the standard library's, whose locking it sees; Qt's
+// re-entrant lock is taken inside the Qt library, where it sees nothing.
+#if defined(__SANITIZE_THREAD__)
+#define LUMVIO_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define LUMVIO_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef LUMVIO_THREAD_SANITIZER
+using RecursiveLock = std::recursive_mutex;
+#else
 using RecursiveLock = QRecursiveMutex;
-using RecursiveLockGuard = std::lock_guard<QRecursiveMutex>;
+#endif
+using RecursiveLockGuard = std::lock_guard<RecursiveLock>;
 
 // A waitable event: manual-reset events stay signalled until Reset; auto-reset events
 // release one waiter and reset themselves.

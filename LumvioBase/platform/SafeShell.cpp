@@ -17,6 +17,14 @@ namespace {
 constexpr int kMaxSymbolicLinks = 40;
 // Longest file-name component the Linux file systems take, in bytes.
 constexpr int kMaxFileNameBytes = 255;
+// A name cut to the length keeps its extension when the extension is at most this long.
+constexpr int kMaxKeptExtensionBytes = 32;
+// Put before a name that begins with "-", so that no program takes it for an option.
+const QLatin1String kDashNamePrefix("_");
+
+// The fields a mailto link may carry to the mail program; any other (attach, from, a
+// header of the program's own) is dropped.
+const QStringList kMailtoFields = { "subject", "body", "cc", "bcc" };
 
 bool IsSeparator(QChar ch)
 {
@@ -75,6 +83,103 @@ int Utf8Length(char32_t codePoint)
     if (codePoint < 0x800)
         return 2;
     return codePoint < 0x10000 ? 3 : 4;
+}
+
+int Utf8Length(QStringView text)
+{
+    int bytes = 0;
+    for (const char32_t codePoint : text.toUcs4())
+        bytes += Utf8Length(codePoint);
+    return bytes;
+}
+
+// Control characters and line breaks of any kind, which a file name shows as nothing
+// or as a break.
+bool IsControlOrBreak(char16_t ch)
+{
+    return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F) || ch == 0x2028 || ch == 0x2029;
+}
+
+// The bidirectional embeddings, overrides and isolates: U+202E before "exe.mp3" shows
+// the name as an MP3.
+bool IsBidiControl(char16_t ch)
+{
+    return (ch >= 0x202A && ch <= 0x202E) || (ch >= 0x2066 && ch <= 0x2069);
+}
+
+// Cuts a clean name to the byte limit on a character boundary; a short extension is
+// kept, so that a cut name keeps its kind.
+QString CutToLimit(const QString& name)
+{
+    if (Utf8Length(name) <= kMaxFileNameBytes)
+        return name;
+    const qsizetype dot = name.lastIndexOf('.');
+    QString extension = dot > 0 ? name.mid(dot) : QString();
+    if (Utf8Length(extension) > kMaxKeptExtensionBytes)
+        extension.clear();
+    const QString stem = name.left(name.size() - extension.size());
+    const int room = kMaxFileNameBytes - Utf8Length(extension);
+    QString out;
+    int bytes = 0;
+    for (qsizetype i = 0; i < stem.size(); ++i) {
+        const bool pair = stem[i].isHighSurrogate() && i + 1 < stem.size();
+        const qsizetype length = pair ? 2 : 1;
+        bytes += Utf8Length(QStringView(stem).mid(i, length));
+        if (bytes > room)
+            break;
+        out += QStringView(stem).mid(i, length);
+        i += length - 1;
+    }
+    return out + extension;
+}
+
+// An http or https address with a host, as the desktop is given it.
+QString OpenableWebLink(const QUrl& link)
+{
+    if (link.host().isEmpty())
+        return QString();
+    return link.toString(QUrl::FullyEncoded);
+}
+
+struct MailField {
+    QString name; // decoded, in lower case
+    QString value; // decoded
+};
+
+QList<MailField> MailFields(const QUrl& link)
+{
+    QList<MailField> fields;
+    const QString query = link.query(QUrl::FullyEncoded);
+    for (const QString& field : query.split('&', Qt::SkipEmptyParts)) {
+        const qsizetype equals = field.indexOf('=');
+        const QString name = field.left(equals < 0 ? field.size() : equals);
+        const QString value = equals < 0 ? QString() : field.mid(equals + 1);
+        fields.append({ QUrl::fromPercentEncoding(name.toUtf8()).toLower(),
+            QUrl::fromPercentEncoding(value.toUtf8()) });
+    }
+    return fields;
+}
+
+bool IsMailFieldKept(const MailField& field)
+{
+    return kMailtoFields.contains(field.name);
+}
+
+// A mailto link with its recipients and only the fields kMailtoFields names; each kept
+// value is encoded anew, so that no "?", "&" or "=" inside it can start another field.
+QString OpenableMailLink(const QUrl& link)
+{
+    const QString recipients = link.path(QUrl::FullyEncoded);
+    if (recipients.isEmpty())
+        return QString();
+    QStringList kept;
+    for (const MailField& field : MailFields(link)) {
+        if (IsMailFieldKept(field))
+            kept.append(
+                field.name + '=' + QString::fromLatin1(QUrl::toPercentEncoding(field.value, "@,")));
+    }
+    const QString address = QStringLiteral("mailto:") + recipients;
+    return kept.isEmpty() ? address : address + '?' + kept.join('&');
 }
 
 // Resolves "." and ".." and every symbolic link among the parts that exist, as the kernel
@@ -149,30 +254,28 @@ bool StartCommandTemplate(
 QString SanitizeFileName(const QString& name)
 {
     QString out;
-    int bytes = 0;
-    // One code point at a time, so that the length cut never splits a character.
+    out.reserve(name.size());
     for (qsizetype i = 0; i < name.size(); ++i) {
         const QChar ch = name[i];
-        QString piece(ch);
-        char32_t codePoint = ch.unicode();
         if (ch.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
-            piece += name[++i];
-            codePoint = QChar::surrogateToUcs4(ch, name[i]);
-        } else if (ch.isSurrogate() || ch.unicode() < 0x20 || ch.unicode() == 0x7F || ch == '/'
-            || ch == '\\' || ch == ':') {
+            out += ch;
+            out += name[++i];
+        } else if (IsBidiControl(ch.unicode())) {
+            continue;
+        } else if (ch.isSurrogate() || IsControlOrBreak(ch.unicode()) || ch == '/' || ch == '\\'
+            || ch == ':') {
             // ":" separates the fields of stored texts that carry file names.
-            piece = QStringLiteral("_");
-            codePoint = '_';
+            out += '_';
         } else if (ch == '.' && out.isEmpty()) {
             // No hidden files, and neither "." nor "..".
             continue;
+        } else {
+            out += ch;
         }
-        bytes += Utf8Length(codePoint);
-        if (bytes > kMaxFileNameBytes)
-            break;
-        out += piece;
     }
-    return out;
+    if (out.startsWith('-'))
+        out.prepend(kDashNamePrefix);
+    return CutToLimit(out);
 }
 
 bool IsPathInside(const QString& path, const QString& folder)
@@ -188,24 +291,38 @@ bool IsPathInside(const QString& path, const QString& folder)
     return resolvedPath.startsWith(resolvedFolder + '/');
 }
 
-bool IsOpenableLink(const QString& url)
+QString OpenableLink(const QString& url)
 {
     const QUrl link(url, QUrl::StrictMode);
     if (!link.isValid())
-        return false;
+        return QString();
     const QString scheme = link.scheme().toLower();
     if (scheme == "http" || scheme == "https")
-        return !link.host().isEmpty();
+        return OpenableWebLink(link);
     if (scheme == "mailto")
-        return !link.path().isEmpty();
-    return false;
+        return OpenableMailLink(link);
+    return QString();
+}
+
+bool IsOpenableLink(const QString& url)
+{
+    const QString openable = OpenableLink(url);
+    if (openable.isEmpty())
+        return false;
+    // A mail link is safe as it stands only when it carries no field that cleaning drops.
+    const QUrl link(url, QUrl::StrictMode);
+    if (link.scheme().toLower() != "mailto")
+        return true;
+    const QList<MailField> fields = MailFields(link);
+    return std::all_of(fields.begin(), fields.end(), IsMailFieldKept);
 }
 
 bool OpenLink(const QString& url)
 {
-    if (!IsOpenableLink(url))
+    const QString openable = OpenableLink(url);
+    if (openable.isEmpty())
         return false;
-    return QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode));
+    return QDesktopServices::openUrl(QUrl(openable, QUrl::StrictMode));
 }
 
 }

@@ -17,15 +17,21 @@ LUMVIOBASE_EXPORT QStringList SplitCommandTemplate(
 // Starts the command without a shell and without waiting; false when nothing started.
 LUMVIOBASE_EXPORT bool StartCommandTemplate(
     const QString& commandTemplate, const QHash<QString, QString>& placeholders);
-// Reduces an outside text to one safe file-name component: no "/", NUL or control
-// characters, not "." or "..", no leading dot, at most 255 bytes of UTF-8. Empty when
-// nothing usable is left.
+// Reduces an outside text to one safe file-name component: no "/", NUL, control
+// characters or line breaks, no bidirectional controls, not "." or "..", no leading dot,
+// no leading "-" (it gets a "_" before it), at most 255 bytes of UTF-8 (a cut keeps a
+// short extension). Empty when nothing usable is left.
 LUMVIOBASE_EXPORT QString SanitizeFileName(const QString& name);
 // True when the path (after resolving "..", and symbolic links of the parts that
 // exist) lies inside the folder.
 LUMVIOBASE_EXPORT bool IsPathInside(const QString& path, const QString& folder);
-// True for an http, https or mailto address that parses.
+// The form of a link that may be handed to the desktop: an http or https address with a
+// host, or a mailto address that keeps its recipients and only the subject, body, cc and
+// bcc fields. Empty for anything else or an address that does not parse.
+LUMVIOBASE_EXPORT QString OpenableLink(const QString& url);
+// True when the link may be opened as it stands: OpenableLink accepts it and drops
+// nothing from it.
 LUMVIOBASE_EXPORT bool IsOpenableLink(const QString& url);
-// Opens the link with the desktop when IsOpenableLink allows it.
+// Opens the link's openable form with the desktop; false when there is none.
 LUMVIOBASE_EXPORT bool OpenLink(const QString& url);
 }

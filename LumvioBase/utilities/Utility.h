@@ -42,11 +42,14 @@ public:
     // --- Post text sanitiser (UtilitySanitiser.cpp) ---
 
     // The HTML of a post reduced to text and a fixed set of harmless elements and
-    // attributes; everything active or unknown is removed.
-    static QString ValidateString(const QString& text);
+    // attributes; everything active or unknown is removed. Links and images keep only
+    // http, https and (links) mailto addresses; relative ones are resolved against the
+    // post's own http(s) address, and dropped when it has none.
+    static QString ValidateString(const QString& text, const QString& postAddress = QString());
     // Replaces the escapes "\00" + two hex digits by their character.
     static QString EncodeUnicode(const QString& text);
-    // Wraps every occurrence of each word, outside tags, in a highlight span.
+    // Wraps every occurrence of each word, outside tags and character references, in a
+    // highlight span.
     static QString HighlightWords(const QString& text, const QStringList* words);
 
     // --- Text files and code pages (UtilityFiles.cpp) ---

@@ -1,9 +1,11 @@
+#include "platform/SafeShell.h"
 #include "utilities/LumtekHTMLCtrl.h"
 #include "utilities/TextScan.h"
 #include "utilities/Utility.h"
 #include "utilities/UtilityConstants.h"
 
 #include <QSet>
+#include <QUrl>
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
@@ -47,9 +49,15 @@ bool IsAllowedAttribute(const QString& element, const QString& attribute)
         || attribute == QLatin1String("width") || attribute == QLatin1String("height");
 }
 
-// http, https, mailto or an address without a scheme. Blanks and control characters are
-// left out of the test as a browser leaves them out when it reads the scheme.
-bool IsSafeAddress(const QString& value)
+bool IsWebScheme(QStringView scheme)
+{
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// The scheme of an address in lower case, empty for a relative address. Blanks and
+// control characters are left out of the test as a browser leaves them out when it reads
+// the scheme.
+QString SchemeOf(const QString& value)
 {
     QString compact;
     compact.reserve(value.size());
@@ -59,15 +67,55 @@ bool IsSafeAddress(const QString& value)
     }
     for (qsizetype i = 0; i < compact.size(); ++i) {
         const QChar c = compact[i];
-        if (c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#'))
-            return true;
-        if (c == QLatin1Char(':')) {
-            const QStringView scheme = QStringView(compact).left(i);
-            return scheme == QLatin1String("http") || scheme == QLatin1String("https")
-                || scheme == QLatin1String("mailto");
-        }
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('?')
+            || c == QLatin1Char('#'))
+            return QString();
+        if (c == QLatin1Char(':'))
+            return compact.left(i);
     }
-    return true;
+    return QString();
+}
+
+// A relative address as a browser reads it: tabs and line breaks anywhere and blanks at
+// the ends left out, "\" taken for "/", then resolved against the post's own address.
+// Empty when the result is not an http or https address with a host.
+QString ResolveRelative(const QString& value, const QUrl& base)
+{
+    if (!base.isValid())
+        return QString();
+    QString relative = value;
+    relative.remove(QLatin1Char('\t')).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    relative = relative.trimmed().replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QUrl resolved = base.resolved(QUrl(relative));
+    if (!IsWebScheme(resolved.scheme()) || resolved.host().isEmpty())
+        return QString();
+    return resolved.toString(QUrl::FullyEncoded);
+}
+
+// The address an href or src may keep: http and https as written; for links, mailto in
+// its openable form; a relative address resolved against the post's own http(s) address
+// when there is one. Empty for everything else (other schemes, local paths, shares).
+QString SafeAddress(const QString& value, bool isLink, const QUrl& base)
+{
+    const QString scheme = SchemeOf(value);
+    if (IsWebScheme(scheme))
+        return value;
+    if (scheme == QLatin1String("mailto"))
+        return isLink ? SafeShell::OpenableLink(QUrl(value.trimmed()).toString(QUrl::FullyEncoded))
+                      : QString();
+    if (!scheme.isEmpty())
+        return QString();
+    return ResolveRelative(value, base);
+}
+
+// The post's own address when it is an http or https address with a host; otherwise an
+// invalid address, against which nothing is resolved.
+QUrl PostBase(const QString& address)
+{
+    const QUrl base(address.trimmed());
+    if (!base.isValid() || !IsWebScheme(base.scheme().toLower()) || base.host().isEmpty())
+        return QUrl();
+    return base;
 }
 
 // The one entity layer of a feed text: the XML entities and numeric references are read
@@ -176,19 +224,19 @@ QString FromXml(const xmlChar* text)
     return text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
 }
 
-void WriteChildren(xmlNodePtr parent, QString& out, int depth);
+void WriteChildren(xmlNodePtr parent, QString& out, int depth, const QUrl& base);
 
-void WriteElement(xmlNodePtr node, QString& out, int depth)
+void WriteElement(xmlNodePtr node, QString& out, int depth, const QUrl& base)
 {
     const QString name = TextScan::LowerSameLength(FromXml(node->name));
     if (name == QLatin1String("html") || name == QLatin1String("body")) {
-        WriteChildren(node, out, depth + 1);
+        WriteChildren(node, out, depth + 1, base);
         return;
     }
     if (DroppedWithContent().contains(name))
         return;
     if (!AllowedElements().contains(name)) {
-        WriteChildren(node, out, depth + 1);
+        WriteChildren(node, out, depth + 1, base);
         return;
     }
     out += QLatin1Char('<') + name;
@@ -197,23 +245,25 @@ void WriteElement(xmlNodePtr node, QString& out, int depth)
         if (!IsAllowedAttribute(name, attrName))
             continue;
         xmlChar* raw = xmlNodeListGetString(node->doc, attr->children, 1);
-        const QString value = FromXml(raw);
+        QString value = FromXml(raw);
         xmlFree(raw);
-        const bool isAddress
-            = attrName == QLatin1String("href") || attrName == QLatin1String("src");
-        if (isAddress && !IsSafeAddress(value))
-            continue;
+        const bool isLink = attrName == QLatin1String("href");
+        if (isLink || attrName == QLatin1String("src")) {
+            value = SafeAddress(value, isLink, base);
+            if (value.isEmpty())
+                continue;
+        }
         out += QLatin1Char(' ') + attrName + QLatin1String("=\"") + EscapeAttribute(value)
             + QLatin1Char('"');
     }
     out += QLatin1Char('>');
     if (IsVoidElement(name))
         return;
-    WriteChildren(node, out, depth + 1);
+    WriteChildren(node, out, depth + 1, base);
     out += QLatin1String("</") + name + QLatin1Char('>');
 }
 
-void WriteChildren(xmlNodePtr parent, QString& out, int depth)
+void WriteChildren(xmlNodePtr parent, QString& out, int depth, const QUrl& base)
 {
     if (depth > UtilityConstants::SanitiserMaxDepth)
         return;
@@ -221,13 +271,13 @@ void WriteChildren(xmlNodePtr parent, QString& out, int depth)
         if (child->type == XML_TEXT_NODE)
             out += EscapeText(Utility::EncodeUnicode(FromXml(child->content)));
         else if (child->type == XML_ELEMENT_NODE)
-            WriteElement(child, out, depth);
+            WriteElement(child, out, depth, base);
     }
 }
 
 } // namespace
 
-QString Utility::ValidateString(const QString& text)
+QString Utility::ValidateString(const QString& text, const QString& postAddress)
 {
     if (text.isEmpty())
         return QString();
@@ -251,7 +301,7 @@ QString Utility::ValidateString(const QString& text)
         return LumtekHTMLCtrl::NormalizeHTML(decoded);
     QString out;
     out.reserve(decoded.size());
-    WriteChildren(reinterpret_cast<xmlNodePtr>(doc), out, 0);
+    WriteChildren(reinterpret_cast<xmlNodePtr>(doc), out, 0, PostBase(postAddress));
     xmlFreeDoc(doc);
     return out;
 }
@@ -283,19 +333,59 @@ namespace {
 const QLatin1String HighlightOpen("<span class=HighlightedWord>");
 const QLatin1String HighlightClose("</span>");
 
+// Marks the positions that lie inside a character reference ("&lt;", "&#60;", "&#x3C;",
+// with or without its ";"), after its "&" and before its end: no highlight may begin or
+// end there, or the reader would see the reference's text instead of its character.
+QList<bool> InsideReferences(QStringView run)
+{
+    QList<bool> inside(run.size() + 1, false);
+    const qsizetype n = run.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (run[i] != QLatin1Char('&'))
+            continue;
+        qsizetype j = i + 1;
+        const bool numeric = j < n && run[j] == QLatin1Char('#');
+        const bool hex = numeric && j + 1 < n && (run[j + 1] == u'x' || run[j + 1] == u'X');
+        j += numeric ? (hex ? 2 : 1) : 0;
+        // A name is ASCII letters and digits; a number has the digits of its base.
+        const int base = hex ? 16 : 10;
+        const auto isPart = [numeric, base](QChar c) {
+            const int digit = TextScan::DigitValue(c);
+            return digit >= 0 && (!numeric || digit < base);
+        };
+        const qsizetype nameStart = j;
+        while (j < n && isPart(run[j]))
+            ++j;
+        if (j == nameStart)
+            continue;
+        if (j < n && run[j] == QLatin1Char(';'))
+            ++j;
+        for (qsizetype k = i + 1; k < j; ++k)
+            inside[k] = true;
+        i = j - 1;
+    }
+    return inside;
+}
+
 QString HighlightInRun(QStringView run, const QString& word)
 {
     QString out;
+    const QList<bool> inside = InsideReferences(run);
     qsizetype from = 0;
-    for (;;) {
-        const qsizetype at = run.indexOf(word, from, Qt::CaseInsensitive);
+    for (qsizetype search = 0;;) {
+        const qsizetype at = run.indexOf(word, search, Qt::CaseInsensitive);
         if (at < 0)
             break;
+        if (inside[at] || inside[at + word.size()]) {
+            search = at + 1;
+            continue;
+        }
         out += run.mid(from, at - from);
         out += HighlightOpen;
         out += run.mid(at, word.size());
         out += HighlightClose;
         from = at + word.size();
+        search = from;
     }
     out += run.mid(from);
     return out;

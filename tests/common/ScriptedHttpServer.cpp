@@ -247,6 +247,12 @@ QString ScriptedHttpServer::Url(const QString& path) const
         .arg(path);
 }
 
+qint64 ScriptedHttpServer::ClockMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 QList<ScriptedHttpServer::Request> ScriptedHttpServer::Requests() const
 {
     QMutexLocker locker(&m_lock);
@@ -325,6 +331,7 @@ void ScriptedHttpServer::Serve(int socket, int index)
         buffer.remove(0, headEnd + 4);
         Request request;
         request.m_nConnection = index;
+        request.m_nArrivedMs = ClockMs();
         const QList<QByteArray> start = lines.value(0).trimmed().split(' ');
         request.m_aMethod = start.value(0);
         request.m_aTarget = start.value(1);
@@ -375,8 +382,9 @@ void ScriptedHttpServer::Serve(int socket, int index)
         const qint64 toSend = headOnly  ? 0
             : response.m_nCutAfter >= 0 ? std::min(response.m_nCutAfter, length)
                                         : length;
+        const qint64 blockSize = response.m_nWriteBlock > 0 ? response.m_nWriteBlock : kWriteBlock;
         std::vector<char> block(
-            static_cast<size_t>(std::min(kWriteBlock, std::max<qint64>(toSend, 1))));
+            static_cast<size_t>(std::min(blockSize, std::max<qint64>(toSend, 1))));
         for (qint64 offset = 0; offset < toSend && !m_bStopping;) {
             const qint64 count
                 = std::min<qint64>(static_cast<qint64>(block.size()), toSend - offset);
@@ -397,6 +405,7 @@ void ScriptedHttpServer::Serve(int socket, int index)
             if (response.m_bChunked && !connection.WriteAll("\r\n", 2))
                 return;
             offset += count;
+            sleepSliced(response.m_nDelayBetweenBlocksMs);
         }
         if (response.m_nCutAfter >= 0)
             return;

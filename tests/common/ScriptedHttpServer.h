@@ -26,6 +26,8 @@ public:
         QList<QPair<QByteArray, QByteArray>> m_aHeaders;
         // Numbered from 0 in order of acceptance.
         int m_nConnection = 0;
+        // When its head had arrived, on ClockMs().
+        qint64 m_nArrivedMs = 0;
 
         // The first header of that name (case-insensitive); empty when absent.
         QByteArray Header(const QByteArray& name) const;
@@ -58,6 +60,9 @@ public:
         qint64 m_nCutAfter = -1;
         int m_nDelayBeforeHeadersMs = 0;
         int m_nDelayBeforeBodyMs = 0;
+        // The body goes out in blocks of this size with this pause after each (a trickle).
+        qint64 m_nWriteBlock = -1;
+        int m_nDelayBetweenBlocksMs = 0;
         // Closes the connection after the answer.
         bool m_bClose = false;
         // Accepts the request and never answers; the connection closes when the server
@@ -94,6 +99,8 @@ public:
     // A handler answering ranges of a fixed body: 206 with Content-Range for a Range
     // request, else 200 with the whole body.
     static Response ServeBody(const Request& request, const QByteArray& body);
+    // The server's clock: milliseconds of a steady clock, comparable within the process.
+    static qint64 ClockMs();
 
 private:
     class Connection;

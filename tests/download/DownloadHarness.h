@@ -119,6 +119,7 @@ protected:
         for (Focusable* episode : m_aEpisodes)
             episode->Release(nullptr);
         DownloadThread::SetAuthenticationHandler(nullptr);
+        DownloadThread::SetLimits(DownloadThread::DefaultLimits());
         HttpSession::SetTimeouts(
             DOWNLOAD_CONNECT_TIMEOUT_MS, DOWNLOAD_RECEIVE_TIMEOUT_MS, DOWNLOAD_SEND_TIMEOUT_MS);
         HttpSession::SetCAFile(QString());

@@ -160,14 +160,16 @@ TEST_F(DownloadTest, Episode_416OnCompleteFile_AsksForTheWholeFileAgain)
     EXPECT_EQ(episode->GetFieldLong(EPISODE_ANNOUNCEDSIZE), 5000);
 }
 
-TEST_F(DownloadTest, Episode_CompleteFileOnDisk_EndsWithoutAnyRequest)
+TEST_F(DownloadTest, Episode_CompleteFileOnDisk_EndsAsFinishedWithoutAnyRequest)
 {
     WritePartial("show.mp3", PatternBody(3000));
     ComRequest* request = MakeRequest(
         m_server.Url("/show.mp3"), REQUEST_KIND_EPISODE, MakeEpisode(3000, "0:show.mp3"));
+    request->m_bNoActivity = 0;
     const RunResult result = RunOnce(request);
     EXPECT_EQ(result.m_nStatus, 200);
-    EXPECT_EQ(result.m_sStatusText, "Connecting...");
+    EXPECT_EQ(result.m_sStatusText, "Downloaded");
+    EXPECT_EQ(request->m_pActivity->GetFieldInt(ACTIVITY_STATE), ACTIVITY_STATE_DONE);
     EXPECT_TRUE(m_server.Requests().isEmpty());
 }
 
@@ -187,7 +189,7 @@ TEST_F(DownloadTest, Episode_ConnectionCutMidBody_RetriesSoonAndResumesFromTheCu
     EXPECT_TRUE(first.m_bRetrySoon);
     EXPECT_EQ(first.m_nStatus, 0);
     EXPECT_EQ(first.m_nOwnerNotices, 0);
-    EXPECT_NE(first.m_sStatusText, "Downloaded");
+    EXPECT_EQ(first.m_sStatusText, "Retrying...");
     EXPECT_EQ(episode->GetFieldLong(EPISODE_ANNOUNCEDSIZE), body.size());
 
     request->m_bPaused = 0;
@@ -556,7 +558,7 @@ TEST_F(DownloadTest, Feed_CompressedBody_IsAskedForAndDecoded)
     for (const auto& [coding, encoded] : { std::pair { QByteArray("gzip"), gzipped },
              std::pair { QByteArray("deflate"), deflated } }) {
         m_server.ClearRequests();
-        m_server.SetHandler([&](const Request&) {
+        m_server.SetHandler([&, coding = coding, encoded = encoded](const Request&) {
             Response response;
             response.m_aBody = encoded;
             response.Header("Content-Encoding", coding);

@@ -52,6 +52,12 @@ public:
         QMutexLocker locker(&m_lock);
         return m_bAllOnOwnThread;
     }
+    // The requests in the order their completions came.
+    QList<ComRequest*> Completed()
+    {
+        QMutexLocker locker(&m_lock);
+        return m_aCompleted;
+    }
 
 protected:
     void OnThreadMessage(
@@ -62,6 +68,7 @@ protected:
         {
             QMutexLocker locker(&m_lock);
             ++m_nCompletions;
+            m_aCompleted.append(reinterpret_cast<ComRequest*>(lParam));
             m_bAllOnOwnThread = m_bAllOnOwnThread && QThread::currentThread() == GetQThread();
         }
         reinterpret_cast<ComRequest*>(lParam)->Release();
@@ -70,6 +77,7 @@ protected:
 private:
     QMutex m_lock;
     int m_nCompletions = 0;
+    QList<ComRequest*> m_aCompleted;
     bool m_bAllOnOwnThread = true;
 };
 
@@ -104,6 +112,8 @@ protected:
         CommunicationCtrl::SetTimerScale(1.0);
         CommunicationCtrl::SetWorkerFactory(nullptr);
         CommunicationCtrl::SetClock(nullptr);
+        CommunicationCtrl::SetFreeSpaceProvider(nullptr);
+        GlobalRelationsCtrl::FreezeAllActivities(0);
         for (ComRequest* request : m_aHeld)
             request->Release();
         for (Focusable* episode : m_aEpisodes)

@@ -598,6 +598,8 @@ TEST_F(DownloadCtrlTest, Resume_WhileFrozen_ShowsDriveAndThresholdAndStartsNothi
 {
     Preferences::SetCurrentPreferencesStringValue(Setting::FreeSpaceCheckHardDrive, "D:");
     Preferences::SetCurrentPreferencesIntValue(Setting::FreeSpaceThreshold, 500);
+    // Still short of space when the tick looks again.
+    CommunicationCtrl::SetFreeSpaceProvider([](const QString&) { return 0; });
     GlobalRelationsCtrl::FreezeAllActivities(1);
     ScriptedMessageBox boxes;
     Command(CMD_COM_RESUME, MakeEpisode(QStringLiteral("http://127.0.0.1/frozen")));
@@ -777,7 +779,7 @@ TEST_P(StartUpTest, PausedDownloadsResumeAfterTheStartUpDelay)
     ASSERT_EQ(Started(), 1);
     QMutexLocker locker(&m_lock);
     ComRequest* request = m_aWorkers.first()->Request();
-    EXPECT_EQ(request->m_sURL, "http://127.0.0.1/left over");
+    EXPECT_EQ(request->m_sURL, "http://127.0.0.1/left%20over");
     EXPECT_EQ(request->m_pActivity, activity);
     EXPECT_EQ(request->m_pResponsible, m_store.m_pEpisode);
 }

@@ -32,6 +32,7 @@ protected:
         m_server.Stop();
         CAuthenticationDlg::SetAnswerer(nullptr);
         DownloadThread::SetAuthenticationHandler(nullptr);
+        g_dDownloadSpeedShare = 0.0;
         for (const ScriptedMessageBox::Asked& box : m_boxes.AskedBoxes())
             ADD_FAILURE() << "message box: " << box.text.toStdString();
     }
@@ -50,6 +51,31 @@ protected:
         return response;
     }
     QString Partial(const QString& name) const { return m_sIncomplete + '/' + name; }
+
+    // A request of the given kind without an activity record, owned by m_owner.
+    ComRequest* HandOwned(const QString& url, int kind)
+    {
+        auto* request = new ComRequest;
+        request->m_sURL = url;
+        request->m_nKind = kind;
+        request->m_bNoActivity = 1;
+        request->m_pNotifyThread = &m_owner;
+        Hand(request);
+        return request;
+    }
+    // The episode's row in the downloads list, as a download left from an earlier run
+    // or put in the list has it; the test keeps a reference until it ends.
+    Focusable* AddDownloadActivity(Focusable* episode)
+    {
+        auto* activity = new Focusable(RELATION_ACTIVITY, nullptr);
+        activity->SetFullyLoaded(1);
+        activity->Reserve();
+        activity->SetValueInt(ACTIVITY_TYPE, ACTIVITY_TYPE_DOWNLOAD, 1);
+        activity->SetValueStr(ACTIVITY_SERVEDGUID, episode->GetGUID(), 1);
+        Command(RC_COMMAND_ADD_ACTIVITY, activity);
+        m_aEpisodes.append(activity);
+        return activity;
+    }
 
     ScriptedMessageBox m_boxes;
     QTemporaryDir m_folder;
@@ -197,5 +223,142 @@ TEST_P(LoginTest, Server401_DialogAskedOnGuiThread_OkSendsLoginCancelEndsCancell
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, LoginTest, ::testing::Values(IDOK, IDCANCEL));
+
+// An enclosure address as a feed wrote it, and the target the server must see for it.
+struct AddressCase {
+    const char* m_szName;
+    const char* m_szPath;
+    const char* m_szTarget;
+};
+
+class StoredAddressTest : public RealWorkerTest,
+                          public ::testing::WithParamInterface<AddressCase> { };
+
+TEST_P(StoredAddressTest, StartCommand_RequestsTheAddressAsStoredAndCancelFindsIt)
+{
+    const AddressCase c = GetParam();
+    Preferences::SetCurrentPreferencesStringValue(Setting::IncompleteDownloadPath, m_sIncomplete);
+    m_server.SetHandler([&](const Request&) { return StalledBody(); });
+    Focusable* episode = MakeEpisode(m_server.Url(QString::fromUtf8(c.m_szPath)));
+    Focusable* activity = AddDownloadActivity(episode);
+
+    ASSERT_EQ(Command(CMD_COM_RESUME, episode), 1);
+    ASSERT_TRUE(WaitFor([&] { return m_server.Requests().size() == 1; }));
+    EXPECT_EQ(m_server.Requests()[0].m_aTarget, c.m_szTarget);
+    // The commands find the running download by the same address.
+    ASSERT_TRUE(WaitFor([&] { return m_pCtrl->GetIntStatistic(1) == 1; }));
+    Command(CMD_COM_CANCEL, episode);
+    ASSERT_TRUE(WaitFor([&] { return m_pCtrl->GetIntStatistic(1) == 0; }));
+    EXPECT_EQ(activity->GetFieldString(ACTIVITY_STATUSTEXT, 0), "Cancelled");
+    EXPECT_EQ(m_server.Requests().size(), 1);
+}
+
+// A blank cannot stand in a request line: it is the one byte sent encoded.
+INSTANTIATE_TEST_SUITE_P(Addresses, StoredAddressTest,
+    ::testing::Values(AddressCase { "EncodedBlank", "/ep%20one.mp3", "/ep%20one.mp3" },
+        AddressCase { "Plus", "/ep+one.mp3?sig=a+b", "/ep+one.mp3?sig=a+b" },
+        AddressCase { "EncodedSlash", "/dir%2Fep.mp3?sig=a%2Fb%3D", "/dir%2Fep.mp3?sig=a%2Fb%3D" },
+        AddressCase { "Blank", "/ep one.mp3", "/ep%20one.mp3" }),
+    [](const auto& info) { return std::string(info.param.m_szName); });
+
+// Downloads frozen for lack of space, with or without another fetch queued ahead of them.
+// The free space is the test's: megabytes free, and how often the engine measured.
+class ThawTest : public RealWorkerTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        RealWorkerTest::SetUp();
+        CommunicationCtrl::SetFreeSpaceProvider([this](const QString&) {
+            ++m_nMeasured;
+            return m_nFree.load();
+        });
+    }
+
+    std::atomic<int> m_nFree { 5 };
+    std::atomic<int> m_nMeasured { 0 };
+};
+
+TEST_P(ThawTest, SpaceBackAboveThreshold_FrozenDownloadsStartWithoutACommand)
+{
+    Preferences::SetCurrentPreferencesIntValue(Setting::FreeSpaceThreshold, 20);
+    m_server.SetHandler([](const Request& r) { return ScriptedHttpServer::ServeBody(r, "data"); });
+    {
+        ScriptedMessageBox boxes;
+        Command(CMD_COM_CHECK_SCHEDULE);
+        EXPECT_EQ(boxes.AskedBoxes().size(), 1);
+    }
+    ASSERT_TRUE(GlobalRelationsCtrl::IsAllActivitiesFreezed());
+    QList<ComRequest*> requests;
+    if (GetParam())
+        requests << HandOwned(m_server.Url("/page"), REQUEST_KIND_FETCH);
+    requests << QueueEpisode(MakeEpisode(m_server.Url("/one.mp3")), &m_owner)
+             << QueueEpisode(MakeEpisode(m_server.Url("/two.mp3")), &m_owner);
+    // The tick looks at the space again and again; nothing starts while it is short.
+    const int seen = m_nMeasured;
+    ASSERT_TRUE(WaitFor([&] { return m_nMeasured >= seen + 3; }));
+    EXPECT_TRUE(m_server.Requests().isEmpty());
+
+    m_nFree = 500;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (m_owner.Completions() != requests.size())
+                return false;
+            for (ComRequest* request : requests)
+                if (request->m_nRefCount != 2)
+                    return false;
+            return true;
+        },
+        30000));
+    EXPECT_FALSE(GlobalRelationsCtrl::IsAllActivitiesFreezed());
+    for (ComRequest* request : requests)
+        EXPECT_EQ(request->m_nStatus, 200) << request->m_sURL.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Queues, ThawTest, ::testing::Bool(),
+    [](const auto& info) { return info.param ? "FetchAhead" : "EpisodesOnly"; });
+
+TEST_F(RealWorkerTest, SpeedLimit_DownloadTakesAtLeastTheTimeTheLimitAllows)
+{
+    // 256 KB/s for the one download, which throttles to 256 bytes per millisecond.
+    Preferences::SetCurrentPreferencesIntValue(Setting::DownloadSpeedLimit, 256);
+    const QByteArray body(640000, 'b');
+    m_server.SetHandler([&](const Request& r) { return ScriptedHttpServer::ServeBody(r, body); });
+    ComRequest* request = QueueEpisode(MakeEpisode(m_server.Url("/limited.mp3")), &m_owner);
+    ASSERT_TRUE(
+        WaitFor([&] { return m_owner.Completions() == 1 && request->m_nRefCount == 2; }, 60000));
+    const qint64 done = ScriptedHttpServer::ClockMs();
+    EXPECT_EQ(request->m_nStatus, 200);
+    ASSERT_EQ(m_server.Requests().size(), 1);
+    // 2.5 s at the limit; a lower bound only, since a loaded machine can only be slower.
+    EXPECT_GE(done - m_server.Requests()[0].m_nArrivedMs, 2000);
+}
+
+TEST_F(RealWorkerTest, FeedCheckRunning_DownloadsGiveWayUntilItEnds)
+{
+    // No limit is set: while a feed check runs, the downloads share 20 KB/s, which would
+    // take 10 s for this body; the feed's server answers after 1.5 s.
+    Preferences::SetCurrentPreferencesIntValue(Setting::DownloadSpeedLimit, 0);
+    const QByteArray body(200000, 'd');
+    m_server.SetHandler([&](const Request& r) {
+        if (r.Path() != "/feed")
+            return ScriptedHttpServer::ServeBody(r, body);
+        Response response;
+        response.m_aBody = "<rss/>";
+        response.m_nDelayBeforeHeadersMs = 1500;
+        return response;
+    });
+    ComRequest* feed = HandOwned(m_server.Url("/feed"), REQUEST_KIND_FEED);
+    ASSERT_TRUE(WaitFor([&] { return m_server.Requests().size() == 1; }));
+    ComRequest* download = QueueEpisode(MakeEpisode(m_server.Url("/show.mp3")), &m_owner);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return m_owner.Completions() == 2 && feed->m_nRefCount == 2
+                && download->m_nRefCount == 2;
+        },
+        30000));
+    EXPECT_EQ(feed->m_nStatus, 200);
+    EXPECT_EQ(download->m_nStatus, 200);
+    EXPECT_EQ(m_owner.Completed(), (QList<ComRequest*> { feed, download }));
+}
 
 } // namespace

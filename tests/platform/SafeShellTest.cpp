@@ -124,6 +124,36 @@ TEST(SafeShell, SanitizeFileName_LeavesOneSafeComponent)
         EXPECT_EQ(SafeShell::SanitizeFileName(c.name), c.expected) << c.name.toStdString();
 }
 
+TEST(SafeShell, SanitizeFileName_RemovesWhatHidesOrMisleads)
+{
+    const struct {
+        QString name;
+        QString expected;
+    } cases[] = {
+        // C1 controls and the Unicode line and paragraph separators are breaks like "\n".
+        { QString::fromUtf16(u"a\u0085b\u009Bc.mp3"), "a_b_c.mp3" },
+        { QString::fromUtf16(u"line\u2028break\u2029.mp3"), "line_break_.mp3" },
+        // Bidirectional controls go: "\u202E3pm.exe" shows as "exe.mp3".
+        { QString::fromUtf16(u"photo\u202E3pm.exe"), "photo3pm.exe" },
+        { QString::fromUtf16(u"\u2066name\u2069 \u202A\u202D.mp3"), "name .mp3" },
+        // A leading "-" is never read as an option.
+        { "-rf.mp3", "_-rf.mp3" },
+        { "--help", "_--help" },
+        { ".-x", "_-x" },
+        { QString::fromUtf16(u"\u202E-x"), "_-x" },
+        { "a-b", "a-b" },
+        { "..", "" },
+        // Cut to 255 bytes, the extension stays.
+        { QString(296, 'a') + ".mp3", QString(251, 'a') + ".mp3" },
+        { QString(148, QChar(0xE9)) + ".mp3", QString(125, QChar(0xE9)) + ".mp3" },
+        { "-" + QString(300, 'a') + ".mp3", "_-" + QString(249, 'a') + ".mp3" },
+        // An "extension" too long to be one is cut with the rest.
+        { "a." + QString(300, 'x'), "a." + QString(253, 'x') },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SafeShell::SanitizeFileName(c.name), c.expected) << c.name.toStdString();
+}
+
 TEST(SafeShell, SanitizeFileName_CutsAt255BytesOnACharacterBoundary)
 {
     const struct {
@@ -209,24 +239,58 @@ TEST(SafeShell, IsOpenableLink_AllowsOnlyWebAndMailAddressesThatParse)
         { "ftp://example.com/", false },
         { "podcast://example.com/feed", false },
         { "/usr/bin/xterm", false },
+        { "/home/x", false },
+        { "\\\\host\\x", false },
+        { "javascript:", false },
         { "", false },
+        // A mail link may carry only its subject, body, cc and bcc to the mail program.
+        { "mailto:x@example.com?subject=Hello", true },
+        { "mailto:x@example.com?body=Hi%20there&Subject=Hello", true },
+        { "mailto:x@example.com?cc=a@example.com&bcc=b@example.com", true },
+        { "mailto:x@example.com?attach=/home/u/.ssh/id_rsa", false },
+        { "mailto:x@example.com?subject=Hi&ATTACH=%2Fetc%2Fpasswd", false },
+        { "mailto:x@example.com?%61ttach=/etc/passwd", false },
+        { "mailto:x@example.com?from=boss@example.com", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ(SafeShell::IsOpenableLink(c.url), c.openable) << c.url;
 }
 
+TEST(SafeShell, OpenableLink_KeepsTheRecipientsAndOnlyTheMailFieldsAllowed)
+{
+    const struct {
+        const char* url;
+        const char* openable;
+    } cases[] = {
+        { "mailto:x@example.com?attach=/home/u/.ssh/id_rsa", "mailto:x@example.com" },
+        { "mailto:x@example.com,y@example.com?subject=Hi%20there&attach=%2Fetc%2Fpasswd"
+          "&body=A%26B&BCC=z@example.com",
+            "mailto:x@example.com,y@example.com?subject=Hi%20there&body=A%26B&bcc=z@example.com" },
+        // A value cannot start a field of its own once it is encoded anew.
+        { "mailto:x@example.com?subject=a%3Fattach%3D%2Fetc%2Fpasswd",
+            "mailto:x@example.com?subject=a%3Fattach%3D%2Fetc%2Fpasswd" },
+        { "mailto:?attach=/etc/passwd", "" },
+        { "https://example.com/a?b=c", "https://example.com/a?b=c" },
+        { "file:///etc/passwd", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SafeShell::OpenableLink(c.url), QString::fromUtf8(c.openable)) << c.url;
+}
+
 TEST(SafeShell, OpenLink_HandsOnlyAllowedLinksToTheDesktop)
 {
     LinkCatcher catcher;
-    for (const char* scheme : { "https", "file", "javascript" })
+    for (const char* scheme : { "https", "file", "javascript", "mailto" })
         QDesktopServices::setUrlHandler(scheme, &catcher, "Open");
 
     EXPECT_TRUE(SafeShell::OpenLink("https://example.com/episode"));
     EXPECT_FALSE(SafeShell::OpenLink("file:///etc/passwd"));
     EXPECT_FALSE(SafeShell::OpenLink("javascript:alert(1)"));
-    EXPECT_EQ(catcher.m_opened, QStringList { "https://example.com/episode" });
+    EXPECT_TRUE(SafeShell::OpenLink("mailto:host@example.com?subject=Hi&attach=/etc/passwd"));
+    EXPECT_EQ(catcher.m_opened,
+        QStringList({ "https://example.com/episode", "mailto:host@example.com?subject=Hi" }));
 
-    for (const char* scheme : { "https", "file", "javascript" })
+    for (const char* scheme : { "https", "file", "javascript", "mailto" })
         QDesktopServices::unsetUrlHandler(scheme);
 }
 

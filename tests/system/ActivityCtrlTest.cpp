@@ -9,7 +9,10 @@
 #include "framework/PANELVIEWMESSAGE.h"
 #include "framework/Preferences.h"
 
+#include <atomic>
+#include <latch>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -204,6 +207,54 @@ TEST_F(ActivityCtrlTest, Relink_MovesTheIndexToTheNewRecord)
     Focusable* activity = m_pActivities->GetActivityItem_wAssocFocGUID(QStringLiteral("R7_G77"));
     ASSERT_NE(activity, nullptr);
     EXPECT_EQ(activity->GetFieldInt(ACTIVITY_SERVEDSLOT), 12);
+}
+
+TEST_F(ActivityCtrlTest, ThreeThreads_AddRemoveAndLookUp_KeepListAndIndexWhole)
+{
+    // Two request owners add and remove their feed activities while a third thread looks
+    // activities up, as the download controller does; every thread runs as it would.
+    Open();
+    constexpr int Rounds = 400;
+    constexpr int Owners = 2;
+    std::latch start(Owners + 1);
+    std::atomic<int> ownersLeft = Owners;
+    const auto owner = [&](int who) {
+        start.arrive_and_wait();
+        for (int i = 0; i < Rounds; ++i) {
+            auto* activity = new Focusable(RELATION_ACTIVITY, nullptr);
+            activity->SetSavable(0);
+            activity->SetValueInt(ACTIVITY_TYPE, ACTIVITY_KIND_FEED, 1);
+            activity->SetValueStr(
+                ACTIVITY_SERVEDGUID, QStringLiteral("R7_G%1").arg(who * Rounds + i), 1);
+            activity->SetValueStr(ACTIVITY_ADDRESS, QStringLiteral("http://a/feed%1").arg(who), 1);
+            activity->SetValueInt(ACTIVITY_SORTKEY, 5001, 1);
+            // The request's own reference, given back once the activity is removed.
+            activity->Reserve();
+            Command(RC_COMMAND_ADD_ACTIVITY, activity);
+            activity->SetValueStr(ACTIVITY_STATUSTEXT, QStringLiteral("Downloading"), 1);
+            Command(RC_COMMAND_REMOVE_ACTIVITY, activity);
+            activity->Release(nullptr);
+        }
+        --ownersLeft;
+    };
+    int lookUps = 0;
+    std::thread first(owner, 0);
+    std::thread second(owner, 1);
+    std::thread looker([&] {
+        start.arrive_and_wait();
+        while (ownersLeft > 0 || lookUps < Rounds) {
+            m_pActivities->DownloadActivityExists(
+                QStringLiteral("http://a/feed%1").arg(lookUps % 2));
+            m_pActivities->GetActivityItem_wAssocFocGUID(QStringLiteral("R7_G%1").arg(lookUps));
+            ++lookUps;
+        }
+    });
+    first.join();
+    second.join();
+    looker.join();
+    EXPECT_TRUE(m_pActivities->GetFocusablesPtr()->isEmpty());
+    EXPECT_EQ(m_pActivities->DownloadActivityExists(QStringLiteral("http://a/feed0")), nullptr);
+    EXPECT_EQ(m_pActivities->GetActivityItem_wAssocFocGUID(QStringLiteral("R7_G1")), nullptr);
 }
 
 } // namespace

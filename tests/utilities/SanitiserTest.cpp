@@ -163,10 +163,58 @@ TEST(Utility, ValidateString_KeepsOrdinaryShowNotes)
           "<p><img src=\"http://example.com/cover.jpg\" alt=\"Cover\" width=\"300\" "
           "height=\"300\"><br>Mail <a href=\"mailto:host@example.com\">us</a>.</p>"
           "<blockquote>Quote</blockquote><pre><code>x = 1</code></pre>"
-          "<h2>Links</h2><ol><li><a href=\"/relative/page\" title=\"T\">rel</a>"
+          "<h2>Links</h2><ol><li><a href=\"%1\" title=\"T\">rel</a>"
           "</li></ol><table><tr><td>1</td></tr></table>";
-    EXPECT_EQ(Utility::ValidateString(notes), notes);
+    // A relative link is made absolute with the post's own address.
+    EXPECT_EQ(Utility::ValidateString(notes.arg("/relative/page"), "https://example.com/ep/1"),
+        notes.arg("https://example.com/relative/page"));
 }
+
+struct LinkCase {
+    const char* name;
+    const char* input;
+    const char* postAddress;
+    const char* output;
+};
+
+class SanitiserLinks : public ::testing::TestWithParam<LinkCase> { };
+
+TEST_P(SanitiserLinks, KeepOnlyWebAndMailAddresses)
+{
+    EXPECT_EQ(Utility::ValidateString(GetParam().input, GetParam().postAddress),
+        QString::fromUtf8(GetParam().output));
+}
+
+INSTANTIATE_TEST_SUITE_P(Utility, SanitiserLinks,
+    ::testing::Values(LinkCase { "mailtoAttach",
+                          "<a href=\"mailto:x@example.com?attach=/home/u/.ssh/id_rsa\">m</a>", "",
+                          "<a href=\"mailto:x@example.com\">m</a>" },
+        LinkCase { "mailtoSubjectBodyAttach",
+            "<a href=\"mailto:x@example.com?subject=Hi%20there&amp;ATTACH=%2Fetc%2Fpasswd&amp;"
+            "body=Nice show\">m</a>",
+            "", "<a href=\"mailto:x@example.com?subject=Hi%20there&amp;body=Nice%20show\">m</a>" },
+        LinkCase { "mailtoImage", "<img src=\"mailto:x@example.com\">", "", "<img>" },
+        LinkCase { "homePathWithoutBase", "<a href=\"/home/x\">h</a>", "", "<a>h</a>" },
+        LinkCase { "homePathWithBase", "<a href=\"/home/x\">h</a>", "https://example.com/ep/1",
+            "<a href=\"https://example.com/home/x\">h</a>" },
+        LinkCase { "shareWithoutBase", "<img src=\"\\\\host\\x.png\">", "", "<img>" },
+        LinkCase { "shareWithBase", "<img src=\"\\\\host\\x.png\">", "http://example.com/",
+            "<img src=\"http://host/x.png\">" },
+        LinkCase {
+            "fileLink", "<a href=\"file:///etc/passwd\">f</a>", "http://example.com/", "<a>f</a>" },
+        LinkCase {
+            "javascript", "<a href=\"javascript:\">j</a>", "http://example.com/", "<a>j</a>" },
+        LinkCase { "relativeWithBase", "<a href=\"ep2.html#notes\">r</a>",
+            "https://example.com/show/ep1.html",
+            "<a href=\"https://example.com/show/ep2.html#notes\">r</a>" },
+        LinkCase { "relativeWithoutBase", "<a href=\"ep2.html\">r</a>", "", "<a>r</a>" },
+        LinkCase { "relativeWithLocalBase", "<a href=\"ep2.html\">r</a>", "file:///home/u/feed.xml",
+            "<a>r</a>" },
+        LinkCase { "schemeRelativeImage", "<img src=\"//cdn.example.com/a.png\">",
+            "https://example.com/ep", "<img src=\"https://cdn.example.com/a.png\">" },
+        LinkCase { "absoluteKeptAsWritten", "<a href=\"http://example.com/a b.mp3\">a</a>", "",
+            "<a href=\"http://example.com/a b.mp3\">a</a>" }),
+    [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
 
 TEST(Utility, ValidateString_DecodesTheFeedEscapingOnce)
 {
@@ -196,8 +244,9 @@ TEST(Utility, ValidateString_DropsUnknownElementsButKeepsTheirText)
         Utility::ValidateString("<font color=red>red</font> <center>mid</center>"), "red mid");
     EXPECT_EQ(Utility::ValidateString("<a href=\"javascript:x()\" title=\"t\">text</a>"),
         "<a title=\"t\">text</a>");
-    EXPECT_EQ(Utility::ValidateString("<img src=\"a.png\" onload=\"x()\" onclick=\"y()\">"),
-        "<img src=\"a.png\">");
+    EXPECT_EQ(Utility::ValidateString(
+                  "<img src=\"https://example.com/a.png\" onload=\"x()\" onclick=\"y()\">"),
+        "<img src=\"https://example.com/a.png\">");
 }
 
 TEST(Utility, EncodeUnicode_ReplacesHexEscapes)
@@ -218,6 +267,27 @@ TEST(Utility, HighlightWords_MarksWordsOutsideTags)
         "<a title=\"cat\">a <span class=HighlightedWord>cat</span></a>");
     EXPECT_EQ(Utility::HighlightWords("cat <b unclosed", &words),
         "<span class=HighlightedWord>cat</span> ");
+
+    // A character reference is the one character the reader sees: no word is marked
+    // inside it, and a word next to it is marked as usual.
+    const struct {
+        const char* word;
+        const char* text;
+        const char* marked;
+    } references[] = {
+        { "lt", "a &lt; b", "a &lt; b" },
+        { "lt", "salt &lt;lt",
+            "sa<span class=HighlightedWord>lt</span> &lt;"
+            "<span class=HighlightedWord>lt</span>" },
+        { "amp", "<b>Tom &amp; Jerry</b>", "<b>Tom &amp; Jerry</b>" },
+        { "x3c", "&#x3C;x3c", "&#x3C;<span class=HighlightedWord>x3c</span>" },
+        { "60", "&#60; 60", "&#60; <span class=HighlightedWord>60</span>" },
+        { "a&amp;b", "a&amp;b", "<span class=HighlightedWord>a&amp;b</span>" },
+    };
+    for (const auto& c : references) {
+        const QStringList word = { c.word };
+        EXPECT_EQ(Utility::HighlightWords(c.text, &word), c.marked) << c.text;
+    }
 
     const QStringList two = { "span", "high" };
     EXPECT_EQ(Utility::HighlightWords("span high", &two),

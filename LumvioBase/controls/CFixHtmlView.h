@@ -1,0 +1,102 @@
+#pragma once
+
+#include "LumvioBaseExport.h"
+
+#include <QByteArray>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+class HtmlHostSite;
+class HtmlTextView;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTextBrowser;
+class QWebEngineLoadingInfo;
+class QWebEngineView;
+
+// The HTML view: a child window showing pages through the web engine, or through the
+// plain text browser when the "UseGecko" setting (or m_bForceGecko) picks the other
+// engine. Pages run no scripts (a view that shows only the program's own pages may set
+// m_bEnableScripts before Create), get no object of the program, and local pages reach no
+// remote or file address. Every navigation, and every link a page opens in a new window,
+// passes OnBeforeNavigate2 first; a new window is never opened inside the program.
+class LUMVIOBASE_EXPORT CFixHtmlView : public QWidget {
+    Q_OBJECT
+public:
+    CFixHtmlView();
+    ~CFixHtmlView() override;
+
+    // Makes the view a child of the parent with the control id, and the browser in it;
+    // nonzero on success.
+    virtual int Create(const QRect& rect, QWidget* parent, int id);
+    // Loads the address; headers are "Name: value" lines, post data makes it a POST.
+    void Navigate(const QString& url, int flags = 0, const QString& targetFrame = QString(),
+        const QString& headers = QString(), const QByteArray& postData = QByteArray());
+    int LoadFromResource(const QString& resourceName);
+    int LoadFromResource(unsigned resourceId);
+    QString GetFullName() const;
+    QString GetType() const;
+    QString GetLocationName() const;
+    QString GetLocationURL() const;
+    // The first call puts the view's own page (the host site) into the browser, from which
+    // on navigations reach OnBeforeNavigate2; later calls do nothing.
+    virtual void OnInitialUpdate();
+    void SetClientSide();
+    void SetCustomContextMenu(int menuId);
+
+    // A page asks for a new window: refused while the page is still loading when
+    // m_bBlockNewWindowsWhileLoading is set.
+    virtual void OnNewWindow2(int* cancel);
+    // Nonzero when the view handled the context menu (no menu is shown).
+    virtual int ShowContextMenu(int menuKind, const QPoint& screenPoint);
+    // Before every navigation; setting *cancel stops it. Flags carry HTML_NAV_FROM_PAGE for
+    // navigations a page started; those may only go to http, https and qrc addresses.
+    // The target frame is "_blank" for a link that asked for a new window.
+    virtual void OnBeforeNavigate2(const QString& url, int flags, const QString& targetFrame,
+        const QByteArray& postData, const QString& headers, int* cancel);
+    virtual void OnNavigateComplete2(const QString& url);
+    virtual void OnNavigateError(const QString& url, const QString& targetFrame, int* cancel);
+    virtual void OnStatusTextChange(const QString& text);
+
+    QWebEngineView* GetBrowser() const;
+    QTextBrowser* GetTextBrowser() const;
+    HtmlHostSite* GetHostSite() const;
+    // 1 while the page has not finished loading.
+    int IsLoading() const { return m_bLoading; }
+    // Hands a new window's address on: through OnBeforeNavigate2 (frame "_blank") and,
+    // unless cancelled, to the desktop's browser for http and https addresses.
+    void OpenNewWindowAddress(const QUrl& url);
+    // A navigation from the text browser (link click).
+    void NavigateFromPage(const QUrl& url);
+    void SetLoading(int loading) { m_bLoading = loading; }
+    void OnLoadFinished(bool ok);
+    void OnLoadingChanged(const QWebEngineLoadingInfo& info);
+
+    int m_bSilentNavigation = 0;
+    int m_bInitialUpdateDone = 0;
+    int m_bBlockNewWindowsWhileLoading = 1;
+    int m_bForceGecko = 0;
+    int m_bForceIE = 0;
+    int m_bGeckoInUse = 0;
+    int m_bEnableScripts = 0;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void CreateEngineBrowser();
+    void CreateTextBrowser();
+    void NavigateText(const QUrl& url, const QString& headers, const QByteArray& postData);
+    void OnTextReply(QNetworkReply* reply);
+
+    QPointer<QWebEngineView> m_pBrowser;
+    QPointer<HtmlHostSite> m_pHostSite;
+    QPointer<HtmlTextView> m_pTextBrowser;
+    QNetworkAccessManager* m_pNetwork = nullptr;
+    QPointer<QNetworkReply> m_pReply;
+    int m_bLoading = 0;
+};

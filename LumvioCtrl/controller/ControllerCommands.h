@@ -1,0 +1,77 @@
+#pragma once
+
+#include "download/DownloadCtrlConstants.h"
+
+// GUI command codes that the controllers library sends or offers in its menus, by the
+// controller that carries them out. The download controller's codes (CMD_COM_*) are the
+// base library's.
+
+// Subscriptions: the main resources controller (29101-29179).
+enum : int {
+    CMD_SUBS_STOP_UPDATES = 29102,
+    CMD_SUBS_MARK_ALL_READ = 29115,
+    CMD_SUBS_MARK_ALL_UNREAD = 29116,
+    CMD_SUBS_CLEAR_TRASH = 29117,
+    CMD_SUBS_DELETE_TREE_ITEMS = 29118,
+    CMD_SUBS_EXPORT_DOWNLOADED = 29119,
+    CMD_SUBS_SYNCHRONIZE = 29121,
+    CMD_SUBS_OPEN_POST_PAGE = 29122,
+    CMD_SUBS_TOGGLE_READ = 29123,
+    CMD_SUBS_DOWNLOAD = 29124,
+    CMD_SUBS_ADD_TO_DOWNLOAD_LIST = 29125,
+    CMD_SUBS_DELETE_RECORDS = 29128,
+    CMD_SUBS_RATE_1 = 29129,
+    CMD_SUBS_RATE_5 = 29133,
+    CMD_SUBS_DELETE_DOWNLOADED_FILE = 29134,
+    CMD_SUBS_DELETE_READ = 29138,
+    CMD_SUBS_MARK_READ = 29145,
+    CMD_SUBS_MARK_UNREAD = 29146,
+    CMD_SUBS_RUN_SWEEPER = 29151,
+    CMD_SUBS_TORRENT_DOWNLOAD = 29159,
+    CMD_SUBS_SUBSCRIBE_OUTLINE = 29160,
+    CMD_SUBS_DISABLE_IPOD = 29161,
+    CMD_SUBS_EDIT_DOWNLOADED_FILE = 29163,
+    CMD_SUBS_RUN_SWEEPER_UNDER = 29165,
+    CMD_SUBS_DELETE_ALL_BUT_NEWEST = 29174,
+    CMD_SUBS_DOWNLOAD_NEW = 29176,
+    CMD_SUBS_OPEN_DOWNLOAD_FOLDER = 29178,
+    CMD_SUBS_OPEN_HOMEPAGE = 29179,
+};
+
+// Dialogs: the main program's dialog launcher (29200-29228).
+enum : int {
+    CMD_DLG_NEW_FOLDER = 29200,
+    CMD_DLG_MOVE_INTO = 29201,
+    CMD_DLG_COPY_INTO = 29202,
+    CMD_DLG_PROPERTIES = 29209,
+    CMD_DLG_OPML_WIZARD = 29215,
+    CMD_DLG_MOVE_UNDER = 29216,
+    CMD_DLG_NEW_PLAYLIST = 29223,
+    CMD_DLG_CONFIRM_DELETE_FILES = 29224,
+};
+
+// The frame manager: open a tree node in the subscriptions view.
+constexpr int CMD_FRAME_OPEN_NODE = 29834;
+
+// The playlist controller (29901-29917).
+enum : int {
+    CMD_PLAYLIST_PLAY = 29901,
+    CMD_PLAYLIST_ADD = 29902,
+    CMD_PLAYLIST_EXTRACT_DURATIONS = 29904,
+    CMD_PLAYLIST_OPEN_EXTERNAL = 29908,
+    CMD_PLAYLIST_PLAY_ALL_IN_BIN = 29909,
+    CMD_PLAYLIST_PLAY_DOWNLOADED_IN_BIN = 29910,
+    CMD_PLAYLIST_ADD_DOWNLOADED_IN_BIN = 29911,
+    CMD_PLAYLIST_PLAY_NEW_IN_BIN = 29916,
+};
+
+// The iTunes controller (29990-29998).
+enum : int {
+    CMD_ITUNES_RELOAD_PLAYLISTS = 29990,
+    CMD_ITUNES_DELETE_PLAYLISTS = 29991,
+    CMD_ITUNES_UPDATE_IPOD = 29994,
+};
+
+// The episode list window: "New Playlist" of "Add to My iPod", and that number plus a
+// playlist item's id for adding to that playlist.
+constexpr int CMD_EPISODELIST_IPOD_PLAYLIST = 35000;

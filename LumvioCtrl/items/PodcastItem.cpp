@@ -1,0 +1,318 @@
+#include "items/PodcastItem.h"
+
+#include "controller/ControllerCommands.h"
+#include "database/RelationIds.h"
+#include "feeds/FeedText.h"
+#include "framework/FrameworkConstants.h"
+#include "framework/GlobalResourceCtrl.h"
+#include "framework/PANELVIEWMESSAGE.h"
+#include "items/ItemConstants.h"
+#include "items/RecordHold.h"
+#include "media/SoundCtrl.h"
+#include "platform/SafeShell.h"
+#include "posts/PostCtrl.h"
+#include "utilities/Utility.h"
+
+#include <QFileInfo>
+
+namespace {
+struct ExtensionType {
+    std::initializer_list<QStringView> m_aExtensions;
+    int m_iType;
+};
+
+// In the order they are tried; the audio bit of the episode is tried between audio and
+// image.
+const ExtensionType VideoExtensions {
+    { u".mpg", u".avi", u".mpeg", u".mov", u".mp4", u".wmv", u".asf", u".asx", u".wax", u".wm",
+        u".m4v", u".wmd", u".wmp", u".rm", u".ram", u".flv", u".swf", u".m1v", u".m2v", u".m3v" },
+    EPISODE_TYPE_VIDEO
+};
+const ExtensionType AudioExtensions { { u".mp3", u".wav", u".wma", u".ogg", u".m4a" },
+    EPISODE_TYPE_AUDIO };
+const ExtensionType OtherExtensions[] = {
+    { { u".gif", u".jpg", u".png" }, EPISODE_TYPE_IMAGE },
+    { { u".pdf" }, EPISODE_TYPE_PDF },
+    { { u".doc" }, EPISODE_TYPE_DOCUMENT },
+    { { u".xls" }, EPISODE_TYPE_SPREADSHEET },
+    { { u".ppt" }, EPISODE_TYPE_PRESENTATION },
+    { { u".zip", u".tar", u".rar" }, EPISODE_TYPE_ARCHIVE },
+};
+
+bool IsListed(const ExtensionType& list, const QString& extension)
+{
+    for (QStringView listed : list.m_aExtensions) {
+        if (extension == listed)
+            return true;
+    }
+    return false;
+}
+
+// The leading decimal number of a duration text ("01:02:03" gives 1); 0 without one.
+int LeadingNumber(const QString& text)
+{
+    qsizetype end = 0;
+    while (end < text.size() && text[end].isDigit() && text[end].unicode() < 128)
+        ++end;
+    bool ok = false;
+    const int number = text.left(end).toInt(&ok);
+    return ok ? number : 0;
+}
+}
+
+PodcastItem::PodcastItem(ABrixDB* database)
+    : Focusable(RELATION_EPISODE, database)
+{
+}
+
+PodcastItem::~PodcastItem() = default;
+
+int PodcastItem::IsPostFocusable()
+{
+    return 1;
+}
+
+QString PodcastItem::GetFocusableTitle()
+{
+    return GetFieldString(PODCAST_TITLE, 0);
+}
+
+Focusable* PodcastItem::CreateCopyFocusable(int full)
+{
+    auto* copy = new PodcastItem(nullptr);
+    copy->CopyFocusable(this, full);
+    copy->m_iEpisodeType = m_iEpisodeType;
+    return copy;
+}
+
+void PodcastItem::SetEpisodeFileDeletable(int deletable)
+{
+    m_bFileDeletable = deletable;
+}
+
+QString PodcastItem::GetAuthorName()
+{
+    return GetFieldString(PODCAST_AUTHOR, 0);
+}
+
+QString PodcastItem::GetEncodedContent()
+{
+    return GetFieldString(PODCAST_ENCODEDCONTENT, 0);
+}
+
+QString PodcastItem::GetPostDescription()
+{
+    return GetFieldString(PODCAST_DESC, 0);
+}
+
+QString PodcastItem::GetEnclosureFilePath()
+{
+    const RecordHold hold(this);
+    return GetFieldString(PODCAST_ENCLOSURE, 0);
+}
+
+int PodcastItem::IsDownloadable()
+{
+    return GetFieldString(PODCAST_ENCLOSURE, 0).isEmpty() ? 0 : 1;
+}
+
+int PodcastItem::IsPlayable()
+{
+    const QString enclosure = GetFieldString(PODCAST_ENCLOSURE, 0);
+    return enclosure.isEmpty() ? 0 : SoundCtrl::IsValidFileTypeToPlay(enclosure);
+}
+
+int PodcastItem::GetEpisodeType()
+{
+    if (m_iEpisodeType == EPISODE_TYPE_UNKNOWN)
+        DefineEpisodeType();
+    return m_iEpisodeType;
+}
+
+int PodcastItem::IsAudioEpisode()
+{
+    return GetEpisodeType() == EPISODE_TYPE_AUDIO ? 1 : 0;
+}
+
+int PodcastItem::IsVideoEpisode()
+{
+    return GetEpisodeType() == EPISODE_TYPE_VIDEO ? 1 : 0;
+}
+
+void PodcastItem::DefineEpisodeType()
+{
+    const RecordHold hold(this);
+    QString address = GetFieldString(PODCAST_ENCLOSURE, 0).trimmed();
+    if (address.isEmpty()) {
+        m_iEpisodeType = EPISODE_TYPE_NONE;
+        return;
+    }
+    const bool audioBit = GetFocusableStatus() & EPISODE_STATUS_AUDIO;
+    address = address.toLower();
+    QString extension;
+    for (;;) {
+        const qsizetype dot = address.lastIndexOf(u'.');
+        if (dot >= 0)
+            extension = address.mid(dot);
+        if (extension == u".torrent" && dot > 0) {
+            const qsizetype before = address.lastIndexOf(u'.', dot - 1);
+            if (before >= 0)
+                extension = address.mid(before, dot - before);
+        }
+        if (IsListed(VideoExtensions, extension)) {
+            m_iEpisodeType = EPISODE_TYPE_VIDEO;
+            return;
+        }
+        if (IsListed(AudioExtensions, extension) || audioBit) {
+            m_iEpisodeType = EPISODE_TYPE_AUDIO;
+            return;
+        }
+        for (const ExtensionType& list : OtherExtensions) {
+            if (IsListed(list, extension)) {
+                m_iEpisodeType = list.m_iType;
+                return;
+            }
+        }
+        const qsizetype query = address.indexOf(u'?');
+        if (query < 0)
+            break;
+        address.truncate(query);
+    }
+    const QString mime = GetFieldString(PODCAST_FILETYPE, 0).toLower();
+    if (mime.contains(u"video"))
+        m_iEpisodeType = EPISODE_TYPE_VIDEO;
+    else if (mime.contains(u"image"))
+        m_iEpisodeType = EPISODE_TYPE_IMAGE;
+    else if (mime.contains(u"audio"))
+        m_iEpisodeType = EPISODE_TYPE_AUDIO;
+    else
+        m_iEpisodeType = EPISODE_TYPE_OTHER;
+}
+
+int PodcastItem::IsAssociatedWebPageAvailable()
+{
+    const QString link = GetFieldString(PODCAST_LINK, 0).toLower().trimmed();
+    const QString enclosure = GetFieldString(PODCAST_ENCLOSURE, 0).toLower().trimmed();
+    if (link.isEmpty() || link == enclosure)
+        return 0;
+    return link.startsWith(u"http") || link.startsWith(u"www") || link.startsWith(u"ftp") ? 1 : 0;
+}
+
+int PodcastItem::GetFocusableImage()
+{
+    if (GetFocusableStatus() & EPISODE_STATUS_WEB_PAGE)
+        return LISTIMAGE_WEB_PAGE;
+    switch (GetEpisodeType()) {
+    case EPISODE_TYPE_NONE:
+        return LISTIMAGE_NO_ENCLOSURE;
+    case EPISODE_TYPE_AUDIO:
+        return LISTIMAGE_AUDIO;
+    case EPISODE_TYPE_VIDEO:
+        return LISTIMAGE_VIDEO;
+    case EPISODE_TYPE_IMAGE:
+        return LISTIMAGE_IMAGE;
+    case EPISODE_TYPE_PDF:
+        return LISTIMAGE_PDF;
+    case EPISODE_TYPE_SPREADSHEET:
+        return LISTIMAGE_SPREADSHEET;
+    case EPISODE_TYPE_DOCUMENT:
+        return LISTIMAGE_DOCUMENT;
+    case EPISODE_TYPE_PRESENTATION:
+        return LISTIMAGE_PRESENTATION;
+    case EPISODE_TYPE_ARCHIVE:
+        return LISTIMAGE_ARCHIVE;
+    case EPISODE_TYPE_OTHER:
+        return LISTIMAGE_OTHER;
+    default:
+        return FOCUSABLE_IMAGE_NONE;
+    }
+}
+
+int PodcastItem::ConvertPost(Focusable* post)
+{
+    if (!post || !post->IsPostFocusable())
+        return 0;
+    SetGUID(post->GetGUID());
+    SetValueInt(FIELD_STATUS, post->GetFocusableStatus(), 1);
+    SetValueDate(FIELD_RECEIVEDATE, post->GetFieldDate(FIELD_RECEIVEDATE), 1);
+    SetValueDate(FIELD_PUBLICATIONDATE, post->GetFieldDate(FIELD_PUBLICATIONDATE), 1);
+    static constexpr int Texts[] = { POST_TITLE, POST_AUTHORS, POST_CATEGORIES, POST_DESC,
+        POST_SOURCECHANNEL, POST_LINK, POST_ENCODEDCONTENT, POST_COMMENTLINK, POST_TRACKBACK };
+    for (int field : Texts) {
+        const QString text = post->GetFieldString(field, 0);
+        // A link stays as the feed wrote it; it is decoded when it is opened.
+        const bool link
+            = field == POST_LINK || field == POST_COMMENTLINK || field == POST_TRACKBACK;
+        SetValueStr(field, link ? text : Utility::ValidateString(text), 1);
+    }
+    const int tags
+        = post->GetFocusableRelation() == RELATION_RSSPOST ? RSSPOST_TAGS : ATOMPOST_TAGS;
+    SetValueInt(PODCAST_DURATION, LeadingNumber(post->GetFieldString(tags, 0)), 1);
+
+    // Address, length and type joined by "|"; a feed without length leaves its piece
+    // empty, so the pieces are taken by position.
+    const QStringList pieces = post->GetFieldString(POST_ENCLOSURE, 0).split(u'|');
+    const QString type = pieces.value(2);
+    SetValueStr(PODCAST_ENCLOSURE, pieces.value(0), 1);
+    SetValueLong(PODCAST_FILESIZE, pieces.value(1).trimmed().toLongLong(), 1);
+    SetValueStr(PODCAST_FILETYPE, type, 1);
+    SetValueLong(PODCAST_DOWNLOADSIZE, 0, 1);
+    SetValueStr(PODCAST_SAVEDFILE, QString(), 1);
+    if (type.toLower().contains(u"audio"))
+        ReSetFocusableStatus(EPISODE_STATUS_AUDIO, 0);
+    return 1;
+}
+
+QString PodcastItem::GetSavedFileFullPath()
+{
+    const RecordHold hold(this);
+    const QString saved = GetFieldString(PODCAST_SAVEDFILE, 0);
+    return !saved.isEmpty() && QFileInfo::exists(saved) ? saved : QString();
+}
+
+PodcastItem* PodcastItem::GetPodcastItem_wGUID(const QString& located)
+{
+    const qsizetype separator = located.indexOf(u';');
+    if (separator < 0)
+        return nullptr;
+    const int databaseID = LeadingNumber(located.left(separator).trimmed());
+    if (databaseID <= 0)
+        return nullptr;
+    ResourceController* store = GlobalResourceCtrl::GetPostCtrl(databaseID);
+    if (!store || store->GetResourceControllerType() != RCTYPE_POST_STORE)
+        return nullptr;
+    Focusable* record = store->CheckFocusable(located.mid(separator + 1), 0);
+    if (!record || record->GetFocusableRelation() != RELATION_EPISODE)
+        return nullptr;
+    return dynamic_cast<PodcastItem*>(record);
+}
+
+int PodcastItem::OpenFocusable()
+{
+    if (!GetFieldString(PODCAST_ENCLOSURE, 0).isEmpty()
+        || !GetFieldString(PODCAST_SAVEDFILE, 0).isEmpty()) {
+        PANELVIEWMESSAGE message;
+        message.m_nCommand = CMD_PLAYLIST_PLAY;
+        message.m_pFocusable = this;
+        GlobalResourceCtrl::InterpretGUICommand(&message, nullptr);
+        return 1;
+    }
+    // The link is stored as the feed wrote it, references included.
+    const QString link = GetFieldString(PODCAST_LINK, 0);
+    if (!link.isEmpty())
+        SafeShell::OpenLink(FeedText::DecodeXmlEntities(link));
+    return 1;
+}
+
+int IsPodcastFileURL(const QString& text)
+{
+    static constexpr QStringView MediaEndings[] = { u".mp3", u".avi", u".mpeg", u".mov", u".mpg",
+        u".mp4", u".wmv", u".wav", u".asf", u".wax", u".wm", u".wma", u".wmd", u".wmp", u".rm",
+        u".ram", u".m4a", u".ogg", u".m1v", u".m2v", u".m3v", u".m4v", u".asx", u".torrent" };
+    const QString lower = text.toLower();
+    for (QStringView ending : MediaEndings) {
+        if (lower.endsWith(ending))
+            return 1;
+    }
+    return 0;
+}

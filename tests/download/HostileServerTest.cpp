@@ -1,0 +1,433 @@
+// Servers that try to make a worker hold too much, too long, or write where it must not.
+#include "download/DownloadHarness.h"
+
+#include "database/RelationIds.h"
+#include "framework/Preferences.h"
+
+#include <QFileInfo>
+
+using Response = ScriptedHttpServer::Response;
+using Request = ScriptedHttpServer::Request;
+
+namespace {
+
+// A zlib stream of the given number of zero bytes: one literal, then matches of 258
+// bytes at distance 1 in one fixed-Huffman block, about 160 bytes out per byte in.
+QByteArray ZeroBomb(qint64 size)
+{
+    QByteArray out("\x78\x01", 2);
+    quint64 bits = 0;
+    int count = 0;
+    const auto put = [&](quint32 value, int width) {
+        bits |= quint64(value) << count;
+        count += width;
+        for (; count >= 8; count -= 8, bits >>= 8)
+            out.append(static_cast<char>(bits & 0xFF));
+    };
+    // Huffman codes go into the stream from their highest bit.
+    const auto putCode = [&](quint32 code, int width) {
+        quint32 reversed = 0;
+        for (int i = 0; i < width; ++i)
+            reversed |= ((code >> i) & 1) << (width - 1 - i);
+        put(reversed, width);
+    };
+    put(1, 1); // the last block
+    put(1, 2); // fixed Huffman codes
+    putCode(0x30, 8); // the literal 0
+    // Length 258 (code 285) and distance 1 (code 0), as their thirteen bits go out.
+    quint32 match = 0;
+    for (int i = 0; i < 8; ++i)
+        match |= ((0xC5u >> i) & 1) << (7 - i);
+    qint64 left = size - 1;
+    for (; left >= 258; left -= 258)
+        put(match, 13);
+    for (; left > 0; --left)
+        putCode(0x30, 8);
+    putCode(0, 7); // end of block
+    if (count)
+        put(0, 8 - count);
+    const quint32 adler = (quint32(size % 65521) << 16) | 1;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.append(static_cast<char>((adler >> shift) & 0xFF));
+    return out;
+}
+
+// The most memory the process has held so far, in bytes.
+qint64 PeakMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+Response BombResponse(const QByteArray& bomb)
+{
+    Response response;
+    response.m_aBody = bomb;
+    response.Header("Content-Encoding", "deflate");
+    return response;
+}
+
+} // namespace
+
+// Small bounds, so that a hostile server is met in a moment.
+class HostileServerTest : public DownloadTest {
+protected:
+    void SetUp() override
+    {
+        DownloadTest::SetUp();
+        DownloadLimits limits = DownloadThread::DefaultLimits();
+        limits.m_nMaxBodyBytes = 8 << 20;
+        limits.m_nMaxBodyMs = 1000;
+        limits.m_nDecodingRatioFloor = 1 << 20;
+        DownloadThread::SetLimits(limits);
+    }
+};
+
+TEST_F(HostileServerTest, ZeroBomb_InflatesToZeros)
+{
+    const QByteArray bomb = ZeroBomb(100000);
+    QByteArray prefixed(4, '\0');
+    prefixed[1] = 0x01;
+    prefixed[2] = char(0x86);
+    prefixed[3] = char(0xA0);
+    EXPECT_EQ(qUncompress(prefixed + bomb), QByteArray(100000, '\0'));
+    EXPECT_LT(bomb.size(), 1000);
+}
+
+TEST_F(HostileServerTest, Feed_CompressionBomb_FailsAtTheBoundWithMemoryBounded)
+{
+    const QByteArray bomb = ZeroBomb(qint64(256) << 20);
+    m_server.SetHandler([&](const Request&) { return BombResponse(bomb); });
+    ComRequest* request = MakeRequest(m_server.Url("/feed"), REQUEST_KIND_FEED);
+    request->m_bNoActivity = 0;
+    const qint64 before = PeakMemory();
+    const RunResult result = RunOnce(request);
+
+    ASSERT_TRUE(result.m_bReported);
+    EXPECT_EQ(result.m_nStatus, 0);
+    EXPECT_EQ(result.m_sStatusText, "Response Too Large");
+    EXPECT_EQ(result.m_nOwnerNotices, 1);
+    EXPECT_TRUE(request->m_sResponse.isEmpty());
+    EXPECT_EQ(request->m_pActivity->GetFieldInt(ACTIVITY_STATE), ACTIVITY_STATE_FAILED);
+    // Far from the 256 MiB the bomb holds and the 512 MiB of its text (what the worker
+    // buffers and the sanitizer keeps of freed blocks stays near 100 MiB).
+    EXPECT_LT(PeakMemory() - before, qint64(384) << 20);
+}
+
+TEST_F(HostileServerTest, Episode_CompressionBomb_FailsKeepingNothing)
+{
+    const QByteArray bomb = ZeroBomb(qint64(64) << 20);
+    m_server.SetHandler([&](const Request&) { return BombResponse(bomb); });
+    Focusable* episode = MakeEpisode();
+    ComRequest* request = MakeRequest(m_server.Url("/bomb.mp3"), REQUEST_KIND_EPISODE, episode);
+    const RunResult result = RunOnce(request);
+
+    EXPECT_EQ(result.m_nStatus, 0);
+    EXPECT_EQ(result.m_sStatusText, "Response Too Large");
+    EXPECT_FALSE(result.m_bRetrySoon);
+    EXPECT_FALSE(result.m_bRetryLater);
+    EXPECT_EQ(m_server.Requests().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(m_sIncomplete + "/bomb.mp3"));
+    EXPECT_TRUE(episode->GetFieldString(EPISODE_SAVEDFILE, 0).isEmpty());
+    EXPECT_EQ(episode->GetFieldLong(EPISODE_DOWNLOADEDSIZE), 0);
+}
+
+TEST_F(HostileServerTest, Feed_EndlessTrickle_EndsAtTheTimeBound)
+{
+    m_server.SetHandler([](const Request&) {
+        Response response;
+        response.m_bContentLength = false;
+        response.m_bChunked = true;
+        response.m_nBodyLength = qint64(1) << 40;
+        response.m_fBodySource
+            = [](qint64, char* out, qint64 count) { std::fill(out, out + count, ' '); };
+        response.m_nWriteBlock = 16;
+        response.m_nDelayBetweenBlocksMs = 20;
+        return response;
+    });
+    ComRequest* request = MakeRequest(m_server.Url("/feed"), REQUEST_KIND_FEED);
+    request->m_bNoActivity = 0;
+    const RunResult result = RunOnce(request);
+
+    ASSERT_TRUE(result.m_bReported);
+    EXPECT_EQ(result.m_nStatus, 0);
+    EXPECT_EQ(result.m_sStatusText, "Response Too Slow");
+    EXPECT_TRUE(request->m_sResponse.isEmpty());
+    EXPECT_EQ(request->m_pActivity->GetFieldInt(ACTIVITY_STATE), ACTIVITY_STATE_FAILED);
+}
+
+TEST_F(HostileServerTest, Feed_LengthBeyondTheBound_IsNotRead)
+{
+    m_server.SetHandler([](const Request&) {
+        Response response;
+        response.m_aBody = "<rss/>";
+        response.m_nAnnouncedLength = qint64(1) << 30;
+        response.m_bClose = true;
+        return response;
+    });
+    ComRequest* request = MakeRequest(m_server.Url("/feed"), REQUEST_KIND_FEED);
+    const RunResult result = RunOnce(request);
+    EXPECT_EQ(result.m_sStatusText, "Response Too Large");
+    EXPECT_TRUE(request->m_sResponse.isEmpty());
+}
+
+TEST_F(DownloadTest, Feed_BodyCut_ReachesItsOwnerAsAFailureWithoutText)
+{
+    m_server.SetHandler([](const Request&) {
+        Response response;
+        response.m_aBody = "<rss>" + QByteArray(20000, 'x') + "</rss>";
+        response.m_nCutAfter = 8000;
+        return response;
+    });
+    ComRequest* request = MakeRequest(m_server.Url("/feed"), REQUEST_KIND_FEED);
+    request->m_bNoActivity = 0;
+    const RunResult result = RunOnce(request);
+
+    EXPECT_EQ(result.m_nStatus, 0);
+    EXPECT_EQ(result.m_nOwnerNotices, 1);
+    EXPECT_EQ(result.m_sStatusText, "Failed");
+    EXPECT_TRUE(request->m_sResponse.isEmpty());
+    EXPECT_EQ(request->m_pActivity->GetFieldInt(ACTIVITY_STATE), ACTIVITY_STATE_FAILED);
+    EXPECT_EQ(request->m_pActivity->GetFieldString(ACTIVITY_STATUSTEXT, 0), "Failed");
+}
+
+// Looking for the character set reads each leading blank once: 8 MiB of them take a
+// moment, where reading them again for every chunk took minutes.
+TEST_F(DownloadTest, Feed_MegabytesOfLeadingBlanks_AreReadOnce)
+{
+    const QByteArray blanks(8 << 20, ' ');
+    m_server.SetHandler([&](const Request&) {
+        Response response;
+        response.m_aBody = blanks + "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss/>";
+        return response;
+    });
+    ComRequest* request = MakeRequest(m_server.Url("/feed"), REQUEST_KIND_FEED);
+    const RunResult result = RunOnce(request);
+    ASSERT_TRUE(result.m_bReported);
+    EXPECT_EQ(result.m_nStatus, 200);
+    EXPECT_EQ(request->m_sResponse.size(), blanks.size() + 44);
+    EXPECT_TRUE(request->m_sResponse.endsWith("<rss/>"));
+}
+
+// A server answers a resume with a 206 that does not continue the partial file.
+struct LyingRangeCase {
+    const char* m_szName;
+    const char* m_szContentRange;
+    qint64 m_nFrom;
+};
+
+class LyingRangeTest : public DownloadTest,
+                       public ::testing::WithParamInterface<LyingRangeCase> { };
+
+TEST_P(LyingRangeTest, Episode_206NotContinuingTheFile_StartsItAgainFromZero)
+{
+    const LyingRangeCase c = GetParam();
+    const QByteArray body = PatternBody(5000);
+    WritePartial("show.mp3", body.left(1000));
+    m_server.SetHandler([&](const Request& r) {
+        if (!r.HasHeader("Range"))
+            return ScriptedHttpServer::ServeBody(r, body);
+        Response response(206);
+        response.m_aBody = PatternBody(6000).mid(c.m_nFrom, 5000);
+        if (c.m_szContentRange)
+            response.Header("Content-Range", c.m_szContentRange);
+        return response;
+    });
+    Focusable* episode = MakeEpisode(5000, "0:show.mp3");
+    ComRequest* request = MakeRequest(m_server.Url("/show.mp3"), REQUEST_KIND_EPISODE, episode);
+    const RunResult result = RunOnce(request);
+
+    EXPECT_EQ(result.m_nStatus, 200);
+    EXPECT_EQ(result.m_sStatusText, "Downloaded");
+    const QList<Request> seen = m_server.Requests();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0].Header("Range"), "bytes=1000-5000");
+    EXPECT_FALSE(seen[1].HasHeader("Range"));
+    EXPECT_EQ(ReadPartial("show.mp3"), body);
+    EXPECT_EQ(episode->GetFieldLong(EPISODE_DOWNLOADEDSIZE), 5000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, LyingRangeTest,
+    ::testing::Values(LyingRangeCase { "WholeFileFromZero", "bytes 0-4999/5000", 0 },
+        LyingRangeCase { "NoContentRange", nullptr, 0 },
+        LyingRangeCase { "StartsElsewhere", "bytes 500-4999/5000", 500 },
+        LyingRangeCase { "OtherTotal", "bytes 1000-5999/6000", 1000 }),
+    [](const auto& info) { return std::string(info.param.m_szName); });
+
+// The first attempt of one "audio.mp3" took the name and was cut before its first byte;
+// another "audio.mp3" downloads meanwhile; then the first resumes.
+TEST_F(DownloadTest, Episode_TwoOfOneNameWithFirstAttemptCut_EndAsTwoWholeFiles)
+{
+    const QByteArray first = PatternBody(60000);
+    const QByteArray second = QByteArray(60000, 'z');
+    std::atomic<bool> cutFirst { true };
+    m_server.SetHandler([&](const Request& r) {
+        if (r.Path() == "/b/audio.mp3")
+            return ScriptedHttpServer::ServeBody(r, second);
+        Response response = ScriptedHttpServer::ServeBody(r, first);
+        if (cutFirst.exchange(false))
+            response.m_nCutAfter = 0;
+        return response;
+    });
+    Focusable* episodeA = MakeEpisode();
+    Focusable* episodeB = MakeEpisode();
+    ComRequest* a = MakeRequest(m_server.Url("/a/audio.mp3"), REQUEST_KIND_EPISODE, episodeA);
+    ComRequest* b = MakeRequest(m_server.Url("/b/audio.mp3"), REQUEST_KIND_EPISODE, episodeB);
+
+    const RunResult cut = RunOnce(a);
+    ASSERT_TRUE(cut.m_bRetrySoon);
+    EXPECT_EQ(cut.m_sStatusText, "Retrying...");
+    EXPECT_EQ(RunOnce(b).m_sStatusText, "Downloaded");
+    a->m_bPaused = 0;
+    EXPECT_EQ(RunOnce(a).m_sStatusText, "Downloaded");
+
+    const QString nameA = episodeA->GetFieldString(EPISODE_SAVEDFILE, 0).mid(2);
+    const QString nameB = episodeB->GetFieldString(EPISODE_SAVEDFILE, 0).mid(2);
+    EXPECT_EQ(nameA, "audio.mp3");
+    EXPECT_EQ(nameB, "audio(2).mp3");
+    EXPECT_EQ(ReadPartial(nameA), first);
+    EXPECT_EQ(ReadPartial(nameB), second);
+}
+
+// A resume answered with the whole file under the name of another episode's partial file.
+TEST_F(DownloadTest, Episode_ServerNamesAnotherEpisodesFile_ThatFileIsUntouched)
+{
+    WritePartial("victim.mp3", "the victim's own bytes");
+    WritePartial("mine.mp3", PatternBody(1000));
+    const QByteArray body = QByteArray(5000, 'A');
+    m_server.SetHandler([&](const Request&) {
+        Response response;
+        response.m_aBody = body;
+        response.Header("Content-Disposition", "attachment; filename=\"victim.mp3\"");
+        return response;
+    });
+    Focusable* episode = MakeEpisode(5000, "0:mine.mp3");
+    ComRequest* request = MakeRequest(m_server.Url("/mine.mp3"), REQUEST_KIND_EPISODE, episode);
+    request->m_nReceived = 1000;
+    const RunResult result = RunOnce(request);
+
+    EXPECT_EQ(result.m_sStatusText, "Downloaded");
+    EXPECT_EQ(m_server.Requests()[0].Header("Range"), "bytes=1000-5000");
+    EXPECT_EQ(ReadPartial("victim.mp3"), "the victim's own bytes");
+    EXPECT_EQ(episode->GetFieldString(EPISODE_SAVEDFILE, 0), "0:victim(2).mp3");
+    EXPECT_EQ(ReadPartial("victim(2).mp3"), body);
+    // The emptied part of the old name goes with it.
+    EXPECT_FALSE(QFileInfo::exists(m_sIncomplete + "/mine.mp3"));
+}
+
+TEST_F(DownloadTest, Episode_LongestNameTwice_SecondIsShortenedBeforeItsNumber)
+{
+    const QString name = QString(251, 'n') + ".mp3";
+    m_server.SetHandler([&](const Request&) {
+        Response response;
+        response.m_aBody = "data";
+        response.Header("Content-Disposition", "attachment; filename=\"" + name.toUtf8() + '"');
+        return response;
+    });
+    QStringList names;
+    for (int i = 0; i < 2; ++i) {
+        Focusable* episode = MakeEpisode();
+        ComRequest* request = MakeRequest(m_server.Url("/get"), REQUEST_KIND_EPISODE, episode);
+        ASSERT_EQ(RunOnce(request).m_sStatusText, "Downloaded");
+        names << episode->GetFieldString(EPISODE_SAVEDFILE, 0).mid(2);
+    }
+    EXPECT_EQ(names, (QStringList { name, QString(248, 'n') + "(2).mp3" }));
+    EXPECT_EQ(ReadPartial(names[1]), "data");
+}
+
+// A redirect leads to a server that asks for a login.
+class RedirectLoginTest : public DownloadTest, public ::testing::WithParamInterface<int> { };
+
+TEST_P(RedirectLoginTest, Server401AfterRedirect_LoginNamesAndGoesToThatServerOnly)
+{
+    ScriptedHttpServer asking;
+    ASSERT_TRUE(asking.Start());
+    const QByteArray login = "Basic " + QByteArray("reader:secret").toBase64();
+    asking.SetHandler([&](const Request& r) {
+        if (r.Header("Authorization") != login)
+            return Response(401);
+        Response response;
+        response.m_aBody = "<rss/>";
+        return response;
+    });
+    const QString target = asking.Url("/private/show.mp3");
+    m_server.SetHandler([&](const Request&) {
+        Response response(302);
+        response.Header("Location", target.toUtf8());
+        return response;
+    });
+    QStringList points;
+    DownloadThread::SetAuthenticationHandler(
+        [&](const QString&, const QString& point, QString* user, QString* password) {
+            points << point;
+            *user = "reader";
+            *password = "secret";
+            return IDOK;
+        });
+    const bool episode = GetParam() == REQUEST_KIND_EPISODE;
+    ComRequest* request
+        = MakeRequest(m_server.Url("/show.mp3"), GetParam(), episode ? MakeEpisode() : nullptr);
+    const RunResult result = RunOnce(request);
+
+    EXPECT_EQ(result.m_nStatus, 200);
+    EXPECT_EQ(points, QStringList { target });
+    for (const Request& seen : m_server.Requests())
+        EXPECT_FALSE(seen.HasHeader("Authorization"));
+    ASSERT_FALSE(asking.Requests().isEmpty());
+    EXPECT_EQ(asking.Requests().last().Header("Authorization"), login);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RedirectLoginTest,
+    ::testing::Values(REQUEST_KIND_FEED, REQUEST_KIND_EPISODE),
+    [](const auto& info) { return info.param == REQUEST_KIND_FEED ? "Feed" : "Episode"; });
+
+TEST_F(DownloadTest, Server401_LoginRefusedTwice_EndsTheRequest)
+{
+    int asked = 0;
+    DownloadThread::SetAuthenticationHandler(
+        [&](const QString&, const QString&, QString* user, QString* password) {
+            ++asked;
+            *user = "reader";
+            *password = "wrong";
+            return IDOK;
+        });
+    m_server.SetHandler([](const Request&) { return Response(401); });
+    ComRequest* request = MakeRequest(m_server.Url("/private"), REQUEST_KIND_FEED);
+    request->m_bNoActivity = 0;
+    const RunResult result = RunOnce(request);
+
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(result.m_nStatus, 401);
+    EXPECT_EQ(result.m_sStatusText, "Login Refused");
+    EXPECT_EQ(result.m_nOwnerNotices, 1);
+    EXPECT_EQ(m_server.Requests().size(), 3);
+    EXPECT_EQ(request->m_pActivity->GetFieldInt(ACTIVITY_STATE), ACTIVITY_STATE_FAILED);
+}
+
+TEST_F(DownloadTest, ProxyWithoutPortInItsName_IsReachedOnTheProxyPortSetting)
+{
+    Preferences settings(QString(), QString(), RELATION_SETTINGS);
+    Preferences::SetGlobalPreferences(&settings);
+    Preferences::SetCurrentPreferencesStringValue(Setting::ProxyServer, "127.0.0.1");
+    Preferences::SetCurrentPreferencesIntValue(Setting::ProxyPort, m_server.Port());
+    m_server.SetHandler([](const Request&) {
+        Response response;
+        response.m_aBody = "<rss/>";
+        return response;
+    });
+    ComRequest* request
+        = MakeRequest(QStringLiteral("http://feeds.example.invalid/podcast"), REQUEST_KIND_FEED);
+    const RunResult result = RunOnce(request);
+    Preferences::SetGlobalPreferences(nullptr);
+
+    EXPECT_EQ(result.m_nStatus, 200);
+    EXPECT_EQ(request->m_sResponse, "<rss/>");
+    ASSERT_EQ(m_server.Requests().size(), 1);
+    EXPECT_EQ(m_server.Requests()[0].m_aTarget, "http://feeds.example.invalid/podcast");
+}
