@@ -80,13 +80,11 @@ constexpr HRESULT PLAYER_E_UNSUPPORTED_STREAM = static_cast<HRESULT>(0x80040265u
 // A medium that cannot be opened at all (a Flash file, an address the player refuses).
 constexpr HRESULT PLAYER_E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 
-// Record fields the player reads and writes (until the episode kinds bring their own
-// names): playlist entry (kind 56) string 9, the path or address to play, and string 10,
-// the episode key (the post store's database id, ";", the episode GUID); episode
-// (kind 50) status bit 0x8000, the medium has no picture.
+// Fields of a playlist entry (kind 56) the player reads: string 9, the path or address to
+// play, and string 10, the episode's located GUID (the post store's database id, ";",
+// the episode GUID).
 constexpr int PLAYER_ENTRY_FIELD_PATH = 9;
 constexpr int PLAYER_ENTRY_FIELD_EPISODEKEY = 10;
-constexpr int PLAYER_EPISODE_STATUS_AUDIOONLY = 0x8000;
 
 // The user's texts.
 inline constexpr char PLAYER_INSTANCE_FAILED_TEXT[]

@@ -88,7 +88,10 @@ PlayerEngine* PlayerEngine::Start(IPlayListCtrl* playList)
     if (g_pRunningEngine)
         return g_pRunningEngine;
     auto* engine = new PlayerEngine(playList);
-    engine->StartThread();
+    if (!engine->StartThread()) {
+        delete engine;
+        return nullptr;
+    }
     g_pRunningEngine = engine;
     g_pPlayerEngine = engine;
     return engine;
@@ -216,10 +219,32 @@ int PlayerEngine::StartInstance(const QString& path, Focusable* entry)
     entry->Reserve();
     SetStatus(entry, IsStreamAddress(path) ? PLAYLIST_STATUS_STREAMING : PLAYLIST_STATUS_OPENING);
     instance->PrepareOpening(path, m_nVolume, m_bMuted);
+    // The GUI thread and the engine's may start an item at the same time: the one that
+    // comes second closes what the first started, so one medium plays.
+    std::shared_ptr<PlayerInstance> displaced;
+    Focusable* displacedEntry = nullptr;
+    bool closed = false;
     {
         RecursiveLockGuard guard(m_csLock);
-        m_aInstances.append({ instance, entry, false });
-        m_pCurrent = instance;
+        closed = m_bClosed;
+        if (!closed) {
+            if (m_pCurrent) {
+                displaced = std::move(m_pCurrent);
+                displacedEntry = LetGo(displaced);
+            }
+            m_aInstances.append({ instance, entry, false });
+            m_pCurrent = instance;
+        }
+    }
+    if (displaced)
+        displaced->Close(0);
+    if (displacedEntry)
+        displacedEntry->Release(nullptr);
+    if (closed) {
+        // The engine was closed meanwhile: nothing may start any more. The instance,
+        // which has built nothing, ends its thread when it is let go here.
+        entry->Release(nullptr);
+        return 0;
     }
     instance->PostThreadMessage(
         WM_PLAYER_PLAY, 0, 0, std::make_unique<PanelMessageRecord>(std::move(play)));
@@ -407,6 +432,7 @@ void PlayerEngine::CloseAllInstances()
     QList<Focusable*> entries;
     {
         RecursiveLockGuard guard(m_csLock);
+        m_bClosed = true;
         current = std::move(m_pCurrent);
         m_pCurrent.reset();
         if (current)
@@ -422,7 +448,6 @@ void PlayerEngine::CloseAllInstances()
         if (entry)
             entry->Release(nullptr);
     }
-    m_bClosed = true;
     PlayerEngine* self = this;
     g_pPlayerEngine.compare_exchange_strong(self, nullptr);
 }
@@ -531,8 +556,7 @@ void PlayerEngine::ShowButtons(int state)
 {
     if (m_bClosed)
         return;
-    if (LumvioFrameManager* frameManager = LumvioFrameManager::GetFrameManager())
-        frameManager->SetPlayerButtonsState(state);
+    LumvioFrameManager::SetPlayerButtonsState(state);
 }
 
 void PlayerEngine::SetStatus(Focusable* entry, int status)

@@ -4,8 +4,9 @@
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
 #include "framework/Preferences.h"
+#include "items/ItemConstants.h"
+#include "items/PodcastItem.h"
 #include "player/IPlayListCtrl.h"
-#include "player/PlayerEpisodeLookup.h"
 #include "player/PlayerInstance.h"
 
 #include <vector>
@@ -39,10 +40,10 @@ void PlayerEngine::OnThreadMessage(
         OnFailed(instance, HRESULT(lParam));
         break;
     case WM_PLAYER_MUTED:
-        m_bMuted = true;
-        break;
     case WM_PLAYER_UNMUTED:
-        m_bMuted = false;
+        // A change of volume unmutes without showing it: the bar learns it here.
+        if (m_bMuted.exchange(message == WM_PLAYER_MUTED) != (message == WM_PLAYER_MUTED))
+            ShowVolume();
         break;
     default:
         break;
@@ -72,19 +73,19 @@ void PlayerEngine::OnStarted(const std::shared_ptr<PlayerInstance>& instance)
 
 void PlayerEngine::MarkAudioOnly(Focusable* entry, bool audioOnly)
 {
-    Focusable* episode = PlayerEpisodeLookup::GetPodcastItem_wGUID(
+    PodcastItem* episode = PodcastItem::GetPodcastItem_wGUID(
         entry->GetFieldString(PLAYER_ENTRY_FIELD_EPISODEKEY, 0));
     if (!episode)
         return;
     // Either way the episode is reserved once here and let go at the end.
     if (!episode->IsFullyLoaded(1))
         episode->LoadFocusable(nullptr, 1);
-    const bool marked = episode->GetFocusableStatus() & PLAYER_EPISODE_STATUS_AUDIOONLY;
+    const bool marked = episode->GetFocusableStatus() & EPISODE_STATUS_AUDIO;
     if (audioOnly != marked) {
         if (audioOnly)
-            episode->ReSetFocusableStatus(PLAYER_EPISODE_STATUS_AUDIOONLY, 0);
+            episode->ReSetFocusableStatus(EPISODE_STATUS_AUDIO, 0);
         else
-            episode->ReSetFocusableStatus(0, PLAYER_EPISODE_STATUS_AUDIOONLY);
+            episode->ReSetFocusableStatus(0, EPISODE_STATUS_AUDIO);
         episode->BroadCastUpdate(0, PVNM_ITEM_UPDATED);
     }
     episode->SaveFocusable();
@@ -106,6 +107,8 @@ void PlayerEngine::OnStopped(const std::shared_ptr<PlayerInstance>& instance)
     if (!ReleaseInstance(instance))
         return;
     m_nState = PLAYER_STATE_STOPPED;
+    // A progress step of this thread may have moved the bar after the instance rewound it.
+    ShowPosition(0);
     EnableSeeking(0);
     SetStatusOfCurrentEntry(PLAYLIST_STATUS_STOPPED);
     ShowButtons(PLAYER_BUTTONS_STOPPED);

@@ -3,8 +3,7 @@
 #include <atomic>
 
 // The main window's frame manager, as far as the player reaches it: the one instance,
-// and the transport buttons. The player calls it from its own threads, so the buttons'
-// drawing is posted to the window by the implementation.
+// and the transport buttons.
 class LumvioFrameManager {
 public:
     LumvioFrameManager() { s_pFrameManager = this; }
@@ -20,13 +19,21 @@ public:
     static LumvioFrameManager* GetFrameManager() { return s_pFrameManager; }
 
     // Shows the transport buttons for a player state: -1 opening, 0 stopped, 1 paused,
-    // 2 playing; -2 shows the last state again.
-    virtual void SetPlayerButtonsState(int state)
+    // 2 playing; -2 shows the last state again. Nothing happens without a frame manager.
+    static void SetPlayerButtonsState(int state)
+    {
+        if (LumvioFrameManager* frameManager = s_pFrameManager)
+            frameManager->ShowPlayerButtons(state);
+    }
+    int GetPlayerButtonsState() const { return m_nButtonsState; }
+
+protected:
+    // The player calls from its own threads: the buttons' drawing is posted to the window.
+    virtual void ShowPlayerButtons(int state)
     {
         if (state != -2)
             m_nButtonsState = state;
     }
-    int GetPlayerButtonsState() const { return m_nButtonsState; }
 
 private:
     static inline std::atomic<LumvioFrameManager*> s_pFrameManager { nullptr };

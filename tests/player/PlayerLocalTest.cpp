@@ -1,11 +1,17 @@
 #include "PlayerTestSupport.h"
 
+#include "controller/ControllerRelations.h"
+#include "framework/FrameworkConstants.h"
+#include "items/BinItem.h"
+#include "items/ItemConstants.h"
+#include "items/PodcastItem.h"
 #include "platform/MessageBox.h"
+#include "posts/PostCtrl.h"
 
 #include <QRandomGenerator>
+#include <atomic>
 #include <cmath>
 #include <functional>
-#include <mutex>
 
 namespace {
 
@@ -33,14 +39,14 @@ class LocalPlaybackTest : public PlayerTest, public ::testing::WithParamInterfac
 TEST_P(LocalPlaybackTest, LocalFile_PlaysPausesResumesSeeksAndStopRewinds)
 {
     const LocalCase& local = GetParam();
-    Focusable* entry
-        = m_playList.AddEntry(QStringLiteral("Tone"), MakeFile(local.m_szFile, local.m_eKind, 6.0));
+    Focusable* entry = m_playList.AddEntry(
+        QStringLiteral("Tone"), MakeFile(local.m_szFile, local.m_eKind, kLongMediumSeconds));
     ASSERT_EQ(m_pEngine->PlayItem(entry), 1);
     ASSERT_TRUE(WaitForStatus(entry, PLAYLIST_STATUS_PLAYING));
     EXPECT_EQ(m_playList.StatusesOf(entry),
         QList<int>({ PLAYLIST_STATUS_OPENING, PLAYLIST_STATUS_PLAYING }));
     EXPECT_EQ(Buttons(), QList<int>({ PLAYER_BUTTONS_OPENING, PLAYER_BUTTONS_PLAYING }));
-    EXPECT_EQ(CurrentUsesReader(), local.m_bReader);
+    EXPECT_EQ(UsedReader(entry), local.m_bReader);
     EXPECT_TRUE(m_pEngine->IsPlaying());
     EXPECT_TRUE(m_pEngine->IsAudioOnly());
     // Reports are handled on the engine's thread.
@@ -51,7 +57,7 @@ TEST_P(LocalPlaybackTest, LocalFile_PlaysPausesResumesSeeksAndStopRewinds)
         }
     }
     // Duration and progress; an MP3 without its Xing header learns its length later.
-    ASSERT_TRUE(WaitFor([&] { return m_playList.LastDuration() == 6; }));
+    ASSERT_TRUE(WaitFor([&] { return m_playList.LastDuration() == int(kLongMediumSeconds); }));
     ASSERT_TRUE(WaitFor([&] { return m_position.SeekEnabled() == 1; }));
     ASSERT_TRUE(WaitFor([&] { return m_position.HighestPosition() > 0; }));
 
@@ -60,7 +66,7 @@ TEST_P(LocalPlaybackTest, LocalFile_PlaysPausesResumesSeeksAndStopRewinds)
     EXPECT_TRUE(m_pEngine->IsPaused());
     EXPECT_EQ(Buttons().last(), PLAYER_BUTTONS_PAUSED);
     m_pEngine->PlayPause();
-    ASSERT_TRUE(WaitForStatus(entry, PLAYLIST_STATUS_PLAYING));
+    ASSERT_TRUE(WaitForStatus(entry, PLAYLIST_STATUS_PLAYING, 2));
     EXPECT_EQ(Buttons().last(), PLAYER_BUTTONS_PLAYING);
 
     m_pEngine->SeekToPercent(50);
@@ -263,8 +269,10 @@ TEST_F(PlayerFastTest, InstanceThreadCannotStart_FailsWithStoppedButtonsAndABox)
 
 TEST_F(PlayerTest, PlayingAnotherEntry_StopsThePlayingOneFirst)
 {
-    Focusable* first = m_playList.AddEntry("A", MakeFile("a.wav", PlayerMediaKind::Wav, 6.0));
-    Focusable* second = m_playList.AddEntry("B", MakeFile("b.wav", PlayerMediaKind::Wav, 6.0));
+    Focusable* first
+        = m_playList.AddEntry("A", MakeFile("a.wav", PlayerMediaKind::Wav, kLongMediumSeconds));
+    Focusable* second
+        = m_playList.AddEntry("B", MakeFile("b.wav", PlayerMediaKind::Wav, kLongMediumSeconds));
     ASSERT_EQ(m_pEngine->PlayItem(first), 1);
     ASSERT_TRUE(WaitForStatus(first, PLAYLIST_STATUS_PLAYING));
     ASSERT_EQ(m_pEngine->PlayItem(second), 1);
@@ -281,14 +289,16 @@ TEST_F(PlayerTest, PlayingAnotherEntry_StopsThePlayingOneFirst)
 
 TEST_F(PlayerTest, NextButtonAtTheLastEntry_PlaysTheFirst)
 {
-    Focusable* first = m_playList.AddEntry("A", MakeFile("a.wav", PlayerMediaKind::Wav, 6.0));
-    Focusable* last = m_playList.AddEntry("B", MakeFile("b.wav", PlayerMediaKind::Wav, 6.0));
+    Focusable* first
+        = m_playList.AddEntry("A", MakeFile("a.wav", PlayerMediaKind::Wav, kLongMediumSeconds));
+    Focusable* last
+        = m_playList.AddEntry("B", MakeFile("b.wav", PlayerMediaKind::Wav, kLongMediumSeconds));
     ASSERT_EQ(m_pEngine->PlayItem(last), 1);
     ASSERT_TRUE(WaitForStatus(last, PLAYLIST_STATUS_PLAYING));
     EXPECT_EQ(m_pEngine->PlayNext(), 1);
     ASSERT_TRUE(WaitForStatus(first, PLAYLIST_STATUS_PLAYING));
     EXPECT_EQ(m_pEngine->PlayPrevious(), 1);
-    ASSERT_TRUE(WaitForStatus(last, PLAYLIST_STATUS_PLAYING));
+    ASSERT_TRUE(WaitForStatus(last, PLAYLIST_STATUS_PLAYING, 2));
 }
 
 struct VolumeCase {
@@ -298,7 +308,8 @@ struct VolumeCase {
 
 TEST_F(PlayerTest, Volume_LevelsMuteAndForcedVolume)
 {
-    Focusable* entry = m_playList.AddEntry("A", MakeFile("a.wav", PlayerMediaKind::Wav, 8.0));
+    Focusable* entry
+        = m_playList.AddEntry("A", MakeFile("a.wav", PlayerMediaKind::Wav, kLongMediumSeconds));
     ASSERT_EQ(m_pEngine->PlayItem(entry), 1);
     ASSERT_TRUE(WaitForStatus(entry, PLAYLIST_STATUS_PLAYING));
     GstElement* pipeline = CurrentPipeline();
@@ -326,12 +337,12 @@ TEST_F(PlayerTest, Volume_LevelsMuteAndForcedVolume)
 
     EXPECT_EQ(m_pEngine->ToggleMute(), 1);
     ASSERT_TRUE(WaitFor([&] { return mutedOf(); }));
-    EXPECT_TRUE(WaitFor([&] { return m_pEngine->IsMuted(); }));
-    EXPECT_EQ(m_volume.Shown().second, 1);
+    EXPECT_TRUE(WaitFor([&] { return m_pEngine->IsMuted() && m_volume.Shown().second == 1; }));
 
     // A change of volume ends the mute.
     m_pEngine->SetVolume(30, 0);
     ASSERT_TRUE(WaitFor([&] { return !m_pEngine->IsMuted(); }));
+    EXPECT_TRUE(WaitFor([&] { return m_volume.Shown() == qMakePair(30, 0); }));
     EXPECT_FALSE(mutedOf());
     EXPECT_NEAR(volumeOf(), std::pow(10.0, -1750 / 2000.0), 1e-6);
 
@@ -355,7 +366,8 @@ TEST_F(PlayerTest, MuteWhileIdle_FlipsTheFlagAndTheNextMediumStartsMuted)
     EXPECT_EQ(m_pEngine->ToggleMute(), 0);
     EXPECT_TRUE(m_pEngine->IsMuted());
     EXPECT_EQ(m_volume.Shown().second, 1);
-    Focusable* entry = m_playList.AddEntry("A", MakeFile("a.wav", PlayerMediaKind::Wav, 6.0));
+    Focusable* entry
+        = m_playList.AddEntry("A", MakeFile("a.wav", PlayerMediaKind::Wav, kLongMediumSeconds));
     ASSERT_EQ(m_pEngine->PlayItem(entry), 1);
     ASSERT_TRUE(WaitForStatus(entry, PLAYLIST_STATUS_PLAYING));
     GstElement* pipeline = CurrentPipeline();
@@ -366,52 +378,69 @@ TEST_F(PlayerTest, MuteWhileIdle_FlipsTheFlagAndTheNextMediumStartsMuted)
     gst_object_unref(pipeline);
 }
 
+// An episode that counts the reservations taken and given back on it.
+class CountedEpisode : public PodcastItem {
+public:
+    void Reserve() override
+    {
+        ++m_nHeld;
+        PodcastItem::Reserve();
+    }
+    int Release(int* deleted) override
+    {
+        --m_nHeld;
+        return PodcastItem::Release(deleted);
+    }
+    std::atomic<int> m_nHeld { 0 };
+};
+
 TEST_F(PlayerFastTest, AudioOnlyMark_SetForSoundClearedForPictureUsageUnchanged)
 {
-    struct Episode {
-        QString m_sKey;
-        Focusable* m_pRecord;
-    };
-    QList<Episode> episodes;
-    for (const QString key : { "57;R50_G1", "57;R50_G2" }) {
-        auto* record = new Focusable(RELATION_EPISODE, nullptr);
-        record->SetFullyLoaded(1);
-        record->Reserve();
-        episodes.append({ key, record });
-    }
-    // The sound episode starts unmarked, the picture episode marked.
-    episodes[1].m_pRecord->ReSetFocusableStatus(PLAYER_EPISODE_STATUS_AUDIOONLY, 0);
-    std::mutex askedLock;
-    QStringList asked;
-    PlayerEpisodeLookup::SetLookup([&](const QString& key) -> Focusable* {
-        std::lock_guard guard(askedLock);
-        asked.append(key);
-        for (const Episode& episode : episodes) {
-            if (episode.m_sKey == key)
-                return episode.m_pRecord;
-        }
-        return nullptr;
-    });
-    Focusable* sound = m_playList.AddEntry(
-        "Sound", MakeFile("sound.wav", PlayerMediaKind::Wav, 0.3), episodes[0].m_sKey);
-    Focusable* picture = m_playList.AddEntry(
-        "Picture", MakeFile("picture.avi", PlayerMediaKind::Video, 0.5), episodes[1].m_sKey);
-    ASSERT_EQ(m_pEngine->PlayItem(sound), 1);
+    // A bin whose post store keeps its episodes in a record file of the test's folder;
+    // the settings and activity stores of a running program hold the first store ids.
+    constexpr int FirstPostStoreID = 5;
+    GlobalResourceCtrl::SetLastDBID(FirstPostStoreID);
+    RegisterControllerRelations();
+    ResourceController subscriptions;
+    subscriptions.SetResourceControllerID(RCID_SUBSCRIPTIONS);
+    subscriptions.SetRunningPath(m_folder.path());
+    ASSERT_TRUE(GlobalResourceCtrl::RegisterResourceCtrl(&subscriptions));
+    auto bin = std::make_unique<BinItem>(&subscriptions, RELATION_TREEITEM);
+    bin->SetGUID(QStringLiteral("R7_G12"));
+    PostCtrl* store = bin->GetPostCtrl(0);
+    ASSERT_NE(store, nullptr);
+    ASSERT_GT(store->m_iIndexerID, 0);
+    auto* sound = new CountedEpisode;
+    sound->SetGUID(QStringLiteral("ep-sound"));
+    auto* picture = new CountedEpisode;
+    picture->SetGUID(QStringLiteral("ep-picture"));
+    // The picture episode starts marked as sound only, the sound episode unmarked.
+    picture->ReSetFocusableStatus(EPISODE_STATUS_AUDIO, 0);
+    _struct_RESCTRLNOTIFMSG insert;
+    insert.m_iChangeKind = 1;
+    insert.m_aFocusables = { sound, picture };
+    ASSERT_EQ(store->InsertMsg(&insert), 1);
+    const int soundHeld = sound->m_nHeld;
+    const int pictureHeld = picture->m_nHeld;
+    const QString located = QString::number(store->m_iIndexerID) + u';';
+
+    Focusable* soundEntry = m_playList.AddEntry(
+        "Sound", MakeFile("sound.wav", PlayerMediaKind::Wav, 0.3), located + sound->GetGUID());
+    Focusable* pictureEntry = m_playList.AddEntry("Picture",
+        MakeFile("picture.avi", PlayerMediaKind::Video, 0.5), located + picture->GetGUID());
+    ASSERT_EQ(m_pEngine->PlayItem(soundEntry), 1);
     ASSERT_TRUE(WaitFor([&] { return PlayedTitles(m_playList).size() == 2; }));
     ASSERT_TRUE(WaitForNoInstance());
-    EXPECT_TRUE(m_playList.StatusesOf(picture).contains(PLAYLIST_STATUS_PLAYING));
-    {
-        std::lock_guard guard(askedLock);
-        EXPECT_EQ(asked, QStringList({ episodes[0].m_sKey, episodes[1].m_sKey }));
-    }
-    EXPECT_TRUE(episodes[0].m_pRecord->GetFocusableStatus() & PLAYER_EPISODE_STATUS_AUDIOONLY);
-    EXPECT_FALSE(episodes[1].m_pRecord->GetFocusableStatus() & PLAYER_EPISODE_STATUS_AUDIOONLY);
-    // Only the test's own reservation is left on each episode.
-    for (const Episode& episode : episodes) {
-        int deleted = 0;
-        episode.m_pRecord->Release(&deleted);
-        EXPECT_EQ(deleted, 1);
-    }
+    EXPECT_TRUE(m_playList.StatusesOf(pictureEntry).contains(PLAYLIST_STATUS_PLAYING));
+
+    EXPECT_TRUE(sound->GetFocusableStatus() & EPISODE_STATUS_AUDIO);
+    EXPECT_FALSE(picture->GetFocusableStatus() & EPISODE_STATUS_AUDIO);
+    EXPECT_EQ(sound->m_nHeld, soundHeld);
+    EXPECT_EQ(picture->m_nHeld, pictureHeld);
+
+    m_pEngine->CloseAllInstances();
+    bin.reset();
+    GlobalResourceCtrl::DeRegisterResourceCtrl(&subscriptions);
 }
 
 } // namespace

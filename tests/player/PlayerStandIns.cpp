@@ -42,6 +42,12 @@ void StandInPlayList::SetShufflePick(Focusable* entry)
     m_pShufflePick = entry;
 }
 
+void StandInPlayList::SetStatusHook(std::function<void(Focusable*, int)> hook)
+{
+    QMutexLocker locker(&m_lock);
+    m_fStatusHook = std::move(hook);
+}
+
 int StandInPlayList::StatusOf(Focusable* entry) const
 {
     QMutexLocker locker(&m_lock);
@@ -169,7 +175,18 @@ void StandInPlayList::RemoveItem(Focusable* entry)
 
 void StandInPlayList::SetItemStatus(Focusable* entry, int status)
 {
-    QMutexLocker locker(&m_lock);
+    std::function<void(Focusable*, int)> hook;
+    {
+        QMutexLocker locker(&m_lock);
+        hook = m_fStatusHook;
+        SetRowStatus(entry, status);
+    }
+    if (hook)
+        hook(entry, status);
+}
+
+void StandInPlayList::SetRowStatus(Focusable* entry, int status)
+{
     Log(QStringLiteral("SetItemStatus"), entry, status);
     m_aStatuses.append({ entry, status });
     const qsizetype row = entry ? RowOf(entry) : -1;
@@ -292,9 +309,9 @@ QPair<int, int> StandInVolumeBar::Shown() const
     return m_shown;
 }
 
-void StandInFrameManager::SetPlayerButtonsState(int state)
+void StandInFrameManager::ShowPlayerButtons(int state)
 {
-    LumvioFrameManager::SetPlayerButtonsState(state);
+    LumvioFrameManager::ShowPlayerButtons(state);
     QMutexLocker locker(&m_lock);
     m_aCalls.append(
         { QStringLiteral("SetPlayerButtonsState"), QString(), state, QThread::currentThread() });

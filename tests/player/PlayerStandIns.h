@@ -11,6 +11,8 @@
 #include <QString>
 #include <QThread>
 
+#include <functional>
+
 class Focusable;
 
 // Stand-ins for the windows the player talks to, for its tests and its benchmark. Each
@@ -37,6 +39,8 @@ public:
         const QString& title, const QString& path, const QString& episodeKey = QString());
     // The entry Shuffle Play picks next (a random one when none is set).
     void SetShufflePick(Focusable* entry);
+    // Called after each status is set, on the setting thread, without the panel's lock.
+    void SetStatusHook(std::function<void(Focusable*, int)> hook);
 
     int StatusOf(Focusable* entry) const;
     // Every status set on the entry, in order.
@@ -74,6 +78,7 @@ private:
     };
 
     // Called with the lock held.
+    void SetRowStatus(Focusable* entry, int status);
     qsizetype RowOf(Focusable* entry) const;
     qsizetype ReferenceRow() const;
     void Log(const QString& what, Focusable* entry, int value);
@@ -82,6 +87,7 @@ private:
     QList<Row> m_aRows;
     qsizetype m_nCurrent = -1;
     Focusable* m_pShufflePick = nullptr;
+    std::function<void(Focusable*, int)> m_fStatusHook;
     QList<StandInCall> m_aCalls;
     QList<QPair<Focusable*, int>> m_aStatuses;
     int m_nDuration = -1;
@@ -118,8 +124,10 @@ private:
 
 class StandInFrameManager : public LumvioFrameManager {
 public:
-    void SetPlayerButtonsState(int state) override;
     QList<StandInCall> Calls() const;
+
+protected:
+    void ShowPlayerButtons(int state) override;
 
 private:
     mutable QMutex m_lock;

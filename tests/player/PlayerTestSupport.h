@@ -11,12 +11,14 @@
 #include "player/CAudioReaderFilter.h"
 #include "player/PlayerConstants.h"
 #include "player/PlayerEngine.h"
-#include "player/PlayerEpisodeLookup.h"
 #include "player/PlayerInstance.h"
 
+#include <QHash>
 #include <QTemporaryDir>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 // Takes every MPEG audio decoder of the system but the program's own reader out of
 // automatic decoding while it lives, as on a machine without them.
@@ -70,14 +72,23 @@ protected:
         ASSERT_NE(m_pEngine, nullptr);
         m_pEngine->SetPositionBar(&m_position);
         m_pEngine->SetVolumeBar(&m_volume);
+        // Whether a medium went through the program's own reader is seen when it starts,
+        // so that a short one may end before the test looks.
+        m_playList.SetStatusHook([this](Focusable* entry, int status) {
+            if (status != PLAYLIST_STATUS_PLAYING)
+                return;
+            const bool reader = CurrentUsesReader();
+            std::lock_guard guard(m_readerLock);
+            m_mReaderAtStart[entry] = reader;
+        });
     }
     void TearDown() override
     {
+        m_playList.SetStatusHook(nullptr);
         if (PlayerEngine* engine = PlayerEngine::GetEngine())
             engine->CloseAllInstances();
         PlayerEngine::End();
         PlayerEngine::SetInstanceFactory(nullptr);
-        PlayerEpisodeLookup::SetLookup(nullptr);
         PlayerInstance::SetAudioSinkDescription(QString());
         Preferences::SetGlobalPreferences(nullptr);
     }
@@ -105,9 +116,18 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    bool WaitForStatus(Focusable* entry, int status, int milliseconds = 30000)
+    // The status has been set on the entry so many times; a medium that is short may have
+    // moved on since.
+    bool WaitForStatus(Focusable* entry, int status, int times = 1)
     {
-        return WaitFor([&] { return m_playList.StatusOf(entry) == status; }, milliseconds);
+        return WaitFor([&] { return m_playList.StatusesOf(entry).count(status) >= times; });
+    }
+    // Whether the entry, when it last started playing, went through the program's own
+    // reader; false when it never started.
+    bool UsedReader(Focusable* entry)
+    {
+        std::lock_guard guard(m_readerLock);
+        return m_mReaderAtStart.value(entry, false);
     }
     QList<int> Buttons() const
     {
@@ -136,10 +156,23 @@ protected:
         bool found = false;
         GstIterator* elements = gst_bin_iterate_recurse(GST_BIN(pipeline));
         GValue item = G_VALUE_INIT;
-        while (gst_iterator_next(elements, &item) == GST_ITERATOR_OK) {
-            auto* element = GST_ELEMENT(g_value_get_object(&item));
-            found = found || CAudioReaderFilter::IsReaderFactory(gst_element_get_factory(element));
-            g_value_reset(&item);
+        for (bool more = true; more;) {
+            switch (gst_iterator_next(elements, &item)) {
+            case GST_ITERATOR_OK:
+                found = found
+                    || CAudioReaderFilter::IsReaderFactory(
+                        gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item))));
+                g_value_reset(&item);
+                break;
+            case GST_ITERATOR_RESYNC:
+                // The decoding changed its elements meanwhile: look again.
+                gst_iterator_resync(elements);
+                found = false;
+                break;
+            default:
+                more = false;
+                break;
+            }
         }
         g_value_unset(&item);
         gst_iterator_free(elements);
@@ -154,7 +187,12 @@ protected:
     StandInVolumeBar m_volume;
     StandInFrameManager m_frame;
     PlayerEngine* m_pEngine = nullptr;
+    std::mutex m_readerLock;
+    QHash<Focusable*, bool> m_mReaderAtStart;
 };
+
+// Media that play in real time for longer than any test needs before it stops them.
+constexpr double kLongMediumSeconds = 30.5;
 
 // The same, with media that run to their end as fast as they decode.
 class PlayerFastTest : public PlayerTest {

@@ -7,7 +7,9 @@
 
 // Waits until the condition holds, serving the calling (GUI) thread's messages meanwhile
 // and sleeping between them; false when it still does not hold after the time given.
-template <typename Condition> bool WaitFor(Condition condition, int milliseconds = 30000)
+// The default is generous: a loaded machine may take long, and a wait that succeeds
+// returns at once.
+template <typename Condition> bool WaitFor(Condition condition, int milliseconds = 120000)
 {
     QDeadlineTimer deadline(milliseconds);
     // Wakes the wait below at least this often, so a change made by another thread

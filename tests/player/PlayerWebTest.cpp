@@ -90,7 +90,7 @@ TEST_F(PlayerWebTest, WebMp3_StreamsPlaysAndEnds)
     ASSERT_EQ(m_pEngine->PlayItem(entry), 1);
     EXPECT_TRUE(m_pEngine->IsConnectingStream());
     ASSERT_TRUE(WaitForStatus(entry, PLAYLIST_STATUS_PLAYING));
-    EXPECT_FALSE(CurrentUsesReader());
+    EXPECT_FALSE(UsedReader(entry));
     ASSERT_TRUE(WaitFor([&] { return m_pEngine->GetInstanceCount() == 0; }));
     EXPECT_EQ(m_playList.StatusesOf(entry),
         QList<int>(
@@ -168,7 +168,7 @@ TEST_F(PlayerWebTest, Mp3AddressThatFails_IsRetriedOnceWithTheReader)
     Focusable* entry = m_playList.AddEntry("Show", Url("/show.mp3"));
     ASSERT_EQ(m_pEngine->PlayItem(entry), 1);
     ASSERT_TRUE(WaitForStatus(entry, PLAYLIST_STATUS_PLAYING));
-    EXPECT_TRUE(CurrentUsesReader());
+    EXPECT_TRUE(UsedReader(entry));
     EXPECT_EQ(RequestsFor("/show.mp3"), 2);
 }
 
