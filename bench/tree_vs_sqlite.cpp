@@ -48,7 +48,6 @@
 namespace {
 using namespace bench;
 
-
 constexpr int FolderCount = 50;
 constexpr int FirstFolderID = 101;
 constexpr int FirstChannelID = 200;

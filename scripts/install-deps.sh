@@ -11,6 +11,7 @@ PACKAGES=(
   libxml2-dev libxslt1-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-tools gstreamer1.0-plugins-ugly gstreamer1.0-libav
   libtag1-dev
   libgpod-dev
   libsodium-dev

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "framework/IPanel.h"
+
+class Focusable;
+
+// What the player needs of the playlist panel. The engine calls these on its own thread
+// and on the caller's, a playback instance on its thread and on the GUI thread: an
+// implementation serialises its rows itself and never waits for the GUI thread here.
+// The panel's window (IIPanel::GetCWnd) receives WM_PLAYER_GRAPH_EVENT and the finished
+// fetch of a playlist file.
+class IPlayListCtrl : public IPanel {
+public:
+    // The entry (a playlist entry record) of the current row, of the first or last row;
+    // null when there is none.
+    virtual Focusable* GetCurrentItem() = 0;
+    virtual Focusable* GetFirstItem() = 0;
+    virtual Focusable* GetLastItem() = 0;
+    // The entry after (before) the reference row, or a random one under Shuffle Play.
+    virtual Focusable* GetNextItem(int wrap) = 0;
+    virtual Focusable* GetPreviousItem() = 0;
+    // True when every row carries the failed mark, also for an empty playlist.
+    virtual bool AreAllItemsFailed() = 0;
+    virtual void RemoveItem(Focusable* entry) = 0;
+    // Makes the entry's row current with that status; a null entry clears the current row.
+    virtual void SetItemStatus(Focusable* entry, int status) = 0;
+    virtual int GetRowCount() = 0;
+    // The current item's duration and elapsed time.
+    virtual void SetDuration(int seconds) = 0;
+    virtual void SetPlayTime(int seconds, int minutes) = 0;
+};

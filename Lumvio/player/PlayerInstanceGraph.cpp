@@ -1,0 +1,444 @@
+#include "player/PlayerInstance.h"
+
+#include "platform/ThreadMessage.h"
+#include "player/CAudioReaderFilter.h"
+#include "player/IPlayListCtrl.h"
+#include "player/PlayerEngine.h"
+#include "utilities/Utility.h"
+
+#include <QPointer>
+#include <QUrl>
+
+#include <gst/audio/streamvolume.h>
+#include <gst/gst.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+using ReaderChoicePtr = std::shared_ptr<std::atomic<bool>>;
+
+void DeleteReaderChoice(gpointer data, GClosure*)
+{
+    delete static_cast<ReaderChoicePtr*>(data);
+}
+
+bool IsMpegAudio(GstCaps* caps)
+{
+    for (guint i = 0; caps && i < gst_caps_get_size(caps); ++i) {
+        const GstStructure* structure = gst_caps_get_structure(caps, i);
+        int version = 0;
+        if (gst_structure_has_name(structure, "audio/mpeg")
+            && gst_structure_get_int(structure, "mpegversion", &version) && version == 1)
+            return true;
+    }
+    return false;
+}
+
+// The decoding of a medium that wants the program's own reader skips the system's MPEG
+// audio parsers and decoders; every other medium skips the reader.
+gint OnAutoplugSelect(
+    GstElement*, GstPad*, GstCaps* caps, GstElementFactory* factory, gpointer data)
+{
+    const bool wantReader = **static_cast<ReaderChoicePtr*>(data);
+    if (CAudioReaderFilter::IsReaderFactory(factory))
+        return wantReader ? PLAYER_AUTOPLUG_TRY : PLAYER_AUTOPLUG_SKIP;
+    return wantReader && IsMpegAudio(caps) ? PLAYER_AUTOPLUG_SKIP : PLAYER_AUTOPLUG_TRY;
+}
+
+void OnDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer data)
+{
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (!factory
+        || std::strcmp(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "uridecodebin")
+            != 0)
+        return;
+    g_signal_connect_data(element, "autoplug-select", G_CALLBACK(OnAutoplugSelect),
+        new ReaderChoicePtr(*static_cast<ReaderChoicePtr*>(data)), DeleteReaderChoice,
+        GConnectFlags(0));
+}
+
+// A web source gives up on a silent server instead of waiting for ever.
+void OnSourceSetup(GstElement*, GstElement* source, gpointer)
+{
+    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(source), "timeout");
+    if (spec && G_PARAM_SPEC_VALUE_TYPE(spec) == G_TYPE_UINT)
+        g_object_set(source, "timeout", guint(PLAYER_STREAM_TIMEOUT_S), nullptr);
+}
+
+} // namespace
+
+// Filled on the threads that post to the bus, emptied on the GUI thread. The window
+// hears of an event only once it is in the list, so it never looks too early.
+struct PlayerInstance::GraphEvents {
+    std::mutex m_lock;
+    QList<GstMessageType> m_aTypes;
+    QPointer<QObject> m_pWindow;
+
+    // True when the event is one the player acts on; it is then kept.
+    bool Keep(GstMessage* message)
+    {
+        const GstMessageType type = GST_MESSAGE_TYPE(message);
+        if (type != GST_MESSAGE_EOS && type != GST_MESSAGE_ERROR
+            && type != GST_MESSAGE_DURATION_CHANGED)
+            return false;
+        std::lock_guard guard(m_lock);
+        m_aTypes.append(type);
+        return true;
+    }
+    void Notify()
+    {
+        QPointer<QObject> window;
+        {
+            std::lock_guard guard(m_lock);
+            window = m_pWindow;
+        }
+        PostWindowMessage(window, WM_PLAYER_GRAPH_EVENT);
+    }
+    QList<GstMessageType> Take()
+    {
+        std::lock_guard guard(m_lock);
+        return std::exchange(m_aTypes, {});
+    }
+};
+
+namespace {
+
+using GraphEventsPtr = std::shared_ptr<PlayerInstance::GraphEvents>;
+
+void DeleteGraphEvents(gpointer data)
+{
+    delete static_cast<GraphEventsPtr*>(data);
+}
+
+// Every message goes through here; the bus itself keeps none.
+GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data)
+{
+    const GraphEventsPtr& events = *static_cast<GraphEventsPtr*>(data);
+    if (events->Keep(message))
+        events->Notify();
+    return GST_BUS_DROP;
+}
+
+} // namespace
+
+double PlayerInstance::LinearOfLevel(int level)
+{
+    return gst_stream_volume_convert_volume(GST_STREAM_VOLUME_FORMAT_DB,
+        GST_STREAM_VOLUME_FORMAT_LINEAR, double(level) / PLAYER_LEVEL_PER_DECIBEL);
+}
+
+QString PlayerInstance::UriOfPath(const QString& path)
+{
+    const QString trimmed = path.trimmed();
+    const QString lower = trimmed.toLower();
+    if (lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://"))) {
+        const QUrl url(trimmed);
+        if (!url.isValid() || url.host().isEmpty())
+            return QString();
+        return QString::fromLatin1(url.toEncoded());
+    }
+    // Playbin opens devices, descriptors and listeners too: of local names only absolute
+    // paths of files pass.
+    if (!path.startsWith(QLatin1Char('/')))
+        return QString();
+    gchar* uri = gst_filename_to_uri(path.toUtf8().constData(), nullptr);
+    const QString result = uri ? QString::fromUtf8(uri) : QString();
+    g_free(uri);
+    return result;
+}
+
+bool PlayerInstance::CreateGraph()
+{
+    CAudioReaderFilter::Register();
+    if (!gst_is_initialized())
+        return false;
+    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+    if (!playbin)
+        return false;
+    gst_object_ref_sink(playbin);
+    const QString sinkDescription = GetAudioSinkDescription();
+    if (!sinkDescription.isEmpty()) {
+        GError* error = nullptr;
+        GstElement* sink
+            = gst_parse_bin_from_description(sinkDescription.toUtf8().constData(), TRUE, &error);
+        if (error) {
+            g_error_free(error);
+            if (sink)
+                gst_object_unref(gst_object_ref_sink(sink));
+            sink = nullptr;
+        }
+        if (sink)
+            g_object_set(playbin, "audio-sink", sink, nullptr);
+    }
+    // No picture is shown: a medium's video goes nowhere.
+    if (GstElement* videoSink = gst_element_factory_make("fakesink", nullptr))
+        g_object_set(playbin, "video-sink", videoSink, nullptr);
+    g_signal_connect(playbin, "source-setup", G_CALLBACK(OnSourceSetup), nullptr);
+    g_signal_connect_data(playbin, "deep-element-added", G_CALLBACK(OnDeepElementAdded),
+        new ReaderChoicePtr(m_pReaderChoice), DeleteReaderChoice, GConnectFlags(0));
+    {
+        RecursiveLockGuard guard(m_csLock);
+        m_pPipeline = playbin;
+    }
+    SetVolume(m_nVolume, 1);
+    return true;
+}
+
+bool PlayerInstance::BuildGraph(const QString& path, HRESULT* code)
+{
+    m_bNotYetRun = true;
+    m_bOpening = true;
+    m_bLocalFile = !Utility::IsValidWebAddress(path);
+    *code = PLAYER_E_NOINTERFACE;
+    GstElement* pipeline = IsFlashFile(path) ? nullptr : RefPipeline();
+    const QString uri = UriOfPath(path);
+    if (!pipeline || uri.isEmpty()) {
+        if (pipeline)
+            gst_object_unref(pipeline);
+        EndOpening();
+        return false;
+    }
+    const bool localMp3 = m_bLocalFile && IsMp3Path(path);
+    *m_pReaderChoice = localMp3;
+    g_object_set(pipeline, "uri", uri.toUtf8().constData(), nullptr);
+    bool built = Preroll(pipeline, code);
+    if (!built && !localMp3 && !m_bCloseRequested) {
+        // Once more; an ".mp3" address now through the program's own reader.
+        *m_pReaderChoice = IsMp3Path(path);
+        HRESULT retryCode = 0;
+        built = Preroll(pipeline, &retryCode);
+        if (retryCode)
+            *code = retryCode;
+    }
+    if (built) {
+        gint videos = 0;
+        g_object_get(pipeline, "n-video", &videos, nullptr);
+        m_bAudioOnly = videos == 0;
+    }
+    EndOpening();
+    if (m_bCloseRequested) {
+        gst_object_unref(pipeline);
+        PostThreadMessage(WM_QUIT);
+        *code = PLAYER_E_NOINTERFACE;
+        return false;
+    }
+    if (built)
+        NotifyPanelOfEvents(pipeline);
+    gst_object_unref(pipeline);
+    return built;
+}
+
+bool PlayerInstance::Preroll(GstElement* pipeline, HRESULT* code)
+{
+    *code = 0;
+    GstBus* bus = gst_element_get_bus(pipeline);
+    const GstStateChangeReturn change = gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    bool prerolled = change == GST_STATE_CHANGE_SUCCESS || change == GST_STATE_CHANGE_NO_PREROLL;
+    bool failed = false;
+    // A refused change names its error on the bus, if at all, within a few slices.
+    unsigned slicesForError = PLAYER_FAILURE_ERROR_SLICES;
+    // In slices, so that a close request ends the wait.
+    while (!prerolled && !failed && !m_bCloseRequested) {
+        GstMessage* message
+            = gst_bus_timed_pop_filtered(bus, PLAYER_BUILD_WAIT_SLICE_MS * GST_MSECOND,
+                GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR));
+        if (!message) {
+            failed = change == GST_STATE_CHANGE_FAILURE && --slicesForError == 0;
+            continue;
+        }
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE) {
+            prerolled = true;
+        } else {
+            *code = CodeOfError(message);
+            failed = true;
+        }
+        gst_message_unref(message);
+    }
+    gst_object_unref(bus);
+    // A failed or aborted build leaves nothing running.
+    if (!prerolled)
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+    return prerolled;
+}
+
+HRESULT PlayerInstance::CodeOfError(GstMessage* message) const
+{
+    GError* error = nullptr;
+    gst_message_parse_error(message, &error, nullptr);
+    const GstStructure* details = nullptr;
+    gst_message_parse_error_details(message, &details);
+    guint status = 0;
+    if (details)
+        gst_structure_get_uint(details, "http-status-code", &status);
+    HRESULT code = 0;
+    if (!error)
+        return code;
+    if (error->domain == GST_RESOURCE_ERROR) {
+        if ((m_bLocalFile && error->code == GST_RESOURCE_ERROR_NOT_FOUND) || status == 404
+            || status == 410)
+            code = PLAYER_E_NOT_FOUND;
+        else if (!m_bLocalFile)
+            code = PLAYER_E_CANNOT_CONNECT;
+    } else if (error->domain == GST_STREAM_ERROR) {
+        switch (error->code) {
+        case GST_STREAM_ERROR_TYPE_NOT_FOUND:
+            code = PLAYER_E_UNKNOWN_FILE_TYPE;
+            break;
+        case GST_STREAM_ERROR_CODEC_NOT_FOUND:
+            code = PLAYER_E_UNSUPPORTED_STREAM;
+            break;
+        case GST_STREAM_ERROR_DECODE:
+        case GST_STREAM_ERROR_DEMUX:
+        case GST_STREAM_ERROR_FORMAT:
+            code = PLAYER_E_INVALID_FILE_FORMAT;
+            break;
+        default:
+            break;
+        }
+    } else if (error->domain == GST_CORE_ERROR && error->code == GST_CORE_ERROR_MISSING_PLUGIN) {
+        code = PLAYER_E_UNSUPPORTED_STREAM;
+    }
+    g_error_free(error);
+    return code;
+}
+
+bool PlayerInstance::Run()
+{
+    GstElement* pipeline = RefPipeline();
+    if (!pipeline)
+        return false;
+    const bool running
+        = gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    if (running) {
+        ApplyAudioLevel(pipeline);
+        m_nState = PLAYER_STATE_PLAYING;
+        m_bNotYetRun = false;
+    } else {
+        EndOpening();
+    }
+    gst_object_unref(pipeline);
+    return running;
+}
+
+void PlayerInstance::StopGraph()
+{
+    GstElement* pipeline = RefPipeline();
+    if (!pipeline)
+        return;
+    if (m_nState != PLAYER_STATE_STOPPED
+        && gst_element_set_state(pipeline, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE) {
+        m_nDuration = 0;
+        m_nState = PLAYER_STATE_STOPPED;
+    }
+    gst_object_unref(pipeline);
+}
+
+void PlayerInstance::ReleaseGraph()
+{
+    StopProgressTimer();
+    GstElement* pipeline = nullptr;
+    {
+        RecursiveLockGuard guard(m_csLock);
+        pipeline = std::exchange(m_pPipeline, nullptr);
+    }
+    if (!pipeline)
+        return;
+    GstBus* bus = gst_element_get_bus(pipeline);
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+}
+
+void PlayerInstance::ReadDuration()
+{
+    m_nDuration = 0;
+    ShowPosition(0);
+    GstElement* pipeline = RefPipeline();
+    gint64 duration = 0;
+    const bool known = pipeline && gst_element_query_duration(pipeline, GST_FORMAT_TIME, &duration)
+        && duration > 0;
+    if (pipeline)
+        gst_object_unref(pipeline);
+    if (known)
+        m_nDuration = duration;
+    ShowDuration(known ? int(duration / gint64(GST_SECOND)) : 0);
+    EnableSeeking(known ? 1 : 0);
+}
+
+void PlayerInstance::UpdateDuration()
+{
+    if (m_nState == PLAYER_STATE_STOPPED)
+        return;
+    GstElement* pipeline = RefPipeline();
+    if (!pipeline)
+        return;
+    gint64 duration = 0;
+    const bool known
+        = gst_element_query_duration(pipeline, GST_FORMAT_TIME, &duration) && duration > 0;
+    gst_object_unref(pipeline);
+    if (!known || duration == m_nDuration)
+        return;
+    m_nDuration = duration;
+    ShowDuration(int(duration / gint64(GST_SECOND)));
+    EnableSeeking(1);
+}
+
+std::shared_ptr<PlayerInstance::GraphEvents> PlayerInstance::MakeGraphEvents()
+{
+    return std::make_shared<GraphEvents>();
+}
+
+int PlayerInstance::HandleGraphEvents()
+{
+    for (const GstMessageType type : m_pEvents->Take()) {
+        // An error while the medium runs ends it like its end.
+        if (type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR) {
+            // Stopped and reported on the instance's thread, after it reported the start.
+            PostThreadMessage(WM_PLAYER_ENDED);
+            return 1;
+        }
+        UpdateDuration();
+    }
+    return 0;
+}
+
+void PlayerInstance::NotifyPanelOfEvents(GstElement* pipeline)
+{
+    IPlayListCtrl* playList = m_pEngine->GetPlayListCtrl();
+    if (!playList)
+        return;
+    {
+        std::lock_guard guard(m_pEvents->m_lock);
+        m_pEvents->m_aTypes.clear();
+        m_pEvents->m_pWindow = playList->GetCWnd();
+    }
+    GstBus* bus = gst_element_get_bus(pipeline);
+    gst_bus_set_sync_handler(bus, OnBusMessage, new GraphEventsPtr(m_pEvents), DeleteGraphEvents);
+    // What came before the handler is taken from the bus now.
+    bool kept = false;
+    while (GstMessage* message = gst_bus_pop(bus)) {
+        kept = m_pEvents->Keep(message) || kept;
+        gst_message_unref(message);
+    }
+    gst_object_unref(bus);
+    if (kept)
+        m_pEvents->Notify();
+}
+
+void PlayerInstance::ApplyAudioLevel(GstElement* pipeline)
+{
+    if (m_bMuted) {
+        g_object_set(pipeline, "mute", TRUE, nullptr);
+        return;
+    }
+    g_object_set(pipeline, "volume", LinearOfLevel(m_nSavedLevel), "mute", FALSE, nullptr);
+}
+
+void PlayerInstance::EndOpening()
+{
+    m_bOpening = false;
+    m_bLocalFile = false;
+}
