@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <atomic>
@@ -21,6 +22,7 @@ class ChannelItem;
 class ComRequest;
 class Focusable;
 class OPMLItem;
+class PodcastItem;
 class TreeItem;
 class TreeStore;
 
@@ -81,6 +83,42 @@ public:
     // The counter as it stands; 0 while the controller does not run.
     static int GetNewCount(int kind);
     static int GetUnreadCount(int kind);
+
+    // ---- Rules for new and downloaded episodes ----
+    // Rebuild the rule tables from their settings; a check never sees a half-built table.
+    void LoadCustomizedCommandsForNewEpisodes();
+    void LoadCustomizedCommandsForDownloadedEpisodes();
+    // Starts the new-episode command for the enclosure address, if any applies.
+    static void CheckForRunCommandForNewEpisode(const QString& address);
+    // Starts the downloaded-episode command for the episode's file, if any applies.
+    static void CheckForRunCommandForDownloadedEpisode(PodcastItem* episode);
+    // Copies the downloaded file into the copy folder that applies, never over a file.
+    static void CheckForExportDirForDownloadedEpisode(const QString& filePath);
+    // Nonzero when the episode of that file or address goes into the playlist.
+    static int CheckForAddToPlayListForDownloadedEpisode(const QString& pathOrAddress);
+    static void PlayNotifSoundForNewEpisode();
+    static void PlayNotifSoundForDownloadedEpisode();
+    // Starts a user's command template without a shell: split once, each value one
+    // whole argument; false (nothing started) when a value the template uses begins with
+    // "-" and is named in guarded.
+    static bool StartUserCommand(const QString& commandTemplate,
+        const QHash<QString, QString>& values, const QStringList& guarded);
+
+    // ---- Latest new posts: 0 audio, 1 video, 2 other ----
+    // Merges newly stored posts into the lists; tells the panels when one went in.
+    static void UpdateLatestPosts(int ignored, const QList<Focusable*>& posts);
+    // Appends the list's records to records, each reserved once for the caller, who
+    // releases it; with purge, read or deleted entries leave the list.
+    void GetLatestPosts(int list, QList<Focusable*>* records, int purge);
+
+    // ---- Built-in bins, download options, statistic codes ----
+    // Fill the Downloaded Episodes (5) and Rated Episodes (6) bins with links.
+    void LoadDownloadedEpsBin();
+    void LoadRatedEpsBin();
+    // Sets (flag 1) or clears (flag 0) the option bits in every bin and channel.
+    void UpdateDownloadSettingsOfBins(int bits, int flag);
+    // 1-3 new, 6-8 unread counters (a negative one is reset to 0), 0/4/5 0, else -1.
+    int GetIntStatistic(int code) override;
 
     // ---- Tests ----
     // The current time, a factor on every timer interval, and a function that sees each
