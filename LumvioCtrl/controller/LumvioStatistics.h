@@ -2,9 +2,15 @@
 
 #include "LumvioCtrlExport.h"
 
+#include <QHash>
 #include <QList>
+#include <QMap>
 #include <QString>
 
+#include <array>
+#include <memory>
+
+class ABrixDB;
 class Focusable;
 
 // The user's own usage figures: five counters (posts retrieved, read, episodes played,
@@ -34,4 +40,35 @@ public:
     static void GetLastUsedFocusables(int actionKind, int count, QList<Focusable*>* records);
     // The entry whose located key is the text, reserved once for the caller; or null.
     static Focusable* GetLastFocusableWithGUID(const QString& located);
+
+    ~LumvioStatistics();
+    LumvioStatistics(const LumvioStatistics&) = delete;
+    LumvioStatistics& operator=(const LumvioStatistics&) = delete;
+
+private:
+    explicit LumvioStatistics(const QString& userDataFolder);
+
+    // The per-day (flag 0) or total (flag 1) setting of a kind; -1 for another kind.
+    static int GetStatCode(int kind, int total);
+    // The rest run under the statistics lock.
+    void LoadStatistic(int kind);
+    void WriteStatistic(int kind);
+    qint64 DailyCount(int kind, int daysBack);
+    void LoadLastActions();
+    // Refreshes size and duration of the episode's entries.
+    void CheckForUpdate(Focusable* episode);
+    int AddAction(int actionKind, Focusable* record);
+    QList<Focusable*>* ListOf(int actionKind);
+
+    struct History {
+        QMap<QString, qint64> m_mDays;
+        int m_bLoaded = 0;
+        int m_bUpdated = 0;
+    };
+    std::array<History, 5> m_aHistories;
+    std::unique_ptr<ABrixDB> m_pStore;
+    QHash<QString, Focusable*> m_mLastActions;
+    // Played, downloaded, rated; newest first, each entry reserved once.
+    std::array<QList<Focusable*>, 3> m_aLastActions;
+    int m_nSequence = 0;
 };

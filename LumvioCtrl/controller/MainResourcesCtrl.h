@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 
@@ -257,6 +258,24 @@ private:
     void ReadVersion();
     int ConvertOlderStore(const QString& oldName, int which, int binType);
     void MakeDownloadFolders();
+
+    // Rules for new and downloaded episodes: built whole, then swapped in under the lock.
+    struct EpisodeRules;
+    std::shared_ptr<const EpisodeRules> GetRules(int downloaded) const;
+    std::shared_ptr<const EpisodeRules> m_pNewRules;
+    std::shared_ptr<const EpisodeRules> m_pDownloadRules;
+    mutable QMutex m_csRulesLock;
+
+    // Latest new posts (0 audio, 1 video, 2 other), each entry reserved once, and the
+    // date a full list's newcomers must pass; under m_csLatestLock.
+    int InsertIntoLatests(Focusable* post, int list, OleDateTime* limit);
+    int ClearLatestPosts(int list, OleDateTime* limit);
+    // Drops the lists' references when the controller closes.
+    void ReleaseLatestPosts();
+    void FillBuiltInBin(int binID, const std::function<bool(Focusable*)>& takes);
+    std::array<QList<Focusable*>, 3> m_aLatestPosts;
+    std::array<OleDateTime, 3> m_aLatestLimits;
+    QMutex m_csLatestLock;
 
     // Tree lists and indexes, under m_csTreeLock.
     QList<BinItem*> m_aBins;
