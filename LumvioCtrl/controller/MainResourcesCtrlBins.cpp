@@ -22,7 +22,7 @@ bool IsDownloadedEpisode(Focusable* episode)
 
 bool IsRatedEpisode(Focusable* episode)
 {
-    return episode->GetFieldInt(PODCAST_RATING) > 0;
+    return episode->GetFieldDouble(PODCAST_RATING) > 0;
 }
 
 } // namespace
