@@ -124,9 +124,9 @@ TEST_F(LatestPostsTest, UnreadCounter_NegativeReadsAsZeroAndStatisticCodes)
         int code;
         int value;
     };
-    for (const Case& c : { Case { 0, 0 }, Case { 1, 0 }, Case { 2, 4 }, Case { 3, 0 },
-             Case { 4, 0 }, Case { 5, 0 }, Case { 6, 2 }, Case { 7, 0 }, Case { 8, 5 },
-             Case { 9, -1 }, Case { -1, -1 } })
+    for (const Case& c :
+        { Case { 0, 0 }, Case { 1, 0 }, Case { 2, 4 }, Case { 3, 0 }, Case { 4, 0 }, Case { 5, 0 },
+            Case { 6, 2 }, Case { 7, 0 }, Case { 8, 5 }, Case { 9, -1 }, Case { -1, -1 } })
         EXPECT_EQ(m_pController->GetIntStatistic(c.code), c.value) << c.code;
 }
 
@@ -191,12 +191,14 @@ protected:
     QStringList LinkedGUIDs(int binID)
     {
         QList<Focusable*> records;
-        MainResourcesCtrl::GetBin_wID(binID)->GetPostCtrl(0)->GetFocusables_wFilter(&records, nullptr);
+        MainResourcesCtrl::GetBin_wID(binID)->GetPostCtrl(0)->GetFocusables_wFilter(
+            &records, nullptr);
         QStringList guids;
         for (Focusable* record : std::as_const(records)) {
             auto* link = dynamic_cast<FocusableLink*>(record);
             Focusable* target = link ? link->GetLinkedFocusable() : nullptr;
-            guids.append(target ? target->GetFieldString(PODCAST_POSTGUID, 0) : QStringLiteral("?"));
+            guids.append(
+                target ? target->GetFieldString(PODCAST_POSTGUID, 0) : QStringLiteral("?"));
             record->Release(nullptr);
         }
         guids.sort();

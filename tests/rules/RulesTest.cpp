@@ -77,7 +77,8 @@ protected:
 TEST_F(RulesTest, DownloadRule_CopiesMatchingFileOnlyAndDecidesAlone)
 {
     QDir().mkpath(Path("copies"));
-    SetText(Setting::CommandsToApplyAtDownloadEp, QStringLiteral("*.mp3|%1|#|1").arg(Path("copies")));
+    SetText(
+        Setting::CommandsToApplyAtDownloadEp, QStringLiteral("*.mp3|%1|#|1").arg(Path("copies")));
     SetText(Setting::AutoExportDir, Path("global"));
     SetBool(Setting::AddIntoPlaylistAtDownloadFinish, 1);
     SetText(Setting::GlobalCommandAtDownloadFinish, Command("global.txt", "%f"));
@@ -205,7 +206,8 @@ TEST_F(RulesTest, DownloadCommand_OptionTailReplacesTheSavedFile)
 
 TEST_F(RulesTest, Sounds_MissingShippedNamePlaysShippedOneOtherMissingPlaysNothing)
 {
-    const QString shipped = Folders::ProgramFolder() + QStringLiteral("/SoundNotification/NewEpisode.wav");
+    const QString shipped
+        = Folders::ProgramFolder() + QStringLiteral("/SoundNotification/NewEpisode.wav");
     ASSERT_TRUE(QFileInfo::exists(shipped));
     SetText(Setting::NotifSoundAtNewEpisode, Path("gone/NewEpisode.wav"));
     MainResourcesCtrl::PlayNotifSoundForNewEpisode();
