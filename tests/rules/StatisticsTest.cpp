@@ -160,3 +160,26 @@ TEST_F(StatisticsTest, ReadersWhileAnotherThreadRecords)
     recorder->wait();
     EXPECT_EQ(Last(LASTACTION_RATED).first(), "-1;-1;" + QString::number(Actions - 2));
 }
+
+TEST_F(StatisticsTest, DamagedLastActionIsDeletedAtLoadAndTheRestRead)
+{
+    for (const char* guid : { "a", "b", "c" })
+        LumvioStatistics::AddLastAction(LASTACTION_PLAYED, Episode(guid));
+    StopController();
+    QByteArray bytes = FileBytes(StorePath("LastActions"));
+    const qsizetype first = bytes.indexOf("[80:");
+    const qsizetype second = bytes.indexOf("[80:", first + 1);
+    ASSERT_GE(second, 0);
+    const QByteArray flipped = "\x01\x02\x03\x04\x05\x06";
+    bytes.replace(second, flipped.size(), flipped);
+    WriteFileBytes(StorePath("LastActions"), bytes);
+
+    RenewRegistry();
+    StartController();
+    EXPECT_EQ(Last(LASTACTION_PLAYED), (QStringList { "-1;-1;c", "-1;-1;a" }));
+    StopController();
+    EXPECT_FALSE(FileBytes(StorePath("LastActions")).contains(flipped)) << "deleted";
+    RenewRegistry();
+    StartController();
+    EXPECT_EQ(Last(LASTACTION_PLAYED), (QStringList { "-1;-1;c", "-1;-1;a" }));
+}
