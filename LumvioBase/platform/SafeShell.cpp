@@ -76,6 +76,19 @@ QString Substitute(const QString& argument, const QList<QString>& keys,
     return out;
 }
 
+// The placeholders, longest first, so "%10" is never read as "%1" and a "0".
+QList<QString> SortedKeys(const QHash<QString, QString>& placeholders)
+{
+    QList<QString> keys;
+    for (auto it = placeholders.begin(); it != placeholders.end(); ++it) {
+        if (!it.key().isEmpty())
+            keys.append(it.key());
+    }
+    std::sort(keys.begin(), keys.end(),
+        [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    return keys;
+}
+
 int Utf8Length(char32_t codePoint)
 {
     if (codePoint < 0x80)
@@ -227,18 +240,16 @@ namespace SafeShell {
 QStringList SplitCommandTemplate(
     const QString& commandTemplate, const QHash<QString, QString>& placeholders)
 {
-    QList<QString> keys;
-    for (auto it = placeholders.begin(); it != placeholders.end(); ++it) {
-        if (!it.key().isEmpty())
-            keys.append(it.key());
-    }
-    std::sort(keys.begin(), keys.end(),
-        [](const QString& a, const QString& b) { return a.size() > b.size(); });
-
+    const QList<QString> keys = SortedKeys(placeholders);
     QStringList arguments = SplitOnce(commandTemplate);
     for (QString& argument : arguments)
         argument = Substitute(argument, keys, placeholders);
     return arguments;
+}
+
+QString SubstitutePlaceholders(const QString& text, const QHash<QString, QString>& placeholders)
+{
+    return Substitute(text, SortedKeys(placeholders), placeholders);
 }
 
 bool StartCommandTemplate(

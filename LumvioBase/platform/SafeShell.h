@@ -14,6 +14,10 @@ namespace SafeShell {
 // "%1") by its value; a value always stays one whole argument, whatever it holds.
 LUMVIOBASE_EXPORT QStringList SplitCommandTemplate(
     const QString& commandTemplate, const QHash<QString, QString>& placeholders);
+// Replaces each placeholder in the text by its value in one pass: a value is never
+// searched again.
+LUMVIOBASE_EXPORT QString SubstitutePlaceholders(
+    const QString& text, const QHash<QString, QString>& placeholders);
 // Starts the command without a shell and without waiting; false when nothing started.
 LUMVIOBASE_EXPORT bool StartCommandTemplate(
     const QString& commandTemplate, const QHash<QString, QString>& placeholders);

@@ -262,6 +262,7 @@ private:
     // Rules for new and downloaded episodes: built whole, then swapped in under the lock.
     struct EpisodeRules;
     std::shared_ptr<const EpisodeRules> GetRules(int downloaded) const;
+    static std::shared_ptr<const EpisodeRules> ParseRules(int setting, int downloaded);
     std::shared_ptr<const EpisodeRules> m_pNewRules;
     std::shared_ptr<const EpisodeRules> m_pDownloadRules;
     mutable QMutex m_csRulesLock;

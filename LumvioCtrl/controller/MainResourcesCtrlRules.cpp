@@ -12,8 +12,6 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include <algorithm>
-
 struct MainResourcesCtrl::EpisodeRules {
     // Nonzero when the rules text was not empty: then its rules alone decide.
     int m_bPresent = 0;
@@ -48,27 +46,6 @@ QString PatternOf(const QString& pathOrAddress)
     return Text(RULES_PATTERN_PREFIX) + pathOrAddress.mid(dot + 1).toLower();
 }
 
-// Replaces the placeholders in one pass: a value is never searched again.
-QString SubstituteOnce(const QString& text, const QHash<QString, QString>& values)
-{
-    QStringList keys = values.keys();
-    std::sort(keys.begin(), keys.end(),
-        [](const QString& a, const QString& b) { return a.size() > b.size(); });
-    QString out;
-    for (qsizetype i = 0; i < text.size();) {
-        const auto key = std::find_if(keys.cbegin(), keys.cend(), [&](const QString& k) {
-            return !k.isEmpty() && QStringView(text).mid(i).startsWith(k);
-        });
-        if (key == keys.cend()) {
-            out += text[i++];
-            continue;
-        }
-        out += values.value(*key);
-        i += key->size();
-    }
-    return out;
-}
-
 QString EncodeFeedValue(QString value)
 {
     value.replace(u'"', QStringLiteral("%22"));
@@ -84,8 +61,8 @@ void PlayNotifSound(int setting, const QString& shippedName)
     if (!QFileInfo::exists(path)) {
         if (!path.contains(shippedName))
             return;
-        const QString shipped = Folders::ProgramFolder() + u'/' + Text(MAINCTRL_SOUND_FOLDER)
-            + u'/' + shippedName;
+        const QString shipped
+            = Folders::ProgramFolder() + u'/' + Text(MAINCTRL_SOUND_FOLDER) + u'/' + shippedName;
         if (!QFileInfo::exists(shipped))
             return;
         Preferences::SetCurrentPreferencesStringValue(setting, shipped);
@@ -98,39 +75,36 @@ void PlayNotifSound(int setting, const QString& shippedName)
 
 // ---- Loading the rules ----
 
-void MainResourcesCtrl::LoadCustomizedCommandsForNewEpisodes()
+std::shared_ptr<const MainResourcesCtrl::EpisodeRules> MainResourcesCtrl::ParseRules(
+    int setting, int downloaded)
 {
     auto rules = std::make_shared<EpisodeRules>();
-    const QString text
-        = Preferences::GetCurrentPreferencesStringValue(Setting::CommandsToApplyAtNewEp);
+    const QString text = Preferences::GetCurrentPreferencesStringValue(setting);
     rules->m_bPresent = text.isEmpty() ? 0 : 1;
     for (const QString& rule : text.split(Text(RULES_RULE_SEPARATOR), Qt::SkipEmptyParts)) {
-        const QStringList fields
-            = rule.split(Text(RULES_FIELD_SEPARATOR), Qt::SkipEmptyParts);
+        const QStringList fields = rule.split(Text(RULES_FIELD_SEPARATOR), Qt::SkipEmptyParts);
         if (fields.size() != RULES_FIELD_COUNT || fields[0].isEmpty())
             continue;
         rules->m_mCommands.insert(fields[0], Unescape(fields[2]));
+        if (!downloaded)
+            continue;
+        rules->m_mFolders.insert(fields[0], Unescape(fields[1]));
+        if (fields[3] == Text(RULES_PLAYLIST_FLAG))
+            rules->m_aPlaylist.insert(fields[0]);
     }
+    return rules;
+}
+
+void MainResourcesCtrl::LoadCustomizedCommandsForNewEpisodes()
+{
+    auto rules = ParseRules(Setting::CommandsToApplyAtNewEp, 0);
     QMutexLocker locker(&m_csRulesLock);
     m_pNewRules = std::move(rules);
 }
 
 void MainResourcesCtrl::LoadCustomizedCommandsForDownloadedEpisodes()
 {
-    auto rules = std::make_shared<EpisodeRules>();
-    const QString text
-        = Preferences::GetCurrentPreferencesStringValue(Setting::CommandsToApplyAtDownloadEp);
-    rules->m_bPresent = text.isEmpty() ? 0 : 1;
-    for (const QString& rule : text.split(Text(RULES_RULE_SEPARATOR), Qt::SkipEmptyParts)) {
-        const QStringList fields
-            = rule.split(Text(RULES_FIELD_SEPARATOR), Qt::SkipEmptyParts);
-        if (fields.size() != RULES_FIELD_COUNT || fields[0].isEmpty())
-            continue;
-        rules->m_mFolders.insert(fields[0], Unescape(fields[1]));
-        rules->m_mCommands.insert(fields[0], Unescape(fields[2]));
-        if (fields[3] == Text(RULES_PLAYLIST_FLAG))
-            rules->m_aPlaylist.insert(fields[0]);
-    }
+    auto rules = ParseRules(Setting::CommandsToApplyAtDownloadEp, 1);
     QMutexLocker locker(&m_csRulesLock);
     m_pDownloadRules = std::move(rules);
 }
@@ -213,7 +187,8 @@ void MainResourcesCtrl::CheckForRunCommandForDownloadedEpisode(PodcastItem* epis
             const QString value = option.mid(equals + 1);
             if (option.left(equals) != Text(RULES_OPTION_REPLACE_FILE) || value.isEmpty())
                 continue;
-            episode->SetValueStr(PODCAST_SAVEDFILE, SubstituteOnce(value, values), 1);
+            episode->SetValueStr(
+                PODCAST_SAVEDFILE, SafeShell::SubstitutePlaceholders(value, values), 1);
             episode->SaveFocusable();
         }
     }

@@ -1,4 +1,4 @@
-#include "controller/ControllerTestSupport.h"
+#include "RulesTestSupport.h"
 
 #include "controller/ControllerConstants.h"
 #include "items/BinItem.h"
@@ -32,14 +32,6 @@ struct CountersCase {
 class CountersWithStoresTest : public ControllerTest,
                                public ::testing::WithParamInterface<CountersCase> {
 protected:
-    ChannelItem* AddChannel(const QString& address)
-    {
-        auto* channel = new ChannelItem(nullptr, RELATION_TREEITEM);
-        channel->SetChannelFeedAddress(address);
-        channel->SetParentFocusableID(-1);
-        EXPECT_EQ(m_pController->AddTreeItem(channel), 1);
-        return channel;
-    }
     BinItem* AddBin()
     {
         auto* bin = new BinItem(nullptr, RELATION_TREEITEM);
@@ -55,8 +47,8 @@ TEST_P(CountersWithStoresTest, InsertsOnOneThreadChangesOnAnotherKeepCountersExa
 {
     SetBool(Setting::TrashBinActivity, GetParam().trash);
     StartController();
-    QList<ChannelItem*> channels { AddChannel("http://a.example/feed"),
-        AddChannel("http://b.example/feed") };
+    QList<ChannelItem*> channels { AddChannel(m_pController, "http://a.example/feed"),
+        AddChannel(m_pController, "http://b.example/feed") };
     BinItem* keep = AddBin();
 
     constexpr int Posts = 90;

@@ -1,4 +1,4 @@
-#include "controller/ControllerTestSupport.h"
+#include "RulesTestSupport.h"
 
 #include "controller/ControllerConstants.h"
 #include "framework/FocusableLink.h"
@@ -167,14 +167,6 @@ protected:
         SetBool(Setting::RatedEpsBinEnabled, 1);
         StartController();
     }
-    ChannelItem* AddChannel(const QString& address)
-    {
-        auto* channel = new ChannelItem(nullptr, RELATION_TREEITEM);
-        channel->SetChannelFeedAddress(address);
-        channel->SetParentFocusableID(-1);
-        EXPECT_EQ(m_pController->AddTreeItem(channel), 1);
-        return channel;
-    }
     void Store(BinItem* item, const QString& guid, int status, const QString& saved, double rating)
     {
         auto* episode = new PodcastItem;
@@ -208,8 +200,8 @@ protected:
 
 TEST_F(BuiltInBinsTest, FillingLinksDownloadedAndRatedEpisodesOfEveryStore)
 {
-    ChannelItem* first = AddChannel("http://a.example/feed");
-    ChannelItem* second = AddChannel("http://b.example/feed");
+    ChannelItem* first = AddChannel(m_pController, "http://a.example/feed");
+    ChannelItem* second = AddChannel(m_pController, "http://b.example/feed");
     Store(first, "done", FOCUSABLE_STATUS_DOWNLOADED, "21:done.mp3", 0);
     Store(first, "partial", FOCUSABLE_STATUS_DOWNLOADED, "0:partial.mp3", 2);
     Store(second, "rated", 0, QString(), 3);
@@ -223,8 +215,8 @@ TEST_F(BuiltInBinsTest, FillingLinksDownloadedAndRatedEpisodesOfEveryStore)
 
 TEST_F(BuiltInBinsTest, OptionBitSwitchesInEverySubscription)
 {
-    ChannelItem* has = AddChannel("http://a.example/feed");
-    ChannelItem* lacks = AddChannel("http://b.example/feed");
+    ChannelItem* has = AddChannel(m_pController, "http://a.example/feed");
+    ChannelItem* lacks = AddChannel(m_pController, "http://b.example/feed");
     has->SetValueInt(TREEITEM_OPTIONS, 0x100 | 0x2, 1);
     lacks->SetValueInt(TREEITEM_OPTIONS, -5, 1);
     has->SaveFocusable();
