@@ -148,6 +148,14 @@ public:
     // Registers the record kinds of this library.
     void LoadMailRelations();
 
+    // ---- The maker's answers, handed over by a finished request ----
+    // The message list and the message files go to the messenger (LumvioMessanger.h:
+    // LumvioMessanger::GetInstance()->ProcessMessanges / ProcessDownloadedComponent);
+    // a post listing comes here. On the controller thread; the caller releases the
+    // request.
+    // Turns the listing into unread episodes and offers them to the bin picker.
+    void SaveRetrievedPostListing(const QString& listing);
+
 protected:
     bool InitInstance() override;
     void OnThreadMessage(unsigned message, WPARAM wParam, LPARAM lParam,

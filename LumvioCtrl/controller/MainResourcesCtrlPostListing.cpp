@@ -1,0 +1,6 @@
+#include "controller/MainResourcesCtrl.h"
+
+void MainResourcesCtrl::SaveRetrievedPostListing(const QString& listing)
+{
+    Q_UNUSED(listing);
+}
