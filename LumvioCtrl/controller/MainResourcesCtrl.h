@@ -21,6 +21,7 @@ class ChannelItem;
 class ComRequest;
 class Focusable;
 class OPMLItem;
+class OPMLOutline;
 class TreeItem;
 class TreeStore;
 
@@ -155,6 +156,15 @@ public:
     // request.
     // Turns the listing into unread episodes and offers them to the bin picker.
     void SaveRetrievedPostListing(const QString& listing);
+
+    // ---- OPML export ----
+    // A new outline (the caller's) of a folder with its whole subtree, or of a channel;
+    // null for anything else.
+    OPMLOutline* ConvertRTI2OPMLOutline(TreeItem* item);
+    // Writes the folders and channels at the root of the tree but the built-in bins to
+    // the path (".opml" added unless it ends so); nothing when there are none. 1 when a
+    // file was written.
+    int ExportTreeToOPML(const QString& path);
 
 protected:
     bool InitInstance() override;
