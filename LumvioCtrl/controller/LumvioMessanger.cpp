@@ -203,8 +203,8 @@ void LumvioMessanger::AddDocumentItems(Tag* message, QStringList* items) const
 void LumvioMessanger::CacheExistingMessages()
 {
     RSSContentParser parser(m_sCachedDocument);
-    const bool parsed = !m_sCachedDocument.isEmpty() && parser.parseDocument(1, 0)
-        && parser.GetRootTag();
+    const bool parsed
+        = !m_sCachedDocument.isEmpty() && parser.parseDocument(1, 0) && parser.GetRootTag();
     if (!parsed) {
         // Without a usable copy the service must send its list again, whatever date the
         // last one had.
@@ -250,8 +250,8 @@ void LumvioMessanger::ProcessMessanges(ComRequest* request)
     const QString text = request->m_sResponse;
     {
         QMutexLocker locker(&Guard());
-        const bool fresh = lastModified.isEmpty() ? text != m_sCachedDocument
-                                                  : lastModified != m_sLastModified;
+        const bool fresh
+            = lastModified.isEmpty() ? text != m_sCachedDocument : lastModified != m_sLastModified;
         if (!fresh)
             return;
     }

@@ -112,7 +112,14 @@ int MainResourcesCtrl::ExportTreeToOPML(const QString& path)
             if (!item || record->GetFocusableRelation() != RELATION_TREEITEM
                 || item->GetParentFocusableID() != -1 || IsExcludedBin(item->GetFocusableID()))
                 continue;
-            if (OPMLOutline* outline = ConvertRTI2OPMLOutline(item))
+            OPMLOutline* outline = ConvertRTI2OPMLOutline(item);
+            // "My Podcasts" always exists: empty, it says nothing another program can use.
+            if (outline && item->GetFocusableID() == BIN_MY_PODCASTS
+                && outline->m_aChildren.isEmpty()) {
+                delete outline;
+                continue;
+            }
+            if (outline)
                 document.m_aOutlines.append(outline);
         }
     }
