@@ -109,7 +109,7 @@ QString RootId(const PrintTemplate* output)
                                 : QString();
 }
 
-// Hands a reserved request to the download controller; gives both references back when
+// Hands a reserved request to the download controller; gives its reference back when
 // nobody takes it.
 void QueueRequest(ComRequest* request)
 {
@@ -118,7 +118,6 @@ void QueueRequest(ComRequest* request)
     message.m_nAttachedObject = reinterpret_cast<quintptr>(request);
     if (GlobalResourceCtrl::InterpretGUICommand(&message, nullptr))
         return;
-    request->Release();
     request->Release();
 }
 
@@ -311,7 +310,6 @@ void LumvioMessanger::DownloadMessageComponent(const QString& address)
     if (controller->PostThreadMessage(WM_NEW_DOWNLOAD, 0, reinterpret_cast<LPARAM>(request)))
         return;
     request->Release();
-    request->Release();
 }
 
 void LumvioMessanger::ProcessDownloadedComponent(ComRequest* request)
@@ -381,6 +379,14 @@ void LumvioMessanger::GetLumvioMessagesInTemplates(PrintTemplate* page)
         return;
     for (const PrintTemplate* shown : std::as_const(g_pMessanger->m_aShownTemplates)) {
         PrintTemplate* copy = PrintTemplate::CopyPrintTemplate(shown);
+        // The copy is made of the children: the message's own id and text go along too,
+        // or the home page could not close it.
+        if (copy && copy->GetRootTag() && shown->GetRootTag()) {
+            const QMap<QString, QString>& attributes = shown->GetRootTag()->GetAttributes();
+            for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
+                copy->GetRootTag()->AddTagAttribute(it.key(), it.value());
+            copy->GetRootTag()->m_sValue = shown->GetRootTag()->m_sValue;
+        }
         if (!page->AddPrintTemplate(copy))
             delete copy;
     }
