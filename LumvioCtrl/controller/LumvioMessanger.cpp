@@ -282,10 +282,17 @@ void LumvioMessanger::ProcessMessanges(ComRequest* request)
         if (!m_aPendingItems.isEmpty())
             first = m_aPendingItems.first();
     }
-    if (!first.isEmpty()) {
-        DownloadMessageComponent(first);
+    FetchNextOrShow(first);
+}
+
+void LumvioMessanger::FetchNextOrShow(const QString& next)
+{
+    if (!next.isEmpty()) {
+        DownloadMessageComponent(next);
         return;
     }
+    // Every file is in: the document's date is kept only now, so one whose files never
+    // arrive is asked for again after the next start.
     Preferences::SetCurrentPreferencesStringValue(
         Setting::LumvioMessangerLastModDate, m_sLastModified);
     InformHomeTab();
@@ -326,13 +333,7 @@ void LumvioMessanger::ProcessDownloadedComponent(ComRequest* request)
         if (!m_aPendingItems.isEmpty())
             next = m_aPendingItems.first();
     }
-    if (!next.isEmpty()) {
-        DownloadMessageComponent(next);
-        return;
-    }
-    Preferences::SetCurrentPreferencesStringValue(
-        Setting::LumvioMessangerLastModDate, m_sLastModified);
-    InformHomeTab();
+    FetchNextOrShow(next);
 }
 
 int LumvioMessanger::IsItemDownloaded(const QString& address)

@@ -51,6 +51,8 @@ private:
 
     void CacheExistingMessages();
     void DownloadMessageComponent(const QString& address);
+    // The next file of the document, or with none left the document goes into use.
+    void FetchNextOrShow(const QString& next);
     // 1 when the address is a file of the cached document and its file is on disk.
     int IsItemDownloaded(const QString& address);
     void InformHomeTab();
