@@ -1,4 +1,5 @@
 #include "controller/MainResourcesCtrl.h"
+#include "controller/LumvioMessanger.h"
 
 #include "controller/ControllerCommands.h"
 #include "controller/ControllerConstants.h"
@@ -245,6 +246,7 @@ void MainResourcesCtrl::LoadResources(const QString& runningPath)
     if (Preferences::GetCurrentPreferencesBoolValue(Setting::AutoSynchAtStartup))
         m_nStartUpSyncTimer = AddTimer(MAINCTRL_STARTUP_SYNC_MS);
     m_nStatisticsTimer = AddTimer(MAINCTRL_STATISTICS_MS);
+    LumvioMessanger::Initialize();
     m_nMessageCheckTimer = AddTimer(MAINCTRL_MESSAGE_CHECK_MS);
     m_nFirstMessageCheckTimer = AddTimer(MAINCTRL_FIRST_MESSAGE_CHECK_MS);
 }
@@ -270,6 +272,7 @@ void MainResourcesCtrl::CloseOnThread()
     if (m_bCloseDone.exchange(1))
         return;
     ResourceController::CloseResourceCtrl();
+    LumvioMessanger::Destroy();
     for (auto it = m_mTimerInterval.cbegin(); it != m_mTimerInterval.cend(); ++it)
         KillThreadTimer(it.key());
     m_mTimerInterval.clear();
@@ -408,11 +411,13 @@ void MainResourcesCtrl::OnTimer(unsigned id)
             LumvioStatistics::UpdateStatistic(kind);
         return;
     }
-    if (id == m_nMessageCheckTimer)
-        return;
-    if (id == m_nFirstMessageCheckTimer) {
-        RemoveTimer(id);
-        m_nFirstMessageCheckTimer = 0;
+    if (id == m_nMessageCheckTimer || id == m_nFirstMessageCheckTimer) {
+        if (id == m_nFirstMessageCheckTimer) {
+            RemoveTimer(id);
+            m_nFirstMessageCheckTimer = 0;
+        }
+        if (LumvioMessanger* messanger = LumvioMessanger::GetInstance())
+            messanger->CheckRemoteServerForNewMessages();
         return;
     }
     if (id == m_nStartUpSyncTimer) {

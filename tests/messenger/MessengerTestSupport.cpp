@@ -1,0 +1,2 @@
+// The subscriptions controller's fixture, built into this program too.
+#include "controller/ControllerTestSupport.cpp"
