@@ -90,7 +90,26 @@ void ITunesCtrl::ExitInstance()
 }
 
 void ITunesCtrl::OnThreadMessage(
-    unsigned message, WPARAM wParam, LPARAM, std::unique_ptr<MessageRecord> record)
+    unsigned message, WPARAM wParam, LPARAM lParam, std::unique_ptr<MessageRecord> record)
+{
+    // A store the work calls into may pump this thread's messages: what arrives meanwhile
+    // waits its turn, so that commands run one at a time and in posting order.
+    if (m_bHandling) {
+        m_aDeferred.push_back({ message, wParam, lParam, std::move(record) });
+        return;
+    }
+    m_bHandling = true;
+    HandleThreadMessage(message, wParam, record.get());
+    record.reset();
+    while (!m_aDeferred.empty()) {
+        Deferred next = std::move(m_aDeferred.front());
+        m_aDeferred.pop_front();
+        HandleThreadMessage(next.m_nMessage, next.m_wParam, next.m_pRecord.get());
+    }
+    m_bHandling = false;
+}
+
+void ITunesCtrl::HandleThreadMessage(unsigned message, WPARAM wParam, MessageRecord* record)
 {
     switch (message) {
     case WM_TIMER:
@@ -98,11 +117,11 @@ void ITunesCtrl::OnThreadMessage(
             CheckDevice();
         return;
     case WM_ITUNES_COMMAND:
-        if (auto* command = dynamic_cast<ITunesCommandRecord*>(record.get()))
+        if (auto* command = dynamic_cast<ITunesCommandRecord*>(record))
             OnApplyCommand(command->Take());
         return;
     case WM_ITUNES_RUN:
-        if (auto* run = dynamic_cast<ITunesRunRecord*>(record.get())) {
+        if (auto* run = dynamic_cast<ITunesRunRecord*>(record)) {
             run->m_fnWork();
             if (run->m_pDone)
                 run->m_pDone->Set();

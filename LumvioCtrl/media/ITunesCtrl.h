@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -66,6 +67,10 @@ public:
     // The command copy posted to the controller thread: runs it and lets go of it.
     void OnApplyCommand(std::unique_ptr<PANELVIEWMESSAGE> command);
 
+    // Runs work on the controller thread after what was posted before, and waits for it;
+    // false when the thread is gone.
+    bool RunOnControllerThread(const std::function<void()>& work, unsigned long waitMs);
+
 protected:
     bool InitInstance() override;
     void OnThreadMessage(unsigned message, WPARAM wParam, LPARAM lParam,
@@ -75,10 +80,9 @@ protected:
 private:
     ITunesCtrl();
 
-    // Runs work on the controller thread and waits for it; false when the thread is gone.
-    bool RunOnControllerThread(const std::function<void()>& work, unsigned long waitMs);
     void PostCommand(PANELVIEWMESSAGE* message);
     void CloseOnThread();
+    void HandleThreadMessage(unsigned message, WPARAM wParam, MessageRecord* record);
     void CheckDevice();
     std::shared_ptr<IiTunes> Application();
     // The playlist with that id in the library source, or null.
@@ -115,4 +119,13 @@ private:
     CiTunesEventHandler m_EventHandler;
     int m_bPlayListsLoaded = 0;
     std::atomic<int> m_bCloseDone { 0 };
+    // Messages that arrived while one was handled (controller thread).
+    struct Deferred {
+        unsigned m_nMessage;
+        WPARAM m_wParam;
+        LPARAM m_lParam;
+        std::unique_ptr<MessageRecord> m_pRecord;
+    };
+    bool m_bHandling = false;
+    std::deque<Deferred> m_aDeferred;
 };
