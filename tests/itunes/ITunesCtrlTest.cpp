@@ -14,6 +14,7 @@
 #include "posts/PostCtrl.h"
 
 #include <QAction>
+#include <thread>
 
 using namespace ITunesConstants;
 using namespace ITunesTest;
@@ -531,4 +532,43 @@ TEST_F(ITunesCtrlTest, TrackMenu_IsGreyedForASmartPlaylistsTrack)
     EXPECT_EQ(track.OpenFocusableProperties(QPoint(1, 1), &panel, 0, 0), 1);
     CLumvioMenu::SetChooser(nullptr);
     EXPECT_EQ(enabled, QList<bool>({ true, true, true, false, false, false }));
+}
+
+TEST_F(ITunesCtrlTest, PostedCommand_HoldsItsRecordUntilHandled)
+{
+    const auto app = UseStandIn();
+    const qint32 list = app->AddPlaylist("Mine");
+    MemoryTrackData data;
+    data.sName = "Kept";
+    const qint32 trackID = app->AddTrack(list, data);
+    StartCtrl();
+    Reload(true);
+
+    // The controller thread is kept busy while the command waits in its queue.
+    WaitableEvent release;
+    WaitableEvent busy;
+    std::thread blocker([&] {
+        m_pCtrl->RunOnControllerThread(
+            [&] {
+                busy.Set();
+                release.Wait(60000);
+            },
+            60000);
+    });
+    ASSERT_TRUE(busy.Wait(60000));
+    auto* record = new ITunesTrackItem(nullptr);
+    record->Reserve();
+    record->SetGUID(QString::number(trackID));
+    record->SetValueStr(ITUNESTRACK_TITLE, "Renamed", 1);
+    record->SetValueInt(ITUNESTRACK_PLAYLISTID, list, 1);
+    PANELVIEWMESSAGE message;
+    message.m_nCommand = CMD_ITUNES_PUSH_TRACK_TAGS;
+    message.m_pFocusable = record;
+    GlobalResourceCtrl::InterpretGUICommand(&message, nullptr);
+    // Whoever held the record lets go of it before the command runs.
+    record->Release(nullptr);
+    release.Set();
+    blocker.join();
+    Sync();
+    EXPECT_EQ(app->Track(trackID).sName, "Renamed");
 }
