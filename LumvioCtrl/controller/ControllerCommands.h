@@ -30,6 +30,7 @@ enum : int {
     CMD_SUBS_TORRENT_DOWNLOAD = 29159,
     CMD_SUBS_SUBSCRIBE_OUTLINE = 29160,
     CMD_SUBS_DISABLE_IPOD = 29161,
+    CMD_SUBS_EDIT_ITUNES_TRACK = 29162,
     CMD_SUBS_EDIT_DOWNLOADED_FILE = 29163,
     CMD_SUBS_RUN_SWEEPER_UNDER = 29165,
     // Inserts the selection's records into the bin of the parameter's id.
@@ -74,7 +75,13 @@ enum : int {
 enum : int {
     CMD_ITUNES_RELOAD_PLAYLISTS = 29990,
     CMD_ITUNES_DELETE_PLAYLISTS = 29991,
+    CMD_ITUNES_DELETE_TRACKS = 29992,
+    CMD_ITUNES_ADD_EPISODES = 29993,
     CMD_ITUNES_UPDATE_IPOD = 29994,
+    CMD_ITUNES_CREATE_PLAYLIST = 29995,
+    CMD_ITUNES_PUSH_TRACK_TAGS = 29996,
+    CMD_ITUNES_RESET_PLAY_COUNT = 29997,
+    CMD_ITUNES_DISABLE = 29998,
 };
 
 // The episode list window: "New Playlist" of "Add to My iPod", and that number plus a

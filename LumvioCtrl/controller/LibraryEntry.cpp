@@ -1,6 +1,9 @@
 #include "LumvioCtrlExport.h"
 #include "controller/MainResourcesCtrl.h"
+#include "database/RelationIds.h"
 #include "framework/GlobalResourceCtrl.h"
+#include "framework/Preferences.h"
+#include "media/ITunesCtrl.h"
 
 // Called by the user platform after it loaded this library by name. The search, playlist
 // and iTunes controllers join here, before the subscriptions controller, as they come
@@ -10,6 +13,8 @@ extern "C" LUMVIOCTRL_EXPORT int LoadResources()
     if (!GlobalResourceCtrl::GetGlobalResourceCtrl()
         || !GlobalResourceCtrl::IsGlobalResourceValid())
         return 1;
+    if (Preferences::GetCurrentPreferencesBoolValue(Setting::IPodSupportActive))
+        ITunesCtrl::Start();
     MainResourcesCtrl::Start();
     return 1;
 }

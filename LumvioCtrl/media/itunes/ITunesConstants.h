@@ -57,6 +57,24 @@ inline constexpr const char* PlayableExtensions[]
     = { "mp3", "m4a", "m4b", "wav", "aif", "aiff", "mp4", "m4v", "mov" };
 
 constexpr int MillisecondsPerSecond = 1000;
+
+// Fields of a track record (kind 53) that the record kind does not name: the date the
+// track was added, and its size, kept in memory only.
+constexpr int ITUNESTRACK_ADDEDDATE = 2;
+constexpr int ITUNESTRACK_SIZE = 9;
+
+// The iTunes controller.
+constexpr unsigned WM_ITUNES_COMMAND = 19000; // a posted command copy
+constexpr unsigned WM_ITUNES_RUN = 19002; // work handed to the controller thread
+constexpr unsigned DeviceCheckTimerID = 1;
+constexpr int FirstRecordID = 100; // record ids the controller hands out start here
+// AddFile's status is read again after this pause, for at most AddFileMaxWaitMs.
+constexpr int AddFilePollPauseMs = 50;
+constexpr int AddFileMaxWaitMs = 10 * 60 * 1000;
+// Longer episode titles written into an MP3 file's title are cut to this and get "...".
+constexpr int MaxTitleLength = 200;
+// How long a closing caller waits for the controller thread to let go of the device.
+constexpr unsigned long CloseWaitMs = 30000;
 constexpr int BitsPerKilobit = MediaConstants::BitsPerKilobit;
 
 } // namespace ITunesConstants
