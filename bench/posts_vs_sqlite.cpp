@@ -10,6 +10,10 @@
 // The files are made by a child process first; then each side runs in a child of its
 // own, one run each, and reports its times and its peak resident size.
 //   posts_vs_sqlite [stores] [episodes per store]
+// LUMVIO_BENCH_FOLDER keeps the files in that folder and makes them only when missing, so
+// that runs after the first skip making them (each run adds its new posts to them: for
+// profiling, not for figures); LUMVIO_BENCH_SIDE=ours or sqlite runs that
+// side alone, in this process (for a profiler).
 #include "controller/ControllerRelations.h"
 #include "database/RelationIds.h"
 #include "framework/FrameworkConstants.h"
@@ -444,17 +448,24 @@ int main(int argc, char** argv)
     if (settings.m_nStores <= 0 || settings.m_nEpisodes <= 0 || !IsLibraryAttached())
         return 1;
     QTemporaryDir dir;
-    if (!dir.isValid())
+    const QString kept = qEnvironmentVariable("LUMVIO_BENCH_FOLDER");
+    if (kept.isEmpty() && !dir.isValid())
         return 1;
-    settings.m_sFolder = dir.path();
-    QDir(dir.path()).mkpath(QStringLiteral("Indeces"));
+    settings.m_sFolder = kept.isEmpty() ? dir.path() : kept;
+    QDir(settings.m_sFolder).mkpath(QStringLiteral("Indeces"));
 
     std::printf("%d stores x %d episodes, %d questions, %d new posts per store\n",
         settings.m_nStores, settings.m_nEpisodes, Queries, NewPerStore);
-    if (!InChild(Generate, settings)) {
+    const bool made = !kept.isEmpty() && QFile::exists(settings.SqlitePath());
+    if (!made && !InChild(Generate, settings)) {
         std::fprintf(stderr, "making the files failed\n");
         return 1;
     }
+    const QByteArray side = qgetenv("LUMVIO_BENCH_SIDE");
+    if (side == "ours")
+        return RunOurs(settings);
+    if (side == "sqlite")
+        return RunSqlite(settings);
     Result ours;
     Result peer;
     if (!InChild(RunOurs, settings) || !ReadResult(settings.ResultPath("ours"), &ours)

@@ -323,6 +323,11 @@ void ABrixDB::closeDB()
     if (--m_iOpenCount == 0 && m_hFile >= 0) {
         // Another store object may change the file until it is opened again.
         dropReadCache();
+        // A closed store keeps no buffers: a large subscription has hundreds of stores.
+        m_aReadCache = QByteArray();
+        m_aSlotBuffer = QByteArray();
+        m_aSecondBuffer = QByteArray();
+        m_aBlockBuffer = QByteArray();
         ::close(m_hFile);
         m_hFile = -1;
         if (m_hJournal >= 0)

@@ -26,7 +26,9 @@ void* MemoryHeap::operator_new(unsigned nSize)
             std::malloc(static_cast<size_t>(m_iObjectSize) * m_iObjectsPerBlock));
         if (!pBlock)
             return nullptr;
+        m_mBlockStarts.emplace(pBlock, int(m_aBlocks.size()));
         m_aBlocks.append(pBlock);
+        m_aInUse.resize(size_t(m_iTotalIndices + m_iObjectsPerBlock), 0);
         m_aFreeIndices.reserve(m_iObjectsPerBlock);
         for (int i = 0; i < m_iObjectsPerBlock; ++i)
             m_aFreeIndices.append(m_iTotalIndices + i);
@@ -36,16 +38,27 @@ void* MemoryHeap::operator_new(unsigned nSize)
     const int n = m_aFreeIndices.takeFirst();
     char* pObject = m_aBlocks[n / m_iObjectsPerBlock]
         + static_cast<size_t>(m_iObjectSize) * (n % m_iObjectsPerBlock);
-    m_mObjectIndices.insert(pObject, n);
+    m_aInUse[size_t(n)] = 1;
     return pObject;
 }
 
 void MemoryHeap::operator_delete(void* pObject)
 {
+    const auto* pAddress = static_cast<const char*>(pObject);
     std::lock_guard<QRecursiveMutex> lock(m_csLock);
-    auto it = m_mObjectIndices.find(pObject);
-    if (it == m_mObjectIndices.end())
+    auto it = m_mBlockStarts.upper_bound(pAddress);
+    if (it == m_mBlockStarts.begin())
         return;
-    m_aFreeIndices.append(it.value());
-    m_mObjectIndices.erase(it);
+    --it;
+    // Compared as numbers: the address may lie in no block at all.
+    const auto offset
+        = reinterpret_cast<quintptr>(pAddress) - reinterpret_cast<quintptr>(it->first);
+    const auto blockBytes = quintptr(m_iObjectSize) * quintptr(m_iObjectsPerBlock);
+    if (offset >= blockBytes || offset % quintptr(m_iObjectSize) != 0)
+        return;
+    const int n = it->second * m_iObjectsPerBlock + int(offset / quintptr(m_iObjectSize));
+    if (!m_aInUse[size_t(n)])
+        return;
+    m_aInUse[size_t(n)] = 0;
+    m_aFreeIndices.append(n);
 }

@@ -2,9 +2,11 @@
 
 #include "LumvioBaseExport.h"
 
-#include <QHash>
 #include <QList>
 #include <QRecursiveMutex>
+
+#include <map>
+#include <vector>
 
 // Fixed-size object pool: objects of one size drawn from blocks of 500, so that
 // values cost no heap call of their own. Freed indices are reused first in, first out.
@@ -25,7 +27,10 @@ public:
     void operator_delete(void* pObject);
 
 private:
-    QHash<const void*, int> m_mObjectIndices;
+    // Blocks by start address, for the index of an address; a flag per index says whether
+    // it is handed out (no table entry per object: a pool may hold millions).
+    std::map<const char*, int> m_mBlockStarts;
+    std::vector<unsigned char> m_aInUse;
     QList<int> m_aFreeIndices;
     int m_iObjectSize;
     int m_iObjectsPerBlock = ObjectsPerBlock;

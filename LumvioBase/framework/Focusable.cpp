@@ -571,8 +571,12 @@ bool Focusable::MakeRoom(int position)
 {
     if (!m_pImpl || position < 1 || position > MaxPosition)
         return false;
-    if (m_pImpl->m_aItems.size() < position)
+    if (m_pImpl->m_aItems.size() < position) {
+        // Exactly as long as needed: half a million loaded records each keep theirs.
+        if (m_pImpl->m_aItems.capacity() < position)
+            m_pImpl->m_aItems.reserve(position);
         m_pImpl->m_aItems.resize(position, nullptr);
+    }
     return true;
 }
 

@@ -282,6 +282,12 @@ bool PostCtrl::AdoptLoadedRecord(Focusable* record, int* unread)
     record->Reserve();
     if ((status & FOCUSABLE_STATUS_UNREAD) || IsOwnerBin(BIN_TRASH))
         ++*unread;
+    if (record->GetFocusableRelation() == RELATION_EPISODE) {
+        // The episode holds the cache's copy of its feed GUID, not a second one of its own.
+        const QString cached = GUIDCacheEntry(PostKey(record));
+        if (!cached.isNull())
+            record->SetValue_wStr(PODCAST_POSTGUID, FIELD_STRING, cached);
+    }
     const QString key = MapPost(record);
     DoesGUIDExist(key, GUIDCACHE_OWN);
     if (dirty && !record->SaveFocusable())

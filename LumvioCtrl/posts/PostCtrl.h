@@ -181,6 +181,8 @@ private:
     void ReportStoreError();
     QString GeneratePostGUID();
     void OpenDatabase();
+    // The GUID cache's own copy of the text, or a null text when the cache lacks it.
+    QString GUIDCacheEntry(const QString& guid);
 
     // Keys of records whose deletion runs now, with the call that runs it.
     static QHash<QString, int> m_mDeletedPostsGUIDs;

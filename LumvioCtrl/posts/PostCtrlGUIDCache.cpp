@@ -56,6 +56,14 @@ int PostCtrl::DoesGUIDExist(const QString& guid, int mark)
     return 0;
 }
 
+QString PostCtrl::GUIDCacheEntry(const QString& guid)
+{
+    LoadGUIDCache();
+    StoreLock lock(this);
+    const auto known = m_mGUIDCacheStates.constFind(guid);
+    return known == m_mGUIDCacheStates.constEnd() ? QString() : known.key();
+}
+
 void PostCtrl::UpdateGUIDCache(int append)
 {
     StoreLock lock(this);

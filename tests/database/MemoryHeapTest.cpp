@@ -61,6 +61,11 @@ TEST(MemoryHeap, ForeignOrTwiceFreedAddress_ChangesNothing)
     void* pA = heap.operator_new(kSize);
     int iForeign = 0;
     heap.operator_delete(&iForeign);
+    void* pB = heap.operator_new(kSize);
+    // Inside the block but not an object's start, and an object not handed out yet.
+    heap.operator_delete(static_cast<char*>(pB) + 1);
+    heap.operator_delete(static_cast<char*>(pB) + kSize);
+    heap.operator_delete(pB);
     heap.operator_delete(pA);
     heap.operator_delete(pA); // no longer handed out: ignored, not queued twice
     for (int i = 1; i < MemoryHeap::ObjectsPerBlock; ++i)
