@@ -54,6 +54,69 @@ inline constexpr char16_t MAINCTRL_SOUND_POPUP[] = u"PopupNotifier.wav";
 inline constexpr char16_t MAINCTRL_SOUND_DOWNLOAD[] = u"DownloadFinishes.wav";
 inline constexpr char16_t MAINCTRL_SOUND_NEW_EPISODE[] = u"NewEpisode.wav";
 
+// Rules for new and downloaded episodes: separators, escapes, the empty field, the
+// pattern prefix, the playlist flag, the option tail of a downloaded-episode command and
+// its one known option.
+inline constexpr char16_t RULES_RULE_SEPARATOR[] = u"@";
+inline constexpr char16_t RULES_FIELD_SEPARATOR[] = u"|";
+inline constexpr char16_t RULES_ESCAPED_AT[] = u"&at;";
+inline constexpr char16_t RULES_ESCAPED_PIPE[] = u"&pipe;";
+inline constexpr char16_t RULES_EMPTY_FIELD[] = u"#";
+inline constexpr char16_t RULES_PATTERN_PREFIX[] = u"*.";
+inline constexpr char16_t RULES_PLAYLIST_FLAG[] = u"1";
+inline constexpr char16_t RULES_OPTION_MARKER[] = u"[lumvio[";
+inline constexpr char16_t RULES_OPTION_REPLACE_FILE[] = u"replacedownloadfile";
+constexpr int RULES_FIELD_COUNT = 4;
+
+// Latest new posts: the lists and how many each keeps.
+enum : int { LATEST_AUDIO = 0, LATEST_VIDEO = 1, LATEST_OTHER = 2, LATEST_LIST_COUNT = 3 };
+constexpr int LATEST_MAX_POSTS = 5;
+
+// Statistic codes the controller answers: new and unread counters by kind.
+enum : int {
+    STATCODE_NONE = 0,
+    STATCODE_NEW_OTHER = 1,
+    STATCODE_NEW_AUDIO = 2,
+    STATCODE_NEW_VIDEO = 3,
+    STATCODE_UNUSED_4 = 4,
+    STATCODE_UNUSED_5 = 5,
+    STATCODE_UNREAD_OTHER = 6,
+    STATCODE_UNREAD_AUDIO = 7,
+    STATCODE_UNREAD_VIDEO = 8,
+};
+// The saved-file field of an episode whose file still lies with the partial downloads.
+inline constexpr char16_t EPISODE_PARTIAL_FILE_PREFIX[] = u"0:";
+
+// Usage statistics: the kinds counted, how many days of history are kept, the half
+// second a day's age is rounded by, and the store of the last actions.
+constexpr int STATISTIC_KIND_COUNT = 5;
+constexpr double STATISTICS_HISTORY_DAYS = 6;
+constexpr double STATISTICS_HALF_SECOND_IN_DAYS = 0.5 / 86400.0;
+inline constexpr char16_t STATISTICS_STORE_NAME[] = u"LastActions";
+// Last actions: their kinds, how many each list keeps, and the fields of their records.
+enum : int { LASTACTION_PLAYED = 1, LASTACTION_DOWNLOADED = 2, LASTACTION_RATED = 4 };
+constexpr int LASTACTION_LIST_SIZE = 5;
+enum : int {
+    LASTACTION_DATE = 2,
+    LASTACTION_TITLE = 4,
+    LASTACTION_DESC = 5,
+    LASTACTION_FEEDTITLE = 6,
+    LASTACTION_ENCLOSURE = 7,
+    LASTACTION_SIZE = 8,
+    LASTACTION_DURATION = 9,
+    LASTACTION_SEQUENCE = 10,
+    LASTACTION_KIND = 11,
+};
+// Where a last action of a record other than an episode takes its values from.
+enum : int {
+    LASTACTION_FROM_TITLE = 4,
+    LASTACTION_FROM_DESC = 5,
+    LASTACTION_FROM_DURATION = 11,
+    LASTACTION_FROM_SIZE = 14,
+    LASTACTION_FROM_FEEDTITLE = 15,
+    LASTACTION_FROM_ENCLOSURE = 16,
+};
+
 // Download folders: the base folder's name in the documents folder and the folder of
 // partial downloads inside it.
 inline constexpr char16_t MAINCTRL_DOWNLOAD_FOLDER[] = u"My Lumvio Downloads";

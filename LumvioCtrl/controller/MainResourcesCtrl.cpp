@@ -3,6 +3,7 @@
 #include "controller/ControllerCommands.h"
 #include "controller/ControllerConstants.h"
 #include "controller/ControllerRelations.h"
+#include "controller/LumvioStatistics.h"
 #include "controller/TreeStore.h"
 #include "database/RelationIds.h"
 #include "download/ComRequest.h"
@@ -38,6 +39,9 @@ public:
     std::function<void()> m_fnWork;
     std::shared_ptr<WaitableEvent> m_pDone;
 };
+
+// One unread change at a time: its setting gets the value that change produced.
+QMutex g_UnreadLock;
 
 const int UnreadSettings[POST_KIND_COUNT]
     = { Setting::Stat_UPC, Setting::Stat_UAC, Setting::Stat_UVC };
@@ -218,6 +222,9 @@ void MainResourcesCtrl::LoadResources(const QString& runningPath)
             = Preferences::GetCurrentPreferencesIntValue(UnreadSettings[kind]);
     if (m_bFirstUpdateRun.load())
         PreReconfigureLumvio();
+    LumvioStatistics::InitializeStatistics(GetRunningPath());
+    LoadCustomizedCommandsForNewEpisodes();
+    LoadCustomizedCommandsForDownloadedEpisodes();
 
     LoadTreeItems(TREETYPE_BIN);
     LoadMainTree();
@@ -304,6 +311,9 @@ void MainResourcesCtrl::CloseOnThread()
         DeRegisterFocusable(record, nullptr, 0);
     }
     SaveGoodCopies();
+    ReleaseLatestPosts();
+    // The histories of the last seconds are written too.
+    LumvioStatistics::CloseStatistics();
     for (int which :
         { int(STORE_BINS), int(STORE_CHANNELS), int(STORE_CHANNELINFO), int(STORE_OPMLS) })
         m_aStores[which].reset();
@@ -399,7 +409,12 @@ void MainResourcesCtrl::OnTimer(unsigned id)
             SyncFeed(channel);
         return;
     }
-    if (id == m_nStatisticsTimer || id == m_nMessageCheckTimer)
+    if (id == m_nStatisticsTimer) {
+        for (int kind = 0; kind < STATISTIC_KIND_COUNT; ++kind)
+            LumvioStatistics::UpdateStatistic(kind);
+        return;
+    }
+    if (id == m_nMessageCheckTimer)
         return;
     if (id == m_nFirstMessageCheckTimer) {
         RemoveTimer(id);
@@ -570,11 +585,13 @@ void MainResourcesCtrl::UpdateUnreadCount(int newCount, int oldCount, int kind)
     MainResourcesCtrl* self = GetInstance();
     if (!self || kind < 0 || kind >= POST_KIND_COUNT)
         return;
-    std::atomic<int>& counter = self->m_aCounters[COUNTER_UNREAD_OTHER + kind];
-    if (counter.load() < 0)
-        counter = 0;
-    const int value = counter += newCount - oldCount;
-    Preferences::SetCurrentPreferencesIntValue(UnreadSettings[kind], value);
+    {
+        QMutexLocker locker(&g_UnreadLock);
+        std::atomic<int>& counter = self->m_aCounters[COUNTER_UNREAD_OTHER + kind];
+        const int value = std::max(counter.load(), 0) + newCount - oldCount;
+        counter = value;
+        Preferences::SetCurrentPreferencesIntValue(UnreadSettings[kind], value);
+    }
     if (newCount != oldCount)
         self->TellPanels(PVNM_REFRESH, PVNK_GENERAL, nullptr);
 }

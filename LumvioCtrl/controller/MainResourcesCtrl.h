@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <atomic>
@@ -22,6 +23,7 @@ class ChannelItem;
 class ComRequest;
 class Focusable;
 class OPMLItem;
+class PodcastItem;
 class TreeItem;
 class TreeStore;
 
@@ -82,6 +84,42 @@ public:
     // The counter as it stands; 0 while the controller does not run.
     static int GetNewCount(int kind);
     static int GetUnreadCount(int kind);
+
+    // ---- Rules for new and downloaded episodes ----
+    // Rebuild the rule tables from their settings; a check never sees a half-built table.
+    void LoadCustomizedCommandsForNewEpisodes();
+    void LoadCustomizedCommandsForDownloadedEpisodes();
+    // Starts the new-episode command for the enclosure address, if any applies.
+    static void CheckForRunCommandForNewEpisode(const QString& address);
+    // Starts the downloaded-episode command for the episode's file, if any applies.
+    static void CheckForRunCommandForDownloadedEpisode(PodcastItem* episode);
+    // Copies the downloaded file into the copy folder that applies, never over a file.
+    static void CheckForExportDirForDownloadedEpisode(const QString& filePath);
+    // Nonzero when the episode of that file or address goes into the playlist.
+    static int CheckForAddToPlayListForDownloadedEpisode(const QString& pathOrAddress);
+    static void PlayNotifSoundForNewEpisode();
+    static void PlayNotifSoundForDownloadedEpisode();
+    // Starts a user's command template without a shell: split once, each value one
+    // whole argument; false (nothing started) when a value the template uses begins with
+    // "-" and is named in guarded.
+    static bool StartUserCommand(const QString& commandTemplate,
+        const QHash<QString, QString>& values, const QStringList& guarded);
+
+    // ---- Latest new posts: 0 audio, 1 video, 2 other ----
+    // Merges newly stored posts into the lists; tells the panels when one went in.
+    static void UpdateLatestPosts(int ignored, const QList<Focusable*>& posts);
+    // Appends the list's records to records, each reserved once for the caller, who
+    // releases it; with purge, read or deleted entries leave the list.
+    void GetLatestPosts(int list, QList<Focusable*>* records, int purge);
+
+    // ---- Built-in bins, download options, statistic codes ----
+    // Fill the Downloaded Episodes (5) and Rated Episodes (6) bins with links.
+    void LoadDownloadedEpsBin();
+    void LoadRatedEpsBin();
+    // Sets (flag 1) or clears (flag 0) the option bits in every bin and channel.
+    void UpdateDownloadSettingsOfBins(int bits, int flag);
+    // 1-3 new, 6-8 unread counters (a negative one is reset to 0), 0/4/5 0, else -1.
+    int GetIntStatistic(int code) override;
 
     // ---- Tests ----
     // The current time, a factor on every timer interval, and a function that sees each
@@ -246,6 +284,24 @@ private:
     void ReadVersion();
     int ConvertOlderStore(const QString& oldName, int which, int binType);
     void MakeDownloadFolders();
+
+    // Rules for new and downloaded episodes: built whole, then swapped in under the lock.
+    struct EpisodeRules;
+    std::shared_ptr<const EpisodeRules> GetRules(int downloaded) const;
+    std::shared_ptr<const EpisodeRules> m_pNewRules;
+    std::shared_ptr<const EpisodeRules> m_pDownloadRules;
+    mutable QMutex m_csRulesLock;
+
+    // Latest new posts (0 audio, 1 video, 2 other), each entry reserved once, and the
+    // date a full list's newcomers must pass; under m_csLatestLock.
+    int InsertIntoLatests(Focusable* post, int list, OleDateTime* limit);
+    int ClearLatestPosts(int list, OleDateTime* limit);
+    // Drops the lists' references when the controller closes.
+    void ReleaseLatestPosts();
+    void FillBuiltInBin(int binID, const std::function<bool(Focusable*)>& takes);
+    std::array<QList<Focusable*>, 3> m_aLatestPosts;
+    std::array<OleDateTime, 3> m_aLatestLimits;
+    QMutex m_csLatestLock;
 
     // Tree lists and indexes, under m_csTreeLock.
     QList<BinItem*> m_aBins;
