@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LumvioCtrlExport.h"
+#include "controller/ControllerConstants.h"
 
 #include <QDialog>
 #include <QString>
@@ -13,8 +14,8 @@ class QLineEdit;
 class LUMVIOCTRL_EXPORT CTorrentRunTemplateDlg : public QDialog {
 public:
     enum : int {
-        IDD = 6002,
-        IDC_RUN_TEMPLATE = 6004,
+        IDD = IDD_TORRENT_RUN_TEMPLATE,
+        IDC_RUN_TEMPLATE = IDC_TORRENT_RUN_TEMPLATE,
     };
 
     explicit CTorrentRunTemplateDlg(QWidget* parent = nullptr);

@@ -35,6 +35,8 @@ enum : int {
     CMD_SUBS_DISABLE_IPOD = 29161,
     CMD_SUBS_EDIT_DOWNLOADED_FILE = 29163,
     CMD_SUBS_RUN_SWEEPER_UNDER = 29165,
+    // Inserts the selection's records into the bin of the parameter's id.
+    CMD_SUBS_SAVE_RECORDS_INTO = 29172,
     CMD_SUBS_DELETE_ALL_BUT_NEWEST = 29174,
     CMD_SUBS_DOWNLOAD_NEW = 29176,
     CMD_SUBS_OPEN_DOWNLOAD_FOLDER = 29178,
@@ -49,6 +51,9 @@ enum : int {
     CMD_DLG_PROPERTIES = 29209,
     CMD_DLG_OPML_WIZARD = 29215,
     CMD_DLG_MOVE_UNDER = 29216,
+    // The bin picker: on OK the record goes out again as its follow-up command with the
+    // chosen bin's id as parameter.
+    CMD_DLG_CHOOSE_BIN = 29218,
     CMD_DLG_NEW_PLAYLIST = 29223,
     CMD_DLG_CONFIRM_DELETE_FILES = 29224,
 };

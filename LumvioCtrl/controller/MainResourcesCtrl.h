@@ -23,6 +23,7 @@ class ChannelItem;
 class ComRequest;
 class Focusable;
 class OPMLItem;
+class OPMLOutline;
 class PodcastItem;
 class TreeItem;
 class TreeStore;
@@ -184,6 +185,23 @@ public:
 
     // Registers the record kinds of this library.
     void LoadMailRelations();
+
+    // ---- The maker's answers, handed over by a finished request ----
+    // The message list and the message files go to the messenger (LumvioMessanger.h:
+    // LumvioMessanger::GetInstance()->ProcessMessanges / ProcessDownloadedComponent);
+    // a post listing comes here. On the controller thread; the caller releases the
+    // request.
+    // Turns the listing into unread episodes and offers them to the bin picker.
+    void SaveRetrievedPostListing(const QString& listing);
+
+    // ---- OPML export ----
+    // A new outline (the caller's) of a folder with its whole subtree, or of a channel;
+    // null for anything else.
+    OPMLOutline* ConvertRTI2OPMLOutline(TreeItem* item);
+    // Writes the folders and channels at the root of the tree but the built-in bins to
+    // the path (".opml" added unless it ends so); nothing when there are none. 1 when a
+    // file was written.
+    int ExportTreeToOPML(const QString& path);
 
     // ---- Feed requests and their completion ----
     // (MainResourcesCtrlSync.cpp, MainResourcesCtrlCompletion.cpp)
