@@ -1,6 +1,8 @@
 // Finished requests of this controller: each completion carries one reference on its
 // request, which ends here or goes on with the channel that processes the feed.
+#include "controller/LumvioMessanger.h"
 #include "controller/MainResourcesCtrl.h"
+#include "controller/MakerService.h"
 #include "download/ComRequest.h"
 #include "download/DownloadConstants.h"
 #include "framework/GlobalResourceCtrl.h"
@@ -21,6 +23,16 @@ void MainResourcesCtrl::OnNetworkActivityFinished(ComRequest* request)
         return;
     case REQUEST_KIND_FETCH:
         OnFetchFinished(request);
+        return;
+    case REQUEST_KIND_EPISODE:
+        if (!request->GetResponsibleFocusable()) {
+            // A file a message names.
+            LumvioMessanger* messenger = LumvioMessanger::GetInstance();
+            if (messenger
+                && MakerService().GetPage(request->m_sURL) == MakerService::MessageFilePage)
+                messenger->ProcessDownloadedComponent(request);
+        }
+        request->Release();
         return;
     default:
         request->Release();
@@ -49,5 +61,13 @@ void MainResourcesCtrl::OnFeedRequestFinished(ComRequest* request)
 
 void MainResourcesCtrl::OnFetchFinished(ComRequest* request)
 {
+    // The first-run marks of the message list are answered like the plain list.
+    const MakerService::Page page = MakerService().GetPage(request->m_sURL);
+    if (page == MakerService::MessageListPage) {
+        if (LumvioMessanger* messenger = LumvioMessanger::GetInstance())
+            messenger->ProcessMessanges(request);
+    } else if (page == MakerService::PostListingPage && request->m_nStatus != 0) {
+        SaveRetrievedPostListing(request->m_sResponse);
+    }
     request->Release();
 }

@@ -65,12 +65,6 @@ void SendSelection(int command, const QList<Focusable*>& selection)
     GlobalResourceCtrl::InterpretGUICommand(&message, nullptr);
 }
 
-// Until the rules and latest-post lists join the subscriptions controller, these calls
-// have nothing to reach.
-void UpdateLatestPosts(QList<Focusable*>*) { }
-void CheckForRunCommandForNewEpisode(const QString&) { }
-void PlayNotifSoundForNewEpisode() { }
-
 } // namespace
 
 void ChannelItem::HandleNewPosts(RefreshState& state)
@@ -225,7 +219,7 @@ void ChannelItem::StoreNewEpisodes(RefreshState& state)
             // Not taken: the episodes must come again with the next refresh.
             store->ForgetGUIDs(state.m_aEnteredGUIDs);
         } else {
-            UpdateLatestPosts(&state.m_aNew);
+            MainResourcesCtrl::UpdateLatestPosts(1, state.m_aNew);
             ApplyFunctionsForNewEpisodes(&state.m_aNew);
             store->UpdateGUIDCache(raised ? 0 : 1);
         }
@@ -291,7 +285,7 @@ void ChannelItem::ApplyFunctionsForNewEpisodes(QList<Focusable*>* episodes)
             list.append(episode);
         if (playlistAll)
             playlist.append(episode);
-        CheckForRunCommandForNewEpisode(enclosure);
+        MainResourcesCtrl::CheckForRunCommandForNewEpisode(enclosure);
     }
     if (newest) {
         if (downloadNewest)
@@ -304,7 +298,7 @@ void ChannelItem::ApplyFunctionsForNewEpisodes(QList<Focusable*>* episodes)
     if (withEnclosure
         && !Preferences::GetCurrentPreferencesStringValue(Setting::NotifSoundAtNewEpisode)
                 .isEmpty())
-        PlayNotifSoundForNewEpisode();
+        MainResourcesCtrl::PlayNotifSoundForNewEpisode();
     if (!download.isEmpty())
         SendSelection(CMD_SUBS_DOWNLOAD, download);
     if (!list.isEmpty())
