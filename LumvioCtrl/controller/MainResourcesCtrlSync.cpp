@@ -118,19 +118,25 @@ int MainResourcesCtrl::SyncFeed(ChannelItem* channel)
     request->SetResponsibleFocusable(channel);
     request->Reserve();
 
+    // Without a download controller no completion would ever come back, and the channel
+    // would stay marked as updating for good.
+    if (!GlobalResourceCtrl::GetResourceController(RCID_DOWNLOADS)) {
+        if (TakePendingFeedRequest(channel) == 1)
+            channel->SetUpdateUnderWay(0);
+        channel->BroadCastTreeItemUpdate(nullptr);
+        request->Release();
+        return 0;
+    }
+    // Once offered, the request comes back as a completion whatever became of it. That
+    // may happen on another thread before the download controller has let go of it
+    // here, so it is held over the call.
     PANELVIEWMESSAGE message;
     message.m_nCommand = CMD_COM_QUEUE_REQUEST;
     message.m_nAttachedObject = reinterpret_cast<quintptr>(request);
-    if (GlobalResourceCtrl::InterpretGUICommand(&message, nullptr))
-        return 1;
-    // Nobody took it (no download controller, or it refused): no completion will come,
-    // so the channel must not stay marked as updating.
-    if (TakePendingFeedRequest(channel) == 1)
-        channel->SetUpdateUnderWay(0);
-    channel->BroadCastTreeItemUpdate(nullptr);
+    request->Reserve();
+    GlobalResourceCtrl::InterpretGUICommand(&message, nullptr);
     request->Release();
-    request->Release();
-    return 0;
+    return 1;
 }
 
 int MainResourcesCtrl::SyncUnderFolder(BinItem* bin)

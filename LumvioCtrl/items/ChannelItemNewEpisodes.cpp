@@ -50,11 +50,10 @@ QString TitleFrom(const QString& text, qsizetype cutBefore)
     return plain;
 }
 
+// An episode keeps the address alone; a post's enclosure text adds length and type.
 QString EnclosureAddress(Focusable* episode)
 {
-    const QString enclosure = episode->GetFieldString(POST_ENCLOSURE, 0);
-    const qsizetype bar = enclosure.indexOf(u'|');
-    return bar < 0 ? QString() : enclosure.left(bar);
+    return episode->GetFieldString(POST_ENCLOSURE, 0).section(u'|', 0, 0);
 }
 
 void SendSelection(int command, const QList<Focusable*>& selection)

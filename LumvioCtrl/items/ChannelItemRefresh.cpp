@@ -182,9 +182,11 @@ void ChannelItem::ReadFeedDocument(RefreshState& state)
     if (!state.m_pReader->parseDocument(0, 0)) {
         state.m_bParseFailed = true;
         const int error = state.m_pReader->m_nError;
-        SetChannelErrorState(error == FeedConstants::ReaderHTMLPage ? CHANNEL_ERROR_HTML_PAGE
-                                                                    : CHANNEL_ERROR_NOT_A_FEED,
-            0);
+        // The mark of this answer replaces the other's.
+        if (error == FeedConstants::ReaderHTMLPage)
+            SetChannelErrorState(CHANNEL_ERROR_HTML_PAGE, CHANNEL_ERROR_NOT_A_FEED);
+        else
+            SetChannelErrorState(CHANNEL_ERROR_NOT_A_FEED, CHANNEL_ERROR_HTML_PAGE);
         if (error != FeedConstants::ReaderNoError)
             InsertErrorMsg(error, request->m_sResponse);
         return;
