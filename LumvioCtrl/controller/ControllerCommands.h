@@ -26,6 +26,9 @@ enum : int {
     CMD_SUBS_DELETE_READ = 29138,
     CMD_SUBS_MARK_READ = 29145,
     CMD_SUBS_MARK_UNREAD = 29146,
+    // New posts without enclosure whose page may link a media file; no controller takes
+    // it.
+    CMD_SUBS_CHECK_REMOTE_MEDIA = 29149,
     CMD_SUBS_RUN_SWEEPER = 29151,
     CMD_SUBS_TORRENT_DOWNLOAD = 29159,
     CMD_SUBS_SUBSCRIBE_OUTLINE = 29160,

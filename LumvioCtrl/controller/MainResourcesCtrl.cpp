@@ -115,6 +115,12 @@ void MainResourcesCtrl::SetSyncObserver(SyncObserver observer)
     g_fnSyncObserver = std::move(observer);
 }
 
+MainResourcesCtrl::SyncObserver MainResourcesCtrl::GetSyncObserver()
+{
+    QMutexLocker locker(&g_HookLock);
+    return g_fnSyncObserver;
+}
+
 OleDateTime MainResourcesCtrl::Now()
 {
     QMutexLocker locker(&g_HookLock);
@@ -495,41 +501,7 @@ void MainResourcesCtrl::ResetSynchTimers(int syncNow)
         RefreshFocusables(nullptr, nullptr);
 }
 
-// ---- Feed updates ----
-
-void MainResourcesCtrl::RefreshFocusables(Focusable* record, QList<Focusable*>* records)
-{
-    QList<ChannelItem*> channels;
-    if (record) {
-        if (auto* channel = dynamic_cast<ChannelItem*>(record))
-            channels.append(channel);
-    } else if (records) {
-        for (Focusable* each : std::as_const(*records)) {
-            if (auto* channel = dynamic_cast<ChannelItem*>(each))
-                channels.append(channel);
-        }
-    } else {
-        RecursiveLockGuard guard(m_csTreeLock);
-        channels = m_aChannels;
-        for (OPMLItem* list : std::as_const(m_aDynamicOPMLs))
-            channels.append(list);
-    }
-    for (ChannelItem* channel : std::as_const(channels))
-        SyncFeed(channel);
-}
-
-void MainResourcesCtrl::SyncFeed(ChannelItem* channel)
-{
-    if (!channel)
-        return;
-    SyncObserver observer;
-    {
-        QMutexLocker locker(&g_HookLock);
-        observer = g_fnSyncObserver;
-    }
-    if (observer)
-        observer(channel);
-}
+// ---- New downloads ----
 
 void MainResourcesCtrl::OnNewDownload(ComRequest* request)
 {
@@ -541,13 +513,6 @@ void MainResourcesCtrl::OnNewDownload(ComRequest* request)
     message.m_nCommand = CMD_COM_QUEUE_REQUEST;
     message.m_nAttachedObject = reinterpret_cast<quintptr>(request);
     GlobalResourceCtrl::InterpretGUICommand(&message, nullptr);
-}
-
-void MainResourcesCtrl::OnNetworkActivityFinished(ComRequest* request)
-{
-    // Each completion carries one reference, given back here whatever came of it.
-    if (request)
-        request->Release();
 }
 
 // ---- Static lookups ----

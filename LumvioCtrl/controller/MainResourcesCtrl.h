@@ -146,8 +146,8 @@ public:
     int DeRegisterFocusable(Focusable* record, int* released, int force) override;
     void UpdateFocusable(Focusable* record, int notify) override;
     void DeleteFocusable(Focusable* record, int notify) override;
-    // Asks for a feed update of the record, of each record of the list, or with neither
-    // of every channel and dynamic OPML list.
+    // Asks for a feed update of the record (a channel, or everything under a bin), of
+    // each tree record of the list, or with neither of every channel and dynamic OPML list.
     void RefreshFocusables(Focusable* record, QList<Focusable*>* records) override;
     Focusable* GetFocusable_wID(int id) override;
     // A post store's change report: the unread count of its bin or channel, and the
@@ -178,8 +178,6 @@ public:
     // Rebuilds every channel's and dynamic OPML list's sync timer; with syncNow every one
     // is updated at once too. From another thread the work is handed to the controller's.
     void ResetSynchTimers(int syncNow);
-    // Starts a feed update of the channel or dynamic OPML list.
-    void SyncFeed(ChannelItem* channel);
 
     // ---- Migration ----
     void PreReconfigureLumvio();
@@ -205,6 +203,36 @@ public:
     // file was written.
     int ExportTreeToOPML(const QString& path);
 
+    // ---- Feed requests and their completion ----
+    // (MainResourcesCtrlSync.cpp, MainResourcesCtrlCompletion.cpp)
+    // Hands one feed request for the channel or dynamic OPML list to the download
+    // controller; 0 while one is in flight, while closing, or for another tree type.
+    int SyncFeed(ChannelItem* channel);
+    // SyncFeed for every channel and dynamic OPML list under the bin, at any depth; 1.
+    int SyncUnderFolder(BinItem* bin);
+    // Feed requests of the record handed over and not yet completed.
+    int GetPendingFeedRequests(Focusable* record);
+    // The host of the Bloglines synchronisation service: profile value "BloglinesHost" of
+    // the application section, host and optional port.
+    static QString GetBloglinesHost();
+
+private:
+    // A finished request of this controller comes back here.
+    void OnNetworkActivityFinished(ComRequest* request);
+    void OnFeedRequestFinished(ComRequest* request);
+    void OnFetchFinished(ComRequest* request);
+    // Takes one request of the record off its pending count; the count before, 0 when
+    // it had none.
+    int TakePendingFeedRequest(Focusable* record);
+    void SyncChildrenOf(BinItem* bin, int depth);
+    void SyncTreeRecord(Focusable* record);
+    static SyncObserver GetSyncObserver();
+
+    // Channel -> feed requests in flight. SyncFeed runs on the controller thread and on
+    // the thread of a command; the completions on the controller thread.
+    QHash<Focusable*, int> m_mPendingFeedRequests;
+    QMutex m_csPendingFeedRequests;
+
 protected:
     bool InitInstance() override;
     void OnThreadMessage(unsigned message, WPARAM wParam, LPARAM lParam,
@@ -223,8 +251,6 @@ private:
 
     void OnTimer(unsigned id);
     void OnNewDownload(ComRequest* request);
-    // A finished request of this controller comes back here.
-    void OnNetworkActivityFinished(ComRequest* request);
     void CloseOnThread();
     static OleDateTime Now();
     // Hands work to the controller thread without waiting; at once when called there.

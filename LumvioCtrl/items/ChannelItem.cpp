@@ -48,14 +48,6 @@ ChannelItem::~ChannelItem()
         m_pChannelDescription->Release(nullptr);
 }
 
-void ChannelItem::ProcessFeedDownload(ComRequest* request)
-{
-    // Feed documents are not read into posts here; the request is given back as on every
-    // path of a refresh.
-    if (request)
-        request->Release();
-}
-
 // ---- feed address and credentials ---------------------------------------------------------
 
 void ChannelItem::ReadFeedAddressField()

@@ -75,7 +75,22 @@ public:
     QString GetLastDocument();
     void SetLastDocument(const QString& text);
 
+    // ---- Feed refresh and new episodes (ChannelItemRefresh.cpp, ChannelItemNewEpisodes.cpp)
+    // Runs the channel's new-episode actions on the episodes: downloads, download list,
+    // playlist, run-command rules, sound and the remote media link check.
+    void ApplyFunctionsForNewEpisodes(QList<Focusable*>* episodes);
+    // What tells apart two posts of one GUID: up to 30 letters and digits of the
+    // description (else the content) from its eleventh character on, lower-cased.
+    static QString GetPostFingerprint(Focusable* post);
+    // Title (else description) without blanks, line breaks and quotes, 40 characters.
+    static QString GetCleanedTitle(Focusable* post);
+    // The identity of a post read without GUID: its enclosure address, else its link,
+    // else its cleaned title.
+    static QString GetReadIdentity(Focusable* post);
+
 protected:
+    // The status text of the request's activity, shown in the downloads list.
+    static void SetActivityStatus(ComRequest* request, const QString& text);
     // Field 11 for the cached address and credentials; under the item lock.
     void WriteFeedAddressField();
     // Fills the cache from field 11; under the item lock.
@@ -89,6 +104,20 @@ protected:
     QString m_sLastDocument;
 
 private:
+    struct RefreshState;
+    static void SetPostGUID(Focusable* post, const QString& guid);
+    // Refresh steps, on the main controller's thread.
+    void ReadFeedDocument(RefreshState& state);
+    void CollectActiveItems(RefreshState& state);
+    void CollectItems(RefreshState& state);
+    // Whether the store knows the identity; a GUID-less post stored with its whole
+    // enclosure text is known by that too.
+    bool IsKnownPost(RefreshState& state, const QString& guid, const QString& oldForm);
+    void HandleNewPosts(RefreshState& state);
+    void PrepareNewPost(RefreshState& state, Focusable* post);
+    void StoreNewEpisodes(RefreshState& state);
+    void FinishRefresh(RefreshState& state);
+
     OleDateTime CachedDate(int field, OleDateTime& cache, int& cached);
     void SetCachedDate(int field, const OleDateTime& date, OleDateTime& cache, int& cached);
 

@@ -36,15 +36,6 @@ bool IsFeedOutlineType(const QString& type)
     return false;
 }
 
-void SetActivityStatus(ComRequest* request, const QString& text)
-{
-    Focusable* activity = request->GetRequestAcitivityItem();
-    if (!activity)
-        return;
-    activity->SetValueStr(ACTIVITY_STATUSTEXT, text, 1);
-    activity->BroadCastUpdate(0, PVNM_ITEM_UPDATED);
-}
-
 // An outline's record: a title from the description when it has none, unread, its
 // language decoded.
 void PrepareOutline(Focusable* outline)

@@ -77,6 +77,11 @@ public:
     int DoesGUIDExist(const QString& guid, int mark);
     // 1 appends the entries new since the last write, 0 rewrites the file.
     void UpdateGUIDCache(int append);
+    // 1 when the cache knows the GUID; nothing is entered.
+    int HasGUID(const QString& guid);
+    // Drops entries that DoesGUIDExist entered for posts the store then did not take, so
+    // that they are new again next time; entries already written are kept.
+    void ForgetGUIDs(const QStringList& guids);
     QString GetGUIDCachePath();
 
     // One record of this store: deletes it (1), or hands it to UpdateFocusables (1).

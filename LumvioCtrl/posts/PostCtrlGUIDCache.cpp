@@ -64,6 +64,29 @@ QString PostCtrl::GUIDCacheEntry(const QString& guid)
     return known == m_mGUIDCacheStates.constEnd() ? QString() : known.key();
 }
 
+int PostCtrl::HasGUID(const QString& guid)
+{
+    LoadGUIDCache();
+    StoreLock lock(this);
+    return !guid.isEmpty() && m_mGUIDCacheStates.contains(guid) ? 1 : 0;
+}
+
+void PostCtrl::ForgetGUIDs(const QStringList& guids)
+{
+    StoreLock lock(this);
+    for (const QString& guid : guids) {
+        auto it = m_mGUIDCacheStates.find(guid);
+        if (it == m_mGUIDCacheStates.end() || it.value() != GUIDCACHE_NEW)
+            continue;
+        m_mGUIDCacheStates.erase(it);
+        // New entries sit at the end.
+        const qsizetype at = m_aGUIDCache.lastIndexOf(guid);
+        if (at >= 0)
+            m_aGUIDCache.removeAt(at);
+        m_aGUIDCachePending.removeOne(guid);
+    }
+}
+
 void PostCtrl::UpdateGUIDCache(int append)
 {
     StoreLock lock(this);

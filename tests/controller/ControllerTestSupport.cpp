@@ -1,6 +1,8 @@
 #include "ControllerTestSupport.h"
 
 #include "controller/ControllerCommands.h"
+#include "download/ComRequest.h"
+#include "download/DownloadConstants.h"
 #include "feeds/ChannelDescription.h"
 
 void ControllerTest::SetUp()
@@ -54,9 +56,23 @@ MainResourcesCtrl* ControllerTest::Restart()
     return StartController();
 }
 
+void ControllerTest::ReleaseFeedRequests()
+{
+    // Feed requests the stand-in took carry the reference their completion would give
+    // back, and with it their channel's.
+    const QList<CommandRecorder::Command> commands = m_pDownloads->Commands();
+    for (qsizetype i = m_nFeedRequestsReleased; i < commands.size(); ++i) {
+        if (commands[i].m_nCode == CMD_COM_QUEUE_REQUEST && commands[i].m_nAttached
+            && commands[i].m_nRequestKind == REQUEST_KIND_FEED)
+            reinterpret_cast<ComRequest*>(commands[i].m_nAttached)->Release();
+    }
+    m_nFeedRequestsReleased = commands.size();
+}
+
 void ControllerTest::TearDown()
 {
     StopController();
+    ReleaseFeedRequests();
     MainResourcesCtrl::SetSyncObserver(nullptr);
     MainResourcesCtrl::SetClock(nullptr);
     MainResourcesCtrl::SetTimerScale(1.0);
@@ -94,6 +110,7 @@ void ControllerTest::StopController()
     m_pController = nullptr;
     EXPECT_TRUE(PumpUntil([&thread] { return thread.isNull(); }));
     EXPECT_EQ(MainResourcesCtrl::GetInstance(), nullptr);
+    ReleaseFeedRequests();
     // Registering the panel again lets the next start reach it.
     GlobalResourceCtrl::RegisterPanel(&m_panel, RCID_SUBSCRIPTIONS, 0);
 }

@@ -5,6 +5,8 @@
 #include "database/ABrixDB.h"
 #include "database/DBTaskItem.h"
 #include "database/RelationIds.h"
+#include "download/ComRequest.h"
+#include "download/DownloadCtrlConstants.h"
 #include "framework/Focusable.h"
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
@@ -130,6 +132,8 @@ public:
         Focusable* m_pRecord = nullptr;
         QList<Focusable*> m_aSelection;
         quintptr m_nAttached = 0;
+        // The kind of a request handed over for queueing, read while it surely lives.
+        int m_nRequestKind = 0;
     };
 
     CommandRecorder(int id, QList<int> accepts)
@@ -143,8 +147,12 @@ public:
         if (!m_aAccepts.contains(message->m_nCommand))
             return 0;
         QMutexLocker locker(&m_mutex);
+        auto* request = message->m_nCommand == CMD_COM_QUEUE_REQUEST
+            ? reinterpret_cast<ComRequest*>(message->m_nAttachedObject)
+            : nullptr;
         m_aCommands.append({ message->m_nCommand, message->m_nFollowUpCommand,
-            message->m_pFocusable, message->m_aSelection, message->m_nAttachedObject });
+            message->m_pFocusable, message->m_aSelection, message->m_nAttachedObject,
+            request ? request->m_nKind : 0 });
         return 1;
     }
     QList<Command> Commands() const
@@ -200,6 +208,8 @@ protected:
     // controller starts again.
     MainResourcesCtrl* Restart();
     void RenewRegistry();
+    // Gives back the feed requests the download stand-in took since the last call.
+    void ReleaseFeedRequests();
     void RegisterStandIns();
 
     // Writes records into a store file before the controller opens it.
@@ -232,4 +242,5 @@ protected:
     CommandRecorder* m_pDialogs = nullptr;
     CommandRecorder* m_pITunes = nullptr;
     MainResourcesCtrl* m_pController = nullptr;
+    qsizetype m_nFeedRequestsReleased = 0;
 };

@@ -39,6 +39,12 @@ protected:
         }
         GlobalResourceCtrl::DeRegisterPanel(&m_panel, RCID_SUBSCRIPTIONS);
         GlobalResourceCtrl::DeRegisterResourceCtrl(m_pDownloads);
+        // The feed requests it took carry the reference their completion would give back.
+        for (const CommandRecorder::Command& command : m_pDownloads->Commands()) {
+            if (command.m_nCode == CMD_COM_QUEUE_REQUEST && command.m_nAttached
+                && command.m_nRequestKind == REQUEST_KIND_FEED)
+                reinterpret_cast<ComRequest*>(command.m_nAttached)->Release();
+        }
         m_pDownloads->Release();
         if (GlobalResourceCtrl* registry = GlobalResourceCtrl::GetGlobalResourceCtrl()) {
             registry->ClearDBRegisteries();

@@ -218,6 +218,8 @@ TEST_F(TreeChangesTest, ChangedAddress_ReindexedAndSaved)
     StartController();
     ChannelItem* channel = NewChannel("http://old.example/feed");
     ASSERT_EQ(m_pController->AddTreeItem(channel), 1);
+    // Its first feed request shows it updating.
+    m_panel.Clear();
     channel->SetChannelFeedAddress("http://New.example/feed");
     m_pController->UpdateFocusable(channel, 1);
     EXPECT_EQ(MainResourcesCtrl::DoesPodcastExist("http://old.example/feed"), nullptr);

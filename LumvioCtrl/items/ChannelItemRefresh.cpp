@@ -1,0 +1,389 @@
+// A finished feed request becomes the channel's new posts: the answer, the document,
+// the identities of its items against the store's GUID cache, and the closing steps.
+// Runs on the main controller's thread; the reader is local to the refresh and is used
+// without the item lock, which the GUI thread takes for the unread counts.
+#include "controller/ControllerCommands.h"
+#include "database/ABrixDB.h"
+#include "database/RelationIds.h"
+#include "download/ComRequest.h"
+#include "feeds/AtomEntry.h"
+#include "feeds/FeedConstants.h"
+#include "feeds/RssItem.h"
+#include "framework/FrameworkConstants.h"
+#include "framework/GlobalResourceCtrl.h"
+#include "framework/PANELVIEWMESSAGE.h"
+#include "framework/Preferences.h"
+#include "items/ChannelItem.h"
+#include "items/ChannelRefreshState.h"
+#include "items/ItemConstants.h"
+#include "items/PodcastItem.h"
+#include "posts/PostConstants.h"
+#include "posts/PostCtrl.h"
+#include "utilities/LumtekDateTime.h"
+#include "utilities/LumtekHTMLCtrl.h"
+
+namespace {
+
+constexpr int FingerprintSkip = 10;
+constexpr int FingerprintLength = 30;
+constexpr int CleanedTitleLength = 40;
+// The seen map's value for an identity whose fingerprint form is entered already.
+constexpr int NoItemIndex = -1;
+
+bool IsClosing()
+{
+    return GlobalResourceCtrl::IsRavlinClosing() != 0;
+}
+
+Focusable* MakeItemRecord(bool atom)
+{
+    if (atom)
+        return new AtomEntry;
+    return new RssItem;
+}
+
+void DeleteRecords(QList<Focusable*>& records)
+{
+    for (Focusable* record : std::as_const(records))
+        delete record;
+    records.clear();
+}
+
+} // namespace
+
+void ChannelItem::SetPostGUID(Focusable* post, const QString& guid)
+{
+    post->SetValueStr(FIELD_GUID, guid, 1);
+    post->SetGUID(guid);
+}
+
+QString ChannelItem::GetPostFingerprint(Focusable* post)
+{
+    QString text = post->GetPostDescription();
+    if (text.isEmpty())
+        text = post->GetPostEncodedContent();
+    if (text.isEmpty())
+        return QString();
+    text = text.toLower();
+    if (text.size() <= FingerprintSkip)
+        return text;
+    QString fingerprint;
+    for (qsizetype i = FingerprintSkip; i < text.size() && fingerprint.size() < FingerprintLength;
+         ++i) {
+        const QChar c = text.at(i);
+        if ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'|'))
+            fingerprint.append(c);
+    }
+    return fingerprint;
+}
+
+QString ChannelItem::GetCleanedTitle(Focusable* post)
+{
+    QString text = post->GetFieldString(POST_TITLE, 0);
+    if (text.isEmpty())
+        text = post->GetFieldString(POST_DESC, 0);
+    QString cleaned;
+    for (const QChar c : std::as_const(text)) {
+        if (c == u' ' || c == u'\n' || c == u'\t' || c == u'\r' || c == u'"' || c == u'\'')
+            continue;
+        cleaned.append(c);
+        if (cleaned.size() == CleanedTitleLength)
+            break;
+    }
+    return cleaned;
+}
+
+QString ChannelItem::GetReadIdentity(Focusable* post)
+{
+    // The enclosure's address alone: a corrected length or type is the same episode.
+    const QString enclosure = post->GetFieldString(POST_ENCLOSURE, 0);
+    if (!enclosure.isEmpty())
+        return enclosure.section(u'|', 0, 0);
+    const QString link = post->GetPostLink();
+    if (!link.isEmpty())
+        return link;
+    return GetCleanedTitle(post);
+}
+
+void ChannelItem::SetActivityStatus(ComRequest* request, const QString& text)
+{
+    Focusable* activity = request ? request->GetRequestAcitivityItem() : nullptr;
+    if (!activity)
+        return;
+    activity->SetValueStr(ACTIVITY_STATUSTEXT, text, 1);
+    activity->BroadCastUpdate(0, PVNM_ITEM_UPDATED);
+}
+
+void ChannelItem::ProcessFeedDownload(ComRequest* request)
+{
+    if (!request)
+        return;
+    RefreshState state;
+    state.m_pRequest = request;
+    state.m_dtStart = OleDateTime::GetCurrentTime();
+    state.m_bTrashActive = Preferences::GetCurrentPreferencesBoolValue(Setting::TrashBinActivity);
+    state.m_nOptions = GetFieldInt(TREEITEM_OPTIONS);
+    UpdateLastCheckDate(state.m_dtStart);
+    SetCancelRequested(0);
+    if (IsClosing()) {
+        request->Release();
+        return;
+    }
+
+    // New credentials typed while the request ran; a cancelled dialog leaves the pair
+    // empty, which must not erase the channel's. A Bloglines request carries the
+    // account's pair, which is no business of the channel.
+    if (!(GetFocusableStatus() & CHANNEL_STATUS_BLOGLINES) && !request->m_bCancelled
+        && !request->m_sUser.isEmpty()
+        && (request->m_sUser != GetChannelUserName()
+            || request->m_sPassword != GetChannelPassword()))
+        SetChannelAuthentication(request->m_sUser, request->m_sPassword);
+    if (!request->m_sLastModified.isEmpty())
+        state.m_dtLastModified = LumtekDateTime::StringToDateTime(request->m_sLastModified, 0);
+
+    Reserve();
+    const int status = request->m_nStatus;
+    if (status == HTTP_STATUS_NOT_MODIFIED) {
+        // The feed answers: a missing-feed mark of an earlier answer goes.
+        SetChannelErrorState(0, CHANNEL_ERROR_NOT_FOUND);
+        SetActivityStatus(state.m_pRequest, QString::fromUtf16(ACTIVITY_TEXT_NO_UPDATE));
+        request->Release();
+        state.m_pRequest = nullptr;
+        Release(nullptr);
+        return;
+    }
+    if (status == HTTP_STATUS_NOT_FOUND)
+        SetChannelErrorState(CHANNEL_ERROR_NOT_FOUND, 0);
+    else
+        SetChannelErrorState(0, CHANNEL_ERROR_NOT_FOUND);
+    if (status != HTTP_STATUS_OK || request->m_sResponse.isEmpty()) {
+        if (status != HTTP_STATUS_OK && status != HTTP_STATUS_NONE)
+            InsertErrorMsg(status, request->m_sResponse);
+        request->Release();
+        Release(nullptr);
+        return;
+    }
+    ReadFeedDocument(state);
+    FinishRefresh(state);
+}
+
+void ChannelItem::ReadFeedDocument(RefreshState& state)
+{
+    ComRequest* request = state.m_pRequest;
+    state.m_pReader = std::make_unique<RSSContentParser>(request->m_sResponse);
+    GetChannelFeedAddress();
+    // The store is made here at once; no messages are served meanwhile, so no other
+    // completion can run inside this one.
+    state.m_pStore = GetPostCtrl(0);
+    if (!state.m_pStore) {
+        state.m_bNoStore = true;
+        return;
+    }
+    if (!state.m_pReader->parseDocument(0, 0)) {
+        state.m_bParseFailed = true;
+        const int error = state.m_pReader->m_nError;
+        // The mark of this answer replaces the other's.
+        if (error == FeedConstants::ReaderHTMLPage)
+            SetChannelErrorState(CHANNEL_ERROR_HTML_PAGE, CHANNEL_ERROR_NOT_A_FEED);
+        else
+            SetChannelErrorState(CHANNEL_ERROR_NOT_A_FEED, CHANNEL_ERROR_HTML_PAGE);
+        if (error != FeedConstants::ReaderNoError)
+            InsertErrorMsg(error, request->m_sResponse);
+        return;
+    }
+    SetChannelErrorState(0, CHANNEL_ERROR_NOT_A_FEED | CHANNEL_ERROR_HTML_PAGE);
+
+    ChannelDescription* stored = GetChannelDescription();
+    state.m_bFirstPostsUnset = stored && !stored->GetFieldDate(CHANNEL_FIRSTPUBDATE).IsValid();
+    state.m_pNewDescription = std::make_unique<ChannelDescription>();
+    state.m_pReader->getContentInfo(state.m_pNewDescription.get());
+    state.m_dtRead = OleDateTime::GetCurrentTime();
+    if (!IsClosing()) {
+        const QString title = state.m_pNewDescription->GetChannelTitle();
+        if (!title.isEmpty()
+            && GetTreeItemCaption().compare(GetChannelFeedAddress(), Qt::CaseInsensitive) == 0)
+            SetTreeItemCaption(LumtekHTMLCtrl::DecodeString(title));
+    }
+
+    if (state.m_pNewDescription->IsItemsHistoryActive())
+        CollectActiveItems(state);
+    else
+        CollectItems(state);
+    if (IsClosing()) {
+        // Nothing of this document is kept: its items are new again next time.
+        DeleteRecords(state.m_aNew);
+        state.m_pStore->ForgetGUIDs(state.m_aEnteredGUIDs);
+        return;
+    }
+    state.m_bWalkEnded = true;
+    HandleNewPosts(state);
+
+    if (IsClosing() || !stored)
+        return;
+    bool cleared = false;
+    for (auto it = state.m_mSeen.cbegin(); it != state.m_mSeen.cend(); ++it) {
+        if (it.key().isEmpty())
+            continue;
+        if (!cleared) {
+            stored->ClearGUIDs();
+            cleared = true;
+        }
+        stored->AddItemGUID(it.key());
+    }
+    if (stored->NeedToSave() && !stored->SaveFocusable()) {
+        ABrixDB* database = stored->GetDB();
+        InsertErrorMsg(database ? database->GetLastDBErrorMsgCode() : 0, QString());
+    }
+}
+
+bool ChannelItem::IsKnownPost(RefreshState& state, const QString& guid, const QString& oldForm)
+{
+    if (guid.isEmpty())
+        return false;
+    if (oldForm != guid && !oldForm.isEmpty() && state.m_pStore->HasGUID(oldForm)) {
+        state.m_pStore->DoesGUIDExist(guid, GUIDCACHE_NEW);
+        return true;
+    }
+    if (state.m_pStore->DoesGUIDExist(guid, GUIDCACHE_NEW))
+        return true;
+    state.m_aEnteredGUIDs.append(guid);
+    return false;
+}
+
+void ChannelItem::CollectActiveItems(RefreshState& state)
+{
+    const bool textOnlyExcluded
+        = state.m_nOptions != -1 && (state.m_nOptions & OPTION_EXCLUDE_TEXT_ONLY);
+    const QStringList active = state.m_pNewDescription->getActiveItemsList();
+    for (const QString& guid : active) {
+        ++state.m_nItemsSeen;
+        if (IsClosing())
+            return;
+        if (!guid.isEmpty())
+            state.m_mSeen.insert(guid, NoItemIndex);
+        if (textOnlyExcluded) {
+            auto post = std::make_unique<RssItem>();
+            post->SetIdentity(guid);
+            if (!state.m_pReader->getSpecificItem(post.get())
+                || post->GetFieldString(POST_ENCLOSURE, 0).isEmpty())
+                continue;
+            if (!IsKnownPost(state, guid, guid))
+                state.m_aNew.append(post.release());
+            continue;
+        }
+        if (IsKnownPost(state, guid, guid))
+            continue;
+        auto post = std::make_unique<RssItem>();
+        post->SetIdentity(guid);
+        if (!state.m_pReader->getSpecificItem(post.get())) {
+            // The list names an item the document lacks: it stays new.
+            state.m_pStore->ForgetGUIDs({ guid });
+            state.m_aEnteredGUIDs.removeAll(guid);
+            continue;
+        }
+        state.m_aNew.append(post.release());
+    }
+}
+
+void ChannelItem::CollectItems(RefreshState& state)
+{
+    RSSContentParser& reader = *state.m_pReader;
+    const bool atom = reader.m_bAtom;
+    const bool textOnlyExcluded
+        = state.m_nOptions != -1 && (state.m_nOptions & OPTION_EXCLUDE_TEXT_ONLY);
+    int index = reader.startGetItems();
+    while (index != -1) {
+        std::unique_ptr<Focusable> post(MakeItemRecord(atom));
+        const int next = reader.getNextItem(post.get(), 1, index);
+        if (next == -1)
+            return;
+        const int at = index;
+        index = next;
+        ++state.m_nItemsSeen;
+        if (IsClosing())
+            return;
+        bool full = false;
+        const auto readFully = [&](const QString& identity) {
+            if (full)
+                return;
+            // The full read writes the document's GUID again.
+            reader.getNextItem(post.get(), 0, at);
+            full = true;
+            SetPostGUID(post.get(), identity);
+        };
+        QString guid = post->GetGUID();
+        if (textOnlyExcluded) {
+            readFully(guid);
+            if (post->GetFieldString(POST_ENCLOSURE, 0).isEmpty())
+                continue;
+        }
+        QString oldForm;
+        if (guid.isEmpty()) {
+            readFully(guid);
+            guid = GetReadIdentity(post.get());
+            // Posts stored before were known by the whole enclosure text.
+            oldForm = post->GetFieldString(POST_ENCLOSURE, 0);
+            if (guid.isEmpty())
+                continue;
+        }
+        const QString documentGUID = guid;
+        auto seen = state.m_mSeen.find(guid);
+        if (seen != state.m_mSeen.end()) {
+            // A second item of this identity: both are told apart by their fingerprints,
+            // which need their full fields.
+            if (seen.value() != NoItemIndex) {
+                std::unique_ptr<Focusable> first(MakeItemRecord(atom));
+                reader.getNextItem(first.get(), 0, seen.value());
+                state.m_mSeen.insert(guid + GetPostFingerprint(first.get()), NoItemIndex);
+                seen.value() = NoItemIndex;
+            }
+            readFully(guid);
+            guid += GetPostFingerprint(post.get());
+            if (state.m_mSeen.contains(guid))
+                continue;
+            oldForm.clear();
+        }
+        state.m_mSeen.insert(guid, guid == documentGUID ? at : NoItemIndex);
+        if (IsKnownPost(state, guid, oldForm))
+            continue;
+        readFully(guid);
+        SetPostGUID(post.get(), guid);
+        state.m_aNew.append(post.release());
+    }
+}
+
+void ChannelItem::FinishRefresh(RefreshState& state)
+{
+    ComRequest* request = state.m_pRequest;
+    if (!IsClosing()) {
+        // A document that was no feed keeps no date that could hide the feed behind
+        // "not modified" answers later.
+        const bool keep = !state.m_bParseFailed && !state.m_bNoStore && state.m_bWalkEnded;
+        SetLastModifiedDate(keep ? request->m_sLastModified : QString());
+    }
+    state.m_pNewDescription.reset();
+    SaveFocusable();
+    state.m_pReader.reset();
+    request->Release();
+    state.m_pRequest = nullptr;
+
+    if (!state.m_aNew.isEmpty()
+        && Preferences::GetCurrentPreferencesBoolValue(Setting::AutoExtractDuration)) {
+        QList<Focusable*> measured;
+        for (Focusable* episode : std::as_const(state.m_aNew)) {
+            auto* podcast = dynamic_cast<PodcastItem*>(episode);
+            if (podcast && !podcast->GetEnclosureFilePath().isEmpty())
+                measured.append(episode);
+        }
+        if (!measured.isEmpty()) {
+            PANELVIEWMESSAGE message;
+            message.m_nCommand = CMD_PLAYLIST_EXTRACT_DURATIONS;
+            message.m_aSelection = measured;
+            GlobalResourceCtrl::InterpretGUICommand(&message, nullptr);
+        }
+    }
+    for (Focusable* episode : std::as_const(state.m_aNew))
+        episode->Release(nullptr);
+    state.m_aNew.clear();
+    Release(nullptr);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "feeds/ChannelDescription.h"
+#include "feeds/RSSContentParser.h"
+#include "framework/ResourceController.h"
+#include "items/ChannelItem.h"
+#include "platform/OleDateTime.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class ComRequest;
+class PostCtrl;
+
+// The working state of one feed refresh, local to it: nothing of it outlives the refresh
+// except what the store and the records keep.
+struct ChannelItem::RefreshState {
+    ComRequest* m_pRequest = nullptr;
+    PostCtrl* m_pStore = nullptr;
+    std::unique_ptr<RSSContentParser> m_pReader;
+    std::unique_ptr<ChannelDescription> m_pNewDescription;
+
+    OleDateTime m_dtStart;
+    OleDateTime m_dtRead;
+    OleDateTime m_dtLastModified = OleDateTime::Invalid();
+    OleDateTime m_dtEarliest = OleDateTime::Invalid();
+    int m_bTrashActive = 0;
+    int m_nOptions = -1;
+    // The stored description had no first-posts date when the refresh began.
+    bool m_bFirstPostsUnset = false;
+
+    // Every identity met in this document, in both forms; for a GUID met once, the
+    // index of its item, so that its fingerprint can be read when a second one comes.
+    QHash<QString, int> m_mSeen;
+    int m_nItemsSeen = 0;
+    // The posts found new, in document order, then the episodes made from them.
+    QList<Focusable*> m_aNew;
+    QList<Focusable*> m_aTrash;
+    // Identities the store's cache took in for posts of this refresh; the ones whose
+    // post is not stored are given back.
+    QStringList m_aEnteredGUIDs;
+
+    // The document was no feed: field 14 is written empty.
+    bool m_bParseFailed = false;
+    bool m_bNoStore = false;
+    // The closing steps run only when the walk finished.
+    bool m_bWalkEnded = false;
+};

@@ -1,0 +1,397 @@
+#include "FeedRefreshSupport.h"
+
+#include "media/SoundCtrl.h"
+
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSet>
+
+QByteArray FeedRefreshTest::Rss(const QList<FeedItem>& items, const QString& channelTitle)
+{
+    QString text = QStringLiteral("<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>")
+        + channelTitle + QStringLiteral("</title><link>http://example.org/</link>");
+    for (const FeedItem& item : items) {
+        text += QStringLiteral("<item>");
+        if (!item.m_sGUID.isEmpty())
+            text += QStringLiteral("<guid>%1</guid>").arg(item.m_sGUID);
+        if (!item.m_sTitle.isEmpty())
+            text += QStringLiteral("<title>%1</title>").arg(item.m_sTitle);
+        if (!item.m_sLink.isEmpty())
+            text += QStringLiteral("<link>%1</link>").arg(item.m_sLink);
+        if (!item.m_sDescription.isEmpty())
+            text += QStringLiteral("<description>%1</description>").arg(item.m_sDescription);
+        if (!item.m_sDate.isEmpty())
+            text += QStringLiteral("<pubDate>%1</pubDate>").arg(item.m_sDate);
+        if (!item.m_sEnclosure.isEmpty())
+            text += QStringLiteral("<enclosure url=\"%1\" length=\"%2\" type=\"audio/mpeg\"/>")
+                        .arg(item.m_sEnclosure, item.m_sLength);
+        text += QStringLiteral("</item>");
+    }
+    text += QStringLiteral("</channel></rss>");
+    return text.toUtf8();
+}
+
+namespace {
+
+FeedItem Post(const QString& guid, const QString& title = {})
+{
+    FeedItem item;
+    item.m_sGUID = guid;
+    item.m_sTitle = title.isEmpty() ? QStringLiteral("Title of ") + guid : title;
+    item.m_sDescription = QStringLiteral("Description of %1, long enough to fingerprint").arg(guid);
+    item.m_sEnclosure = QStringLiteral("http://media.example/%1.mp3").arg(guid);
+    item.m_sDate = QStringLiteral("Mon, 02 Jan 2006 10:00:00 GMT");
+    return item;
+}
+
+QStringList Sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+// ---- Finding the new items ----
+
+TEST_F(FeedRefreshTest, EvolvingFeed_OnlyAddedItemsArrive_EditsReordersAndGapsBringNothing)
+{
+    Serve({ Post("a"), Post("b") });
+    ChannelItem* channel = AddChannel();
+    EXPECT_EQ(Sorted(StoredPostGUIDs(channel)), QStringList({ "a", "b" }));
+
+    Serve({ Post("c"), Post("a"), Post("b") });
+    Refresh(channel);
+    EXPECT_EQ(Sorted(StoredPostGUIDs(channel)), QStringList({ "a", "b", "c" }));
+
+    // Edited title, description and length, and a new order: the same posts.
+    FeedItem edited = Post("a", "A better title");
+    edited.m_sDescription = "Quite another description of the first post";
+    edited.m_sLength = "2000";
+    Serve({ Post("b"), edited, Post("c") });
+    Refresh(channel);
+    // All items gone, then back.
+    Serve({});
+    Refresh(channel);
+    Serve({ Post("a"), Post("b"), Post("c") });
+    Refresh(channel);
+    EXPECT_EQ(Sorted(StoredPostGUIDs(channel)), QStringList({ "a", "b", "c" }));
+}
+
+TEST_F(FeedRefreshTest, PostsWithoutGUID_KnownByEnclosureAddressLinkOrCleanedTitle_OnceEach)
+{
+    FeedItem enclosure;
+    enclosure.m_sTitle = "With enclosure";
+    enclosure.m_sEnclosure = "http://media.example/one.mp3";
+    FeedItem link;
+    link.m_sTitle = "With link";
+    link.m_sLink = "http://example.org/post";
+    FeedItem titled;
+    titled.m_sTitle = "Hello World";
+    // The same GUID-less item listed twice is one post.
+    Serve({ enclosure, link, titled, titled });
+    ChannelItem* channel = AddChannel();
+    EXPECT_EQ(Sorted(StoredPostGUIDs(channel)),
+        QStringList({ "HelloWorld", "http://example.org/post", "http://media.example/one.mp3" }));
+
+    // A corrected length is the same episode.
+    enclosure.m_sLength = "123456";
+    Serve({ enclosure, link, titled });
+    Refresh(channel);
+    EXPECT_EQ(StoredPostGUIDs(channel).size(), 3);
+}
+
+TEST_F(FeedRefreshTest, OneGUIDTwice_TwoDescriptionsGiveTwoPosts_SameItemTwiceGivesOne)
+{
+    FeedItem first = Post("g");
+    FeedItem second = Post("g");
+    second.m_sDescription = "Another description entirely, for the second post";
+    Serve({ first, second, Post("h"), Post("h") });
+    ChannelItem* channel = AddChannel();
+    const QStringList guids = StoredPostGUIDs(channel);
+    ASSERT_EQ(guids.size(), 3) << guids.join(',').toStdString();
+    EXPECT_EQ(guids.count("g"), 1);
+    EXPECT_EQ(guids.count("h"), 1);
+    // The second takes its fingerprint: letters and digits from the eleventh character.
+    EXPECT_TRUE(guids.contains("gscriptionentirelyforthesecondp"));
+
+    Refresh(channel);
+    EXPECT_EQ(StoredPostGUIDs(channel).size(), 3);
+}
+
+TEST_F(FeedRefreshTest, SeededVersions_EveryDistinctItemServedIsStoredExactlyOnce)
+{
+    QRandomGenerator random(20061);
+    QList<FeedItem> pool;
+    for (int i = 0; i < 12; ++i)
+        pool.append(Post(QStringLiteral("p%1").arg(i)));
+    for (int i = 0; i < 4; ++i) {
+        FeedItem item;
+        item.m_sTitle = QStringLiteral("Untagged %1").arg(i);
+        item.m_sEnclosure = QStringLiteral("http://media.example/u%1.mp3").arg(i);
+        pool.append(item);
+    }
+    Serve({});
+    ChannelItem* channel = AddChannel();
+    QSet<int> served;
+    for (int version = 0; version < 30; ++version) {
+        QList<FeedItem> items;
+        for (int i = 0; i < pool.size(); ++i) {
+            if (random.bounded(3) == 0)
+                continue;
+            FeedItem item = pool[i];
+            item.m_sTitle += QStringLiteral(" v%1").arg(random.bounded(3));
+            item.m_sLength = QString::number(1000 + random.bounded(5));
+            items.insert(random.bounded(int(items.size()) + 1), item);
+            served.insert(i);
+        }
+        Serve(items);
+        Refresh(channel);
+        const QStringList guids = StoredPostGUIDs(channel);
+        ASSERT_EQ(guids.size(), served.size()) << "version " << version;
+        ASSERT_EQ(QSet<QString>(guids.begin(), guids.end()).size(), guids.size());
+    }
+}
+
+// ---- Answers ----
+
+TEST_F(FeedRefreshTest, LastModified_SentBackAs_IfModifiedSince_304KeepsIt_NoneEmptiesIt)
+{
+    Serve({ Post("a") }, "Mon, 02 Jan 2006 10:00:00 GMT");
+    ChannelItem* channel = AddChannel();
+    EXPECT_EQ(channel->GetLastModifiedDate(), "Mon, 02 Jan 2006 10:00:00 GMT");
+
+    Answer([](const Request&) { return Response(304); });
+    m_server.ClearRequests();
+    Refresh(channel);
+    ASSERT_EQ(m_server.Requests().size(), 1);
+    EXPECT_EQ(m_server.Requests()[0].Header("If-Modified-Since"), "Mon, 02 Jan 2006 10:00:00 GMT");
+    EXPECT_EQ(channel->GetLastModifiedDate(), "Mon, 02 Jan 2006 10:00:00 GMT");
+
+    Serve({ Post("a"), Post("b") });
+    Refresh(channel);
+    EXPECT_EQ(channel->GetLastModifiedDate(), "");
+    EXPECT_EQ(StoredPostGUIDs(channel).size(), 2);
+}
+
+TEST_F(FeedRefreshTest, ErrorStates_404MarkedAndClearedByLater304_PagesAndBrokenFeedsMarked)
+{
+    Serve({ Post("a") }, "Mon, 02 Jan 2006 10:00:00 GMT");
+    ChannelItem* channel = AddChannel();
+
+    Answer([](const Request&) { return Response(404); });
+    Refresh(channel);
+    EXPECT_EQ(channel->GetChannelErrorState() & CHANNEL_ERROR_ANY, CHANNEL_ERROR_NOT_FOUND);
+    EXPECT_EQ(StoredPostGUIDs(channel), QStringList({ "a" }));
+    Answer([](const Request&) { return Response(304); });
+    Refresh(channel);
+    EXPECT_EQ(channel->GetChannelErrorState() & CHANNEL_ERROR_ANY, 0);
+
+    // An error page with a date must not hide the feed behind "not modified" later.
+    Answer([](const Request&) {
+        Response response(200);
+        response.Header("Last-Modified", "Tue, 03 Jan 2006 10:00:00 GMT");
+        response.m_aBody = "<html><head><title>Oops</title></head><body>Gone</body></html>";
+        return response;
+    });
+    Refresh(channel);
+    EXPECT_EQ(channel->GetChannelErrorState() & CHANNEL_ERROR_ANY, CHANNEL_ERROR_HTML_PAGE);
+    EXPECT_EQ(channel->GetLastModifiedDate(), "");
+
+    Answer([](const Request&) {
+        Response response(200);
+        response.m_aBody = "<rss><channel><item><title>cut";
+        return response;
+    });
+    Refresh(channel);
+    EXPECT_EQ(channel->GetChannelErrorState() & CHANNEL_ERROR_ANY, CHANNEL_ERROR_NOT_A_FEED);
+    EXPECT_EQ(StoredPostGUIDs(channel), QStringList({ "a" }));
+
+    Serve({ Post("a"), Post("b") });
+    Refresh(channel);
+    EXPECT_EQ(channel->GetChannelErrorState() & CHANNEL_ERROR_ANY, 0);
+    EXPECT_EQ(StoredPostGUIDs(channel).size(), 2);
+}
+
+TEST_F(FeedRefreshTest, Redirects_PostsArriveFromTheNewAddress)
+{
+    for (const int status : { 301, 308 }) {
+        const QByteArray body = Rss({ Post(QStringLiteral("r%1").arg(status)) });
+        Answer([this, body, status](const Request& request) {
+            if (request.Path() != "/moved.xml") {
+                Response response(status);
+                response.Header("Location", m_server.Url("/moved.xml").toUtf8());
+                return response;
+            }
+            Response response(200);
+            response.m_aBody = body;
+            return response;
+        });
+        ChannelItem* channel = AddChannel(QStringLiteral("/old%1.xml").arg(status));
+        EXPECT_EQ(StoredPostGUIDs(channel), QStringList({ QStringLiteral("r%1").arg(status) }));
+    }
+}
+
+TEST_F(FeedRefreshTest, CutBody_NothingProcessed)
+{
+    Serve({});
+    ChannelItem* channel = AddChannel();
+    const QByteArray body = Rss({ Post("a"), Post("b") });
+    Answer([body](const Request&) {
+        Response response(200);
+        response.m_aBody = body;
+        response.m_nCutAfter = body.size() / 2;
+        return response;
+    });
+    Refresh(channel);
+    EXPECT_TRUE(StoredPostGUIDs(channel).isEmpty());
+}
+
+// ---- New episodes ----
+
+TEST_F(FeedRefreshTest, Classification_VideoWhenAtMostThreeEpisodesPerVideo)
+{
+    for (const int videos : { 4, 3 }) {
+        Serve({});
+        ChannelItem* channel = AddChannel(QStringLiteral("/video%1.xml").arg(videos));
+        channel->SetClassifyPending(1);
+        QList<FeedItem> items;
+        for (int i = 0; i < 12; ++i) {
+            FeedItem item = Post(QStringLiteral("v%1-%2").arg(videos).arg(i));
+            if (i < videos)
+                item.m_sEnclosure = QStringLiteral("http://media.example/%1.mp4?x=1").arg(i);
+            items.append(item);
+        }
+        Serve(items);
+        Refresh(channel);
+        EXPECT_EQ(StoredPostGUIDs(channel).size(), 12);
+        const int status = channel->GetFocusableStatus();
+        EXPECT_EQ(bool(status & CHANNEL_STATUS_VIDEO), videos == 4) << videos;
+        EXPECT_FALSE(status & CHANNEL_STATUS_TEXT_ONLY);
+        EXPECT_EQ(channel->IsClassifyPending(), 0);
+    }
+}
+
+TEST_F(FeedRefreshTest, Actions_DownloadAllAndNewest_OnlyTheNewestFirstOfEqualDates)
+{
+    Serve({});
+    ChannelItem* channel = AddChannel();
+    channel->SetValueInt(TREEITEM_OPTIONS, OPTION_DOWNLOAD_ALL | OPTION_DOWNLOAD_NEWEST, 1);
+    SetBool(Setting::AutoExtractDuration, 1);
+    FeedItem older = Post("old");
+    older.m_sDate = "Mon, 02 Jan 2006 10:00:00 GMT";
+    FeedItem first = Post("first");
+    first.m_sDate = "Tue, 03 Jan 2006 10:00:00 GMT";
+    FeedItem second = Post("second");
+    second.m_sDate = "Tue, 03 Jan 2006 10:00:00 GMT";
+    Serve({ older, first, second });
+    Refresh(channel);
+    const QList<CommandRecorder::Command> downloads = Actions(CMD_SUBS_DOWNLOAD);
+    ASSERT_EQ(downloads.size(), 1);
+    ASSERT_EQ(downloads[0].m_aSelection.size(), 1);
+    EXPECT_EQ(downloads[0].m_aSelection[0]->GetFieldString(PODCAST_POSTGUID, 0), "first");
+    EXPECT_TRUE(Actions(CMD_SUBS_ADD_TO_DOWNLOAD_LIST).isEmpty());
+    const QList<CommandRecorder::Command> measured = Actions(CMD_PLAYLIST_EXTRACT_DURATIONS);
+    ASSERT_EQ(measured.size(), 1);
+    EXPECT_EQ(measured[0].m_aSelection.size(), 3);
+}
+
+TEST_F(FeedRefreshTest, Preparation_UntitledGetsFortyCharactersAndFutureDatesTheRefreshTime)
+{
+    Serve({});
+    ChannelItem* channel = AddChannel();
+    FeedItem untitled = Post("untitled");
+    untitled.m_sTitle.clear();
+    untitled.m_sDescription
+        = "<![CDATA[<b>Bold</b> start of a description that runs on past forty]]>";
+    FeedItem future = Post("future");
+    future.m_sDate = "Fri, 01 Jan 2100 10:00:00 GMT";
+    const OleDateTime before = OleDateTime::GetCurrentTime();
+    Serve({ untitled, future });
+    Refresh(channel);
+    const QStringList guids = StoredPostGUIDs(channel);
+    const QStringList titles = StoredField(channel, PODCAST_TITLE);
+    ASSERT_EQ(guids.size(), 2);
+    const QString title = titles[guids.indexOf("untitled")];
+    EXPECT_EQ(title, "Bold start of a description that runs on...");
+    PostCtrl* store = channel->GetPostCtrl(0);
+    QList<Focusable*> records;
+    store->GetFocusables_wFilter(&records, nullptr);
+    for (Focusable* record : std::as_const(records)) {
+        const OleDateTime published = record->GetFieldDate(FIELD_PUBLICATIONDATE);
+        if (record->GetFieldString(PODCAST_POSTGUID, 0) == "future") {
+            EXPECT_GE(published, before);
+            EXPECT_LE(published, OleDateTime::GetCurrentTime());
+        }
+        record->Release(nullptr);
+    }
+}
+
+// ---- Requests ----
+
+TEST_F(FeedRefreshTest, SyncFeed_TwiceBeforeTheAnswer_OneRequest)
+{
+    Serve({});
+    ChannelItem* channel = AddChannel();
+    std::atomic<bool> release { false };
+    const auto unblock = qScopeGuard([&release] { release = true; });
+    const QByteArray body = Rss({ Post("a") });
+    Answer([&release, body](const Request&) {
+        while (!release)
+            QThread::msleep(5);
+        Response response(200);
+        response.m_aBody = body;
+        return response;
+    });
+    m_server.ClearRequests();
+    // Asked again while the engine still lets go of the last request on the address.
+    for (int attempt = 0; attempt < 50 && m_server.Requests().isEmpty(); ++attempt) {
+        EXPECT_EQ(m_pController->SyncFeed(channel), 1);
+        PumpUntil([&] {
+            return !m_server.Requests().isEmpty()
+                || m_pController->GetPendingFeedRequests(channel) == 0;
+        });
+    }
+    ASSERT_EQ(m_server.Requests().size(), 1);
+    EXPECT_EQ(m_pController->SyncFeed(channel), 0);
+    EXPECT_EQ(channel->IsUpdateUnderWay(), 1);
+    release = true;
+    WaitDone(channel);
+    EXPECT_EQ(m_server.Requests().size(), 1);
+    EXPECT_EQ(channel->IsUpdateUnderWay(), 0);
+    EXPECT_EQ(StoredPostGUIDs(channel), QStringList({ "a" }));
+}
+
+TEST_F(FeedRefreshTest, DeletedWhileRequested_NotProcessed)
+{
+    Serve({});
+    ChannelItem* channel = AddChannel();
+    std::atomic<bool> release { false };
+    const auto unblock = qScopeGuard([&release] { release = true; });
+    const QByteArray body = Rss({ Post("a") });
+    Answer([&release, body](const Request&) {
+        while (!release)
+            QThread::msleep(5);
+        Response response(200);
+        response.m_aBody = body;
+        return response;
+    });
+    channel->Reserve();
+    EXPECT_EQ(m_pController->SyncFeed(channel), 1);
+    PostCtrl* store = channel->GetPostCtrl(0);
+    const int before = store ? store->GetTotalPostCount() : 0;
+    m_pController->DeleteFocusable(channel, 1);
+    release = true;
+    WaitDone(channel);
+    EXPECT_EQ(m_pController->GetPendingFeedRequests(channel), 0);
+    EXPECT_EQ(before, 0);
+    channel->Release(nullptr);
+}
+
+TEST(SoundCtrlTest, IsVideoFile_ByExtensionWithoutQueryAnyCase)
+{
+    EXPECT_EQ(SoundCtrl::IsVideoFile("http://a.example/x.MP4?size=2"), 1);
+    EXPECT_EQ(SoundCtrl::IsVideoFile("http://a.example/x.m4v"), 1);
+    EXPECT_EQ(SoundCtrl::IsVideoFile("http://a.example/x.mp3"), 0);
+    EXPECT_EQ(SoundCtrl::IsVideoFile("http://a.example/x"), 0);
+}
