@@ -124,14 +124,8 @@ ABrixDB::~ABrixDB()
         QFile::remove(journalPath());
         return;
     }
-    if (m_bHeaderChanged) {
-        openDB(0);
-        {
-            Guard header(m_csHeaderLock);
-            writeDBHeader();
-        }
-        closeDB();
-    }
+    if (m_bHeaderChanged)
+        rewriteDBHeader();
     {
         Guard table(m_csTableLock);
         resetTable();
@@ -309,25 +303,32 @@ void ABrixDB::SetDBID(int id, int write)
         m_iDBID = id;
         return;
     }
-    openDB(0);
     {
         Guard header(m_csHeaderLock);
         m_iDBID = id;
-        writeDBHeader();
     }
-    closeDB();
+    rewriteDBHeader();
 }
 
 int ABrixDB::updateDBHeader()
 {
+    return rewriteDBHeader() == 0 ? 1 : 0;
+}
+
+int ABrixDB::rewriteDBHeader()
+{
     openDB(0);
     int code;
     {
+        // The header goes through the same write buffers as a record operation: one that
+        // runs on another thread must not have its bytes flushed half-way or dropped.
+        Guard table(m_csTableLock);
+        Guard file(m_csFileLock);
         Guard header(m_csHeaderLock);
         code = writeDBHeader();
     }
     closeDB();
-    return code == 0 ? 1 : 0;
+    return code;
 }
 
 // ---- sub-tables -----------------------------------------------------------------------------
@@ -510,12 +511,7 @@ _struct_SubTableInfo* ABrixDB::expandTable(RGDBTemplate* fields, const QList<int
         return nullptr;
     }
     registerNewSubTableInfo(info);
-    openDB(0);
-    {
-        Guard header(m_csHeaderLock);
-        writeDBHeader();
-    }
-    closeDB();
+    rewriteDBHeader();
     return info;
 }
 

@@ -138,6 +138,8 @@ private:
     int createDB();
     int readDBHeader();
     int writeDBHeader();
+    // Writes the header under every lock a record operation holds.
+    int rewriteDBHeader();
     int mapDB();
     int readSubTable(qint64 position, _struct_SubTableInfo* info);
     int writeEmptySubTable(_struct_SubTableInfo* info);

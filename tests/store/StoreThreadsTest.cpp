@@ -83,3 +83,36 @@ TEST_F(StoreTest, SavesOnOneThreadChangesOnAnother_LastValueReachesTheStore)
     ASSERT_EQ(store->readFocusableSlot(back.get(), nullptr, nullptr), 1);
     EXPECT_EQ(back->GetFieldString(ValueField, 0), ValueText(Changes));
 }
+
+// The header is written on one thread (the copy taken after a change does it) while new
+// records are written on another: every record written is in the file when it is read
+// again, none dropped from the write buffers by the header's flush.
+TEST_F(StoreTest, HeaderWrittenWhileRecordsAreAdded_EveryRecordReachesTheFile)
+{
+    constexpr int Records = 400;
+    {
+        auto store = OpenStore();
+        std::atomic<bool> done = false;
+        std::thread header([&] {
+            while (!done)
+                store->updateDBHeader();
+        });
+        std::vector<std::unique_ptr<Focusable>> records;
+        for (int i = 0; i < Records; ++i) {
+            records.push_back(NewRecord(TEST_LONG_STRING, QStringLiteral("R%1").arg(i)));
+            records.back()->SetValueStr(ValueField, ValueText(i), 1);
+            ASSERT_EQ(store->writeFocusableSlot(records.back().get(), nullptr, nullptr), 1);
+        }
+        done = true;
+        header.join();
+    }
+    // A store object of its own reads what the file holds.
+    auto reopened = OpenStore();
+    int lastError = 0;
+    const auto loaded = LoadAll(reopened.get(), &lastError);
+    QSet<QString> guids;
+    for (const auto& record : loaded)
+        guids.insert(record->GetGUID());
+    for (int i = 0; i < Records; ++i)
+        EXPECT_TRUE(guids.contains(QStringLiteral("R%1").arg(i))) << "lost R" << i;
+}
