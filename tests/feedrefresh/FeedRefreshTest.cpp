@@ -6,6 +6,9 @@
 #include <QScopeGuard>
 #include <QSet>
 
+#include <atomic>
+#include <memory>
+
 QByteArray FeedRefreshTest::Rss(const QList<FeedItem>& items, const QString& channelTitle)
 {
     QString text = QStringLiteral("<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>")
@@ -333,11 +336,12 @@ TEST_F(FeedRefreshTest, SyncFeed_TwiceBeforeTheAnswer_OneRequest)
 {
     Serve({});
     ChannelItem* channel = AddChannel();
-    std::atomic<bool> release { false };
-    const auto unblock = qScopeGuard([&release] { release = true; });
+    // Shared with the server's thread, which may answer once more after the test ended.
+    const auto release = std::make_shared<std::atomic<bool>>(false);
+    const auto unblock = qScopeGuard([release] { *release = true; });
     const QByteArray body = Rss({ Post("a") });
-    Answer([&release, body](const Request&) {
-        while (!release)
+    Answer([release, body](const Request&) {
+        while (!*release)
             QThread::msleep(5);
         Response response(200);
         response.m_aBody = body;
@@ -355,7 +359,7 @@ TEST_F(FeedRefreshTest, SyncFeed_TwiceBeforeTheAnswer_OneRequest)
     ASSERT_EQ(m_server.Requests().size(), 1);
     EXPECT_EQ(m_pController->SyncFeed(channel), 0);
     EXPECT_EQ(channel->IsUpdateUnderWay(), 1);
-    release = true;
+    *release = true;
     WaitDone(channel);
     EXPECT_EQ(m_server.Requests().size(), 1);
     EXPECT_EQ(channel->IsUpdateUnderWay(), 0);
@@ -366,11 +370,12 @@ TEST_F(FeedRefreshTest, DeletedWhileRequested_NotProcessed)
 {
     Serve({});
     ChannelItem* channel = AddChannel();
-    std::atomic<bool> release { false };
-    const auto unblock = qScopeGuard([&release] { release = true; });
+    // Shared with the server's thread, which may answer once more after the test ended.
+    const auto release = std::make_shared<std::atomic<bool>>(false);
+    const auto unblock = qScopeGuard([release] { *release = true; });
     const QByteArray body = Rss({ Post("a") });
-    Answer([&release, body](const Request&) {
-        while (!release)
+    Answer([release, body](const Request&) {
+        while (!*release)
             QThread::msleep(5);
         Response response(200);
         response.m_aBody = body;
@@ -381,7 +386,7 @@ TEST_F(FeedRefreshTest, DeletedWhileRequested_NotProcessed)
     PostCtrl* store = channel->GetPostCtrl(0);
     const int before = store ? store->GetTotalPostCount() : 0;
     m_pController->DeleteFocusable(channel, 1);
-    release = true;
+    *release = true;
     WaitDone(channel);
     EXPECT_EQ(m_pController->GetPendingFeedRequests(channel), 0);
     EXPECT_EQ(before, 0);
