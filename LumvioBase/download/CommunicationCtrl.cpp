@@ -377,7 +377,7 @@ void CommunicationCtrl::StartOnWorker(ComRequest* request, DownloadWorker* worke
     worker->Assign(request);
     request->m_pWorker = worker->GetThread();
     m_mRequest2Worker.insert(request, worker);
-    const QString key = AddressKey(request->m_sURL);
+    const QString& key = request->m_sURL;
     m_mThread2URL.insert(worker, key);
     m_mURL2Thread.insert(key, worker);
     m_mURL2Request.insert(key, request);
@@ -450,7 +450,7 @@ void CommunicationCtrl::AddIntoPausedDownloads(ComRequest* request, int append)
 
 int CommunicationCtrl::RemoveActiveRequest(ComRequest* request, int keep)
 {
-    const QString key = AddressKey(request->m_sURL);
+    const QString& key = request->m_sURL;
     if (m_mURL2Request.value(key) != request && !m_aActiveDownloads.contains(request)
         && !m_aActiveSynchs.contains(request))
         return 0;

@@ -164,11 +164,10 @@ private:
     void UnplanMaintenance(int key);
     ComRequest* FindRetryWaiting(const QString& address) const;
     static QString IncompleteFolder();
-    // The enclosure address as stored, which is what is requested.
+    // The enclosure address as stored: what is requested, and what the engine's maps and
+    // commands match, byte for byte. Decoding would make a signed address with "+" or
+    // "%2F" another address, and two addresses that differ only in escapes one.
     static QString EpisodeAddress(Focusable* episode);
-    // What addresses are matched by in the engine's maps and commands: decoded, "+" read
-    // as a blank, so that an address compares alike however it was written.
-    static QString AddressKey(const QString& address);
     static OleDateTime Now();
 
     QList<ComRequest*> m_aQueuedDownloads;

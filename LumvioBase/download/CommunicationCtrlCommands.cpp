@@ -16,7 +16,6 @@
 #include "framework/PeriodicUpdateManager.h"
 #include "platform/MessageBox.h"
 #include "platform/SafeShell.h"
-#include "utilities/LumtekHTMLCtrl.h"
 #include "utilities/Utility.h"
 
 #include <QDir>
@@ -85,11 +84,6 @@ QString CommunicationCtrl::IncompleteFolder()
         + QLatin1String(DOWNLOAD_INCOMPLETE_FOLDER);
 }
 
-QString CommunicationCtrl::AddressKey(const QString& address)
-{
-    return LumtekHTMLCtrl::URLDecode(address, 1);
-}
-
 QString CommunicationCtrl::EpisodeAddress(Focusable* episode)
 {
     return episode->GetFieldString(EPISODE_ENCLOSURE, 0);
@@ -147,7 +141,7 @@ int CommunicationCtrl::QueueRequest(ComRequest* request)
     request->CreateRequestActivityItem(0);
     {
         RecursiveLockGuard guard(m_csLock);
-        if (m_mURL2Thread.contains(AddressKey(request->m_sURL))) {
+        if (m_mURL2Thread.contains(request->m_sURL)) {
             request->m_nStatus = 0;
             request->m_bCancelled = 1;
             NotifyOrRelease(request, false);
@@ -190,7 +184,7 @@ QList<Focusable*> CommunicationCtrl::EpisodesOf(PANELVIEWMESSAGE* message)
 ComRequest* CommunicationCtrl::FindRetryWaiting(const QString& address) const
 {
     for (ComRequest* request : m_aActiveDownloads) {
-        if (!WorkerOf(request) && AddressKey(request->m_sURL) == address)
+        if (!WorkerOf(request) && request->m_sURL == address)
             return request;
     }
     return nullptr;
@@ -199,7 +193,7 @@ ComRequest* CommunicationCtrl::FindRetryWaiting(const QString& address) const
 void CommunicationCtrl::PauseEpisodes(const QList<Focusable*>& episodes)
 {
     for (auto it = episodes.crbegin(); it != episodes.crend(); ++it) {
-        const QString address = AddressKey(EpisodeAddress(*it));
+        const QString address = EpisodeAddress(*it);
         RecursiveLockGuard guard(m_csLock);
         if (DownloadWorker* worker = m_mURL2Thread.value(address)) {
             PauseWorker(worker);
@@ -219,7 +213,7 @@ void CommunicationCtrl::PauseEpisodes(const QList<Focusable*>& episodes)
             continue;
         }
         for (ComRequest* request : std::as_const(m_aQueuedDownloads)) {
-            if (AddressKey(request->m_sURL) != address)
+            if (request->m_sURL != address)
                 continue;
             if (Focusable* activity = request->m_pActivity) {
                 activity->SetValueInt(ACTIVITY_STATE, ACTIVITY_STATE_PAUSED, 1);
@@ -247,7 +241,7 @@ void CommunicationCtrl::CancelEpisodes(const QList<Focusable*>& episodes, int gi
     }
     QList<Focusable*> running;
     for (Focusable* episode : episodes) {
-        const QString address = AddressKey(EpisodeAddress(episode));
+        const QString address = EpisodeAddress(episode);
         RecursiveLockGuard guard(m_csLock);
         ComRequest* waiting = FindRetryWaiting(address);
         if (waiting && !waiting->m_bCancelled) {
@@ -290,9 +284,8 @@ void CommunicationCtrl::CancelEpisodes(const QList<Focusable*>& episodes, int gi
                 if (request->m_pActivity == activity) {
                     found = request;
                     m_aPausedDownloads.removeAll(request);
-                    const QString key = AddressKey(request->m_sURL);
-                    if (m_mURL2Request.value(key) == request)
-                        m_mURL2Request.remove(key);
+                    if (m_mURL2Request.value(request->m_sURL) == request)
+                        m_mURL2Request.remove(request->m_sURL);
                     UpdateQueueIndexValues(DOWNLOADCTRL_LIST_PAUSED);
                     break;
                 }
@@ -317,7 +310,7 @@ void CommunicationCtrl::CancelEpisodes(const QList<Focusable*>& episodes, int gi
         ResetEpisode(episode);
     }
     for (Focusable* episode : std::as_const(running)) {
-        const QString address = AddressKey(EpisodeAddress(episode));
+        const QString address = EpisodeAddress(episode);
         RecursiveLockGuard guard(m_csLock);
         DownloadWorker* worker = m_mURL2Thread.value(address);
         if (!worker)
@@ -351,16 +344,15 @@ void CommunicationCtrl::EndCancelAfterPause(ComRequest* request, const QString& 
 
 void CommunicationCtrl::CancelByAddress(const QString& address, int command, int param)
 {
-    const QString key = AddressKey(address);
     RecursiveLockGuard guard(m_csLock);
-    DownloadWorker* worker = m_mURL2Thread.value(key);
+    DownloadWorker* worker = m_mURL2Thread.value(address);
     if (!worker || m_mAbandonedThreads.contains(worker))
         return;
     if (command == CMD_COM_PAUSE) {
         PauseWorker(worker);
         return;
     }
-    CancelRunning(worker, m_mURL2Request.value(key), param);
+    CancelRunning(worker, m_mURL2Request.value(address), param);
 }
 
 // With giveUp 1 the worker is given up, so the request leaves and its slot is free at
@@ -392,9 +384,8 @@ void CommunicationCtrl::ResumeEpisodes(const QList<Focusable*>& episodes)
     ActivityCtrl* activities = Activities();
     for (auto it = episodes.crbegin(); it != episodes.crend(); ++it) {
         Focusable* episode = *it;
-        // The address goes out as stored; the engine matches it decoded.
-        const QString stored = EpisodeAddress(episode);
-        const QString address = AddressKey(stored);
+        // The address goes out and is matched as stored.
+        const QString address = EpisodeAddress(episode);
         ComRequest* request = nullptr;
         bool reused = false;
         {
@@ -433,7 +424,7 @@ void CommunicationCtrl::ResumeEpisodes(const QList<Focusable*>& episodes)
             activity->Reserve();
             request->m_pActivity = activity;
         }
-        request->m_sURL = stored;
+        request->m_sURL = address;
         request->m_nKind = REQUEST_KIND_EPISODE;
         if (ResourceController* main
             = GlobalResourceCtrl::GetResourceController(RCID_SUBSCRIPTIONS))
@@ -504,7 +495,7 @@ void CommunicationCtrl::CancelFeedUpdate(Focusable* node)
     for (ComRequest* request : std::as_const(m_aActiveSynchs)) {
         if (request->m_sURL != address || request->m_bFinished || request->m_bCancelled)
             continue;
-        if (DownloadWorker* worker = m_mURL2Thread.value(AddressKey(address))) {
+        if (DownloadWorker* worker = m_mURL2Thread.value(address)) {
             CancelWorker(worker, request);
             running = true;
         }
@@ -538,7 +529,7 @@ void CommunicationCtrl::CancelAllFeedUpdates()
     for (ComRequest* request : std::as_const(m_aActiveSynchs)) {
         if (request->m_bFinished)
             continue;
-        if (DownloadWorker* worker = m_mURL2Thread.value(AddressKey(request->m_sURL)))
+        if (DownloadWorker* worker = m_mURL2Thread.value(request->m_sURL))
             CancelWorker(worker, request);
     }
 }

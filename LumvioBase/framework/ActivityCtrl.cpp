@@ -8,7 +8,6 @@
 #include "framework/GlobalResourceCtrl.h"
 #include "framework/PANELVIEWMESSAGE.h"
 #include "framework/Preferences.h"
-#include "utilities/LumtekHTMLCtrl.h"
 
 namespace {
 const QString ActivityStoreName = QStringLiteral("Activities");
@@ -256,7 +255,6 @@ Focusable* ActivityCtrl::GetActivityItem_wAssocFocGUID(const QString& guid)
 
 Focusable* ActivityCtrl::DownloadActivityExists(const QString& address)
 {
-    const QString decoded = LumtekHTMLCtrl::URLDecode(address, 1);
     QList<Focusable*>& records = *GetFocusablesPtr();
     for (qsizetype i = 0;;) {
         Focusable* orphan = nullptr;
@@ -271,7 +269,7 @@ Focusable* ActivityCtrl::DownloadActivityExists(const QString& address)
                     orphan->Reserve();
                     break;
                 }
-                if (record->GetFieldString(ACTIVITY_ADDRESS, 0) == decoded)
+                if (record->GetFieldString(ACTIVITY_ADDRESS, 0) == address)
                     return record;
             }
         }

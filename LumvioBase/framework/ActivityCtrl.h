@@ -28,7 +28,8 @@ public:
     // The activity for the record with that GUID, or null; no reference is added. Both
     // look-ups may be called on any thread.
     Focusable* GetActivityItem_wAssocFocGUID(const QString& guid);
-    // The activity fetching that address (escapes decoded), or null; download
+    // The activity fetching that address, compared as stored (escapes are part of an
+    // address: "%2F" and "/" ask for different things), or null; download
     // activities whose post store is gone are removed on the way.
     Focusable* DownloadActivityExists(const QString& address);
 

@@ -24,8 +24,14 @@ enum : int {
     CMD_SUBS_RATE_5 = 29133,
     CMD_SUBS_DELETE_DOWNLOADED_FILE = 29134,
     CMD_SUBS_DELETE_READ = 29138,
+    // Copy the records into the bin of the parameter's id, then download or list them.
+    CMD_SUBS_DOWNLOAD_INTO = 29142,
+    CMD_SUBS_LIST_INTO = 29143,
     CMD_SUBS_MARK_READ = 29145,
     CMD_SUBS_MARK_UNREAD = 29146,
+    // Move the base download folder, or one bin's folder, to the link text.
+    CMD_SUBS_MOVE_BASE_FOLDER = 29147,
+    CMD_SUBS_MOVE_BIN_FOLDER = 29148,
     // New posts without enclosure whose page may link a media file; no controller takes
     // it.
     CMD_SUBS_CHECK_REMOTE_MEDIA = 29149,
@@ -39,6 +45,8 @@ enum : int {
     // Inserts the selection's records into the bin of the parameter's id.
     CMD_SUBS_SAVE_RECORDS_INTO = 29172,
     CMD_SUBS_DELETE_ALL_BUT_NEWEST = 29174,
+    // Move the folder of partial downloads to the link text.
+    CMD_SUBS_MOVE_INCOMPLETE_FOLDER = 29175,
     CMD_SUBS_DOWNLOAD_NEW = 29176,
     CMD_SUBS_OPEN_DOWNLOAD_FOLDER = 29178,
     CMD_SUBS_OPEN_HOMEPAGE = 29179,

@@ -250,6 +250,16 @@ public:
     // the application section, host and optional port.
     static QString GetBloglinesHost();
 
+    // ---- Episode download requests (MainResourcesCtrlEpisodeRequests.cpp) ----
+    // Hands a download of the episode's enclosure to the download engine, or resumes the
+    // one it has; asks first where the episode was downloaded before. Without
+    // allowStandalone an episode of no subscription goes to the bin picker instead. 1
+    // when a download was started or resumed.
+    int DownloadEpisode(PodcastItem* episode, int allowStandalone, const QString& playlistName);
+    // Puts the episode on the download list: a paused download activity, kept across
+    // restarts, that the engine starts later. 1 when listed (or found with a partial file).
+    int AddIntoDownloadList(Focusable* record, int allowStandalone);
+
 private:
     // A finished request of this controller comes back here.
     void OnNetworkActivityFinished(ComRequest* request);

@@ -163,7 +163,7 @@ TEST_F(ActivityCtrlTest, Commands_AnswerForTheirRangeOnlyEvenWithoutRecord)
     EXPECT_EQ(Command(29783), 0);
 }
 
-TEST_F(ActivityCtrlTest, DownloadActivityExists_DecodesEscapes_AndDropsOrphans)
+TEST_F(ActivityCtrlTest, DownloadActivityExists_ComparesAsStored_AndDropsOrphans)
 {
     // Store 60 belongs to a post store; store 61 to none.
     CountingController posts(-1);
@@ -172,15 +172,18 @@ TEST_F(ActivityCtrlTest, DownloadActivityExists_DecodesEscapes_AndDropsOrphans)
     auto* postStore = new ABrixDB(DataFolder(), QStringLiteral("Posts"), 10, 0);
     postStore->SetDBID(60, 1);
     ASSERT_EQ(GlobalResourceCtrl::RegisterDBCtrl(postStore, &posts), 1);
-    Store({ { ACTIVITY_KIND_DOWNLOAD, 1, "http://a/my episode.mp3", "R7_G1", 60 },
+    Store({ { ACTIVITY_KIND_DOWNLOAD, 1, "http://a/a+b.mp3?sig=x%2Fy", "R7_G1", 60 },
         { ACTIVITY_KIND_DOWNLOAD, 2, "http://a/orphan.mp3", "R7_G2", 61 } });
     Open();
     ASSERT_EQ(m_pActivities->GetFocusablesPtr()->size(), 2);
 
     Focusable* found = m_pActivities->DownloadActivityExists(QStringLiteral("http://a/nothing"));
     EXPECT_EQ(found, nullptr);
-    EXPECT_EQ(Addresses(), QStringList({ "http://a/my episode.mp3" }));
-    found = m_pActivities->DownloadActivityExists(QStringLiteral("http://a/my%20episode.mp3"));
+    EXPECT_EQ(Addresses(), QStringList({ "http://a/a+b.mp3?sig=x%2Fy" }));
+    // A decoded form is another address.
+    EXPECT_EQ(
+        m_pActivities->DownloadActivityExists(QStringLiteral("http://a/a b.mp3?sig=x/y")), nullptr);
+    found = m_pActivities->DownloadActivityExists(QStringLiteral("http://a/a+b.mp3?sig=x%2Fy"));
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->GetFieldString(ACTIVITY_SERVEDGUID, 0), QStringLiteral("R7_G1"));
     GlobalResourceCtrl::DeRegisterResourceCtrl(&posts);
