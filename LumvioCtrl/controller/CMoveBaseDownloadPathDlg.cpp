@@ -352,7 +352,10 @@ void CMoveBaseDownloadPathDlg::Export()
         if (!episode)
             continue;
         const QString source = episode->GetSavedFileFullPath();
-        const QString name = EpisodeFiles::NameFromText(episode->GetSavedFileName());
+        // An older record names its file by full path: the name is then the path's.
+        QString name = EpisodeFiles::NameFromText(episode->GetSavedFileName());
+        if (name.isEmpty())
+            name = EpisodeFiles::NameFromText(QFileInfo(source).fileName());
         // One episode goes to the very path chosen, several into the chosen folder.
         const QString folder = single ? QFileInfo(link).path() : link;
         const QString target = single ? QFileInfo(link).fileName() : name;
