@@ -15,7 +15,13 @@ class Focusable;
 
 class LUMVIOCTRL_EXPORT SoundCtrl {
 public:
+    // Keeping the playlist entry of an episode in step; each does nothing while the
+    // controller is not running or the episode has no entry. Any thread.
+    // Copies the episode's changed data into its entry.
     static void CheckForPlayableUpdate(Focusable*) { }
+    // After a finished download: points the entry at the moved file.
+    static void UpdatePlayable(Focusable*) { }
+    // The episode is deleted: so is its entry.
     static void DeleteAssociatedPlayable(Focusable*) { }
 
     // 1 when the extension (the query cut off, lower-cased) is a playable media type.
