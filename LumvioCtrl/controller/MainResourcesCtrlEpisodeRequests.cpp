@@ -72,6 +72,20 @@ bool GoesIntoPlaylist(const QString& address, BinItem* owner)
         || (OptionsOf(owner) & OPTION_PLAYLIST_DOWNLOADED);
 }
 
+// One safe file name from outside text, without blanks at its ends: trimming may
+// uncover a leading dot, which the name rule then takes off, and so on.
+QString SafeName(const QString& text)
+{
+    QString name = EpisodeFiles::NameFromText(text).trimmed();
+    for (int round = 0; round < 8; ++round) {
+        const QString again = EpisodeFiles::NameFromText(name).trimmed();
+        if (again == name)
+            break;
+        name = again;
+    }
+    return name;
+}
+
 // A name chosen for an episode's file: base, extension (without its dot), and whether
 // the title gave it or a number was needed to make it unique.
 struct EpisodeFileName {
@@ -108,7 +122,7 @@ EpisodeFileName ChooseFileName(Focusable* episode, PostCtrl* store, BinItem* own
     const QString last = LastPathPart(episode->GetFieldString(PODCAST_ENCLOSURE, 0));
     const qsizetype dot = last.lastIndexOf(u'.');
     if (dot >= 0) {
-        chosen.m_sExtension = EpisodeFiles::NameFromText(last.mid(dot + 1));
+        chosen.m_sExtension = SafeName(last.mid(dot + 1));
         if (chosen.m_sExtension.toUtf8().size() > MaxExtensionBytes)
             chosen.m_sExtension.clear();
     }
@@ -120,20 +134,20 @@ EpisodeFileName ChooseFileName(Focusable* episode, PostCtrl* store, BinItem* own
             if (TitleBreaks.contains(ch))
                 ch = u' ';
         }
-        stem = EpisodeFiles::NameFromText(title);
+        stem = SafeName(title);
         chosen.m_bFromTitle = !stem.isEmpty();
     }
     if (stem.isEmpty())
-        stem = EpisodeFiles::NameFromText(dot >= 0 ? last.left(dot) : last);
-    if (stem.isEmpty())
-        stem = QString::fromUtf16(DOWNLOAD_DIR_FALLBACK);
+        stem = SafeName(dot >= 0 ? last.left(dot) : last);
     const QString extension
         = chosen.m_sExtension.isEmpty() ? QString() : u'.' + chosen.m_sExtension;
     // A long name gives way before its extension, leaving room for the number.
     const qsizetype room = QStringLiteral("(%1)").arg(UniqueNumberLimit).toUtf8().size();
     while (stem.size() > 1 && (stem + extension).toUtf8().size() + room > MaxNameBytes)
         stem.chop(stem.size() >= 2 && stem.back().isLowSurrogate() ? 2 : 1);
-    stem = stem.trimmed();
+    stem = SafeName(stem);
+    if (stem.isEmpty())
+        stem = QString::fromUtf16(DOWNLOAD_DIR_FALLBACK);
     for (int n = 1; n <= UniqueNumberLimit; ++n) {
         chosen.m_sBase = n == 1 ? stem : QStringLiteral("%1(%2)").arg(stem).arg(n);
         chosen.m_bNumbered = n > 1;

@@ -77,7 +77,15 @@ protected:
 
     void TearDown() override
     {
+        // Downloads still running end, and their completions are handled, before the
+        // controllers go.
         m_pRelease->store(true);
+        if (CommunicationCtrl* downloads = CommunicationCtrl::GetInstance())
+            EXPECT_TRUE(PumpUntil([downloads] {
+                return downloads->GetIntStatistic(1) == 0 && downloads->GetIntStatistic(3) == 0;
+            }));
+        if (m_pController)
+            m_pController->RunOnControllerThread([] {});
         StopController();
         if (CommunicationCtrl* downloads = CommunicationCtrl::GetInstance()) {
             QPointer<QThread> thread = downloads->GetQThread();
@@ -112,9 +120,10 @@ protected:
         auto* channel = new ChannelItem(nullptr, RELATION_TREEITEM);
         channel->SetChannelFeedAddress(m_server.Url(path));
         channel->SetParentFocusableID(-1);
+        EXPECT_EQ(m_pController->AddTreeItem(channel), 1);
+        // A new item takes its options from the settings: the test's come after.
         if (options)
             channel->SetValueInt(TREEITEM_OPTIONS, options, 1);
-        EXPECT_EQ(m_pController->AddTreeItem(channel), 1);
         EXPECT_TRUE(PumpUntil([&] { return m_pController->GetPendingFeedRequests(channel) == 0; }));
         m_pController->RunOnControllerThread([] {});
         m_pChannel = channel;
