@@ -148,8 +148,7 @@ bool CMoveBaseDownloadPathDlg::OnInitDialog()
     const QString verb = IsExport() ? QStringLiteral("Exporting") : QStringLiteral("Moving");
     if (m_nTotalFiles == 1) {
         m_bOneFile = 1;
-        resize(width(), height() - OneFileShrink);
-        setFixedSize(size());
+        setFixedSize(width(), height() - OneFileShrink);
         if (QScreen* screen = QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
         m_pLowerBar->hide();

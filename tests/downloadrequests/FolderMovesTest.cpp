@@ -118,7 +118,10 @@ TEST_F(FolderMovesTest, BinFolder_NameTakenInTarget_TakesAFreeNameAndTheEpisodeF
     const auto dialog = Run(CMD_SUBS_MOVE_BIN_FOLDER, own, a);
     EXPECT_EQ(dialog->windowTitle(), "Customizing 'Download Directory' ...");
     EXPECT_TRUE(dialog->IsOneFileLayout());
+    EXPECT_EQ(dialog->height(),
+        CMoveBaseDownloadPathDlg().height() - CMoveBaseDownloadPathDlg::OneFileShrink);
     EXPECT_TRUE(dialog->findChild<QWidget*>(QStringLiteral("6040"))->isHidden());
+    EXPECT_TRUE(dialog->findChild<QWidget*>(QStringLiteral("6041"))->isHidden());
     EXPECT_EQ(Read(own + QStringLiteral("/show.mp3")), "theirs");
     EXPECT_EQ(Read(own + QStringLiteral("/show(2).mp3")), "mine");
     EXPECT_EQ(Saved(a1), QStringLiteral("%1:show(2).mp3").arg(a->GetFocusableID()));
