@@ -134,7 +134,7 @@ void MainResourcesCtrl::OnEpisodeDownloadFinished(ComRequest* request)
         CheckForExportDirForDownloadedEpisode(episode->GetSavedFileFullPath());
         if (!ran)
             CheckForRunCommandForDownloadedEpisode(episode);
-        SoundCtrl::CheckForPlayableUpdate(episode);
+        SoundCtrl::UpdatePlayable(episode);
     } else if (request->m_bCancelled.load()) {
         episode->ReSetFocusableStatus(0,
             FOCUSABLE_STATUS_IN_DOWNLOADS | FOCUSABLE_STATUS_DOWNLOADING

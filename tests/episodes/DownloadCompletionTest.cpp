@@ -130,10 +130,11 @@ TEST_F(DownloadCompletion, Complete_FiledLinkedAndHandedToPlaylistAndITunes)
     QList<int> codes;
     for (const CommandRecorder::Command& command : m_pActions->Commands()) {
         codes.append(command.m_nCode);
-        if (command.m_nCode == CMD_PLAYLIST_ADD)
+        if (command.m_nCode == CMD_PLAYLIST_ADD) {
             EXPECT_EQ(command.m_pRecord, episode);
-        if (command.m_nCode == CMD_ITUNES_ADD_EPISODES)
+        } else if (command.m_nCode == CMD_ITUNES_ADD_EPISODES) {
             EXPECT_EQ(command.m_aSelection, QList<Focusable*> { episode });
+        }
     }
     EXPECT_EQ(codes, (QList<int> { CMD_PLAYLIST_ADD, CMD_ITUNES_ADD_EPISODES }));
 }
