@@ -80,10 +80,11 @@ protected:
         // Downloads still running end, and their completions are handled, before the
         // controllers go.
         m_pRelease->store(true);
-        if (CommunicationCtrl* downloads = CommunicationCtrl::GetInstance())
+        if (CommunicationCtrl* downloads = CommunicationCtrl::GetInstance()) {
             EXPECT_TRUE(PumpUntil([downloads] {
                 return downloads->GetIntStatistic(1) == 0 && downloads->GetIntStatistic(3) == 0;
             }));
+        }
         if (m_pController)
             m_pController->RunOnControllerThread([] {});
         StopController();
