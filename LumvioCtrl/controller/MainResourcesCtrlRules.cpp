@@ -156,7 +156,7 @@ void MainResourcesCtrl::CheckForRunCommandForDownloadedEpisode(PodcastItem* epis
         return;
     // Without the file there is nothing for a command to act on.
     const QString file = episode->GetSavedFileFullPath();
-    if (file.isEmpty())
+    if (file.isEmpty() || !QFileInfo::exists(file))
         return;
     const auto rules = self->GetRules(1);
     QString command;

@@ -12,7 +12,7 @@ TEST_F(DownloadFolders, NamesFromCaptions_UniqueAndChosenOnce)
             { 24, -1, TREETYPE_BIN, "News. " }, { 25, -1, TREETYPE_BIN, "..." },
             { 26, -1, TREETYPE_BIN, "/" }, { 27, -1, TREETYPE_BIN, "../../etc" } });
     MainResourcesCtrl* controller = StartController();
-    const auto folder = [controller](int id) {
+    const auto folder = [&controller](int id) {
         return controller->GetDownloadDir(MainResourcesCtrl::GetBin_wID(id));
     };
     EXPECT_EQ(folder(20), "News");

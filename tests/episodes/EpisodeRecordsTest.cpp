@@ -194,6 +194,8 @@ TEST_F(EpisodeRecords, Tags_AnMp3MadeByGStreamerCarriesEveryFrame)
             + audio);
     PodcastItem* episode
         = AddEpisode(12, QStringLiteral("a"), QStringLiteral("0:tagged.mp3"), Downloaded);
+    // Taken as an episode of no channel: its tags are prepared without rules of the bin.
+    episode->SetValueStr(PODCAST_SOURCECHANNEL, QString(), 1);
     episode->MoveFinishedDownload();
     ASSERT_EQ(Saved(episode), "12:tagged.mp3");
     const QByteArray file = Read(BinFolder(12) + QStringLiteral("/tagged.mp3"));
