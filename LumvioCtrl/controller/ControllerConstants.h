@@ -120,7 +120,6 @@ enum : int {
 // Download folders: the base folder's name in the documents folder and the folder of
 // partial downloads inside it.
 inline constexpr char16_t MAINCTRL_DOWNLOAD_FOLDER[] = u"My Lumvio Downloads";
-inline constexpr char16_t MAINCTRL_INCOMPLETE_FOLDER[] = u"Incomplete Downloads";
 
 // Work handed to the controller thread from another thread (lParam: the work record).
 constexpr unsigned WM_MAINCTRL_RUN = WM_APP + 720;

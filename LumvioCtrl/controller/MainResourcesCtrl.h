@@ -203,6 +203,40 @@ public:
     // file was written.
     int ExportTreeToOPML(const QString& path);
 
+    // ---- Download folders (MainResourcesCtrlFolders.cpp) ----
+    // A bin's folder text is a name under the base download folder or the full path of a
+    // folder of its own. With registerOnly the bin's record is only registered (empty
+    // when it holds no folder); without, a free name is made from the caption when it
+    // holds none, stored in the record and registered.
+    QString RegisterDownloadDir(BinItem* bin, int registerOnly);
+    // The folder text registered for the bin; RegisterDownloadDir(bin, 0) when none is.
+    QString GetDownloadDir(BinItem* bin);
+    // The bin that owns the folder text, or the folder named by its last part; null when
+    // no existing bin does.
+    BinItem* GetBinItemFromDownloadDir(const QString& folder);
+    // A deleted bin gives its folder name back to the folder index.
+    void UnregisterDownloadDir(BinItem* bin);
+    // The full path of the bin's download folder (GetDownloadDir resolved); empty when
+    // it has none.
+    QString GetBinDownloadFolder(BinItem* bin);
+    // A folder text as a full path: a name lies in the base download folder; empty for a
+    // name that is not one safe file name or while there is no base folder.
+    static QString ResolveDownloadDir(const QString& folderText);
+    // Setting 254, without a trailing "/".
+    static QString GetDownloadBase();
+    // The folder of partial downloads: the one the download controller writes into.
+    static QString GetIncompleteFolder();
+    // 1 when the path lies inside the base download folder, the folder of partial
+    // downloads or a registered own folder of a bin.
+    static int IsInsideDownloadFolders(const QString& path);
+
+    // ---- Episode downloads in flight (MainResourcesCtrlDownloads.cpp) ----
+    // Enters the request's address for the episode; false when it is in flight already.
+    bool AddDownloadInFlight(const QString& address, Focusable* episode);
+    // Takes the address out; when it is not there, the first entry of the episode.
+    void RemoveDownloadInFlight(const QString& address, Focusable* episode);
+    int IsDownloadInFlight(const QString& address);
+
     // ---- Feed requests and their completion ----
     // (MainResourcesCtrlSync.cpp, MainResourcesCtrlCompletion.cpp)
     // Hands one feed request for the channel or dynamic OPML list to the download
@@ -221,6 +255,8 @@ private:
     void OnNetworkActivityFinished(ComRequest* request);
     void OnFeedRequestFinished(ComRequest* request);
     void OnFetchFinished(ComRequest* request);
+    // A finished episode download with its episode (MainResourcesCtrlDownloads.cpp).
+    void OnEpisodeDownloadFinished(ComRequest* request);
     // Takes one request of the record off its pending count; the count before, 0 when
     // it had none.
     int TakePendingFeedRequest(Focusable* record);
@@ -232,6 +268,16 @@ private:
     // the thread of a command; the completions on the controller thread.
     QHash<Focusable*, int> m_mPendingFeedRequests;
     QMutex m_csPendingFeedRequests;
+
+    // Address -> episode of the downloads handed to the download controller; written by
+    // the command's thread and by the completions on the controller thread.
+    QHash<QString, Focusable*> m_mDownloadsInFlight;
+    QMutex m_csDownloadsInFlight;
+
+    // Folder text -> bin id, and bin id -> folder text; read from the GUI thread too.
+    QHash<QString, int> m_mDownloadDirIndex;
+    QHash<int, QString> m_mBinDownloadDir;
+    mutable QMutex m_csDownloadDirs;
 
 protected:
     bool InitInstance() override;

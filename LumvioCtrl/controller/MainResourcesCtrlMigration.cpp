@@ -232,10 +232,6 @@ void MainResourcesCtrl::MakeDownloadFolders()
     } else if (!MakeFolder(base)) {
         WarnBaseFolder();
     }
-    QString incomplete
-        = Preferences::GetCurrentPreferencesStringValue(Setting::IncompleteDownloadPath);
-    if (incomplete.isEmpty())
-        incomplete = base + u'/' + QString::fromUtf16(MAINCTRL_INCOMPLETE_FOLDER);
-    if (!MakeFolder(incomplete))
+    if (!MakeFolder(GetIncompleteFolder()))
         WarnIncompleteFolder();
 }

@@ -8,27 +8,10 @@
 #include "framework/GlobalResourceCtrl.h"
 #include "framework/PANELVIEWMESSAGE.h"
 #include "framework/Preferences.h"
+#include "items/EpisodeFiles.h"
 #include "items/ItemConstants.h"
 #include "items/PodcastItem.h"
-#include "platform/SafeShell.h"
 #include "posts/PostCtrl.h"
-
-namespace {
-// Characters a caption may hold that no folder name may.
-constexpr QStringView FolderNameBreakers = u"\\/?:\"*<>|^";
-
-bool IsOneSafeName(const QString& name)
-{
-    return !name.isEmpty() && SafeShell::SanitizeFileName(name) == name;
-}
-
-QString TrimTrailingDotsAndBlanks(QString name)
-{
-    while (!name.isEmpty() && (name.back() == u'.' || name.back().isSpace()))
-        name.chop(1);
-    return name;
-}
-}
 
 BinItem::BinItem(ResourceController* origin, int relation)
     : TreeItem(origin, relation)
@@ -353,19 +336,14 @@ void BinItem::CollectChildren(
 
 QString BinItem::DownloadDirNameFromCaption(const QString& caption)
 {
-    QString name = caption;
-    for (QChar& ch : name) {
-        if (FolderNameBreakers.contains(ch))
-            ch = u' ';
-    }
-    name = TrimTrailingDotsAndBlanks(SafeShell::SanitizeFileName(TrimTrailingDotsAndBlanks(name)));
+    const QString name = EpisodeFiles::NameFromText(caption);
     return name.isEmpty() ? QString::fromUtf16(DOWNLOAD_DIR_FALLBACK) : name;
 }
 
 QString BinItem::GetDownloadDirName()
 {
     const QString stored = GetFieldString(TREEITEM_DOWNLOADDIR, 0);
-    if (IsOneSafeName(stored))
+    if (EpisodeFiles::IsOneSafeName(stored))
         return stored;
     return DownloadDirNameFromCaption(GetFieldString(TREEITEM_CAPTION, 0));
 }
@@ -377,7 +355,7 @@ QString BinItem::GetDownloadPath()
         return own;
     const QString name = GetFieldString(TREEITEM_DOWNLOADDIR, 0);
     const QString base = Preferences::GetCurrentPreferencesStringValue(Setting::DownloadBase);
-    if (!IsOneSafeName(name) || base.isEmpty())
+    if (!EpisodeFiles::IsOneSafeName(name) || base.isEmpty())
         return QString();
     return base + u'/' + name;
 }

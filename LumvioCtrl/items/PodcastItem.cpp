@@ -265,20 +265,6 @@ int PodcastItem::ConvertPost(Focusable* post)
     return 1;
 }
 
-QString PodcastItem::GetSavedFileFullPath()
-{
-    const RecordHold hold(this);
-    const QString saved = GetFieldString(PODCAST_SAVEDFILE, 0);
-    return !saved.isEmpty() && QFileInfo::exists(saved) ? saved : QString();
-}
-
-int PodcastItem::DeletePodcastFile(int, int)
-{
-    return 0;
-}
-
-void PodcastItem::MoveFinishedDownload() { }
-
 PodcastItem* PodcastItem::GetPodcastItem_wGUID(const QString& located)
 {
     const qsizetype separator = located.indexOf(u';');

@@ -6,6 +6,7 @@
 #include <QString>
 
 class ABrixDB;
+class BinItem;
 class CLumvioMenu;
 
 // One episode (record kind 50): a post of a feed with its media enclosure, kept in the
@@ -47,11 +48,28 @@ public:
     // Fills this episode from a parsed post; 0 (nothing changed) for a record that is
     // no post.
     int ConvertPost(Focusable* post);
+    // ---- The downloaded file (PodcastItemFiles.cpp) ----
+    // Field 21 names the file: "<bin id>:<name>" in that bin's folder ("0:<name>" in the
+    // folder of partial downloads), or an older full path.
+    // The name part of field 21; empty when there is none.
+    QString GetSavedFileName();
+    // The folder of the saved file; empty when there is none.
+    QString GetSavedFilePath();
     // The full path of the downloaded file; empty when there is none.
     QString GetSavedFileFullPath();
-
+    // The path a download of the enclosure into the owning bin's folder would get, and
+    // its file name; empty when it cannot be formed.
+    QString GetSupposedToBeSavedFileFullPath(QString& fileName);
+    // The bin or channel whose post store holds the episode; null for none.
+    BinItem* GetOwningBin();
+    // Deletes the file (only a regular file inside the download folders; the record is
+    // cleared either way) and clears the record: 1 when it did, 0 when it did nothing.
     virtual int DeletePodcastFile(int force, int quiet);
+    // Files a finished download, or a file of another bin, into the owning bin's folder
+    // under a free name; field 21 follows only a move that succeeded.
     virtual void MoveFinishedDownload();
+    // Mends status, field 21 and the disk where they contradict each other.
+    void CheckForErroneousCase(int checkDisk);
 
     // Builds the context menu of the episode as it stands now.
     void BuildContextMenu(CLumvioMenu* menu);

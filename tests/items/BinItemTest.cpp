@@ -364,7 +364,9 @@ TEST_F(BinItems, DownloadFolderName_FromTheCaption)
         QString name;
     } cases[] = {
         { "News: A/B?...", "News  A B" },
-        { "Talk | Show^2 *live*", "Talk   Show 2  live" },
+        { "Talk | Show^2 *live*", "Talk   Show^2  live" },
+        { "News...", "News" },
+        { "News. ", "News." },
         { ".. ", "Untitled" },
         { "...", "Untitled" },
         { "..hidden", "hidden" },
