@@ -77,6 +77,10 @@ public:
     // Tests: where free space is measured (null restores the real measure).
     static void SetFreeSpaceProvider(FreeSpaceProvider provider);
 
+    // The folder of partial downloads: setting 338, or the base download folder's
+    // "Incomplete Downloads". Everything that reads or writes partial files uses it.
+    static QString IncompleteFolder();
+
     int InterpretGUICommand(PANELVIEWMESSAGE* message, int* handled) override;
     void CloseResourceCtrl() override;
     void PerformMaintenance(int key) override;
@@ -163,7 +167,6 @@ private:
     void PlanMaintenance(int key, double seconds);
     void UnplanMaintenance(int key);
     ComRequest* FindRetryWaiting(const QString& address) const;
-    static QString IncompleteFolder();
     // The enclosure address as stored, which is what is requested.
     static QString EpisodeAddress(Focusable* episode);
     // What addresses are matched by in the engine's maps and commands: decoded, "+" read

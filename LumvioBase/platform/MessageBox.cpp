@@ -91,6 +91,18 @@ int LumMessageBox(const QString& text, const QString& caption, unsigned type)
     return answer;
 }
 
+void LumMessageBoxLater(const QString& text, const QString& caption, unsigned type)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) {
+        g_pHandler.loadAcquire()->Ask(text, caption, type);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        application, [text, caption, type] { g_pHandler.loadAcquire()->Ask(text, caption, type); },
+        Qt::QueuedConnection);
+}
+
 IMessageBoxHandler* SetMessageBoxHandler(IMessageBoxHandler* handler)
 {
     IMessageBoxHandler* previous

@@ -37,6 +37,11 @@ public:
 LUMVIOBASE_EXPORT int LumMessageBox(
     const QString& text, const QString& caption = QStringLiteral("Lumvio"), unsigned type = MB_OK);
 
+// Shows a message box that needs no answer without holding the caller: the box is
+// posted to the GUI thread and the call returns at once.
+LUMVIOBASE_EXPORT void LumMessageBoxLater(
+    const QString& text, const QString& caption = QStringLiteral("Lumvio"), unsigned type = MB_OK);
+
 // Replaces the handler (null restores the real dialog); returns the previous one.
 LUMVIOBASE_EXPORT IMessageBoxHandler* SetMessageBoxHandler(IMessageBoxHandler* handler);
 

@@ -24,16 +24,18 @@ void MainResourcesCtrl::OnNetworkActivityFinished(ComRequest* request)
     case REQUEST_KIND_FETCH:
         OnFetchFinished(request);
         return;
-    case REQUEST_KIND_EPISODE:
-        if (!request->GetResponsibleFocusable()) {
-            // A file a message names.
-            LumvioMessanger* messenger = LumvioMessanger::GetInstance();
-            if (messenger
-                && MakerService().GetPage(request->m_sURL) == MakerService::MessageFilePage)
-                messenger->ProcessDownloadedComponent(request);
+    case REQUEST_KIND_EPISODE: {
+        if (request->GetResponsibleFocusable()) {
+            OnEpisodeDownloadFinished(request);
+            return;
         }
+        // A file a message names.
+        LumvioMessanger* messenger = LumvioMessanger::GetInstance();
+        if (messenger && MakerService().GetPage(request->m_sURL) == MakerService::MessageFilePage)
+            messenger->ProcessDownloadedComponent(request);
         request->Release();
         return;
+    }
     default:
         request->Release();
         return;

@@ -246,6 +246,10 @@ void MainResourcesCtrl::LoadTreeItems(int treeType)
     }
     for (TreeItem* item : std::as_const(moved))
         item->SaveFocusable();
+    for (TreeItem* item : std::as_const(placed)) {
+        if (auto* bin = dynamic_cast<BinItem*>(item))
+            RegisterDownloadDir(bin, 1);
+    }
 }
 
 bool MainResourcesCtrl::LinkToParent(TreeItem* item)

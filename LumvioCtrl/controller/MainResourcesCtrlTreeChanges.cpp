@@ -77,6 +77,8 @@ void MainResourcesCtrl::EnterNewItem(TreeItem* item, int which, int notify)
         if (which != STORE_OPMLS)
             LinkToParent(item);
     }
+    if (auto* bin = dynamic_cast<BinItem*>(item))
+        RegisterDownloadDir(bin, 1);
     StoreChanged(which);
     if (notify)
         TellPanels(PVNM_NODE_ADDED, PVNK_ADDED, item);
@@ -232,6 +234,8 @@ void MainResourcesCtrl::DeleteFocusable(Focusable* record, int notify)
         if (auto* bin = dynamic_cast<BinItem*>(item))
             m_aBins.removeAll(bin);
     }
+    if (auto* bin = dynamic_cast<BinItem*>(item))
+        UnregisterDownloadDir(bin);
     const int store = StoreOf(item);
     item->SetFocusableDeleted(1);
     item->DeleteFocusable();
