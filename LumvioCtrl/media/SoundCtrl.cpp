@@ -222,6 +222,8 @@ void SoundCtrl::ReadEntries()
             delete record;
             continue;
         }
+        // The controller's own hold keeps the entry's values in memory while it is listed.
+        record->Reserve();
         m_mPlayables.insert(record->GetFieldString(PLAYABLE_EPISODEKEY, 0), record);
         highest = qMax(highest, record->GetFocusableID());
     }
@@ -255,17 +257,25 @@ void SoundCtrl::CloseResourceCtrl()
         return;
     m_bClosing = 1;
     ResourceController::CloseResourceCtrl();
+    QList<Focusable*> held;
     {
         SoundCtrlLock lock(this);
         if (GetLoadStatus(1)) {
             QList<Focusable*>& entries = *GetFocusablesPtr();
             while (!entries.isEmpty()) {
                 Focusable* entry = entries.first();
+                entry->Reserve();
                 if (!DeRegisterFocusable(entry, nullptr, 0))
                     entries.removeAll(entry);
+                held.append(entry);
             }
             m_mPlayables.clear();
         }
+    }
+    // Our holds go after the lock: the last one frees the entry.
+    for (Focusable* entry : std::as_const(held)) {
+        entry->Release(nullptr);
+        entry->Release(nullptr);
     }
     m_aCodecs.clear();
     GlobalResourceCtrl::DeRegisterResourceCtrl(this);
@@ -316,8 +326,7 @@ void SoundCtrl::DeleteFocusable(Focusable* record, int notify)
         const auto it = m_mPlayables.constFind(key);
         if (it != m_mPlayables.constEnd() && it.value() == record)
             m_mPlayables.remove(key);
-        // Our own hold keeps the entry alive until the panels have been told.
-        record->Reserve();
+        // The controller's hold keeps the entry alive until the panels have been told.
         GetFocusablesPtr()->removeAll(record);
     }
     record->SetFocusableDeleted(1);

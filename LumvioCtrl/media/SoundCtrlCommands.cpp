@@ -222,6 +222,8 @@ bool SoundCtrl::RegisterEntry(Focusable* entry, const QString& indexKey, bool in
         SoundCtrlLock lock(this);
         if (!RegisterFocusable(entry, 0, 0))
             return false;
+        // The controller's own hold keeps the entry's values in memory while it is listed.
+        entry->Reserve();
         if (indexed)
             m_mPlayables.insert(indexKey, entry);
     }

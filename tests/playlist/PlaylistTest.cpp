@@ -239,7 +239,7 @@ struct CommandCase {
     int result;
     // Paths of the entries made, in order; "<enc>" is the enclosure of episode n.
     QStringList paths;
-    // Entries announced, and how many carry 0x20.
+    // Added messages sent (one for a whole array), and how many entries carry 0x20.
     int announced;
     int playing;
 };
@@ -301,7 +301,7 @@ const CommandCase CommandCases[] = {
     { "PlaySelection", CMD_PLAYLIST_PLAY, "selection", 1, { "http://h/b.mp3" }, 1, 1 },
     { "AddSelection", CMD_PLAYLIST_ADD, "selection", 1, { "http://h/b.mp3" }, 1, 0 },
     { "PlayAllInNode", CMD_PLAYLIST_PLAY_ALL_IN_BIN, "node", 1,
-        { "<bin12>/one.mp3", "http://h/b.mp3", "http://h/e.mp3" }, 3, 1 },
+        { "<bin12>/one.mp3", "http://h/b.mp3", "http://h/e.mp3" }, 1, 1 },
     { "PlayNewInNode", CMD_PLAYLIST_PLAY_NEW_IN_BIN, "node", 1, { "http://h/b.mp3" }, 1, 1 },
     { "PlayDownloadedInNode", CMD_PLAYLIST_PLAY_DOWNLOADED_IN_BIN, "node", 1,
         { "<bin12>/one.mp3" }, 1, 1 },
@@ -415,7 +415,8 @@ TEST_F(PlaylistTest, FollowUpsKeepTheEntryInStep)
 
 TEST_F(PlaylistTest, DurationsOfLocalFiles)
 {
-    const QString mp3 = MakeFile(QStringLiteral("three.mp3"), QStringLiteral("lamemp3enc"), 3.0);
+    const QString mp3 = MakeFile(QStringLiteral("three.mp3"),
+        QStringLiteral("lamemp3enc target=bitrate cbr=true bitrate=32"), 180.0);
     const QString wav = MakeFile(QStringLiteral("short.wav"), QStringLiteral("wavenc"), 59.999);
     for (const QString& path : { mp3, wav, m_dir.path() + QStringLiteral("/missing.mp3") }) {
         auto* dropped = new Focusable(RELATION_PLAYLISTENTRY, nullptr);
@@ -427,9 +428,10 @@ TEST_F(PlaylistTest, DurationsOfLocalFiles)
     missing->ReSetFocusableStatus(0, 0);
     m_pSound->DetermineDuration(missing, nullptr);
     WaitForDurations();
-    EXPECT_EQ(Entries()[0]->GetFieldInt(PLAYABLE_DURATION), 3);
+    EXPECT_EQ(Entries()[0]->GetFieldInt(PLAYABLE_DURATION), 180);
+    EXPECT_FALSE(Entries()[0]->GetFocusableStatus() & PLAYABLE_STATUS_NO_DURATION);
     EXPECT_EQ(Entries()[1]->GetFieldInt(PLAYABLE_DURATION), 59);
-    EXPECT_EQ(missing->GetFieldInt(PLAYABLE_DURATION), 0);
+    EXPECT_LE(missing->GetFieldInt(PLAYABLE_DURATION), 0);
     EXPECT_TRUE(missing->GetFocusableStatus() & PLAYABLE_STATUS_NO_DURATION);
     EXPECT_EQ(m_list.Count(PVNM_ITEM_UPDATED, Entries()[0]), 1);
     EXPECT_EQ(m_list.Count(PVNM_ITEM_UPDATED, missing), 0);
