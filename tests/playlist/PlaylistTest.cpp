@@ -507,3 +507,57 @@ TEST_F(PlaylistTest, QueueingFromThreadsDuringARunLosesNone)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlaylistTest, OlderPlaylistFileGoesUnlessTheVersionKeepsIt)
+{
+    // The older file under a program folder of its own; the store stays where it is.
+    const QString program = m_dir.path() + QStringLiteral("/program");
+    const QString older = program + QStringLiteral("/LumvioUser/Playlist.kdb");
+    GlobalResourceCtrl::SetGlobalLumPath(program);
+    Dispatch(CMD_PLAYLIST_PLAY_LINK, nullptr, {}, QStringLiteral("x?url=http://h/a.mp3&title=A"));
+    for (const auto& [version, kept] :
+        { std::pair { "1.0", true }, std::pair { "0.99.9b3", true }, std::pair { "1.1", false },
+            std::pair { "", false } }) {
+        SCOPED_TRACE(version);
+        Write(older, "old");
+        SetText(Setting::LastReconfiguredVersion, QString::fromLatin1(version));
+        RestartSound();
+        EXPECT_EQ(QFile::exists(older), kept);
+        EXPECT_EQ(Entries().size(), 1);
+    }
+    GlobalResourceCtrl::SetGlobalLumPath(m_dir.path());
+}
+
+TEST_F(PlaylistTest, EntryDeletedWhileQueuedIsLetGoUnmeasured)
+{
+    ScriptedHttpServer server;
+    server.SetHandler([](const ScriptedHttpServer::Request&) {
+        ScriptedHttpServer::Response silent;
+        silent.m_bNoAnswer = true;
+        return silent;
+    });
+    ASSERT_TRUE(server.Start());
+    const QString wav = MakeFile(QStringLiteral("d.wav"), QStringLiteral("wavenc"), 1.0);
+    QList<Focusable*> entries;
+    for (const QString& path : { server.Url(QStringLiteral("/slow.mp3")), wav, wav }) {
+        auto* dropped = new Focusable(RELATION_PLAYLISTENTRY, nullptr);
+        dropped->SetValueStr(PLAYABLE_PATH, path, 1);
+        entries.append(m_pSound->AddPlayable(dropped, 0));
+    }
+    SoundCtrl::SetDurationTimeout(1000);
+    m_pSound->DetermineDuration(nullptr, &entries);
+    // While the silent address holds the run up, the second entry goes.
+    Focusable* gone = entries[1];
+    Dispatch(CMD_PLAYLIST_DELETE, gone);
+    WaitForDurations();
+    server.Stop();
+    EXPECT_EQ(m_list.Count(PVNM_ITEM_UPDATED, gone), 0);
+    EXPECT_EQ(m_list.Count(PVNM_ITEM_DELETED, gone), 1);
+    EXPECT_TRUE(entries[0]->GetFocusableStatus() & PLAYABLE_STATUS_NO_DURATION);
+    EXPECT_EQ(entries[2]->GetFieldInt(PLAYABLE_DURATION), 1);
+    EXPECT_EQ(Entries().size(), 2);
+}
+
+} // namespace
