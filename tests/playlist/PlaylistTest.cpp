@@ -3,6 +3,8 @@
 #include "media/MediaTestSupport.h"
 
 #include "controller/ControllerCommands.h"
+#include "controller/ControllerConstants.h"
+#include "controller/LumvioStatistics.h"
 #include "media/SoundCtrl.h"
 #include "media/SoundCtrlConstants.h"
 
@@ -558,6 +560,35 @@ TEST_F(PlaylistTest, EntryDeletedWhileQueuedIsLetGoUnmeasured)
     EXPECT_TRUE(entries[0]->GetFocusableStatus() & PLAYABLE_STATUS_NO_DURATION);
     EXPECT_EQ(entries[2]->GetFieldInt(PLAYABLE_DURATION), 1);
     EXPECT_EQ(Entries().size(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlaylistTest, PlayLastFindsTheRecordOrBuildsAStandAloneEpisode)
+{
+    LumvioStatistics::InitializeStatistics(UserFolder());
+    PodcastItem* kept = AddEpisode(12, QStringLiteral("K"), {}, 0, QStringLiteral("http://h/k.mp3"));
+    PodcastItem* gone = AddEpisode(12, QStringLiteral("G"), {}, 0, QStringLiteral("http://h/g.mp3"));
+    ASSERT_EQ(LumvioStatistics::AddLastAction(LASTACTION_PLAYED, kept), 1);
+    ASSERT_EQ(LumvioStatistics::AddLastAction(LASTACTION_RATED, gone), 1);
+    PostCtrl::DeleteFocusables(gone, nullptr, 0, 0);
+
+    // No downloaded episode yet: nothing, although the played list is not empty.
+    EXPECT_EQ(Dispatch(CMD_PLAYLIST_PLAY_LAST_DOWNLOADED), 1);
+    EXPECT_TRUE(Entries().isEmpty());
+
+    EXPECT_EQ(Dispatch(CMD_PLAYLIST_PLAY_LAST_PLAYED), 1);
+    ASSERT_EQ(Entries().size(), 1);
+    EXPECT_EQ(m_pSound->GetPlayable(kept), Entries()[0]);
+    EXPECT_TRUE(Entries()[0]->GetFocusableStatus() & PLAYABLE_STATUS_PLAY);
+
+    EXPECT_EQ(Dispatch(CMD_PLAYLIST_PLAY_LAST_RATED), 1);
+    ASSERT_EQ(Entries().size(), 2);
+    EXPECT_EQ(Entries()[1]->GetFieldString(PLAYABLE_PATH, 0), QStringLiteral("http://h/g.mp3"));
+    EXPECT_EQ(Entries()[1]->GetFieldString(PLAYABLE_TITLE, 0), QStringLiteral("Episode G"));
+    LumvioStatistics::CloseStatistics();
 }
 
 } // namespace
