@@ -9,6 +9,7 @@
 #include "media/SoundCtrlConstants.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <thread>
 
 using namespace SoundCtrlConstants;
@@ -589,6 +590,37 @@ TEST_F(PlaylistTest, PlayLastFindsTheRecordOrBuildsAStandAloneEpisode)
     EXPECT_EQ(Entries()[1]->GetFieldString(PLAYABLE_PATH, 0), QStringLiteral("http://h/g.mp3"));
     EXPECT_EQ(Entries()[1]->GetFieldString(PLAYABLE_TITLE, 0), QStringLiteral("Episode G"));
     LumvioStatistics::CloseStatistics();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlaylistTest, AnUnreadableSlotIsDroppedAndTheRestLoads)
+{
+    for (const char* name : { "a", "b", "c", "d" }) {
+        Dispatch(CMD_PLAYLIST_PLAY_LINK, nullptr, {},
+            QStringLiteral("x?url=http://h/%1.mp3").arg(QString::fromLatin1(name)));
+    }
+    StopSound();
+    // The third slot's header made unreadable, its size kept.
+    const QString path = UserFolder() + QStringLiteral("/Playlist.kdb");
+    QByteArray bytes = Read(path);
+    const QRegularExpression header(QStringLiteral("\\[\\d+:"));
+    // After the file header comes the sub-table's own text, then slot after slot.
+    qsizetype at = 1000;
+    for (int found = 0; found < 4; ++found) {
+        const QRegularExpressionMatch match = header.match(QString::fromLatin1(bytes), at);
+        ASSERT_TRUE(match.hasMatch());
+        at = match.capturedStart() + (found < 3 ? 1 : 0);
+    }
+    bytes.replace(at, 4, "[92x");
+    Write(path, bytes);
+    StartSound();
+    EXPECT_EQ(EntryPaths().join(u' ').toStdString(), "http://h/a.mp3 http://h/b.mp3 http://h/d.mp3");
+    RestartSound();
+    EXPECT_EQ(Entries().size(), 3);
+    EXPECT_EQ(StoredStatuses().count(u'='), 3);
 }
 
 } // namespace
