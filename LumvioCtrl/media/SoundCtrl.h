@@ -86,6 +86,8 @@ public:
     // replace it; the default opens through the desktop's own handler.
     using OpenExternalHook = std::function<bool(const QString& target, int isAddress)>;
     static void SetOpenExternalHook(OpenExternalHook hook);
+    // An http or https address with a host: the only addresses opened or measured.
+    static bool IsHttpAddress(const QString& address);
 
     // The compressors of the system (the encoder's enumeration into m_aCodecs) and the
     // compressor format the settings name.

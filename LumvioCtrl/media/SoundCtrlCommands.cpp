@@ -62,14 +62,6 @@ bool IsOpenableLocalFile(const QString& path)
     return MainResourcesCtrl::IsInsideDownloadFolders(info.absoluteFilePath()) != 0;
 }
 
-bool IsHttpAddress(const QString& address)
-{
-    const QUrl url(address);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && !url.host().isEmpty();
-}
-
 } // namespace
 
 void SoundCtrl::SetOpenExternalHook(OpenExternalHook hook)

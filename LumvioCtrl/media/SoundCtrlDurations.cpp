@@ -22,12 +22,6 @@ namespace {
 
 std::atomic<int> g_nDurationTimeoutMs { DefaultDurationTimeoutMs };
 
-bool IsWebAddress(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && !url.host().isEmpty();
-}
 
 // The address to measure: a web address as it stands, or the URI of an existing regular
 // local file. Empty for anything else (other schemes, devices, pipes, folders): such a
@@ -35,7 +29,7 @@ bool IsWebAddress(const QUrl& url)
 QByteArray MeasurableUri(const QString& text)
 {
     const QUrl url(text, QUrl::StrictMode);
-    if (IsWebAddress(url))
+    if (SoundCtrl::IsHttpAddress(text))
         return url.toEncoded();
     QString path = text;
     if (url.isValid() && url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0)
@@ -111,6 +105,14 @@ Measured Discover(const QByteArray& uri, qint64* milliseconds)
 }
 
 } // namespace
+
+bool SoundCtrl::IsHttpAddress(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !url.host().isEmpty();
+}
 
 void SoundCtrl::SetDurationTimeout(int milliseconds)
 {
