@@ -4,6 +4,7 @@
 #include "framework/GlobalResourceCtrl.h"
 #include "framework/Preferences.h"
 #include "media/ITunesCtrl.h"
+#include "media/SoundCtrl.h"
 
 // Called by the user platform after it loaded this library by name. The search, playlist
 // and iTunes controllers join here, before the subscriptions controller, as they come
@@ -13,6 +14,7 @@ extern "C" LUMVIOCTRL_EXPORT int LoadResources()
     if (!GlobalResourceCtrl::GetGlobalResourceCtrl()
         || !GlobalResourceCtrl::IsGlobalResourceValid())
         return 1;
+    SoundCtrl::Start();
     if (Preferences::GetCurrentPreferencesBoolValue(Setting::IPodSupportActive))
         ITunesCtrl::Start();
     MainResourcesCtrl::Start();
