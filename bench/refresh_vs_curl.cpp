@@ -28,6 +28,7 @@
 #include "posts/PostCtrl.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
@@ -206,8 +207,10 @@ RoundResult RunOurs(quint16 port, int feeds)
     {
         Setup setup(folder.path());
         result.m_nFeedChecksPerHost = Setup::FeedChecksPerHost();
+        const QString userFolder = folder.path() + QStringLiteral("/LumvioUser");
+        QDir().mkpath(userFolder);
         {
-            ABrixDB db(folder.path() + QStringLiteral("/LumvioUser"), QStringLiteral("Channels.54"), 0, 0);
+            ABrixDB db(userFolder, QStringLiteral("Channels.54"), 0, 0);
             for (int i = 0; i < feeds; ++i) {
                 Focusable record(RELATION_TREEITEM, &db);
                 record.SetGUID(QStringLiteral("R7_G%1").arg(FirstChannelID + i));
@@ -216,7 +219,8 @@ RoundResult RunOurs(quint16 port, int feeds)
                 record.SetValueStr(TREEITEM_CAPTION, QStringLiteral("Show %1").arg(i), 1);
                 record.SetValueStr(TREEITEM_FEEDADDRESS, FeedUrl(port, i), 1);
                 record.SetValueStr(TREEITEM_SYNCCYCLE, QStringLiteral("0"), 1);
-                record.SaveFocusable();
+                if (!record.SaveFocusable())
+                    std::fprintf(stderr, "channel %d not stored\n", i);
             }
         }
         ReadyPanel panel;
@@ -308,7 +312,7 @@ int RunCurl(const QString& list, int parallel, double* seconds)
         dup2(ends[1], STDOUT_FILENO);
         const std::string config = list.toStdString();
         const std::string max = std::to_string(parallel);
-        execlp("curl", "curl", "-s", "-K", config.c_str(), "--parallel", "--parallel-max",
+        execlp("curl", "curl", "-s", "--no-progress-meter", "-K", config.c_str(), "--parallel", "--parallel-max",
             max.c_str(), "--write-out", "%{http_code}\\n", static_cast<char*>(nullptr));
         _exit(127);
     }
