@@ -275,6 +275,37 @@ void WriteChildren(xmlNodePtr parent, QString& out, int depth, const QUrl& base)
     }
 }
 
+// Text the HTML parser would hand back as one text node as it stands: no markup, no
+// reference, nothing it drops or rewrites (carriage returns, control characters, lone
+// surrogates, non-characters), and something besides white space.
+bool IsPlainText(const QString& text)
+{
+    bool visible = false;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'<' || c == u'>' || c == u'&')
+            return false;
+        if (c < 0x20) {
+            if (c != u'\t' && c != u'\n')
+                return false;
+            continue;
+        }
+        if ((c >= 0x7F && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF)
+            return false;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= n || !QChar::isLowSurrogate(text[i + 1].unicode()))
+                return false;
+            ++i;
+        } else if (QChar::isLowSurrogate(c)) {
+            return false;
+        }
+        if (c != u' ')
+            visible = true;
+    }
+    return visible;
+}
+
 } // namespace
 
 QString Utility::ValidateString(const QString& text, const QString& postAddress)
@@ -283,6 +314,10 @@ QString Utility::ValidateString(const QString& text, const QString& postAddress)
         return QString();
     QString decoded = DecodeFeedEntitiesOnce(text);
     decoded.remove(QChar(0));
+    // Most titles, authors and many descriptions are plain text: the parse would give
+    // them back as one text node, written as below.
+    if (IsPlainText(decoded))
+        return EscapeText(Utility::EncodeUnicode(decoded));
 
     static const bool parserReady = [] {
         xmlInitParser();

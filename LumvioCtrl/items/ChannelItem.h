@@ -116,6 +116,7 @@ private:
     void HandleNewPosts(RefreshState& state);
     void PrepareNewPost(RefreshState& state, Focusable* post);
     void StoreNewEpisodes(RefreshState& state);
+    void ReleaseUnstored(RefreshState& state);
     void FinishRefresh(RefreshState& state);
 
     OleDateTime CachedDate(int field, OleDateTime& cache, int& cached);

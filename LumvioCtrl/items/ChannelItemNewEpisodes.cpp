@@ -80,10 +80,20 @@ void ChannelItem::HandleNewPosts(RefreshState& state)
         PrepareNewPost(state, posts[i]);
     }
     if (IsClosing()) {
-        state.m_pStore->ForgetGUIDs(state.m_aEnteredGUIDs);
+        ReleaseUnstored(state);
         return;
     }
     StoreNewEpisodes(state);
+}
+
+void ChannelItem::ReleaseUnstored(RefreshState& state)
+{
+    // Nothing of this document is kept: its items are new again next time, the rejected
+    // ones included, which are nobody's now.
+    state.m_pStore->ForgetGUIDs(state.m_aEnteredGUIDs);
+    for (Focusable* episode : std::as_const(state.m_aTrash))
+        episode->Release(nullptr);
+    state.m_aTrash.clear();
 }
 
 void ChannelItem::PrepareNewPost(RefreshState& state, Focusable* post)
@@ -170,6 +180,7 @@ void ChannelItem::PrepareNewPost(RefreshState& state, Focusable* post)
         state.m_aNew.append(episode);
         return;
     }
+    ++state.m_nRejected;
     if (state.m_bTrashActive)
         state.m_aTrash.append(episode);
     else
@@ -183,6 +194,14 @@ void ChannelItem::StoreNewEpisodes(RefreshState& state)
         stored->SetChannelItem(state.m_pNewDescription.get());
     PostCtrl* store = state.m_pStore;
     const qsizetype count = state.m_aNew.size();
+    // The cache keeps the rejected items too, or they would be rejected (and put into
+    // the Trash Bin) again after the next start.
+    bool raised = false;
+    if ((count || state.m_nRejected) && state.m_nItemsSeen > 0
+        && state.m_nItemsSeen + GUIDCapacityHeadroom > store->m_iGUIDCacheCapacity) {
+        store->m_iGUIDCacheCapacity = state.m_nItemsSeen + GUIDCapacityHeadroom;
+        raised = true;
+    }
     if (count) {
         UpdateLastReceivedDateTime(OleDateTime::GetCurrentTime());
         SetActivityStatus(
@@ -203,18 +222,16 @@ void ChannelItem::StoreNewEpisodes(RefreshState& state)
                 ReSetFocusableStatus(CHANNEL_STATUS_TEXT_ONLY, 0);
             SetClassifyPending(0);
         }
-        bool raised = false;
-        if (state.m_nItemsSeen > 0
-            && state.m_nItemsSeen + GUIDCapacityHeadroom > store->m_iGUIDCacheCapacity) {
-            store->m_iGUIDCacheCapacity = state.m_nItemsSeen + GUIDCapacityHeadroom;
-            raised = true;
-        }
         _struct_RESCTRLNOTIFMSG change;
         change.m_iChangeKind = POSTCHANGE_INSERT;
         change.m_iFlags = NewEpisodesFlags;
         change.m_iCount = int(count);
         change.m_aFocusables = state.m_aNew;
-        if (IsClosing() || !store->InsertMsg(&change)) {
+        if (IsClosing()) {
+            ReleaseUnstored(state);
+            return;
+        }
+        if (!store->InsertMsg(&change)) {
             // Not taken: the episodes must come again with the next refresh.
             store->ForgetGUIDs(state.m_aEnteredGUIDs);
         } else {
@@ -224,6 +241,8 @@ void ChannelItem::StoreNewEpisodes(RefreshState& state)
         }
     } else {
         SetActivityStatus(state.m_pRequest, QString::fromUtf16(ACTIVITY_TEXT_NO_UPDATE));
+        if (state.m_nRejected && !IsClosing())
+            store->UpdateGUIDCache(raised ? 0 : 1);
     }
 
     if (!state.m_aTrash.isEmpty()) {

@@ -22,6 +22,10 @@
 #include "utilities/LumtekDateTime.h"
 #include "utilities/LumtekHTMLCtrl.h"
 
+#include <QSet>
+
+#include <algorithm>
+
 namespace {
 
 constexpr int FingerprintSkip = 10;
@@ -220,15 +224,24 @@ void ChannelItem::ReadFeedDocument(RefreshState& state)
 
     if (IsClosing() || !stored)
         return;
-    bool cleared = false;
+    // The list holds the identities of the whole current document. A feed that did not
+    // change keeps its list as it is, so that the description is not written again.
+    QSet<QString> current;
+    current.reserve(state.m_mSeen.size());
     for (auto it = state.m_mSeen.cbegin(); it != state.m_mSeen.cend(); ++it) {
-        if (it.key().isEmpty())
-            continue;
-        if (!cleared) {
+        if (!it.key().isEmpty())
+            current.insert(it.key());
+    }
+    if (!current.isEmpty()) {
+        QStringList listed;
+        stored->GetActiveGUIDs(&listed);
+        if (listed.size() != current.size()
+            || !std::all_of(listed.cbegin(), listed.cend(),
+                [&current](const QString& guid) { return current.contains(guid); })) {
             stored->ClearGUIDs();
-            cleared = true;
+            for (const QString& guid : std::as_const(current))
+                stored->AddItemGUID(guid);
         }
-        stored->AddItemGUID(it.key());
     }
     if (stored->NeedToSave() && !stored->SaveFocusable()) {
         ABrixDB* database = stored->GetDB();

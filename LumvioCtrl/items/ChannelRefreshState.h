@@ -40,6 +40,8 @@ struct ChannelItem::RefreshState {
     // The posts found new, in document order, then the episodes made from them.
     QList<Focusable*> m_aNew;
     QList<Focusable*> m_aTrash;
+    // Episodes the filters rejected, into the Trash Bin or deleted.
+    int m_nRejected = 0;
     // Identities the store's cache took in for posts of this refresh; the ones whose
     // post is not stored are given back.
     QStringList m_aEnteredGUIDs;

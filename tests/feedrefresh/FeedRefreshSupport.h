@@ -3,7 +3,12 @@
 #include "common/ScriptedHttpServer.h"
 #include "controller/ControllerCommands.h"
 #include "controller/ControllerTestSupport.h"
+#include "download/ComRequest.h"
 #include "download/CommunicationCtrl.h"
+#include "download/DownloadConstants.h"
+#include "controller/MainResourcesCtrl.h"
+#include "database/RelationIds.h"
+#include "items/BinItem.h"
 #include "items/ChannelItem.h"
 #include "items/ItemConstants.h"
 #include "posts/PostCtrl.h"
@@ -53,6 +58,9 @@ protected:
         SetBool(Setting::AddLatestEpisodeToDownloadListAtDetection, 0);
         SetBool(Setting::AddLatestEpisodeToPlaylistAtDetection, 0);
         SetBool(Setting::AutoSynchAtStartup, 0);
+        // The Trash Bin is made at start when it is switched on; tests switch it off
+        // where they need it so.
+        SetBool(Setting::TrashBinActivity, 1);
         CommunicationCtrl::Start();
         ASSERT_NE(CommunicationCtrl::GetInstance(), nullptr);
         StartController();
@@ -91,10 +99,12 @@ protected:
     }
     static QByteArray Rss(const QList<FeedItem>& items, const QString& channelTitle = "Show");
 
-    // A channel on the server's "/feed.xml", added and refreshed once.
-    ChannelItem* AddChannel(const QString& path = QStringLiteral("/feed.xml"))
+    // A channel on the server's "/feed.xml" (or the one given), added and refreshed once.
+    ChannelItem* AddChannel(
+        const QString& path = QStringLiteral("/feed.xml"), ChannelItem* channel = nullptr)
     {
-        auto* channel = new ChannelItem(nullptr, RELATION_TREEITEM);
+        if (!channel)
+            channel = new ChannelItem(nullptr, RELATION_TREEITEM);
         channel->SetChannelFeedAddress(m_server.Url(path));
         channel->SetParentFocusableID(-1);
         EXPECT_EQ(m_pController->AddTreeItem(channel), 1);
@@ -122,12 +132,39 @@ protected:
         ADD_FAILURE() << "the feed was never fetched";
     }
 
-    // The feed GUIDs of the channel's stored episodes, in store order.
-    QStringList StoredPostGUIDs(ChannelItem* channel)
+    // Runs the channel's refresh on the controller's thread over an answer made here,
+    // with an activity record, and gives the status text the refresh left in it.
+    QString RefreshDirectly(ChannelItem* channel, int status, const QByteArray& body)
+    {
+        auto* request = new ComRequest;
+        request->m_nKind = REQUEST_KIND_FEED;
+        request->m_sURL = channel->GetChannelFeedAddress();
+        request->m_nStatus = status;
+        request->m_sResponse = QString::fromUtf8(body);
+        request->SetResponsibleFocusable(channel);
+        Focusable* activity = request->CreateRequestActivityItem(0);
+        activity->Reserve();
+        // The completion's reference, which the refresh gives back.
+        request->Reserve();
+        m_pController->RunOnControllerThread([channel, request] {
+            channel->ProcessFeedDownload(request);
+        });
+        const QString text = activity->GetFieldString(ACTIVITY_STATUSTEXT, 0);
+        activity->Release(nullptr);
+        return text;
+    }
+
+    // The feed GUIDs of the bin's or channel's stored episodes, in store order.
+    QStringList StoredPostGUIDs(BinItem* channel)
     {
         return StoredField(channel, PODCAST_POSTGUID);
     }
-    QStringList StoredField(ChannelItem* channel, int field)
+    QStringList TrashedPostGUIDs()
+    {
+        BinItem* trash = MainResourcesCtrl::GetBin_wID(BIN_TRASH);
+        return trash ? StoredPostGUIDs(trash) : QStringList();
+    }
+    QStringList StoredField(BinItem* channel, int field)
     {
         QStringList values;
         PostCtrl* store = channel->GetPostCtrl(0);

@@ -1,6 +1,12 @@
 #include "FeedRefreshSupport.h"
 
+#include "download/CAuthenticationDlg.h"
+#include "feeds/ChannelDescription.h"
+#include "framework/ContentFilter.h"
 #include "media/SoundCtrl.h"
+#include "platform/MessageBox.h"
+
+#include <QFile>
 
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -52,6 +58,35 @@ QStringList Sorted(QStringList list)
     list.sort();
     return list;
 }
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The channel rejects posts whose title holds the word.
+void RejectTitlesWith(ChannelItem* channel, const QString& word)
+{
+    ContentFilter filter;
+    filter.AddFilteredStringItem(word, RELATION_EPISODE, PODCAST_TITLE, 0);
+    filter.SetFilterOut(1);
+    channel->AddContentFilter(&filter, 1);
+}
+
+// Begins the closing of the system when its filters are first asked: after the walk,
+// before the episodes are stored.
+class ClosingChannel : public ChannelItem {
+public:
+    using ChannelItem::ChannelItem;
+    int CheckPostAgainstFilters(Focusable* post, int checkTrash) override
+    {
+        if (m_bCloseNow)
+            GlobalResourceCtrl::SetRavlinClosing(1);
+        return ChannelItem::CheckPostAgainstFilters(post, checkTrash);
+    }
+    std::atomic<bool> m_bCloseNow { false };
+};
 
 } // namespace
 
@@ -156,6 +191,82 @@ TEST_F(FeedRefreshTest, SeededVersions_EveryDistinctItemServedIsStoredExactlyOnc
     }
 }
 
+TEST_F(FeedRefreshTest, ActivityTexts_NewCountOrNoUpdate_AllItemsGoneRemoveNothing)
+{
+    Serve({ Post("a"), Post("b") });
+    ChannelItem* channel = AddChannel();
+    EXPECT_EQ(RefreshDirectly(channel, 200, Rss({ Post("c"), Post("a"), Post("b"), Post("d") })),
+        "2 new detected");
+    EXPECT_EQ(RefreshDirectly(channel, 200, Rss({})), "No Update Detected");
+    EXPECT_EQ(StoredPostGUIDs(channel).size(), 4);
+    EXPECT_EQ(RefreshDirectly(channel, 200, Rss({ Post("a"), Post("b"), Post("c"), Post("d") })),
+        "No Update Detected");
+    EXPECT_EQ(RefreshDirectly(channel, 304, {}), "No Update Detected");
+    EXPECT_EQ(Sorted(StoredPostGUIDs(channel)), QStringList({ "a", "b", "c", "d" }));
+    // The description lists the identities of the current document, also when they did
+    // not change.
+    QStringList listed;
+    channel->GetChannelDescription()->GetActiveGUIDs(&listed);
+    EXPECT_EQ(Sorted(listed), QStringList({ "a", "b", "c", "d" }));
+}
+
+TEST_F(FeedRefreshTest, ClosingBeforeTheEpisodesAreStored_NothingKept_PostsComeNextRun)
+{
+    const auto reopen = qScopeGuard([] { GlobalResourceCtrl::SetRavlinClosing(0); });
+    Serve({ Post("a") });
+    auto* channel = new ClosingChannel(nullptr, RELATION_TREEITEM);
+    AddChannel(QStringLiteral("/feed.xml"), channel);
+    RejectTitlesWith(channel, "casino");
+    const QString cachePath = channel->GetPostCtrl(0)->GetGUIDCachePath();
+    const QByteArray cacheBefore = ReadFile(cachePath);
+    ASSERT_FALSE(cacheBefore.isEmpty());
+
+    // The rejected one comes first, so that it is bound for the Trash Bin when the
+    // closing begins.
+    Serve({ Post("casino-post", "casino night"), Post("a"), Post("b"), Post("c") });
+    channel->m_bCloseNow = true;
+    Refresh(channel);
+    channel->m_bCloseNow = false;
+    GlobalResourceCtrl::SetRavlinClosing(0);
+    EXPECT_EQ(StoredPostGUIDs(channel), QStringList({ "a" }));
+    EXPECT_EQ(ReadFile(cachePath), cacheBefore);
+    EXPECT_FALSE(TrashedPostGUIDs().contains("casino-post"));
+
+    Refresh(channel);
+    EXPECT_EQ(Sorted(StoredPostGUIDs(channel)), QStringList({ "a", "b", "c" }));
+    EXPECT_EQ(TrashedPostGUIDs().count("casino-post"), 1);
+}
+
+TEST_F(FeedRefreshTest, Filtered_IntoTheTrashBinWhenActive_ElseDeletedAndUncounted_NeverTwice)
+{
+    for (const int trashActive : { 1, 0 }) {
+        SCOPED_TRACE(trashActive ? "Trash Bin active" : "Trash Bin off");
+        SetBool(Setting::TrashBinActivity, trashActive);
+        Serve({});
+        ChannelItem* channel = AddChannel(QStringLiteral("/filtered%1.xml").arg(trashActive));
+        RejectTitlesWith(channel, "casino");
+        const QString first = QStringLiteral("casino-first-%1").arg(trashActive);
+        const QString second = QStringLiteral("casino-second-%1").arg(trashActive);
+        EXPECT_EQ(RefreshDirectly(channel, 200, Rss({ Post("a"), Post(first, "casino night") })),
+            "1 new detected");
+        EXPECT_EQ(StoredPostGUIDs(channel), QStringList({ "a" }));
+        EXPECT_EQ(TrashedPostGUIDs().count(first), trashActive);
+
+        // Only a rejected item is new: the cache file takes it all the same, or it would
+        // be rejected (and trashed) again after the next start.
+        const QByteArray feed
+            = Rss({ Post("a"), Post(first, "casino night"), Post(second, "casino day") });
+        EXPECT_EQ(RefreshDirectly(channel, 200, feed), "No Update Detected");
+        const QByteArray cache = ReadFile(channel->GetPostCtrl(0)->GetGUIDCachePath());
+        EXPECT_TRUE(cache.contains(first.toUtf8()));
+        EXPECT_TRUE(cache.contains(second.toUtf8()));
+        EXPECT_EQ(RefreshDirectly(channel, 200, feed), "No Update Detected");
+        EXPECT_EQ(StoredPostGUIDs(channel), QStringList({ "a" }));
+        EXPECT_EQ(TrashedPostGUIDs().count(first), trashActive);
+        EXPECT_EQ(TrashedPostGUIDs().count(second), trashActive);
+    }
+}
+
 // ---- Answers ----
 
 TEST_F(FeedRefreshTest, LastModified_SentBackAs_IfModifiedSince_304KeepsIt_NoneEmptiesIt)
@@ -214,6 +325,20 @@ TEST_F(FeedRefreshTest, ErrorStates_404MarkedAndClearedByLater304_PagesAndBroken
     Refresh(channel);
     EXPECT_EQ(channel->GetChannelErrorState() & CHANNEL_ERROR_ANY, 0);
     EXPECT_EQ(StoredPostGUIDs(channel).size(), 2);
+}
+
+TEST_F(FeedRefreshTest, CancelledLogin_ChannelKeepsItsCredentials)
+{
+    Serve({ Post("a") });
+    ChannelItem* channel = AddChannel();
+    channel->SetChannelAuthentication(QStringLiteral("reader"), QStringLiteral("secret"));
+    CAuthenticationDlg::SetAnswerer([](CAuthenticationDlg&) { return int(IDCANCEL); });
+    const auto restore = qScopeGuard([] { CAuthenticationDlg::SetAnswerer(nullptr); });
+    Answer([](const Request&) { return Response(401); });
+    Refresh(channel);
+    EXPECT_EQ(channel->GetChannelUserName(), "reader");
+    EXPECT_EQ(channel->GetChannelPassword(), "secret");
+    EXPECT_EQ(StoredPostGUIDs(channel), QStringList({ "a" }));
 }
 
 TEST_F(FeedRefreshTest, Redirects_PostsArriveFromTheNewAddress)

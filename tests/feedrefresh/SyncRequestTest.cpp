@@ -160,6 +160,19 @@ TEST_F(SyncRequestTest, Closing_NoRequest)
     EXPECT_EQ(Requests().size(), 1);
 }
 
+TEST_F(SyncRequestTest, CompletionWhileClosing_NotProcessedButItsReferenceGoesBack)
+{
+    ChannelItem* channel = AddChannel(QStringLiteral("http://feeds.example/a.xml"));
+    ComRequest* request = Requests()[0];
+    request->m_sResponse = QStringLiteral("<rss><channel><item><guid>a</guid></item></channel></rss>");
+    const int held = request->m_nRefCount;
+    GlobalResourceCtrl::SetRavlinClosing(1);
+    Complete(request, 200);
+    EXPECT_EQ(request->m_nRefCount, held);
+    EXPECT_EQ(m_pController->GetPendingFeedRequests(channel), 1);
+    EXPECT_EQ(channel->IsUpdateUnderWay(), 1);
+}
+
 TEST_F(SyncRequestTest, RacingGuiThreadSyncsAndCompletions_LeaveNoChannelUpdating)
 {
     ChannelItem* channel = AddChannel(QStringLiteral("http://feeds.example/a.xml"));
