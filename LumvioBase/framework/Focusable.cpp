@@ -16,6 +16,7 @@
 #include "platform/Locks.h"
 #include "utilities/LumtekDateTime.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
@@ -92,24 +93,52 @@ bool ScanLiteral(const QString& text, qsizetype& pos, QChar c)
     return true;
 }
 
+// An int read as the plain decimal form of its number keeps the number alone: the text
+// is made again from it when asked for, and every loaded record has such a status.
+void DropPlainIntText(IntItem* item, const QString& text)
+{
+    char digits[16];
+    const int value = item->GetInt();
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    if (text == QLatin1StringView(digits, end - digits))
+        item->SetItemText(QString());
+}
+
 // A new value of the kind holding the text; null for kinds outside 0-5 or without pools.
 Item* NewItemFromText(int kind, const QString& text)
 {
     if (kind < FIELD_INT || kind > FIELD_LONG)
         return nullptr;
+    if (kind == FIELD_INT) {
+        auto* item = new IntItem(text);
+        if (item)
+            DropPlainIntText(item, text);
+        return item;
+    }
     Item* item = Item::CreateTypedItem(kind, text);
     if (auto* boolItem = dynamic_cast<BoolItem*>(item))
         boolItem->SetBool(text != QStringLiteral("0"));
     return item;
 }
 
+// The value's text as read so far: an int that kept only its number gives that.
+QString StoredText(Item* item)
+{
+    if (item->GetItemText().isEmpty() && !item->IsItemChanged()) {
+        if (auto* p = dynamic_cast<IntItem*>(item); p && p->GetInt() != -1)
+            return QString::number(p->GetInt());
+    }
+    return item->GetItemText();
+}
+
 // Replaces an existing value's text and parses its native value from it.
 void ReparseItem(Item* item, const QString& text)
 {
     item->SetItemText(text);
-    if (auto* p = dynamic_cast<IntItem*>(item))
+    if (auto* p = dynamic_cast<IntItem*>(item)) {
         p->SetInt(Item::ParseInt(text));
-    else if (auto* p = dynamic_cast<LongItem*>(item))
+        DropPlainIntText(p, text);
+    } else if (auto* p = dynamic_cast<LongItem*>(item))
         p->SetLong(Item::ParseLong(text));
     else if (auto* p = dynamic_cast<DoubleItem*>(item))
         p->m_dValue = ParseDouble(text);
@@ -564,19 +593,14 @@ Item* Focusable::GetItem(int position) const
 {
     if (!m_pImpl || position < 1 || position > m_pImpl->m_aItems.size())
         return nullptr;
-    return m_pImpl->m_aItems[position - 1];
+    return m_pImpl->m_aItems.Get(position - 1);
 }
 
 bool Focusable::MakeRoom(int position)
 {
     if (!m_pImpl || position < 1 || position > MaxPosition)
         return false;
-    if (m_pImpl->m_aItems.size() < position) {
-        // Exactly as long as needed: half a million loaded records each keep theirs.
-        if (m_pImpl->m_aItems.capacity() < position)
-            m_pImpl->m_aItems.reserve(position);
-        m_pImpl->m_aItems.resize(position, nullptr);
-    }
+    m_pImpl->m_aItems.Extend(position);
     return true;
 }
 
@@ -588,8 +612,7 @@ void Focusable::StoreNewItem(int position, Item* item)
         delete item;
         return;
     }
-    delete m_pImpl->m_aItems[position - 1];
-    m_pImpl->m_aItems[position - 1] = item;
+    delete m_pImpl->m_aItems.Exchange(position - 1, item);
 }
 
 bool Focusable::HasValues()
@@ -605,19 +628,19 @@ void Focusable::DropValue(int position)
         ValueLocker values(m_pImpl->m_csValues);
         if (position < 1 || position > m_pImpl->m_aItems.size())
             return;
-        item = std::exchange(m_pImpl->m_aItems[position - 1], nullptr);
+        item = m_pImpl->m_aItems.Exchange(position - 1, nullptr);
     }
     delete item;
 }
 
 void Focusable::FreeValues()
 {
-    QList<Item*> items;
+    FocusableValues items;
     {
         ValueLocker values(m_pImpl->m_csValues);
         items.swap(m_pImpl->m_aItems);
     }
-    qDeleteAll(items);
+    items.DeleteAll();
     m_pImpl->m_bFullyLoaded = 0;
 }
 
@@ -732,7 +755,7 @@ int Focusable::GetValueStr(int position, QString* value)
     Item* item = GetItem(position);
     if (!item)
         return 0;
-    *value = item->GetItemText();
+    *value = StoredText(item);
     return 1;
 }
 
@@ -950,7 +973,7 @@ void Focusable::SetValue(
         ReparseItem(item, piece);
         return;
     }
-    item->SetItemText(item->GetItemText() + piece);
+    item->SetItemText(StoredText(item) + piece);
     ResetParsedValue(item);
 }
 
@@ -1081,9 +1104,7 @@ void Focusable::UpdateNeeded()
         return;
     ValueLocker values(m_pImpl->m_csValues);
     m_pImpl->MarkChanged();
-    for (Item* item : std::as_const(m_pImpl->m_aItems)) {
-        if (!item)
-            continue;
+    m_pImpl->m_aItems.ForEach([](qsizetype, Item* item) {
         // The native value must be known before the text is rebuilt from it.
         if (auto* p = dynamic_cast<IntItem*>(item))
             p->GetInt();
@@ -1094,7 +1115,7 @@ void Focusable::UpdateNeeded()
         else if (auto* p = dynamic_cast<DateItem*>(item))
             p->GetDateTime();
         item->SetItemChanged(1);
-    }
+    });
 }
 
 // ---- persistence and XML forms ----------------------------------------------------------
@@ -1154,22 +1175,25 @@ void Focusable::CopyFocusable(Focusable* source, int full)
     if (from.m_aItems.isEmpty())
         return;
     if (to.m_aItems.size() < from.m_aItems.size()) {
-        qDeleteAll(to.m_aItems);
-        to.m_aItems = QList<Item*>(from.m_aItems.size(), nullptr);
+        to.m_aItems.DeleteAll();
+        to.m_aItems.Extend(from.m_aItems.size());
     }
-    for (qsizetype i = 0; i < from.m_aItems.size(); ++i) {
-        Item* value = from.m_aItems[i];
-        Item*& own = to.m_aItems[i];
-        if (value) {
-            if (own)
-                own->SetItem(value);
-            else
-                own = value->CreateCopyItem();
-        } else if (full && own) {
-            delete own;
-            own = nullptr;
-        }
+    if (full) {
+        // A full copy leaves no value the source lacks.
+        std::vector<qsizetype> absent;
+        to.m_aItems.ForEach([&](qsizetype i, Item*) {
+            if (i < from.m_aItems.size() && !from.m_aItems.Get(i))
+                absent.push_back(i);
+        });
+        for (qsizetype i : absent)
+            delete to.m_aItems.Exchange(i, nullptr);
     }
+    from.m_aItems.ForEach([&](qsizetype i, Item* value) {
+        if (Item* own = to.m_aItems.Get(i))
+            own->SetItem(value);
+        else
+            to.m_aItems.Exchange(i, value->CreateCopyItem());
+    });
 }
 
 void Focusable::MoveFocusableImpl(Focusable* source)

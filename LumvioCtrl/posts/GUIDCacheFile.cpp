@@ -43,13 +43,6 @@ bool IsAscii(QStringView text)
     return true;
 }
 
-// Feed GUIDs are addresses, nearly always plain ASCII: those skip the UTF-8 coder, whose
-// result for them is the same.
-QString Decode(QByteArrayView token)
-{
-    return IsAscii(token) ? QString::fromLatin1(token) : Utility::DecodeUTF8(token.toByteArray());
-}
-
 void AppendEncoded(QByteArray* bytes, QString entry)
 {
     if (entry.contains(Separator))
@@ -96,27 +89,45 @@ GUIDCacheFile::Content GUIDCacheFile::Parse(const QByteArray& bytes)
     Content content;
     bool first = true;
     const QByteArrayView view(bytes);
-    qsizetype start = bytes.startsWith(ByteOrderMark) ? ByteOrderMark.size() : 0;
+    const bool marked = bytes.startsWith(ByteOrderMark);
+    qsizetype start = marked ? ByteOrderMark.size() : 0;
+    // Whether writing the content back gives these bytes: the mark, a plain header, every
+    // token whole and as the writer spells it, nothing after the last "|".
+    bool canonical = marked && bytes.endsWith('|');
     while (start <= view.size()) {
         qsizetype end = view.indexOf('|', start);
         if (end < 0)
             end = view.size();
         const QByteArrayView token = view.sliced(start, end - start);
         start = end + 1;
-        if (token.isEmpty())
+        if (token.isEmpty()) {
+            canonical = canonical && end == view.size();
             continue;
-        const QString text = Decode(token);
+        }
+        // Feed GUIDs are addresses, nearly always plain ASCII: those skip the UTF-8 coder,
+        // whose result for them is the same.
+        const bool ascii = IsAscii(token);
+        const QString text
+            = ascii ? QString::fromLatin1(token) : Utility::DecodeUTF8(token.toByteArray());
         if (std::exchange(first, false)) {
             int capacity = 0;
             const HeaderKind header = ReadHeader(text, &capacity);
-            if (header == HeaderKind::Usable)
+            if (header == HeaderKind::Usable) {
                 content.m_iCapacity = capacity;
+                canonical = canonical && token == '#' + QByteArray::number(capacity) + '#';
+            } else {
+                canonical = false;
+            }
             if (header != HeaderKind::NotHeader)
                 continue;
         }
-        if (!text.isEmpty())
-            content.m_aEntries.append(Unescape(text));
+        if (text.isEmpty())
+            continue;
+        content.m_aEntries.append(Unescape(text));
+        // "&pipe;" and "|" trade places both ways, so only the coding can change a token.
+        canonical = canonical && (ascii || Utility::EncodeUTF8(text) == token);
     }
+    content.m_bCanonical = canonical && content.m_iCapacity.has_value();
     return content;
 }
 

@@ -16,11 +16,16 @@
 // file as a whole so that a write cut short never leaves half a cache behind.
 class LUMVIOCTRL_EXPORT GUIDCacheFile {
 public:
+    static constexpr int ByteOrderMarkSize = 3;
+
     struct Content {
         // The header's capacity; none without a usable header.
         std::optional<int> m_iCapacity;
         // The entries in file order, repeats included.
         QStringList m_aEntries;
+        // The bytes are exactly what FormatRewrite writes for the header's capacity and
+        // the entries, after the byte order mark: a rewrite of these would change nothing.
+        bool m_bCanonical = false;
     };
 
     // The file's bytes, with or without the byte order mark. Tokens are cut at the "|"

@@ -21,6 +21,8 @@
 
 #include <QFile>
 
+#include <utility>
+
 int PostCtrl::m_iCalendarReleaseTimeout = POSTMAINT_CALENDAR_SECONDS;
 
 namespace {
@@ -205,11 +207,17 @@ void PostCtrl::LoadResources(const QString& name)
             task.DefineFieldTaskType(field, DBTaskItem::TASK_READ);
         // One open around the walk instead of one per record.
         m_pDB->openDB(0);
+        // Each slot is read into the scratch record. A kind with a class of its own takes
+        // the values over and gives its own empty state to the scratch for the next slot
+        // (through the spare, which has none), so a record is made once.
+        Focusable* scratch = nullptr;
+        Focusable spare(RELATION_LINK, nullptr);
         while (GlobalResourceCtrl::IsGlobalResourceValid()) {
             const int slotBefore = task.m_iSlotIndex;
-            auto* scratch = new Focusable(-1, nullptr);
+            if (!scratch)
+                scratch = new Focusable(-1, nullptr);
             if (!m_pDB->readFocusableSlot(scratch, nullptr, &task)) {
-                delete scratch;
+                delete std::exchange(scratch, nullptr);
                 // A damaged record is skipped; a search that stands still ends the load.
                 if (m_pDB->GetLastDBErrorMsgCode() == ABrixDB::DBERR_READ
                     && task.m_iSlotIndex != slotBefore)
@@ -218,15 +226,19 @@ void PostCtrl::LoadResources(const QString& name)
             }
             Focusable* record = scratch;
             if (Focusable* typed = GenerateFocusable(scratch->GetFocusableRelation())) {
+                spare.MoveFocusableImpl(typed);
                 typed->MoveFocusableImpl(scratch);
-                delete scratch;
+                scratch->MoveFocusableImpl(&spare);
+                scratch->SetFocusableRelation(-1);
                 record = typed;
             } else if (scratch->GetFocusableRelation() == RELATION_LINK) {
                 auto* link = new FocusableLink(nullptr, 1);
                 link->SetFocusableLink(scratch);
                 link->SetDB(m_pDB);
-                delete scratch;
+                delete std::exchange(scratch, nullptr);
                 record = link;
+            } else {
+                scratch = nullptr;
             }
             if (!record->PreLoading()) {
                 delete record;
@@ -234,6 +246,7 @@ void PostCtrl::LoadResources(const QString& name)
             }
             AdoptLoadedRecord(record, &unread);
         }
+        delete scratch;
         m_pDB->closeDB();
         UpdateGUIDCache(0);
     }

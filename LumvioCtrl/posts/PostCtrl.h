@@ -194,6 +194,11 @@ private:
     static QMutex m_csDeletedPosts;
     // Entries of the GUID cache entered as new since the last write.
     QStringList m_aGUIDCachePending;
+    // While the GUID cache file holds exactly what a rewrite would write (its capacity and
+    // the entries in order): the capacity it was read or written with and its size. A
+    // rewrite then leaves it alone. -1 when it may differ.
+    int m_iGUIDCacheFileCapacity = -1;
+    qint64 m_iGUIDCacheFileSize = -1;
 };
 
 // Holds the store's lock while in scope.

@@ -5,6 +5,8 @@
 #include "posts/PostConstants.h"
 #include "posts/PostCtrl.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <climits>
 #include <vector>
@@ -21,16 +23,21 @@ void PostCtrl::LoadGUIDCache()
         const int minimum = m_bBulkChannel ? GUIDCACHE_BULK_CAPACITY : GUIDCACHE_DEFAULT_CAPACITY;
         m_iGUIDCacheCapacity = std::max(*content.m_iCapacity, minimum);
     }
+    bool matches = content.m_bCanonical && m_aGUIDCache.isEmpty();
     m_aGUIDCache.reserve(m_aGUIDCache.size() + content.m_aEntries.size());
     m_mGUIDCacheStates.reserve(m_mGUIDCacheStates.size() + content.m_aEntries.size());
     for (QString& entry : content.m_aEntries) {
         auto it = m_mGUIDCacheStates.constFind(entry);
-        if (it != m_mGUIDCacheStates.constEnd())
+        if (it != m_mGUIDCacheStates.constEnd()) {
+            matches = false;
             continue;
+        }
         m_mGUIDCacheStates.insert(entry, GUIDCACHE_FROM_FILE);
         m_aGUIDCache.append(std::move(entry));
     }
     m_bGUIDCacheLoaded = 1;
+    m_iGUIDCacheFileCapacity = matches ? *content.m_iCapacity : -1;
+    m_iGUIDCacheFileSize = matches ? bytes.size() : -1;
     const qint64 entries = m_aGUIDCache.size();
     if (qint64(m_iGUIDCacheCapacity) + GUIDCACHE_HEADROOM < entries)
         m_iGUIDCacheCapacity = int(std::min<qint64>(entries + GUIDCACHE_HEADROOM, INT_MAX));
@@ -51,6 +58,7 @@ int PostCtrl::DoesGUIDExist(const QString& guid, int mark)
     }
     m_aGUIDCache.append(guid);
     m_mGUIDCacheStates.insert(guid, mark);
+    m_iGUIDCacheFileCapacity = -1;
     if (mark == GUIDCACHE_NEW)
         m_aGUIDCachePending.append(guid);
     return 0;
@@ -79,6 +87,7 @@ void PostCtrl::ForgetGUIDs(const QStringList& guids)
         if (it == m_mGUIDCacheStates.end() || it.value() != GUIDCACHE_NEW)
             continue;
         m_mGUIDCacheStates.erase(it);
+        m_iGUIDCacheFileCapacity = -1;
         // New entries sit at the end.
         const qsizetype at = m_aGUIDCache.lastIndexOf(guid);
         if (at >= 0)
@@ -102,6 +111,7 @@ void PostCtrl::UpdateGUIDCache(int append)
         if (pending.isEmpty() || path.isEmpty())
             return;
         // Written once: a failed append is tried again with the next one.
+        m_iGUIDCacheFileCapacity = -1;
         if (!GUIDCacheFile::Append(path, GUIDCacheFile::FormatAppend(pending)))
             return;
         for (const QString& entry : std::as_const(pending))
@@ -121,6 +131,13 @@ void PostCtrl::UpdateGUIDCache(int append)
         states.push_back(state);
     }
     qint64 dropped = std::max<qint64>(0, fromFile - std::max(0, m_iGUIDCacheCapacity));
+    // Nothing entered or dropped since the file was read or written, and the same capacity:
+    // the file is what would be written, unless someone else changed it since.
+    if (dropped == 0 && m_iGUIDCacheFileCapacity >= 0
+        && m_iGUIDCacheFileCapacity == m_iGUIDCacheCapacity && !path.isEmpty()
+        && QFileInfo(path).size() == m_iGUIDCacheFileSize)
+        return;
+    const bool complete = dropped == 0;
     QStringList written;
     written.reserve(m_aGUIDCache.size());
     for (qsizetype i = 0; i < m_aGUIDCache.size(); ++i) {
@@ -130,10 +147,14 @@ void PostCtrl::UpdateGUIDCache(int append)
         }
         written.append(m_aGUIDCache[i]);
     }
-    if (path.isEmpty()
-        || !GUIDCacheFile::Rewrite(
-            path, GUIDCacheFile::FormatRewrite(m_iGUIDCacheCapacity, written)))
+    m_iGUIDCacheFileCapacity = -1;
+    const QByteArray text = GUIDCacheFile::FormatRewrite(m_iGUIDCacheCapacity, written);
+    if (path.isEmpty() || !GUIDCacheFile::Rewrite(path, text))
         return;
+    if (complete) {
+        m_iGUIDCacheFileCapacity = m_iGUIDCacheCapacity;
+        m_iGUIDCacheFileSize = GUIDCacheFile::ByteOrderMarkSize + text.size();
+    }
     for (qsizetype i = 0; i < m_aGUIDCache.size(); ++i) {
         if (states[size_t(i)] == GUIDCACHE_NEW)
             m_mGUIDCacheStates[m_aGUIDCache[i]] = GUIDCACHE_SEEN;
