@@ -129,3 +129,19 @@ private:
 
     std::unique_ptr<ResourceControllerImpl> m_pImpl;
 };
+
+// Holds a controller's own lock while in scope.
+class ResourceLock {
+public:
+    explicit ResourceLock(ResourceController* controller)
+        : m_pController(controller)
+    {
+        m_pController->LockResource();
+    }
+    ~ResourceLock() { m_pController->UnLockResource(); }
+    ResourceLock(const ResourceLock&) = delete;
+    ResourceLock& operator=(const ResourceLock&) = delete;
+
+private:
+    ResourceController* m_pController;
+};

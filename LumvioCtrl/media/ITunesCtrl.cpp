@@ -83,7 +83,7 @@ void ITunesCtrl::ExitInstance()
     // Whatever closing left behind is let go of on the thread that made it.
     UnAdviseITunesInterface();
     {
-        ITunesControllerLock lock(this);
+        ResourceLock lock(this);
         m_pITunes.reset();
     }
     GlobalResourceCtrl::DeRegisterResourceCtrl(this);
@@ -180,7 +180,7 @@ void ITunesCtrl::CloseOnThread()
     UnAdviseITunesInterface();
     QList<Focusable*> nodes;
     {
-        ITunesControllerLock lock(this);
+        ResourceLock lock(this);
         nodes = GetFocusables();
         m_mPlayListsByID.clear();
         m_mPlayListsByITunesID.clear();
@@ -201,7 +201,7 @@ void ITunesCtrl::CloseOnThread()
 
 std::shared_ptr<IiTunes> ITunesCtrl::Application()
 {
-    ITunesControllerLock lock(this);
+    ResourceLock lock(this);
     return m_pITunes;
 }
 
@@ -218,7 +218,7 @@ int ITunesCtrl::AdviseITunesInterface()
     if (!app)
         return 0;
     {
-        ITunesControllerLock lock(this);
+        ResourceLock lock(this);
         m_pITunes = app;
     }
     m_EventHandler.m_pITunesCtrl = this;
@@ -238,7 +238,7 @@ int ITunesCtrl::UnAdviseITunesInterface()
     const HRESULT hr = app->Unadvise(m_dwAdviseCookie);
     m_bAdvised = false;
     {
-        ITunesControllerLock lock(this);
+        ResourceLock lock(this);
         m_pITunes.reset();
     }
     return Succeeded(hr) ? 1 : 0;
@@ -259,7 +259,7 @@ void ITunesCtrl::DisableITunesSupport()
         app->Unadvise(m_dwAdviseCookie);
     m_bAdvised = false;
     m_dwAdviseCookie = 0;
-    ITunesControllerLock lock(this);
+    ResourceLock lock(this);
     m_pITunes.reset();
 }
 

@@ -430,7 +430,7 @@ void ITunesCtrl::CreatePlaylist(PANELVIEWMESSAGE* message)
     playlist->Index(index);
     playlist->playlistID(playlistID);
     {
-        ITunesControllerLock lock(this);
+        ResourceLock lock(this);
         const int old = node->GetFieldInt(PLAYLIST_PLAYLISTID);
         if (m_mPlayListsByITunesID.value(old) == node)
             m_mPlayListsByITunesID.remove(old);

@@ -110,7 +110,7 @@ void ITunesCtrl::AddPlayList(PlayListItem* node, int notify)
         node->SetGUID(GetAvailableGUID());
     const QString title = node->GetFocusableTitle();
     {
-        ITunesControllerLock lock(this);
+        ResourceLock lock(this);
         m_mTitlesByPlayList.insert(node, title);
         m_mPlayListsByTitle.insert(title, node);
         m_mPlayListsByITunesID.insert(node->GetFieldInt(PLAYLIST_PLAYLISTID), node);
@@ -128,7 +128,7 @@ void ITunesCtrl::RemoveAllPlayLists()
     for (;;) {
         Focusable* first = nullptr;
         {
-            ITunesControllerLock lock(this);
+            ResourceLock lock(this);
             const QList<Focusable*>* nodes = GetFocusablesPtr();
             if (!nodes || nodes->isEmpty())
                 break;
@@ -145,7 +145,7 @@ void ITunesCtrl::DeleteFocusable(Focusable* record, int notify)
     if (!node)
         return;
     {
-        ITunesControllerLock lock(this);
+        ResourceLock lock(this);
         m_mPlayListsByID.remove(node->GetFocusableID());
         // The entry under its present title goes, whichever node holds it.
         m_mPlayListsByTitle.remove(m_mTitlesByPlayList.value(node, node->GetFocusableTitle()));
@@ -167,7 +167,7 @@ void ITunesCtrl::UpdateFocusable(Focusable* record, int notify)
         const QString title = node->GetFocusableTitle();
         bool changed = false;
         {
-            ITunesControllerLock lock(this);
+            ResourceLock lock(this);
             const QString old = m_mTitlesByPlayList.value(node);
             if (old != title) {
                 m_mTitlesByPlayList.insert(node, title);
@@ -206,13 +206,13 @@ void ITunesCtrl::RenamePlaylist(qint32 playlistID, const QString& title)
 
 PlayListItem* ITunesCtrl::GetPlayListItem_wID(int id)
 {
-    ITunesControllerLock lock(this);
+    ResourceLock lock(this);
     return m_mPlayListsByID.value(id);
 }
 
 PlayListItem* ITunesCtrl::GetPlayListItem_wTitle(const QString& title)
 {
-    ITunesControllerLock lock(this);
+    ResourceLock lock(this);
     return m_mPlayListsByTitle.value(title);
 }
 
@@ -220,7 +220,7 @@ void ITunesCtrl::GetPlayListsInStr(QStringList* titles)
 {
     if (!titles)
         return;
-    ITunesControllerLock lock(this);
+    ResourceLock lock(this);
     for (auto it = m_mPlayListsByTitle.cbegin(); it != m_mPlayListsByTitle.cend(); ++it) {
         if (!it.key().isEmpty())
             titles->append(it.key());
@@ -303,7 +303,7 @@ void ITunesCtrl::UpdateTrack(Focusable* record)
     const qint32 playlistID = record->GetFieldInt(ITUNESTRACK_PLAYLISTID);
     PlayListItem* node = nullptr;
     {
-        ITunesControllerLock lock(this);
+        ResourceLock lock(this);
         node = m_mPlayListsByITunesID.value(playlistID);
     }
     if (node) {

@@ -51,19 +51,3 @@ public:
     std::function<void()> m_fnWork;
     std::shared_ptr<WaitableEvent> m_pDone;
 };
-
-// The controller's own lock for a scope.
-class ITunesControllerLock {
-public:
-    explicit ITunesControllerLock(ResourceController* controller)
-        : m_pController(controller)
-    {
-        m_pController->LockResource();
-    }
-    ~ITunesControllerLock() { m_pController->UnLockResource(); }
-    ITunesControllerLock(const ITunesControllerLock&) = delete;
-    ITunesControllerLock& operator=(const ITunesControllerLock&) = delete;
-
-private:
-    ResourceController* m_pController;
-};

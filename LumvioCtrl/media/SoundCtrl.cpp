@@ -9,11 +9,11 @@
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
 #include "framework/Preferences.h"
+#include "framework/ResourceController.h"
 #include "items/PodcastItem.h"
 #include "media/CSoundCodec.h"
 #include "media/CSoundEncoder.h"
 #include "media/SoundCtrlConstants.h"
-#include "media/SoundCtrlLock.h"
 #include "platform/MessageBox.h"
 
 #include <QCoreApplication>
@@ -142,7 +142,7 @@ void SoundCtrl::ExitInstance()
     // Records still waiting for a measurement are let go of unmeasured.
     QList<Focusable*> waiting;
     {
-        SoundCtrlLock lock(this);
+        ResourceLock lock(this);
         waiting.swap(m_aDurationQueue);
     }
     for (Focusable* record : std::as_const(waiting))
@@ -172,9 +172,8 @@ void SoundCtrl::LoadResources(const QString& runningPath)
         return;
     SetRunningPath(runningPath);
     RemoveOlderPlaylistFile();
-    m_pPlaylistDB = new ABrixDB(
-        Preferences::GetCurrentUserRunningPath(), QString::fromLatin1(PlaylistStoreName),
-        PlaylistStoreUnused, 0);
+    m_pPlaylistDB = new ABrixDB(Preferences::GetCurrentUserRunningPath(),
+        QString::fromLatin1(PlaylistStoreName), PlaylistStoreUnused, 0);
     ReadEntries();
     SetLoaded(1);
     GlobalResourceCtrl::SendRC2PanelMessage(this, PVNM_FILL, PVNK_GENERAL, nullptr);
@@ -182,8 +181,8 @@ void SoundCtrl::LoadResources(const QString& runningPath)
 
 void SoundCtrl::RemoveOlderPlaylistFile()
 {
-    const QString version = Preferences::GetCurrentPreferencesStringValue(
-        Setting::LastReconfiguredVersion);
+    const QString version
+        = Preferences::GetCurrentPreferencesStringValue(Setting::LastReconfiguredVersion);
     if (KeepOlderPlaylist.contains(version))
         return;
     const QString older = GlobalResourceCtrl::GetGlobalLumPath() + QLatin1String(OlderPlaylistFile);
@@ -195,8 +194,7 @@ void SoundCtrl::RemoveOlderPlaylistFile()
     if (!olderInfo.exists())
         return;
     const QFileInfo storeInfo(store);
-    if (storeInfo.exists()
-        && olderInfo.canonicalFilePath() == storeInfo.canonicalFilePath())
+    if (storeInfo.exists() && olderInfo.canonicalFilePath() == storeInfo.canonicalFilePath())
         return;
     QFile::remove(older);
 }
@@ -217,7 +215,7 @@ void SoundCtrl::ReadEntries()
                 break;
             continue;
         }
-        SoundCtrlLock lock(this);
+        ResourceLock lock(this);
         if (!RegisterFocusable(record, 0, 0)) {
             delete record;
             continue;
@@ -231,7 +229,7 @@ void SoundCtrl::ReadEntries()
         for (;;) {
             Focusable* entry = nullptr;
             {
-                SoundCtrlLock lock(this);
+                ResourceLock lock(this);
                 QList<Focusable*>& entries = *GetFocusablesPtr();
                 if (entries.isEmpty())
                     break;
@@ -259,7 +257,7 @@ void SoundCtrl::CloseResourceCtrl()
     ResourceController::CloseResourceCtrl();
     QList<Focusable*> held;
     {
-        SoundCtrlLock lock(this);
+        ResourceLock lock(this);
         if (GetLoadStatus(1)) {
             QList<Focusable*>& entries = *GetFocusablesPtr();
             while (!entries.isEmpty()) {
@@ -316,7 +314,7 @@ void SoundCtrl::DeleteFocusable(Focusable* record, int notify)
     if (!record)
         return;
     {
-        SoundCtrlLock lock(this);
+        ResourceLock lock(this);
         // Taking it off the list claims the deletion: a second call (the panel and the
         // episode's deletion racing) finds it gone.
         if (!GetFocusablesPtr()->contains(record))
@@ -334,7 +332,7 @@ void SoundCtrl::DeleteFocusable(Focusable* record, int notify)
     if (notify)
         GlobalResourceCtrl::SendRC2PanelMessage(this, PVNM_ITEM_DELETED, PVNK_DELETED, record);
     {
-        SoundCtrlLock lock(this);
+        ResourceLock lock(this);
         // Off the list already: the deregistration finds it by its GUID and lets go.
         DeRegisterFocusable(record, nullptr, 0);
     }
@@ -345,7 +343,7 @@ void SoundCtrl::PerformMaintenance(int key)
 {
     Focusable* record = nullptr;
     {
-        SoundCtrlLock lock(this);
+        ResourceLock lock(this);
         if (!m_mSeekingByKey.contains(key) || !m_mPlayingByKey.contains(key))
             return;
         record = m_mPlayingByKey.value(key);
@@ -360,7 +358,7 @@ Focusable* SoundCtrl::GetPlayable(Focusable* episode)
     if (!episode)
         return nullptr;
     const QString key = episode->GetAssocGUID();
-    SoundCtrlLock lock(this);
+    ResourceLock lock(this);
     return m_mPlayables.value(key);
 }
 
@@ -412,7 +410,7 @@ void SoundCtrl::CheckEntryForUpdate(Focusable* episode)
 {
     Focusable* entry = nullptr;
     {
-        SoundCtrlLock lock(this);
+        ResourceLock lock(this);
         entry = m_mPlayables.value(episode->GetAssocGUID());
         if (!entry)
             return;
@@ -436,7 +434,7 @@ void SoundCtrl::PointEntryAtFile(Focusable* episode)
 {
     Focusable* entry = nullptr;
     {
-        SoundCtrlLock lock(this);
+        ResourceLock lock(this);
         entry = m_mPlayables.value(episode->GetAssocGUID());
         if (!entry)
             return;
@@ -459,7 +457,7 @@ void SoundCtrl::DeleteEntryOf(Focusable* episode)
 {
     Focusable* entry = nullptr;
     {
-        SoundCtrlLock lock(this);
+        ResourceLock lock(this);
         entry = m_mPlayables.value(episode->GetAssocGUID());
         if (!entry)
             return;

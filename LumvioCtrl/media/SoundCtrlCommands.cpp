@@ -10,11 +10,11 @@
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
 #include "framework/PANELVIEWMESSAGE.h"
+#include "framework/ResourceController.h"
 #include "items/BinItem.h"
 #include "items/ChannelItem.h"
 #include "items/PodcastItem.h"
 #include "media/SoundCtrlConstants.h"
-#include "media/SoundCtrlLock.h"
 #include "platform/OleDateTime.h"
 #include "platform/SafeShell.h"
 #include "posts/PostCtrl.h"
@@ -165,7 +165,8 @@ Focusable* SoundCtrl::AddPlayable(Focusable* source, int usePartialFile)
             return nullptr;
         }
         entry = new Focusable(RELATION_PLAYLISTENTRY, nullptr);
-        entry->SetValueStr(PLAYABLE_TITLE, LumtekHTMLCtrl::EscapeHTML(source->GetFocusableTitle()), 1);
+        entry->SetValueStr(
+            PLAYABLE_TITLE, LumtekHTMLCtrl::EscapeHTML(source->GetFocusableTitle()), 1);
         entry->SetValueStr(PLAYABLE_DESC, source->GetFieldString(PODCAST_DESC, 0), 1);
         entry->SetValueStr(PLAYABLE_AUTHOR, source->GetFieldString(PODCAST_AUTHOR, 0), 1);
         entry->SetValueStr(PLAYABLE_LINK, source->GetFieldString(PODCAST_LINK, 0), 1);
@@ -173,15 +174,15 @@ Focusable* SoundCtrl::AddPlayable(Focusable* source, int usePartialFile)
         entry->SetValueStr(PLAYABLE_FOLDER, item->GetSavedFilePath(), 1);
         entry->SetValueStr(PLAYABLE_PATH, PlayTargetOf(source, usePartialFile), 1);
         entry->SetValueInt(PLAYABLE_DURATION, qMax(0, source->GetFieldInt(PODCAST_DURATION)), 1);
-        entry->SetValueLong(PLAYABLE_SIZE, qMax<qint64>(0, source->GetFieldLong(PODCAST_FILESIZE)), 1);
+        entry->SetValueLong(
+            PLAYABLE_SIZE, qMax<qint64>(0, source->GetFieldLong(PODCAST_FILESIZE)), 1);
         entry->SetValueStr(PLAYABLE_CHANNEL, source->GetFieldString(PODCAST_SOURCECHANNEL, 0), 1);
         entry->SetPublicationDateTime(source->GetPublicationDateTime());
         entry->SetValueDouble(PLAYABLE_RATING, source->GetFieldDouble(PODCAST_RATING), 1);
         entry->SetValueStr(PLAYABLE_EPISODEKEY, source->GetAssocGUID(), 1);
         entry->SetValueStr(PLAYABLE_TAGS, source->GetFocusableTags_InStr(), 1);
     } else if (source->GetFocusableRelation() == RELATION_PLAYLISTENTRY
-        && source->GetOriginedResourceControllerID() == -1
-        && !source->GetHeaderPossessors()) {
+        && source->GetOriginedResourceControllerID() == -1 && !source->GetHeaderPossessors()) {
         // A new record nobody holds (a dropped file): it becomes the entry itself.
         entry = source;
     } else {
@@ -211,7 +212,7 @@ Focusable* SoundCtrl::AddPlayable(Focusable* source, int usePartialFile)
 bool SoundCtrl::RegisterEntry(Focusable* entry, const QString& indexKey, bool indexed)
 {
     {
-        SoundCtrlLock lock(this);
+        ResourceLock lock(this);
         if (!RegisterFocusable(entry, 0, 0))
             return false;
         // The controller's own hold keeps the entry's values in memory while it is listed.

@@ -5,9 +5,9 @@
 #include "download/DownloadSettings.h"
 #include "framework/Focusable.h"
 #include "framework/FrameworkConstants.h"
+#include "framework/ResourceController.h"
 #include "items/PodcastItem.h"
 #include "media/SoundCtrlConstants.h"
-#include "media/SoundCtrlLock.h"
 #include "utilities/Utility.h"
 
 #include <QUrl>
@@ -21,7 +21,6 @@ using namespace SoundCtrlConstants;
 namespace {
 
 std::atomic<int> g_nDurationTimeoutMs { DefaultDurationTimeoutMs };
-
 
 // The address to measure: a web address as it stands, or the URI of an existing regular
 // local file. Empty for anything else (other schemes, devices, pipes, folders): such a
@@ -55,8 +54,8 @@ void OnSourceSetup(GstDiscoverer*, GstElement* source, gpointer)
     GObjectClass* type = G_OBJECT_GET_CLASS(source);
     if (g_object_class_find_property(type, "user-agent")) {
         const QByteArray agent = (QString::fromLatin1(DOWNLOAD_AGENT_PREFIX)
-            + QString::fromLatin1(DOWNLOAD_PRODUCT_HOST) + QString::fromLatin1(DOWNLOAD_AGENT_MIDDLE)
-            + Utility::GetOSVersion() + u')')
+            + QString::fromLatin1(DOWNLOAD_PRODUCT_HOST)
+            + QString::fromLatin1(DOWNLOAD_AGENT_MIDDLE) + Utility::GetOSVersion() + u')')
                                      .toUtf8();
         g_object_set(source, "user-agent", agent.constData(), nullptr);
     }
@@ -64,7 +63,8 @@ void OnSourceSetup(GstDiscoverer*, GstElement* source, gpointer)
     if (server.isEmpty() || !g_object_class_find_property(type, "proxy"))
         return;
     const int port = DownloadSettings::GetInt(Setting::ProxyPort);
-    QString proxy = server.contains(QLatin1String("://")) ? server : QStringLiteral("http://") + server;
+    QString proxy
+        = server.contains(QLatin1String("://")) ? server : QStringLiteral("http://") + server;
     if (port > 0)
         proxy += u':' + QString::number(port);
     g_object_set(source, "proxy", proxy.toUtf8().constData(), nullptr);
@@ -128,7 +128,7 @@ void SoundCtrl::DetermineDuration(Focusable* record, QList<Focusable*>* records)
 {
     bool queued = false;
     {
-        SoundCtrlLock lock(this);
+        ResourceLock lock(this);
         if (record) {
             record->Reserve();
             m_aDurationQueue.append(record);
@@ -151,7 +151,7 @@ void SoundCtrl::DetermineDuration(Focusable* record, QList<Focusable*>* records)
 
 int SoundCtrl::GetDurationQueueCount()
 {
-    SoundCtrlLock lock(this);
+    ResourceLock lock(this);
     return int(m_aDurationQueue.size()) + m_nMeasuring;
 }
 
@@ -161,7 +161,7 @@ void SoundCtrl::OnCalcDuration()
     for (;;) {
         Focusable* record = nullptr;
         {
-            SoundCtrlLock lock(this);
+            ResourceLock lock(this);
             if (m_aDurationQueue.isEmpty() || m_bClosing.load())
                 break;
             record = m_aDurationQueue.takeFirst();
@@ -172,13 +172,13 @@ void SoundCtrl::OnCalcDuration()
             MeasureOne(record);
         }
         record->Release(nullptr);
-        SoundCtrlLock lock(this);
+        ResourceLock lock(this);
         m_nMeasuring = 0;
     }
     m_bCalculatingDuration = 0;
     bool more = false;
     {
-        SoundCtrlLock lock(this);
+        ResourceLock lock(this);
         more = !m_aDurationQueue.isEmpty() && !m_bClosing.load();
     }
     if (more)

@@ -142,7 +142,7 @@ public:
     static int m_iCalendarReleaseTimeout;
 
 private:
-    class StoreLock;
+    using StoreLock = ResourceLock;
     struct OwnerCounting;
 
     // What the owner is, for the reports and counters of the change records.
@@ -199,20 +199,4 @@ private:
     // rewrite then leaves it alone. -1 when it may differ.
     int m_iGUIDCacheFileCapacity = -1;
     qint64 m_iGUIDCacheFileSize = -1;
-};
-
-// Holds the store's lock while in scope.
-class PostCtrl::StoreLock {
-public:
-    explicit StoreLock(PostCtrl* store)
-        : m_pStore(store)
-    {
-        store->LockResource();
-    }
-    ~StoreLock() { m_pStore->UnLockResource(); }
-    StoreLock(const StoreLock&) = delete;
-    StoreLock& operator=(const StoreLock&) = delete;
-
-private:
-    PostCtrl* m_pStore;
 };
