@@ -45,12 +45,17 @@ enum : int {
     CMD_SUBS_RUN_SWEEPER = 29151,
     CMD_SUBS_DOWNLOADED_BIN_OFF = 29154,
     CMD_SUBS_RATED_BIN_OFF = 29156,
+    // Rebuild the rules for new and for downloaded episodes; left for others to see too.
+    CMD_SUBS_RELOAD_NEW_RULES = 29157,
+    CMD_SUBS_RELOAD_DOWNLOAD_RULES = 29158,
     CMD_SUBS_TORRENT_DOWNLOAD = 29159,
     CMD_SUBS_SUBSCRIBE_OUTLINE = 29160,
     CMD_SUBS_DISABLE_IPOD = 29161,
     CMD_SUBS_EDIT_ITUNES_TRACK = 29162,
     CMD_SUBS_EDIT_DOWNLOADED_FILE = 29163,
     CMD_SUBS_RUN_SWEEPER_UNDER = 29165,
+    // Taken and nothing done.
+    CMD_SUBS_NOTHING_TOO = 29166,
     // Every channel that carries more than text posts.
     CMD_SUBS_UPDATE_PODCASTS = 29171,
     // Inserts the selection's records into the bin of the parameter's id.

@@ -83,7 +83,14 @@ int MainResourcesCtrl::InterpretGUICommand(PANELVIEWMESSAGE* message, int*)
         OnUpdateChosenCommand(message);
         return 1;
     case CMD_SUBS_NOTHING:
+    case CMD_SUBS_NOTHING_TOO:
         return 1;
+    case CMD_SUBS_RELOAD_NEW_RULES:
+        LoadCustomizedCommandsForNewEpisodes();
+        return 0;
+    case CMD_SUBS_RELOAD_DOWNLOAD_RULES:
+        LoadCustomizedCommandsForDownloadedEpisodes();
+        return 0;
     case CMD_SUBS_MOVE_TREE_ITEM:
         OnMoveTreeItemCommand(message);
         return 1;

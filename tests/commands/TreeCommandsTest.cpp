@@ -95,6 +95,10 @@ TEST_F(TreeCommandsTest, Answers_CodesOutsideOrWithoutActionAreLeft_NothingIsTak
         { 29120, 0 },
         { 29149, 0 },
         { CMD_SUBS_NOTHING, 1 },
+        { CMD_SUBS_NOTHING_TOO, 1 },
+        // The rule reloads let other controllers see them too.
+        { CMD_SUBS_RELOAD_NEW_RULES, 0 },
+        { CMD_SUBS_RELOAD_DOWNLOAD_RULES, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
