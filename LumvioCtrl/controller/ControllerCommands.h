@@ -8,6 +8,8 @@
 
 // Subscriptions: the main resources controller (29101-29179).
 enum : int {
+    // Update the channel of the record, or every channel and dynamic OPML list.
+    CMD_SUBS_UPDATE = 29101,
     CMD_SUBS_STOP_UPDATES = 29102,
     CMD_SUBS_MARK_ALL_READ = 29115,
     CMD_SUBS_MARK_ALL_UNREAD = 29116,
@@ -23,7 +25,12 @@ enum : int {
     CMD_SUBS_RATE_1 = 29129,
     CMD_SUBS_RATE_5 = 29133,
     CMD_SUBS_DELETE_DOWNLOADED_FILE = 29134,
+    CMD_SUBS_TRASH_OFF = 29135,
+    // Taken and nothing done.
+    CMD_SUBS_NOTHING = 29137,
     CMD_SUBS_DELETE_READ = 29138,
+    // Move the record under the tree item of the parameter's id (-1: to the top).
+    CMD_SUBS_MOVE_TREE_ITEM = 29140,
     // Copy the records into the bin of the parameter's id, then download or list them.
     CMD_SUBS_DOWNLOAD_INTO = 29142,
     CMD_SUBS_LIST_INTO = 29143,
@@ -36,12 +43,21 @@ enum : int {
     // it.
     CMD_SUBS_CHECK_REMOTE_MEDIA = 29149,
     CMD_SUBS_RUN_SWEEPER = 29151,
+    CMD_SUBS_DOWNLOADED_BIN_OFF = 29154,
+    CMD_SUBS_RATED_BIN_OFF = 29156,
+    // Rebuild the rules for new and for downloaded episodes; left for others to see too.
+    CMD_SUBS_RELOAD_NEW_RULES = 29157,
+    CMD_SUBS_RELOAD_DOWNLOAD_RULES = 29158,
     CMD_SUBS_TORRENT_DOWNLOAD = 29159,
     CMD_SUBS_SUBSCRIBE_OUTLINE = 29160,
     CMD_SUBS_DISABLE_IPOD = 29161,
     CMD_SUBS_EDIT_ITUNES_TRACK = 29162,
     CMD_SUBS_EDIT_DOWNLOADED_FILE = 29163,
     CMD_SUBS_RUN_SWEEPER_UNDER = 29165,
+    // Taken and nothing done.
+    CMD_SUBS_NOTHING_TOO = 29166,
+    // Every channel that carries more than text posts.
+    CMD_SUBS_UPDATE_PODCASTS = 29171,
     // Inserts the selection's records into the bin of the parameter's id.
     CMD_SUBS_SAVE_RECORDS_INTO = 29172,
     CMD_SUBS_DELETE_ALL_BUT_NEWEST = 29174,

@@ -260,6 +260,25 @@ public:
     // restarts, that the engine starts later. 1 when listed (or found with a partial file).
     int AddIntoDownloadList(Focusable* record, int allowStandalone);
 
+    // ---- Subscription commands (MainResourcesCtrlCommands*.cpp) ----
+    // Carries out the subscription commands (29101-29179) on the dispatching thread: 1
+    // when taken, 0 for codes it leaves to others.
+    int InterpretGUICommand(PANELVIEWMESSAGE* message, int* handled) override;
+    // The tree item of that id, reserved once for the caller; null when there is none.
+    TreeItem* ReserveTreeItem(int id);
+
+private:
+    void OnUpdateCommand(PANELVIEWMESSAGE* message);
+    void OnUpdateChosenCommand(PANELVIEWMESSAGE* message);
+    void OnUpdatePodcastsCommand();
+    void OnStopUpdatesCommand(PANELVIEWMESSAGE* message);
+    void OnMoveTreeItemCommand(PANELVIEWMESSAGE* message);
+    void OnDeleteTreeItemsCommand(PANELVIEWMESSAGE* message);
+    // Deletes the item, or switches a built-in bin that can be switched off.
+    void DeleteOrSwitchOff(TreeItem* item);
+    void OnSubscribeOutlineCommand(PANELVIEWMESSAGE* message);
+    void OnOpenHomepageCommand(PANELVIEWMESSAGE* message);
+
 private:
     // A finished request of this controller comes back here.
     void OnNetworkActivityFinished(ComRequest* request);

@@ -1,5 +1,10 @@
 #include "ControllerTestSupport.h"
 
+#include "download/DownloadConstants.h"
+#include "items/BinItem.h"
+#include "items/ChannelItem.h"
+#include "items/ItemConstants.h"
+
 #include "controller/ControllerCommands.h"
 #include "download/ComRequest.h"
 #include "download/DownloadConstants.h"
@@ -67,6 +72,44 @@ void ControllerTest::ReleaseFeedRequests()
             reinterpret_cast<ComRequest*>(commands[i].m_nAttached)->Release();
     }
     m_nFeedRequestsReleased = commands.size();
+}
+
+BinItem* ControllerTest::AddFolderItem(const QString& caption, int parent)
+{
+    auto* folder = new BinItem(nullptr, RELATION_TREEITEM);
+    folder->SetTreeItemType(TREETYPE_BIN);
+    folder->SetTreeItemCaption(caption);
+    folder->SetParentFocusableID(parent);
+    EXPECT_EQ(m_pController->AddTreeItem(folder), 1);
+    return folder;
+}
+
+ChannelItem* ControllerTest::AddChannelItem(const QString& address, int parent)
+{
+    auto* channel = new ChannelItem(nullptr, RELATION_TREEITEM);
+    channel->SetChannelFeedAddress(address);
+    channel->SetParentFocusableID(parent);
+    EXPECT_EQ(m_pController->AddTreeItem(channel), 1);
+    return channel;
+}
+
+void ControllerTest::CompleteFeedRequests()
+{
+    const QList<CommandRecorder::Command> commands = m_pDownloads->Commands();
+    for (qsizetype i = m_nFeedRequestsCompleted; i < commands.size(); ++i) {
+        if (commands[i].m_nCode != CMD_COM_QUEUE_REQUEST || !commands[i].m_nAttached
+            || commands[i].m_nRequestKind != REQUEST_KIND_FEED)
+            continue;
+        // The completion carries a reference of its own; the stand-in's goes back with
+        // ReleaseFeedRequests.
+        auto* request = reinterpret_cast<ComRequest*>(commands[i].m_nAttached);
+        request->m_nStatus = 304;
+        request->Reserve();
+        m_pController->PostThreadMessage(
+            WM_NETWORK_ACTIVITY_FINISHED, 0, reinterpret_cast<LPARAM>(request));
+    }
+    m_nFeedRequestsCompleted = commands.size();
+    m_pController->RunOnControllerThread([] {});
 }
 
 void ControllerTest::TearDown()

@@ -211,6 +211,12 @@ protected:
     // Gives back the feed requests the download stand-in took since the last call.
     void ReleaseFeedRequests();
     void RegisterStandIns();
+    // A folder or a channel added through the controller, as the user's commands add them.
+    BinItem* AddFolderItem(const QString& caption, int parent = -1);
+    ChannelItem* AddChannelItem(const QString& address, int parent = -1);
+    // Completes every feed request the download stand-in took since the last call, as the
+    // engine would with "not modified", and waits until the controller handled them.
+    void CompleteFeedRequests();
 
     // Writes records into a store file before the controller opens it.
     void StoreNodes(const QString& store, const QList<StoredNode>& nodes, int relation = 54);
@@ -243,4 +249,5 @@ protected:
     CommandRecorder* m_pITunes = nullptr;
     MainResourcesCtrl* m_pController = nullptr;
     qsizetype m_nFeedRequestsReleased = 0;
+    qsizetype m_nFeedRequestsCompleted = 0;
 };

@@ -52,16 +52,6 @@ protected:
         return list;
     }
 
-    BinItem* NewFolder(const QString& caption, int parent)
-    {
-        auto* folder = new BinItem(nullptr, RELATION_TREEITEM);
-        folder->SetTreeItemType(TREETYPE_BIN);
-        folder->SetTreeItemCaption(caption);
-        folder->SetParentFocusableID(parent);
-        EXPECT_EQ(m_pController->AddTreeItem(folder), 1);
-        return folder;
-    }
-
     QMutex m_syncMutex;
     QStringList m_aSynced;
 };
@@ -149,8 +139,8 @@ TEST_F(TreeChangesTest, AddChannel_WithoutMyPodcastsGoesToTheRoot_FolderUnderIts
     ASSERT_EQ(m_pController->AddTreeItem(channel), 1);
     EXPECT_EQ(channel->GetParentFocusableID(), -1);
 
-    BinItem* outer = NewFolder("Outer", -1);
-    BinItem* inner = NewFolder("Inner", outer->GetFocusableID());
+    BinItem* outer = AddFolderItem("Outer", -1);
+    BinItem* inner = AddFolderItem("Inner", outer->GetFocusableID());
     EXPECT_EQ(inner->GetParentBin(), outer);
     EXPECT_TRUE(inner->GetTreeItemStatus() & TREEITEM_STATUS_EXPANDED);
     // Built-in bins made during this run come first in the list.
@@ -288,14 +278,14 @@ TEST_F(TreeChangesTest, PostStoreReport_UnreadCountAndPanels)
 TEST_F(TreeChangesTest, DeleteFolder_EverythingUnderItOnceDeepestFirst)
 {
     StartController();
-    BinItem* top = NewFolder("Top", -1);
-    BinItem* middle = NewFolder("Middle", top->GetFocusableID());
-    BinItem* bottom = NewFolder("Bottom", middle->GetFocusableID());
+    BinItem* top = AddFolderItem("Top", -1);
+    BinItem* middle = AddFolderItem("Middle", top->GetFocusableID());
+    BinItem* bottom = AddFolderItem("Bottom", middle->GetFocusableID());
     ChannelItem* first = NewChannel("http://a.example/feed", bottom->GetFocusableID());
     ChannelItem* second = NewChannel("http://b.example/feed", bottom->GetFocusableID());
     ASSERT_EQ(m_pController->AddTreeItem(first), 1);
     ASSERT_EQ(m_pController->AddTreeItem(second), 1);
-    BinItem* keep = NewFolder("Keep", -1);
+    BinItem* keep = AddFolderItem("Keep", -1);
 
     QList<TreeItem*> under;
     m_pController->GetAllBinsUnder(top, &under, 1);
@@ -343,9 +333,9 @@ TEST_F(TreeChangesTest, DeleteFolder_EverythingUnderItOnceDeepestFirst)
 TEST_F(TreeChangesTest, DeleteBinDirectly_ChildrenMoveUpWithAnUpdateEach)
 {
     StartController();
-    BinItem* outer = NewFolder("Outer", -1);
-    BinItem* doomed = NewFolder("Doomed", outer->GetFocusableID());
-    BinItem* folder = NewFolder("Child folder", doomed->GetFocusableID());
+    BinItem* outer = AddFolderItem("Outer", -1);
+    BinItem* doomed = AddFolderItem("Doomed", outer->GetFocusableID());
+    BinItem* folder = AddFolderItem("Child folder", doomed->GetFocusableID());
     ChannelItem* channel = NewChannel("http://a.example/feed", doomed->GetFocusableID());
     ASSERT_EQ(m_pController->AddTreeItem(channel), 1);
     const unsigned timer = m_pController->GetSyncTimerID(channel);
