@@ -1,5 +1,6 @@
 #include "media/SoundCtrl.h"
 
+#include "controller/MainResourcesCtrl.h"
 #include "database/ABrixDB.h"
 #include "database/DBTaskItem.h"
 #include "database/GlobalRelationsCtrl.h"
@@ -370,40 +371,34 @@ QString SoundCtrl::PlayTargetOf(Focusable* episode, int usePartialFile)
         && (episode->GetFocusableStatus() & 0x100))
         return item->GetSavedFileFullPath();
     if (saved.startsWith(QLatin1String("0:")) && usePartialFile) {
-        return Preferences::GetCurrentPreferencesStringValue(Setting::DownloadBase)
-            + QStringLiteral("/Incomplete Downloads/") + saved.mid(2);
+        return MainResourcesCtrl::GetIncompleteFolder() + u'/' + saved.mid(2);
     }
     return item ? item->GetEnclosureFilePath() : episode->GetFieldString(PODCAST_ENCLOSURE, 0);
 }
 
-void SoundCtrl::CheckForPlayableUpdate(Focusable* episode)
+void SoundCtrl::ForEpisode(Focusable* episode, void (SoundCtrl::*work)(Focusable*))
 {
     if (!episode || episode->GetFocusableRelation() != RELATION_EPISODE)
         return;
     if (SoundCtrl* controller = HoldInstance()) {
-        controller->CheckEntryForUpdate(episode);
+        (controller->*work)(episode);
         controller->Release();
     }
+}
+
+void SoundCtrl::CheckForPlayableUpdate(Focusable* episode)
+{
+    ForEpisode(episode, &SoundCtrl::CheckEntryForUpdate);
 }
 
 void SoundCtrl::UpdatePlayable(Focusable* episode)
 {
-    if (!episode || episode->GetFocusableRelation() != RELATION_EPISODE)
-        return;
-    if (SoundCtrl* controller = HoldInstance()) {
-        controller->PointEntryAtFile(episode);
-        controller->Release();
-    }
+    ForEpisode(episode, &SoundCtrl::PointEntryAtFile);
 }
 
 void SoundCtrl::DeleteAssociatedPlayable(Focusable* episode)
 {
-    if (!episode || episode->GetFocusableRelation() != RELATION_EPISODE)
-        return;
-    if (SoundCtrl* controller = HoldInstance()) {
-        controller->DeleteEntryOf(episode);
-        controller->Release();
-    }
+    ForEpisode(episode, &SoundCtrl::DeleteEntryOf);
 }
 
 void SoundCtrl::CheckEntryForUpdate(Focusable* episode)

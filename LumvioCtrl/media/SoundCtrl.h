@@ -144,6 +144,8 @@ private:
     static void SaveEntry(Focusable* record);
     // The running controller with a hold on it, or null; the caller releases it.
     static SoundCtrl* HoldInstance();
+    // Runs the work on the running controller for an episode record; nothing otherwise.
+    static void ForEpisode(Focusable* episode, void (SoundCtrl::*work)(Focusable*));
     void RemoveOlderPlaylistFile();
     void ReadEntries();
     // Registers and writes a new entry; false (the entry destroyed) when it could not

@@ -49,23 +49,6 @@ protected:
             addresses.append(request->m_sURL);
         return addresses;
     }
-    ChannelItem* AddChannel(const QString& address, int parent = -1)
-    {
-        auto* channel = new ChannelItem(nullptr, RELATION_TREEITEM);
-        channel->SetChannelFeedAddress(address);
-        channel->SetParentFocusableID(parent);
-        EXPECT_EQ(m_pController->AddTreeItem(channel), 1);
-        return channel;
-    }
-    BinItem* AddFolder(const QString& caption, int parent = -1)
-    {
-        auto* folder = new BinItem(nullptr, RELATION_TREEITEM);
-        folder->SetTreeItemType(TREETYPE_BIN);
-        folder->SetTreeItemCaption(caption);
-        folder->SetParentFocusableID(parent);
-        EXPECT_EQ(m_pController->AddTreeItem(folder), 1);
-        return folder;
-    }
     // The completion the engine would post, carrying a reference of its own (the one the
     // stand-in took is given back when the test ends).
     void Complete(ComRequest* request, int status)
@@ -80,7 +63,7 @@ protected:
 
 TEST_F(SyncRequestTest, NewChannel_OneKindNineRequestWithAddressCredentialsAndDate)
 {
-    ChannelItem* channel = AddChannel(QStringLiteral("http://feeds.example/a.xml"));
+    ChannelItem* channel = AddChannelItem(QStringLiteral("http://feeds.example/a.xml"));
     const QList<ComRequest*> requests = Requests();
     ASSERT_EQ(requests.size(), 1);
     ComRequest* request = requests[0];
@@ -101,7 +84,7 @@ TEST_F(SyncRequestTest, Bloglines_ItemFetchOverHttpsWithTheAccountFromTheSetting
         QStringLiteral("127.0.0.1:8443"));
     SetText(Setting::BloglinesLogin, Utility::EncriptString(QStringLiteral("reader")));
     SetText(Setting::BloglinesPassword, Utility::EncriptString(QStringLiteral("s3cret")));
-    ChannelItem* channel = AddChannel(QStringLiteral("http://feeds.example/b.xml"));
+    ChannelItem* channel = AddChannelItem(QStringLiteral("http://feeds.example/b.xml"));
     ASSERT_EQ(Requests().size(), 1);
     Complete(Requests()[0], 304);
     channel->ReSetFocusableStatus(CHANNEL_STATUS_BLOGLINES, 0);
@@ -115,13 +98,13 @@ TEST_F(SyncRequestTest, Bloglines_ItemFetchOverHttpsWithTheAccountFromTheSetting
 
 TEST_F(SyncRequestTest, RefreshFocusables_ByBinListAndWholeTree)
 {
-    BinItem* folder = AddFolder(QStringLiteral("Folder"));
-    BinItem* inner = AddFolder(QStringLiteral("Inner"), folder->GetFocusableID());
+    BinItem* folder = AddFolderItem(QStringLiteral("Folder"));
+    BinItem* inner = AddFolderItem(QStringLiteral("Inner"), folder->GetFocusableID());
     ChannelItem* a
-        = AddChannel(QStringLiteral("http://feeds.example/a.xml"), folder->GetFocusableID());
+        = AddChannelItem(QStringLiteral("http://feeds.example/a.xml"), folder->GetFocusableID());
     ChannelItem* b
-        = AddChannel(QStringLiteral("http://feeds.example/b.xml"), inner->GetFocusableID());
-    ChannelItem* c = AddChannel(QStringLiteral("http://feeds.example/c.xml"));
+        = AddChannelItem(QStringLiteral("http://feeds.example/b.xml"), inner->GetFocusableID());
+    ChannelItem* c = AddChannelItem(QStringLiteral("http://feeds.example/c.xml"));
     for (ComRequest* request : Requests())
         Complete(request, 304);
     const qsizetype before = Requests().size();
@@ -153,7 +136,7 @@ TEST_F(SyncRequestTest, RefreshFocusables_ByBinListAndWholeTree)
 
 TEST_F(SyncRequestTest, Closing_NoRequest)
 {
-    ChannelItem* channel = AddChannel(QStringLiteral("http://feeds.example/a.xml"));
+    ChannelItem* channel = AddChannelItem(QStringLiteral("http://feeds.example/a.xml"));
     Complete(Requests()[0], 304);
     GlobalResourceCtrl::SetRavlinClosing(1);
     EXPECT_EQ(m_pController->SyncFeed(channel), 0);
@@ -162,9 +145,10 @@ TEST_F(SyncRequestTest, Closing_NoRequest)
 
 TEST_F(SyncRequestTest, CompletionWhileClosing_NotProcessedButItsReferenceGoesBack)
 {
-    ChannelItem* channel = AddChannel(QStringLiteral("http://feeds.example/a.xml"));
+    ChannelItem* channel = AddChannelItem(QStringLiteral("http://feeds.example/a.xml"));
     ComRequest* request = Requests()[0];
-    request->m_sResponse = QStringLiteral("<rss><channel><item><guid>a</guid></item></channel></rss>");
+    request->m_sResponse
+        = QStringLiteral("<rss><channel><item><guid>a</guid></item></channel></rss>");
     const int held = request->m_nRefCount;
     GlobalResourceCtrl::SetRavlinClosing(1);
     Complete(request, 200);
@@ -175,7 +159,7 @@ TEST_F(SyncRequestTest, CompletionWhileClosing_NotProcessedButItsReferenceGoesBa
 
 TEST_F(SyncRequestTest, RacingGuiThreadSyncsAndCompletions_LeaveNoChannelUpdating)
 {
-    ChannelItem* channel = AddChannel(QStringLiteral("http://feeds.example/a.xml"));
+    ChannelItem* channel = AddChannelItem(QStringLiteral("http://feeds.example/a.xml"));
     Complete(Requests()[0], 304);
     // The GUI thread asks while the controller thread completes what it asked before.
     std::atomic<bool> done { false };
