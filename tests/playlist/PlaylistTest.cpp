@@ -5,6 +5,7 @@
 #include "controller/ControllerCommands.h"
 #include "controller/ControllerConstants.h"
 #include "controller/LumvioStatistics.h"
+#include "items/ChannelItem.h"
 #include "media/SoundCtrl.h"
 #include "media/SoundCtrlConstants.h"
 
@@ -270,6 +271,11 @@ TEST_P(PlaylistCommandTest, MakesTheEntriesItShould)
         result = Dispatch(c.code, partial);
     else if (input == QLatin1String("node"))
         result = Dispatch(c.code, Bin(12));
+    else if (input == QLatin1String("tenInNode")) {
+        for (int i = 0; i < 10; ++i)
+            AddEpisode(15, QStringLiteral("T%1").arg(i), {}, 0, QStringLiteral("http://h/t%1.mp3").arg(i));
+        result = Dispatch(c.code, Bin(15));
+    }
     else if (input == QLatin1String("selection"))
         result = Dispatch(c.code, nullptr, { Store(12)->CheckFocusable(QStringLiteral("B"), 0),
                                                Store(12)->CheckFocusable(QStringLiteral("C"), 0), Bin(15) });
@@ -286,9 +292,14 @@ TEST_P(PlaylistCommandTest, MakesTheEntriesItShould)
     }
     EXPECT_EQ(EntryPaths(), expected);
     EXPECT_EQ(Added().size(), c.announced);
+    // The play bit sits on the leading entries only.
     int playing = 0;
-    for (Focusable* entry : Entries())
-        playing += (entry->GetFocusableStatus() & PLAYABLE_STATUS_PLAY) ? 1 : 0;
+    const QList<Focusable*> entries = Entries();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const bool play = entries[i]->GetFocusableStatus() & PLAYABLE_STATUS_PLAY;
+        playing += play ? 1 : 0;
+        EXPECT_FALSE(play && i >= c.playing) << "entry " << i;
+    }
     EXPECT_EQ(playing, c.playing);
     EXPECT_FALSE(StoredStatuses().contains(QLatin1String("=33")));
     EXPECT_FALSE(StoredStatuses().contains(QLatin1String("=34")));
@@ -305,6 +316,11 @@ const CommandCase CommandCases[] = {
     { "AddSelection", CMD_PLAYLIST_ADD, "selection", 1, { "http://h/b.mp3" }, 1, 0 },
     { "PlayAllInNode", CMD_PLAYLIST_PLAY_ALL_IN_BIN, "node", 1,
         { "<bin12>/one.mp3", "http://h/b.mp3", "http://h/e.mp3" }, 1, 1 },
+    { "PlayAllOfTenInNode", CMD_PLAYLIST_PLAY_ALL_IN_BIN, "tenInNode", 1,
+        { "http://h/t0.mp3", "http://h/t1.mp3", "http://h/t2.mp3", "http://h/t3.mp3",
+            "http://h/t4.mp3", "http://h/t5.mp3", "http://h/t6.mp3", "http://h/t7.mp3",
+            "http://h/t8.mp3", "http://h/t9.mp3" },
+        1, 1 },
     { "PlayNewInNode", CMD_PLAYLIST_PLAY_NEW_IN_BIN, "node", 1, { "http://h/b.mp3" }, 1, 1 },
     { "PlayDownloadedInNode", CMD_PLAYLIST_PLAY_DOWNLOADED_IN_BIN, "node", 1,
         { "<bin12>/one.mp3" }, 1, 1 },
@@ -328,6 +344,55 @@ INSTANTIATE_TEST_SUITE_P(Commands, PlaylistCommandTest, ::testing::ValuesIn(Comm
     [](const ::testing::TestParamInfo<CommandCase>& info) {
         return std::string(info.param.name);
     });
+
+TEST_F(PlaylistTest, AddNewEpisodesTakesTheHighlightsOfEveryChannel)
+{
+    ChannelItem* first = AddChannelItem(QStringLiteral("http://127.0.0.1:9/first.xml"));
+    ChannelItem* second = AddChannelItem(QStringLiteral("http://127.0.0.1:9/second.xml"));
+    const int a = first->GetFocusableID();
+    const int b = second->GetFocusableID();
+    AddEpisode(a, QStringLiteral("A1"), {}, EPISODE_STATUS_NEW, QStringLiteral("http://h/a1.mp3"));
+    AddEpisode(a, QStringLiteral("A2"), {}, EPISODE_STATUS_NEW, QStringLiteral("http://h/a2.pdf"));
+    AddEpisode(a, QStringLiteral("A3"), {}, EPISODE_STATUS_NEW, QStringLiteral("http://h/a3.mp3"));
+    AddEpisode(b, QStringLiteral("B1"), {}, EPISODE_STATUS_NEW, QStringLiteral("http://h/b1.mp3"));
+    // A bin's new episodes are not a channel's.
+    AddEpisode(12, QStringLiteral("N"), {}, EPISODE_STATUS_NEW, QStringLiteral("http://h/n.mp3"));
+
+    EXPECT_EQ(Dispatch(CMD_PLAYLIST_ADD_NEW_EPISODES), 1);
+    EXPECT_EQ(EntryPaths(),
+        QStringList({ "http://h/a1.mp3", "http://h/a3.mp3", "http://h/b1.mp3" }));
+    EXPECT_EQ(m_list.Count(PVNM_ITEM_ADDED), 1);
+    for (Focusable* entry : Entries())
+        EXPECT_FALSE(entry->GetFocusableStatus() & PLAYABLE_STATUS_PLAY);
+
+    // Without the subscriptions controller nothing is added.
+    m_list.Clear();
+    StopController();
+    EXPECT_EQ(Dispatch(CMD_PLAYLIST_ADD_NEW_EPISODES), 1);
+    EXPECT_EQ(Entries().size(), 3);
+    EXPECT_EQ(m_list.Count(PVNM_ITEM_ADDED), 0);
+}
+
+TEST_F(PlaylistTest, CheckForPlayableUpdateGivesBackItsOwnReference)
+{
+    // A stand-alone episode whose one reference is the test's: a release too many
+    // frees it under the call, one too few keeps it alive after the test lets go.
+    auto* episode = new PodcastItem;
+    episode->SetGUID(QStringLiteral("alone"));
+    episode->SetValueStr(PODCAST_TITLE, QStringLiteral("Alone"), 1);
+    episode->SetValueStr(PODCAST_ENCLOSURE, QStringLiteral("http://h/alone.mp3"), 1);
+    episode->SetFullyLoaded(1);
+    episode->Reserve();
+    Dispatch(CMD_PLAYLIST_ADD, episode);
+    Focusable* entry = m_pSound->GetPlayable(episode);
+    ASSERT_NE(entry, nullptr);
+    episode->SetValueStr(PODCAST_DESC, QStringLiteral("changed"), 1);
+    SoundCtrl::CheckForPlayableUpdate(episode);
+    EXPECT_EQ(entry->GetFieldString(PLAYABLE_DESC, 0), QStringLiteral("changed"));
+    int deleted = 0;
+    episode->Release(&deleted);
+    EXPECT_EQ(deleted, 1);
+}
 
 TEST_F(PlaylistTest, PlayLinkDecodesTheTitleTwice)
 {
@@ -481,6 +546,39 @@ TEST_F(PlaylistTest, EpisodeMeasuredFromItsEnclosureAndSilentServerGivenUp)
     EXPECT_EQ(episode->GetFieldInt(PODCAST_DURATION), 2);
     EXPECT_EQ(entry->GetFieldInt(PLAYABLE_DURATION), 2);
     server.Stop();
+}
+
+TEST_F(PlaylistTest, WebSourcesAskWithTheDownloadAgentThroughTheProxy)
+{
+    const QString mp3 = MakeFile(QStringLiteral("proxied.mp3"), QStringLiteral("lamemp3enc"), 2.0);
+    const QByteArray body = MediaTest::ReadAll(mp3);
+    QMutex lock;
+    QList<QByteArray> seen;
+    ScriptedHttpServer server;
+    server.SetHandler([&](const ScriptedHttpServer::Request& request) {
+        {
+            QMutexLocker locker(&lock);
+            seen.append(request.m_aTarget + ' ' + request.Header("User-Agent"));
+        }
+        return ScriptedHttpServer::ServeBody(request, body);
+    });
+    ASSERT_TRUE(server.Start());
+    // The scripted server is the proxy: a host that does not resolve is reached only
+    // through it.
+    SetText(Setting::ProxyServer, QStringLiteral("127.0.0.1"));
+    Preferences::SetCurrentPreferencesIntValue(Setting::ProxyPort, server.Port());
+    PodcastItem* episode = AddEpisode(12, QStringLiteral("P"), {}, 0,
+        QStringLiteral("http://lumvio.invalid/proxied.mp3"));
+    Dispatch(CMD_PLAYLIST_EXTRACT_DURATIONS, nullptr, { episode });
+    WaitForDurations();
+    EXPECT_EQ(episode->GetFieldInt(PODCAST_DURATION), 2);
+    server.Stop();
+    QMutexLocker locker(&lock);
+    ASSERT_FALSE(seen.isEmpty());
+    for (const QByteArray& request : std::as_const(seen)) {
+        EXPECT_TRUE(request.startsWith("http://lumvio.invalid/proxied.mp3 ")) << request.constData();
+        EXPECT_TRUE(request.contains(" Lumvio 1.0 (")) << request.constData();
+    }
 }
 
 TEST_F(PlaylistTest, QueueingFromThreadsDuringARunLosesNone)
