@@ -1,9 +1,13 @@
 #pragma once
 
-// Helpers the benchmark programs share: generated words and the peak memory of the
-// process.
+// Helpers the benchmark programs share: generated words, the peak memory of the process
+// and a run in a child process.
 #include <QFile>
 #include <QString>
+
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace bench {
 
@@ -32,6 +36,34 @@ inline long long PeakResidentBytes()
             return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
     }
     return -1;
+}
+
+// Runs the work in a child process, so that each side starts in a process of its own,
+// and hands its result back through a pipe (Result must be plain bytes); false when the
+// child failed.
+template <typename Result, typename Work> bool InChild(Work work, Result* result)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return false;
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        const Result done = work();
+        const bool written = write(ends[1], &done, sizeof done) == ssize_t(sizeof done);
+        _exit(written ? 0 : 1);
+    }
+    close(ends[1]);
+    Result got {};
+    const bool read = child > 0 && ::read(ends[0], &got, sizeof got) == ssize_t(sizeof got);
+    close(ends[0]);
+    int status = 0;
+    const bool ended = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)
+        && WEXITSTATUS(status) == 0;
+    if (result)
+        *result = got;
+    return read && ended;
 }
 
 } // namespace bench

@@ -36,14 +36,14 @@
 #include <QThread>
 
 #include <atomic>
-#include <functional>
-#include <tuple>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -273,31 +273,6 @@ RoundResult RunOurs(quint16 port, int feeds)
     return result;
 }
 
-// Runs the work in a child process; false when it failed.
-template <typename Work> bool InChild(Work work, RoundResult* result)
-{
-    int ends[2];
-    if (pipe(ends) != 0)
-        return false;
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(ends[0]);
-        const RoundResult done = work();
-        const bool written = write(ends[1], &done, sizeof done) == ssize_t(sizeof done);
-        _exit(written ? 0 : 1);
-    }
-    close(ends[1]);
-    RoundResult got;
-    const bool read = child > 0 && ::read(ends[0], &got, sizeof got) == ssize_t(sizeof got);
-    close(ends[0]);
-    int status = 0;
-    const bool ended = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)
-        && WEXITSTATUS(status) == 0;
-    *result = got;
-    return read && ended;
-}
-
 // One curl process over the list; the number of 200 answers.
 int RunCurl(const QString& list, int parallel, double* seconds)
 {
@@ -312,8 +287,9 @@ int RunCurl(const QString& list, int parallel, double* seconds)
         dup2(ends[1], STDOUT_FILENO);
         const std::string config = list.toStdString();
         const std::string max = std::to_string(parallel);
-        execlp("curl", "curl", "-s", "--no-progress-meter", "-K", config.c_str(), "--parallel", "--parallel-max",
-            max.c_str(), "--write-out", "%{http_code}\\n", static_cast<char*>(nullptr));
+        execlp("curl", "curl", "-s", "--no-progress-meter", "-K", config.c_str(), "--parallel",
+            "--parallel-max", max.c_str(), "--write-out", "%{http_code}\\n",
+            static_cast<char*>(nullptr));
         _exit(127);
     }
     close(ends[1]);
@@ -425,7 +401,7 @@ int main(int argc, char** argv)
         // limit our side reported; before our first run it takes the built-in one.
         for (int turn = 0; turn < 2; ++turn) {
             if ((turn == 0) == (round % 2 == 0)) {
-                if (!InChild([&] { return RunOurs(server.m_nPort, feeds); }, &ours)) {
+                if (!bench::InChild([&] { return RunOurs(server.m_nPort, feeds); }, &ours)) {
                     std::fprintf(stderr, "round %d: our side failed\n", round);
                     ++failures;
                 }
@@ -434,14 +410,16 @@ int main(int argc, char** argv)
             } else {
                 const int fetched = RunCurl(list, parallel, &curl);
                 if (fetched != feeds) {
-                    std::fprintf(stderr, "round %d: curl fetched %d of %d\n", round, fetched, feeds);
+                    std::fprintf(
+                        stderr, "round %d: curl fetched %d of %d\n", round, fetched, feeds);
                     ++failures;
                 }
             }
         }
         const qint64 expected = qint64(feeds) * ItemsPerFeed;
         if (ours.m_nPostsFirst != expected || ours.m_nPostsUnchanged != expected) {
-            std::fprintf(stderr, "round %d: %lld posts after the first pass, %lld after the second, of %lld\n",
+            std::fprintf(stderr,
+                "round %d: %lld posts after the first pass, %lld after the second, of %lld\n",
                 round, qlonglong(ours.m_nPostsFirst), qlonglong(ours.m_nPostsUnchanged),
                 qlonglong(expected));
             ++failures;

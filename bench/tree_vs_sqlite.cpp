@@ -391,32 +391,6 @@ Result LoadTree(const QString& folder, bool sqlite)
     return result;
 }
 
-// Runs the work in a child process; false when it failed.
-template <typename Work> bool InChild(Work work, Result* result)
-{
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return false;
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        const Result done = work();
-        const bool written = write(pipeEnds[1], &done, sizeof done) == ssize_t(sizeof done);
-        _exit(written ? 0 : 1);
-    }
-    close(pipeEnds[1]);
-    Result got;
-    const bool read = child > 0 && ::read(pipeEnds[0], &got, sizeof got) == ssize_t(sizeof got);
-    close(pipeEnds[0]);
-    int status = 0;
-    const bool ended = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)
-        && WEXITSTATUS(status) == 0;
-    if (result)
-        *result = got;
-    return read && ended;
-}
-
 qint64 Median(std::vector<qint64> values)
 {
     std::sort(values.begin(), values.end());
@@ -443,7 +417,7 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", QString(folder + QStringLiteral("/config")).toUtf8());
     qputenv("LUMVIO_HOME", folder.toUtf8());
 
-    if (!InChild(
+    if (!bench::InChild<Result>(
             [&] {
                 Result none;
                 none.channels = WriteTree(folder, channels) == 0 ? channels : -1;
@@ -461,7 +435,7 @@ int main(int argc, char** argv)
     for (int run = -1; run < Runs; ++run) {
         for (const bool sqlite : { false, true }) {
             Result result;
-            if (!InChild([&] { return LoadTree(folder, sqlite); }, &result)
+            if (!bench::InChild([&] { return LoadTree(folder, sqlite); }, &result)
                 || result.channels != channels || result.placed != channels) {
                 std::fprintf(stderr, "%s load failed (%d channels, %d placed)\n",
                     sqlite ? "sqlite" : "our", result.channels, result.placed);

@@ -401,16 +401,20 @@ void SoundCtrl::DeleteAssociatedPlayable(Focusable* episode)
     ForEpisode(episode, &SoundCtrl::DeleteEntryOf);
 }
 
+Focusable* SoundCtrl::HoldEntryOf(Focusable* episode)
+{
+    ResourceLock lock(this);
+    Focusable* entry = m_mPlayables.value(episode->GetAssocGUID());
+    if (entry)
+        entry->Reserve();
+    return entry;
+}
+
 void SoundCtrl::CheckEntryForUpdate(Focusable* episode)
 {
-    Focusable* entry = nullptr;
-    {
-        ResourceLock lock(this);
-        entry = m_mPlayables.value(episode->GetAssocGUID());
-        if (!entry)
-            return;
-        entry->Reserve();
-    }
+    Focusable* entry = HoldEntryOf(episode);
+    if (!entry)
+        return;
     // The reference is taken here, so the release below is this call's own.
     if (!episode->IsFullyLoaded(1))
         episode->LoadFocusable(nullptr, 1);
@@ -427,14 +431,9 @@ void SoundCtrl::CheckEntryForUpdate(Focusable* episode)
 
 void SoundCtrl::PointEntryAtFile(Focusable* episode)
 {
-    Focusable* entry = nullptr;
-    {
-        ResourceLock lock(this);
-        entry = m_mPlayables.value(episode->GetAssocGUID());
-        if (!entry)
-            return;
-        entry->Reserve();
-    }
+    Focusable* entry = HoldEntryOf(episode);
+    if (!entry)
+        return;
     if (auto* item = dynamic_cast<PodcastItem*>(episode)) {
         const QString folder = item->GetSavedFilePath();
         if (entry->GetFieldString(PLAYABLE_FOLDER, 0) != folder)
@@ -450,14 +449,9 @@ void SoundCtrl::PointEntryAtFile(Focusable* episode)
 
 void SoundCtrl::DeleteEntryOf(Focusable* episode)
 {
-    Focusable* entry = nullptr;
-    {
-        ResourceLock lock(this);
-        entry = m_mPlayables.value(episode->GetAssocGUID());
-        if (!entry)
-            return;
-        entry->Reserve();
-    }
+    Focusable* entry = HoldEntryOf(episode);
+    if (!entry)
+        return;
     DeleteFocusable(entry, 1);
     entry->Release(nullptr);
 }

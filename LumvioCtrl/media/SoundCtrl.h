@@ -151,6 +151,8 @@ private:
     // Registers and writes a new entry; false (the entry destroyed) when it could not
     // be registered.
     bool RegisterEntry(Focusable* entry, const QString& indexKey, bool indexed);
+    // The entry of the episode with a reference taken under the lock; null when none.
+    Focusable* HoldEntryOf(Focusable* episode);
     void CheckEntryForUpdate(Focusable* episode);
     void PointEntryAtFile(Focusable* episode);
     void DeleteEntryOf(Focusable* episode);
