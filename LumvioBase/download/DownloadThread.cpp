@@ -163,8 +163,10 @@ void DownloadThread::Reset()
     m_bCredentialsOffered = false;
     m_nLoginsRefused = 0;
     m_nLeadingBlanks = 0;
-    m_hEndEvent = std::make_unique<WaitableEvent>(true, false);
-    m_hStopEvent = std::make_unique<WaitableEvent>(true, false);
+    // Cleared in place, never replaced: the worker's thread may be reading them as it
+    // starts while its owner prepares the first request.
+    m_hEndEvent->Reset();
+    m_hStopEvent->Reset();
     m_nReceived = 0;
     m_nContentLength = 0;
     m_nTotalSize = 0;

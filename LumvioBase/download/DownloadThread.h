@@ -85,8 +85,8 @@ public:
     qint64 m_nRateMarkBytes = 0;
     QString m_sStatusText;
     // Ended after its thread's loop stopped.
-    std::unique_ptr<WaitableEvent> m_hEndEvent;
-    std::unique_ptr<WaitableEvent> m_hStopEvent;
+    std::unique_ptr<WaitableEvent> m_hEndEvent = std::make_unique<WaitableEvent>(true, false);
+    std::unique_ptr<WaitableEvent> m_hStopEvent = std::make_unique<WaitableEvent>(true, false);
 
     // --- Response headers, partial files and file names ---
     void PrepareResume();
