@@ -10,6 +10,7 @@
 #include <vector>
 
 class Focusable;
+class OleDateTime;
 class PostCtrl;
 class QButtonGroup;
 class QCheckBox;
@@ -101,13 +102,17 @@ private:
     bool UpdateData(bool save);
     void EnableTimeControls();
     void SweepEverything();
-    void SweepByCriteria(int params, qint64 sizeLimit, bool useTimeRange, double cutOff);
+    void SweepByCriteria(
+        int params, qint64 sizeLimit, bool useTimeRange, const OleDateTime& cutOff);
     // True when one of the rules keeps the post.
     static bool IsPostKept(Focusable* post, int params, qint64 sizeLimit, bool useTimeRange,
-        double cutOff, bool cutOffValid);
-    void SweepSelection(PostCtrl* store, const QList<Focusable*>& selection, int params);
+        const OleDateTime& cutOff);
+    // Downloaded files as the settings say, then the posts themselves.
+    static void SweepSelection(const QList<Focusable*>& selection, int params);
     void AdvanceProgress();
-    // The item's store when the sweep may enter it: a store that is there and open.
+    // The item was deleted from the tree, or its store closed, since it was listed.
+    static bool IsGone(TreeItem* item);
+    // The item's store when the sweep may enter it: there (made when missing) and open.
     static PostCtrl* OpenStoreOf(TreeItem* item);
     static bool IsNeverSwept(TreeItem* item);
 
@@ -130,5 +135,5 @@ private:
     QButtonGroup* m_pTimeRangeGroup = nullptr;
     QCheckBox* m_pReadOnly = nullptr;
     QPushButton* m_pSweepButton = nullptr;
-    int m_nResult = 0;
+    QPushButton* m_pMoreButton = nullptr;
 };
