@@ -1,4 +1,5 @@
 #include "posts/PostsTestSupport.h"
+#include "sweeper/SweeperTestSupport.h"
 
 #include "controller/ControllerCommands.h"
 #include "platform/MessageBox.h"
@@ -14,27 +15,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
 #include <optional>
 
 namespace {
-
-template <typename T> T* Control(QWidget& dialog, int id)
-{
-    return dialog.findChild<T*>(QString::number(id));
-}
-
-int IntSetting(int setting)
-{
-    return Preferences::GetCurrentPreferencesIntValue(setting);
-}
-
-void SetInt(int setting, int value)
-{
-    Preferences::SetCurrentPreferencesIntValue(setting, value);
-}
 
 constexpr int MB = 1024 * 1024;
 
@@ -524,30 +511,43 @@ TEST_F(PostSweeper, CancelBeforeSweep_ClosesWithCancelAndWritesNothing)
 TEST_F(PostSweeper, CancelDuringDeletion_EndsTheSweepAtTheNextItemAndClosesWithOK)
 {
     SetInt(Setting::SweeperParams, 0x4);
-    ChannelItem* first = ChannelWith(21, { PostSpec {}, PostSpec {} });
-    ChannelItem* second = ChannelWith(22, { PostSpec {} });
-    auto dialog = Open({ first, second });
-    // The first item's deletion runs a handler that presses Cancel.
-    struct CancellingPanel : RecordingPanel {
+    // The first item's deletion runs a handler that stops the sweep: the Cancel button,
+    // the Escape key or the window's close button.
+    struct StoppingPanel : RecordingPanel {
         CPostSweeperDlg* m_pDialog = nullptr;
+        int m_nWay = 0;
         LRESULT OnSendPanelMessage(unsigned message, WPARAM w, LPARAM l) override
         {
-            if (message == PVNM_ITEM_DELETED && m_pDialog->IsSweepRunning())
-                Button(*m_pDialog, IDCANCEL)->click();
+            if (message == PVNM_ITEM_DELETED && m_pDialog->IsSweepRunning()) {
+                if (m_nWay == 0)
+                    Button(*m_pDialog, IDCANCEL)->click();
+                else if (m_nWay == 1)
+                    QTest::keyClick(m_pDialog, Qt::Key_Escape);
+                else
+                    EXPECT_FALSE(m_pDialog->close()) << "the window stays while it sweeps";
+            }
             return RecordingPanel::OnSendPanelMessage(message, w, l);
         }
     };
-    m_aPanels.push_back(std::make_unique<CancellingPanel>());
-    auto* panel = static_cast<CancellingPanel*>(m_aPanels.back().get());
-    panel->m_pDialog = dialog.get();
-    GlobalResourceCtrl::RegisterPanel(panel, first->GetPostCtrl(0)->GetResourceControllerID(), 0);
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        ChannelItem* first = ChannelWith(21 + 2 * way, { PostSpec {}, PostSpec {} });
+        ChannelItem* second = ChannelWith(22 + 2 * way, { PostSpec {} });
+        auto dialog = Open({ first, second });
+        m_aPanels.push_back(std::make_unique<StoppingPanel>());
+        auto* panel = static_cast<StoppingPanel*>(m_aPanels.back().get());
+        panel->m_pDialog = dialog.get();
+        panel->m_nWay = way;
+        GlobalResourceCtrl::RegisterPanel(
+            panel, first->GetPostCtrl(0)->GetResourceControllerID(), 0);
 
-    Button(*dialog, IDOK)->click();
+        Button(*dialog, IDOK)->click();
 
-    EXPECT_TRUE(GUIDsOf(first->GetPostCtrl(0)).isEmpty()) << "the item under way is finished";
-    EXPECT_EQ(GUIDsOf(second->GetPostCtrl(0)).size(), 1) << "the next one is not begun";
-    EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_FALSE(dialog->isVisible());
+        EXPECT_TRUE(GUIDsOf(first->GetPostCtrl(0)).isEmpty()) << "the item under way is finished";
+        EXPECT_EQ(GUIDsOf(second->GetPostCtrl(0)).size(), 1) << "the next one is not begun";
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_FALSE(dialog->isVisible());
+    }
 }
 
 TEST_F(PostSweeper, CancelInsideThePump_StopsBeforeAnyPostAndClosesWithOK)
