@@ -247,8 +247,9 @@ void CPostSweeperDlg::OnOK()
     else
         SweepByCriteria(params, sizeLimit, useTimeRange, cutOff);
 
+    // The choices were read when the sweep began; reading them again could only refuse a
+    // value edited meanwhile and keep a finished sweep's window open.
     m_bRunning = 0;
-    UpdateData(true);
     QDialog::accept();
 }
 

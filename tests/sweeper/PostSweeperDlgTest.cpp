@@ -5,7 +5,9 @@
 #include "platform/MessageBox.h"
 #include "platform/OleDateTime.h"
 #include "posts/CPostSweeperDlg.h"
+#include "posts/CSweeperSettingsDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -605,4 +607,27 @@ TEST_F(PostSweeper, ChannelDeletedInsideThePump_IsPassedOver)
     EXPECT_EQ(boxes.AskedBoxes().size(), 1) << "no question for the deleted channel";
     ASSERT_EQ(m_pParent->m_aCommands.size(), 1);
     EXPECT_EQ(m_pParent->m_aCommands[0].m_pRecord, last);
+}
+
+TEST_F(PostSweeper, MoreSettings_OpensTheSettingsDialogAndStaysOpen)
+{
+    auto dialog = Open({});
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* settings = dynamic_cast<CSweeperSettingsDlg*>(QApplication::activeModalWidget());
+        if (!settings)
+            return;
+        poll.stop();
+        seen = true;
+        Control<QCheckBox>(*settings, CSweeperSettingsDlg::IDC_KEEP_ENCLOSURES)->click();
+        Control<QPushButton>(*settings, IDOK)->click();
+    });
+    poll.start();
+    Button(*dialog, CPostSweeperDlg::IDC_MORE_SETTINGS)->click();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(IntSetting(Setting::SweeperParams), CPostSweeperDlg::SWEEP_KEEP_ENCLOSURES);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), 0) << "its answer changes nothing here";
 }
