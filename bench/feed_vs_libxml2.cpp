@@ -8,7 +8,10 @@
 // The three take turns, round after round, in an order that alternates between rounds,
 // so that a busy machine slows all of them alike; the medians of the rounds count, and
 // their spread is printed beside them. LUMVIO_BENCH_ROUNDS sets the number of rounds.
+// Every timed run happens in a child process of its own, forked with the feed in memory:
+// what one side leaves in the allocator and the caches would otherwise slow the next.
 #include "BenchStats.h"
+#include "BenchSupport.h"
 #include "database/BoolItem.h"
 #include "database/DateItem.h"
 #include "database/DoubleItem.h"
@@ -102,6 +105,15 @@ double Milliseconds(const std::function<void()>& run)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// One timed run in a child process; -1 when the child failed.
+double MillisecondsInChild(const std::function<void()>& run)
+{
+    double milliseconds = -1;
+    if (!bench::InChild([&] { return Milliseconds(run); }, &milliseconds))
+        return -1;
+    return milliseconds;
+}
+
 } // namespace
 
 int main()
@@ -120,19 +132,19 @@ int main()
 
     QString text;
     const auto decode = [&] { text = QString::fromUtf8(feed); };
-    int checkItems = 0;
     const auto readTree = [&] {
         RSSContentParser reader(text);
         if (!reader.parseDocument(0, 0))
             std::puts("our reader failed");
     };
-    const auto readRecords = [&] {
+    // The number of posts read with an enclosure, as a check that the whole reader ran.
+    const auto readRecordsCounting = [&] {
+        int checkItems = 0;
         RSSContentParser reader(text);
         if (!reader.parseDocument(0, 0))
-            return;
+            return checkItems;
         ChannelDescription description;
         reader.getContentInfo(&description);
-        checkItems = 0;
         for (int index = reader.startGetItems(); index != -1;) {
             auto post = std::make_unique<RssItem>();
             const int next = reader.getNextItem(post.get(), 1, index);
@@ -143,7 +155,9 @@ int main()
                 ++checkItems;
             index = next;
         }
+        return checkItems;
     };
+    const auto readRecords = [&] { readRecordsCounting(); };
     const auto readDom = [&] {
         xmlDocPtr document = xmlReadMemory(
             feed.constData(), int(feed.size()), "feed.xml", "UTF-8", XML_PARSE_NONET);
@@ -160,18 +174,24 @@ int main()
     Samples treeRatios;
     Samples recordRatios;
     const int rounds = BenchStats::Rounds(DefaultRounds);
+    decoding.Add(Milliseconds(decode));
+    int checkItems = 0;
+    bench::InChild([&] { return readRecordsCounting(); }, &checkItems);
     for (int round = 0; round < rounds; ++round) {
-        decoding.Add(Milliseconds(decode));
         double peer = 0;
         double ourTree = 0;
         double ourRecords = 0;
         // Every other round the peer goes first.
         if (round % 2)
-            peer = Milliseconds(readDom);
-        ourTree = Milliseconds(readTree);
-        ourRecords = Milliseconds(readRecords);
+            peer = MillisecondsInChild(readDom);
+        ourTree = MillisecondsInChild(readTree);
+        ourRecords = MillisecondsInChild(readRecords);
         if (round % 2 == 0)
-            peer = Milliseconds(readDom);
+            peer = MillisecondsInChild(readDom);
+        if (peer <= 0 || ourTree < 0 || ourRecords < 0) {
+            std::puts("a timed run failed");
+            return 1;
+        }
         tree.Add(ourTree);
         records.Add(ourRecords);
         libxml2.Add(peer);

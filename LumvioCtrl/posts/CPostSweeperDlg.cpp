@@ -389,7 +389,7 @@ bool CPostSweeperDlg::IsPostKept(
             return true;
     }
     if (sizeLimit != 0) {
-        const qint64 size = post->GetFieldInt(PODCAST_FILESIZE);
+        const qint64 size = post->GetFieldLong(PODCAST_FILESIZE);
         if (sizeLimit < 0 ? size < -sizeLimit : size > sizeLimit)
             return true;
     }
