@@ -279,11 +279,25 @@ int SearchCtrl::FindAndLoadFocusablesInPostCtrl(
         }
     }
     const int storeID = store->GetResourceControllerID();
+    // The store holds its records, so values read into them would stay: a record not in
+    // memory is matched through a scratch record read from its slot, whose values go
+    // again after the check. It is never written back.
+    Focusable* scratch = store->m_pDB ? new Focusable(-1, store->m_pDB) : nullptr;
+    if (scratch) {
+        scratch->ReserveHeader(RCID_SEARCH);
+        scratch->SetSavable(0);
+    }
     qsizetype at = 0;
     for (; at < records.size() && !IsStopped(generation); ++at) {
         Focusable* record = records[at];
+        Focusable* checked = record;
+        if (scratch && !record->IsFullyLoaded(0) && record->GetDBSlotIndex() >= 0) {
+            scratch->SetFocusableRelation(record->GetFocusableRelation());
+            scratch->SetDBSlotIndex(record->GetDBSlotIndex());
+            checked = scratch;
+        }
         // Without the load flag the filter reads what it matches on and keeps no hold.
-        if (filter->CheckFocusable(record, 0)) {
+        if (filter->CheckFocusable(checked, 0)) {
             const QString key = QStringLiteral("%1:%2").arg(storeID).arg(record->GetGUID());
             if (keys->contains(key)) {
                 record->Release(nullptr);
@@ -302,6 +316,8 @@ int SearchCtrl::FindAndLoadFocusablesInPostCtrl(
     }
     for (; at < records.size(); ++at)
         records[at]->Release(nullptr);
+    if (scratch)
+        scratch->ReleaseHeader(RCID_SEARCH);
     Utility::PeekAndPump();
     return count;
 }

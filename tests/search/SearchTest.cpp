@@ -385,3 +385,15 @@ TEST_F(Search, NotRunning_StaticsDoNothing)
     m_pSearch = SearchCtrl::Start();
     EXPECT_EQ(SearchCtrl::Start(), m_pSearch);
 }
+
+TEST_F(Search, Memory_PostsNotFoundAreNotLeftLoaded)
+{
+    Channel(100, { { "hit", "match", "", 1 }, { "miss", "other", "", 2 } });
+    PostCtrl* store = Restart()[0];
+    ASSERT_EQ(Found(QStringLiteral("match")), QStringList { "hit" });
+    for (Focusable* record : store->GetFocusables()) {
+        if (record->GetGUID() == QStringLiteral("miss")) {
+            EXPECT_EQ(record->IsFieldActive(PODCAST_TITLE, 0), 0);
+        }
+    }
+}
