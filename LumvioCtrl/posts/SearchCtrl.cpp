@@ -178,7 +178,10 @@ void SearchCtrl::Search(PANELVIEWMESSAGE* message)
     m_bAbortSearch = 0;
 
     std::unique_ptr<ContentFilter> filter;
-    if (message->m_pFilter && message->m_pFilter != &message->m_Filter) {
+    if (message->m_pFilter == &message->m_Filter) {
+        // The message's own filter cannot be taken over: the search works on a copy.
+        filter = std::make_unique<ContentFilter>(&message->m_Filter);
+    } else if (message->m_pFilter) {
         filter.reset(std::exchange(message->m_pFilter, nullptr));
     } else {
         filter = std::make_unique<ContentFilter>();
