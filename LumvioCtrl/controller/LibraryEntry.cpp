@@ -5,6 +5,7 @@
 #include "framework/Preferences.h"
 #include "media/ITunesCtrl.h"
 #include "media/SoundCtrl.h"
+#include "posts/SearchCtrl.h"
 
 // Called by the user platform after it loaded this library by name. The search, playlist
 // and iTunes controllers join here, before the subscriptions controller, as they come
@@ -14,6 +15,7 @@ extern "C" LUMVIOCTRL_EXPORT int LoadResources()
     if (!GlobalResourceCtrl::GetGlobalResourceCtrl()
         || !GlobalResourceCtrl::IsGlobalResourceValid())
         return 1;
+    SearchCtrl::Start();
     SoundCtrl::Start();
     if (Preferences::GetCurrentPreferencesBoolValue(Setting::IPodSupportActive))
         ITunesCtrl::Start();

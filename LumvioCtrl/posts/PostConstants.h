@@ -82,3 +82,9 @@ enum : int {
 
 // Status bits that mark a change as "read" when the post was unread.
 constexpr int POST_STATUS_READ_BITS = 0xF05;
+
+// The search's answer to the frame manager: the links found, the records examined and
+// the keyword text.
+constexpr int CMD_SHOW_SEARCH_RESULTS = 29835;
+// A search covers this much, shared out between its keywords and stores.
+constexpr double SEARCH_PROGRESS_FULL = 100.0;

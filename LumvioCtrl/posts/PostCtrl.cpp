@@ -65,6 +65,8 @@ PostCtrl::~PostCtrl()
         }
     }
     UnLockResource();
+    // A store freed without closing (its bin deleted) must not stay searchable.
+    SearchCtrl::ForgetIndexer(this);
     if (m_pDB)
         GlobalResourceCtrl::DeRegisterDBCtrl(m_pDB);
     GlobalResourceCtrl::DeRegisterResourceCtrl(this);

@@ -1,5 +1,326 @@
 #include "posts/SearchCtrl.h"
 
-void SearchCtrl::RegisterIndexer(int, PostCtrl*) { }
+#include "database/RelationIds.h"
+#include "framework/ContentFilter.h"
+#include "framework/Focusable.h"
+#include "framework/FocusableLink.h"
+#include "framework/FrameworkConstants.h"
+#include "framework/GlobalResourceCtrl.h"
+#include "framework/PANELVIEWMESSAGE.h"
+#include "framework/Preferences.h"
+#include "items/BinItem.h"
+#include "items/ItemConstants.h"
+#include "posts/PostConstants.h"
+#include "posts/PostCtrl.h"
+#include "utilities/Utility.h"
 
-void SearchCtrl::UnRegisterIndexer(int) { }
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <atomic>
+#include <memory>
+
+int SearchCtrl::m_bAbortSearch = 0;
+double SearchCtrl::m_dSearchProgressLevel = 0.0;
+
+namespace {
+std::atomic<SearchCtrl*> g_pSearchCtrl { nullptr };
+QMutex g_StartLock;
+
+// The keywords of a search text: pieces between blanks and commas, lower-cased.
+QStringList SplitKeywords(const QString& text)
+{
+    QStringList keywords;
+    qsizetype start = 0;
+    for (qsizetype at = 0; at <= text.size(); ++at) {
+        if (at < text.size() && text[at] != u' ' && text[at] != u',')
+            continue;
+        if (at > start)
+            keywords.append(text.mid(start, at - start).toLower());
+        start = at + 1;
+    }
+    return keywords;
+}
+} // namespace
+
+SearchCtrl::SearchCtrl()
+{
+    g_pSearchCtrl = this;
+    m_bAbortSearch = 0;
+    m_dSearchProgressLevel = 0.0;
+}
+
+SearchCtrl::~SearchCtrl()
+{
+    QList<Focusable*>& links = GetFocusables();
+    while (!links.isEmpty()) {
+        Focusable* link = links.first();
+        // Forced: the links are in the list only, not in the GUID index.
+        if (!DeRegisterFocusable(link, nullptr, 1))
+            links.removeFirst();
+    }
+    SearchCtrl* self = this;
+    g_pSearchCtrl.compare_exchange_strong(self, nullptr);
+}
+
+SearchCtrl* SearchCtrl::Start()
+{
+    QMutexLocker locker(&g_StartLock);
+    if (auto* running
+        = dynamic_cast<SearchCtrl*>(GlobalResourceCtrl::GetResourceController(RCID_SEARCH)))
+        return running;
+    auto* search = new SearchCtrl;
+    search->SetResourceControllerID(RCID_SEARCH);
+    GlobalResourceCtrl::RegisterResourceCtrl(search);
+    return search;
+}
+
+void SearchCtrl::CloseResourceCtrl()
+{
+    ResourceController::CloseResourceCtrl();
+    GlobalResourceCtrl::DeRegisterResourceCtrl(this);
+    Release();
+}
+
+int SearchCtrl::InterpretGUICommand(PANELVIEWMESSAGE* message, int*)
+{
+    if (!message || message->m_nCommand != RC_COMMAND_SEARCH)
+        return 0;
+    Search(message);
+    return 1;
+}
+
+// ---- indexers ---------------------------------------------------------------------------------
+
+void SearchCtrl::RegisterIndexer(int indexerID, PostCtrl* store)
+{
+    SearchCtrl* search = g_pSearchCtrl.load();
+    if (!search)
+        return;
+    ResourceLock lock(search);
+    if (!search->m_mIndexers.contains(indexerID))
+        search->m_mIndexers.insert(indexerID, store);
+}
+
+void SearchCtrl::UnRegisterIndexer(int indexerID, int)
+{
+    SearchCtrl* search = g_pSearchCtrl.load();
+    if (!search)
+        return;
+    ResourceLock lock(search);
+    search->m_mIndexers.remove(indexerID);
+}
+
+void SearchCtrl::ForgetIndexer(PostCtrl* store)
+{
+    SearchCtrl* search = g_pSearchCtrl.load();
+    if (!search || !store)
+        return;
+    ResourceLock lock(search);
+    search->m_mIndexers.removeIf([store](auto entry) { return entry.value() == store; });
+}
+
+void SearchCtrl::AbortSearch()
+{
+    if (g_pSearchCtrl.load())
+        m_bAbortSearch = 1;
+}
+
+int SearchCtrl::IsSearching()
+{
+    SearchCtrl* search = g_pSearchCtrl.load();
+    return search ? search->m_bSearching : 0;
+}
+
+bool SearchCtrl::IsStopped(int generation)
+{
+    SearchCtrl* search = g_pSearchCtrl.load();
+    return m_bAbortSearch || !search || search->m_iGeneration != generation;
+}
+
+// ---- the search -------------------------------------------------------------------------------
+
+QList<PostCtrl*> SearchCtrl::CollectStores()
+{
+    const int inTrash = Preferences::GetCurrentPreferencesBoolValue(Setting::SearchInTrashbin);
+    QList<PostCtrl*> stores;
+    ResourceLock lock(this);
+    for (PostCtrl* store : std::as_const(m_mIndexers)) {
+        if (!store || store->IsResourceCtrlClosed())
+            continue;
+        if (!inTrash
+            && (!store->m_pOwnerItem || store->m_pOwnerItem->GetFocusableID() == BIN_TRASH))
+            continue;
+        // Held for the walk: a handler in the pump may delete the channel.
+        store->Reserve();
+        stores.append(store);
+    }
+    return stores;
+}
+
+void SearchCtrl::DropResult(Focusable* link)
+{
+    // The hold goes first: taking the link out of the list frees it.
+    link->Release(nullptr);
+    DeRegisterFocusable(link, nullptr, 1);
+}
+
+void SearchCtrl::Search(PANELVIEWMESSAGE* message)
+{
+    // Kept while the pump runs, where a handler may close this controller.
+    Reserve();
+    ++m_iSearchDepth;
+    m_bSearching = 1;
+    const int generation = ++m_iGeneration;
+    const QString words = message->m_sFirstText;
+    int examined = 0;
+    m_dSearchProgressLevel = 0.0;
+    m_bAbortSearch = 0;
+
+    std::unique_ptr<ContentFilter> filter;
+    if (message->m_pFilter == &message->m_Filter) {
+        // The message's own filter cannot be taken over: the search works on a copy.
+        filter = std::make_unique<ContentFilter>(&message->m_Filter);
+    } else if (message->m_pFilter) {
+        filter.reset(std::exchange(message->m_pFilter, nullptr));
+    } else {
+        filter = std::make_unique<ContentFilter>();
+        filter->SetMatchWholeWordOnly(0);
+    }
+    filter->m_iFilterMask = ContentFilter::MASK_ALL;
+    filter->ReSetFilterStatus(ContentFilter::FILTER_SEARCH, 0);
+    const QStringList keywords = SplitKeywords(words);
+    for (const QString& keyword : keywords)
+        filter->AddFilteredStringItem(keyword, RELATION_EPISODE, ContentFilter::AnyField, 0);
+
+    // Every pass uses the whole filter; the keyword only measures progress. The key map
+    // keeps a post matched in an earlier pass from being listed twice.
+    const int count = int(keywords.size());
+    const double share = count ? SEARCH_PROGRESS_FULL / count : 0.0;
+    QList<Focusable*> results;
+    QHash<QString, int> keys;
+    for (int i = 0; i < count && !IsStopped(generation); ++i) {
+        m_dSearchProgressLevel = double(i * int(SEARCH_PROGRESS_FULL) / count);
+        const QList<PostCtrl*> stores = CollectStores();
+        for (PostCtrl* store : stores) {
+            if (!IsStopped(generation)) {
+                examined += FindAndLoadFocusablesInPostCtrl(store, filter.get(), &results, &keys);
+                if (!IsStopped(generation))
+                    m_dSearchProgressLevel += share / double(stores.size());
+            }
+            store->Release();
+        }
+    }
+
+    // Posts may have changed while the pump ran.
+    if (!IsStopped(generation)) {
+        m_dSearchProgressLevel = SEARCH_PROGRESS_FULL;
+        QList<Focusable*> kept;
+        for (Focusable* link : std::as_const(results)) {
+            if (IsStopped(generation) || filter->CheckFocusable(link, 0))
+                kept.append(link);
+            else
+                DropResult(link);
+        }
+        results = std::move(kept);
+    }
+    filter.reset();
+
+    if (!IsStopped(generation)) {
+        if (results.size() > 1)
+            Utility::QuickSortFocusables_wDate(results, 0, int(results.size()) - 1, 0, 1);
+        PANELVIEWMESSAGE answer;
+        answer.m_nResourceCtrlID = RCID_FRAME_MANAGER;
+        answer.m_nCommand = CMD_SHOW_SEARCH_RESULTS;
+        answer.m_nParam = examined;
+        answer.m_sFirstText = words;
+        answer.m_aSelection = results;
+        GlobalResourceCtrl::InterpretGUICommand(&answer, nullptr);
+        // A receiver that keeps the links holds them itself; the links stay listed here.
+        for (Focusable* link : std::as_const(results))
+            link->Release(nullptr);
+    } else {
+        for (Focusable* link : std::as_const(results))
+            DropResult(link);
+    }
+
+    --m_iSearchDepth;
+    if (m_iSearchDepth == 0)
+        m_bSearching = 0;
+    // A search overtaken by a nested one leaves the state to the newer search.
+    if (m_iSearchDepth == 0 || generation == m_iGeneration)
+        m_dSearchProgressLevel = 0.0;
+    Release();
+}
+
+int SearchCtrl::FindAndLoadFocusablesInPostCtrl(
+    PostCtrl* store, ContentFilter* filter, QList<Focusable*>* results, QHash<QString, int>* keys)
+{
+    const int generation = m_iGeneration;
+    Utility::PeekAndPump();
+    if (IsStopped(generation) || store->IsResourceCtrlClosed()) {
+        Utility::PeekAndPump();
+        return 0;
+    }
+    // Loads the store when it was not yet.
+    store->GetFocusablesPtr();
+    int count = 0;
+    QList<Focusable*> records;
+    {
+        ResourceLock lock(store);
+        const QList<Focusable*>& listed = store->GetFocusables();
+        records.reserve(listed.size());
+        for (Focusable* record : listed) {
+            // Links stand for posts of other stores, which are searched there.
+            if (!record || record->GetFocusableRelation() == RELATION_LINK) {
+                ++count;
+                continue;
+            }
+            // Held for the walk, so that no other thread frees it meanwhile.
+            record->Reserve();
+            records.append(record);
+        }
+    }
+    const int storeID = store->GetResourceControllerID();
+    // The store holds its records, so values read into them would stay: a record not in
+    // memory is matched through a scratch record read from its slot, whose values go
+    // again after the check. It is never written back.
+    Focusable* scratch = store->m_pDB ? new Focusable(-1, store->m_pDB) : nullptr;
+    if (scratch) {
+        scratch->ReserveHeader(RCID_SEARCH);
+        scratch->SetSavable(0);
+    }
+    qsizetype at = 0;
+    for (; at < records.size() && !IsStopped(generation); ++at) {
+        Focusable* record = records[at];
+        Focusable* checked = record;
+        if (scratch && !record->IsFullyLoaded(0) && record->GetDBSlotIndex() >= 0) {
+            scratch->SetFocusableRelation(record->GetFocusableRelation());
+            scratch->SetDBSlotIndex(record->GetDBSlotIndex());
+            checked = scratch;
+        }
+        // Without the load flag the filter reads what it matches on and keeps no hold.
+        if (filter->CheckFocusable(checked, 0)) {
+            const QString key = QStringLiteral("%1:%2").arg(storeID).arg(record->GetGUID());
+            if (keys->contains(key)) {
+                record->Release(nullptr);
+                continue;
+            }
+            keys->insert(key, 1);
+            // The link finds its target again by GUID, store and slot.
+            auto* link = new FocusableLink(record);
+            link->PreLoading();
+            RegisterFocusable(link, 1, 1);
+            link->Reserve();
+            results->append(link);
+        }
+        record->Release(nullptr);
+        ++count;
+    }
+    for (; at < records.size(); ++at)
+        records[at]->Release(nullptr);
+    if (scratch)
+        scratch->ReleaseHeader(RCID_SEARCH);
+    Utility::PeekAndPump();
+    return count;
+}

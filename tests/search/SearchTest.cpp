@@ -1,0 +1,399 @@
+#include "posts/PostsTestSupport.h"
+
+#include "framework/FocusableLink.h"
+#include "posts/PostConstants.h"
+#include "posts/SearchCtrl.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+
+#include <cmath>
+
+namespace {
+// The frame manager as the search meets it: it takes the search's answer and keeps what
+// it carries, with the targets' GUIDs in the order given.
+class StandInFrame : public ResourceController {
+public:
+    struct Answer {
+        int m_nExamined = 0;
+        QString m_sWords;
+        QStringList m_aGUIDs;
+        double m_dProgress = 0;
+        int m_bSearching = 0;
+    };
+
+    StandInFrame()
+    {
+        SetResourceControllerID(RCID_FRAME_MANAGER);
+        SetLoaded(1);
+    }
+    int InterpretGUICommand(PANELVIEWMESSAGE* message, int*) override
+    {
+        if (message->m_nCommand != CMD_SHOW_SEARCH_RESULTS)
+            return 0;
+        Answer answer { message->m_nParam, message->m_sFirstText, {},
+            SearchCtrl::m_dSearchProgressLevel, SearchCtrl::IsSearching() };
+        for (Focusable* link : std::as_const(message->m_aSelection)) {
+            EXPECT_EQ(link->GetFocusableRelation(), RELATION_LINK);
+            answer.m_aGUIDs.append(link->GetGUID());
+        }
+        m_aAnswers.append(answer);
+        return 1;
+    }
+
+    QList<Answer> m_aAnswers;
+};
+
+// Runs a handler every time the GUI thread's messages are pumped: it posts itself again
+// from each run, so each pump sees it once.
+class PumpProbe : public QObject {
+public:
+    explicit PumpProbe(std::function<void()> handler)
+        : m_fnHandler(std::move(handler))
+    {
+        Post();
+    }
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        if (m_bActive) {
+            m_fnHandler();
+            Post();
+        }
+        return true;
+    }
+    void Stop() { m_bActive = false; }
+
+private:
+    void Post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
+
+    std::function<void()> m_fnHandler;
+    bool m_bActive = true;
+};
+
+struct Post {
+    const char* m_szGUID;
+    const char* m_szTitle;
+    const char* m_szDescription;
+    int m_iDay;
+};
+} // namespace
+
+class Search : public PostsTest {
+protected:
+    void SetUp() override
+    {
+        PostsTest::SetUp();
+        m_pSearch = SearchCtrl::Start();
+        m_pFrame = new StandInFrame;
+        GlobalResourceCtrl::RegisterResourceCtrl(m_pFrame);
+    }
+    void TearDown() override
+    {
+        m_pSearch->CloseResourceCtrl();
+        GlobalResourceCtrl::DeRegisterResourceCtrl(m_pFrame);
+        m_pFrame->Release();
+        PostsTest::TearDown();
+    }
+
+    // A channel with a store of these posts (an episode each, published on that day of
+    // May 2007).
+    void Channel(int id, std::initializer_list<Post> posts)
+    {
+        Fill(MakeChannel(id)->GetPostCtrl(0), posts);
+    }
+    void TrashBin(std::initializer_list<Post> posts)
+    {
+        Fill(MakeBin(BIN_TRASH)->GetPostCtrl(0), posts);
+    }
+    void Fill(PostCtrl* store, std::initializer_list<Post> posts)
+    {
+        QList<Focusable*> records;
+        for (const Post& post : posts) {
+            PodcastItem* episode = NewEpisode(QString::fromLatin1(post.m_szGUID), 2);
+            episode->SetValueStr(PODCAST_TITLE, QString::fromUtf8(post.m_szTitle), 1);
+            episode->SetValueStr(PODCAST_DESC, QString::fromUtf8(post.m_szDescription), 1);
+            episode->SetValueDate(
+                FIELD_PUBLICATIONDATE, OleDateTime(2007, 5, post.m_iDay, 12, 0, 0), 1);
+            records.append(episode);
+        }
+        EXPECT_TRUE(Insert(store, records));
+    }
+    // As the program starts again: the items are made anew and their stores read the
+    // posts back from their files. Answers the stores in the order of the items.
+    QList<PostCtrl*> Restart()
+    {
+        QList<QPair<int, bool>> items;
+        for (BinItem* bin : std::as_const(m_aBins))
+            items.append({ bin->GetFocusableID(), dynamic_cast<ChannelItem*>(bin) != nullptr });
+        while (!m_aBins.isEmpty())
+            Drop(m_aBins.first());
+        ForgetStoreFiles();
+        for (const auto& [id, channel] : std::as_const(items)) {
+            BinItem* item = channel ? MakeChannel(id) : MakeBin(id);
+            PostCtrl* store = item->GetPostCtrl(0);
+            store->LoadResources(QString());
+            m_aStores.append(store);
+        }
+        return m_aStores;
+    }
+
+    // Runs a search as the home page sends it; the answer it gave, when it gave one.
+    std::optional<StandInFrame::Answer> Find(const QString& words)
+    {
+        const qsizetype before = m_pFrame->m_aAnswers.size();
+        PANELVIEWMESSAGE command;
+        command.m_nCommand = RC_COMMAND_SEARCH;
+        command.m_sFirstText = words;
+        EXPECT_TRUE(GlobalResourceCtrl::InterpretGUICommand(&command, nullptr));
+        EXPECT_EQ(SearchCtrl::IsSearching(), 0);
+        EXPECT_EQ(SearchCtrl::m_dSearchProgressLevel, 0.0);
+        if (m_pFrame->m_aAnswers.size() == before)
+            return std::nullopt;
+        EXPECT_EQ(m_pFrame->m_aAnswers.size(), before + 1);
+        return m_pFrame->m_aAnswers.last();
+    }
+    QStringList Found(const QString& words)
+    {
+        const auto answer = Find(words);
+        return answer ? answer->m_aGUIDs : QStringList { QStringLiteral("no answer") };
+    }
+
+    // The holds on every record of the stores: counted by letting go of them one by one
+    // after a hold of the probe's own, then taken again.
+    QMap<QString, int> Holds()
+    {
+        QMap<QString, int> holds;
+        for (PostCtrl* store : std::as_const(m_aStores)) {
+            if (store->IsResourceCtrlClosed())
+                continue;
+            for (Focusable* record : store->GetFocusables()) {
+                record->LoadFocusable(nullptr, 1);
+                int count = 0;
+                while (record->Release(nullptr) == 0 && count < 100)
+                    ++count;
+                for (int i = 0; i < count; ++i)
+                    record->Reserve();
+                holds.insert(record->GetGUID(), count);
+            }
+        }
+        return holds;
+    }
+
+    SearchCtrl* m_pSearch = nullptr;
+    StandInFrame* m_pFrame = nullptr;
+    QList<PostCtrl*> m_aStores;
+};
+
+TEST_F(Search, Keywords_SplitAtBlanksAndCommas)
+{
+    Channel(100,
+        { { "a", "Apple pie", "", 1 }, { "b", "Banana bread", "", 2 },
+            { "c", "Cherry cake", "", 3 } });
+    const struct {
+        const char* m_szWords;
+        QStringList m_aFound;
+        int m_nExamined;
+    } cases[] = {
+        { "apple banana", { "b", "a" }, 3 + 1 },
+        { "apple, banana", { "b", "a" }, 3 + 1 },
+        { ",apple,,banana ,", { "b", "a" }, 3 + 1 },
+        { "  ,, , ", {}, 0 },
+        { "", {}, 0 },
+        { "durian", {}, 3 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_szWords);
+        const auto answer = Find(QString::fromLatin1(c.m_szWords));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->m_aGUIDs, c.m_aFound);
+        EXPECT_EQ(answer->m_nExamined, c.m_nExamined);
+        EXPECT_EQ(answer->m_sWords, QString::fromLatin1(c.m_szWords));
+    }
+}
+
+TEST_F(Search, Keywords_MatchInsideWordsOfAnyTextField_WhateverTheCase)
+{
+    Channel(100,
+        { { "title", "The ALPHABET show", "", 1 }, { "body", "", "all about Alphas", 2 },
+            { "other", "Beta", "gamma caf\u00e9", 3 } });
+    EXPECT_EQ(Found(QStringLiteral("alpha")), (QStringList { "body", "title" }));
+    EXPECT_EQ(Found(QStringLiteral("PHA")), (QStringList { "body", "title" }));
+    EXPECT_EQ(Found(QStringLiteral("CAF\u00c9")), QStringList { "other" });
+}
+
+TEST_F(Search, Results_NewestFirst_EachOnceAcrossKeywordsAndStores)
+{
+    Channel(100, { { "old", "news one", "", 1 }, { "both", "news two", "weather", 20 } });
+    Channel(101, { { "mid", "weather", "", 10 }, { "new", "", "news", 28 } });
+    const auto answer = Find(QStringLiteral("news weather"));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->m_aGUIDs, (QStringList { "new", "both", "mid", "old" }));
+    // The second pass counts only what it did not find before.
+    EXPECT_EQ(answer->m_nExamined, 4 + 0);
+    EXPECT_EQ(answer->m_dProgress, 100.0);
+    EXPECT_EQ(answer->m_bSearching, 1);
+}
+
+TEST_F(Search, TrashBin_SearchedOnlyWithItsSetting)
+{
+    Channel(100, { { "kept", "lost and found", "", 1 } });
+    TrashBin({ { "trashed", "found in the trash", "", 2 } });
+    Restart();
+    EXPECT_EQ(Found(QStringLiteral("found")), QStringList { "kept" });
+    Preferences::SetCurrentPreferencesBoolValue(Setting::SearchInTrashbin, 1);
+    EXPECT_EQ(Found(QStringLiteral("found")), (QStringList { "trashed", "kept" }));
+}
+
+TEST_F(Search, Indexers_TheFirstStoreUnderAKeyKeepsIt)
+{
+    Channel(100, { { "first", "shared word", "", 1 } });
+    Channel(101, { { "second", "shared word", "", 2 } });
+    const QList<PostCtrl*> stores = Restart();
+    PostCtrl* first = stores[0];
+    PostCtrl* second = stores[1];
+    SearchCtrl::UnRegisterIndexer(second->GetIndexerID());
+    SearchCtrl::RegisterIndexer(first->GetIndexerID(), second);
+    EXPECT_EQ(Found(QStringLiteral("shared")), QStringList { "first" });
+    SearchCtrl::RegisterIndexer(second->GetIndexerID(), second);
+    EXPECT_EQ(Found(QStringLiteral("shared")), (QStringList { "second", "first" }));
+}
+
+TEST_F(Search, Progress_ReadInThePump_RisesByKeywordAndStore)
+{
+    Channel(100, { { "a", "one two three", "", 1 } });
+    Channel(101, { { "b", "one", "", 2 } });
+    QList<double> readings;
+    PumpProbe probe([&readings] {
+        if (SearchCtrl::IsSearching()
+            && (readings.isEmpty() || readings.last() != SearchCtrl::m_dSearchProgressLevel))
+            readings.append(SearchCtrl::m_dSearchProgressLevel);
+    });
+    const auto answer = Find(QStringLiteral("one two three"));
+    probe.Stop();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->m_dProgress, 100.0);
+    const double sixth = 100.0 / 3 / 2;
+    const QList<double> expected = { 0, sixth, 33, 33 + sixth, 66, 66 + sixth };
+    ASSERT_EQ(readings.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(readings[i], expected[i], 1e-9) << i;
+}
+
+TEST_F(Search, Holds_EveryRecordLetGoAfterTheSearch)
+{
+    Channel(
+        100, { { "a", "match", "", 1 }, { "b", "match match", "", 2 }, { "c", "other", "", 3 } });
+    Channel(101, { { "d", "match", "", 4 } });
+    Restart();
+    QMap<QString, int> holds = Holds();
+    ASSERT_EQ(Found(QStringLiteral("match other,match")).size(), 4);
+    EXPECT_EQ(Holds(), holds);
+    // A post deleted after it was found is freed in the end (LeakSanitizer watches).
+    EXPECT_EQ(m_aStores[0]->DeletePost(QStringLiteral("a")), 1);
+    holds.remove(QStringLiteral("a"));
+    EXPECT_EQ(Found(QStringLiteral("match")), (QStringList { "d", "b" }));
+    EXPECT_EQ(Holds(), holds);
+}
+
+TEST_F(Search, Abort_InThePump_SendsNothing)
+{
+    Channel(100, { { "a", "match", "", 1 } });
+    Channel(101, { { "b", "match", "", 2 } });
+    Restart();
+    const QMap<QString, int> holds = Holds();
+    int runs = 0;
+    PumpProbe probe([&runs] {
+        if (SearchCtrl::IsSearching() && ++runs == 2)
+            SearchCtrl::AbortSearch();
+    });
+    EXPECT_FALSE(Find(QStringLiteral("match")));
+    probe.Stop();
+    EXPECT_EQ(Holds(), holds);
+    EXPECT_EQ(m_pSearch->GetFocusables().size(), 0);
+    // The next search runs afresh.
+    EXPECT_EQ(Found(QStringLiteral("match")), (QStringList { "b", "a" }));
+}
+
+TEST_F(Search, Nested_TheNewerSearchAnswersAlone)
+{
+    Channel(100, { { "a", "apple", "", 1 } });
+    Channel(101, { { "b", "banana", "", 2 } });
+    Restart();
+    const QMap<QString, int> holds = Holds();
+    bool started = false;
+    int searchingAfterInner = -1;
+    PumpProbe probe([&] {
+        if (!SearchCtrl::IsSearching() || started)
+            return;
+        started = true;
+        // The home page aborts the running search before it sends a new one.
+        SearchCtrl::AbortSearch();
+        PANELVIEWMESSAGE inner;
+        inner.m_nCommand = RC_COMMAND_SEARCH;
+        inner.m_sFirstText = QStringLiteral("banana");
+        GlobalResourceCtrl::InterpretGUICommand(&inner, nullptr);
+        searchingAfterInner = SearchCtrl::IsSearching();
+    });
+    PANELVIEWMESSAGE outer;
+    outer.m_nCommand = RC_COMMAND_SEARCH;
+    outer.m_sFirstText = QStringLiteral("apple");
+    GlobalResourceCtrl::InterpretGUICommand(&outer, nullptr);
+    probe.Stop();
+    ASSERT_TRUE(started);
+    ASSERT_EQ(m_pFrame->m_aAnswers.size(), 1);
+    EXPECT_EQ(m_pFrame->m_aAnswers[0].m_sWords, QStringLiteral("banana"));
+    EXPECT_EQ(m_pFrame->m_aAnswers[0].m_aGUIDs, QStringList { "b" });
+    EXPECT_EQ(searchingAfterInner, 1);
+    EXPECT_EQ(SearchCtrl::IsSearching(), 0);
+    EXPECT_EQ(SearchCtrl::m_dSearchProgressLevel, 0.0);
+    EXPECT_EQ(Holds(), holds);
+}
+
+TEST_F(Search, ChannelDeletedInThePump_IsSkipped)
+{
+    Channel(100, { { "a", "match", "", 1 } });
+    Channel(101, { { "b", "match", "", 2 } });
+    Channel(102, { { "c", "match", "", 3 } });
+    PostCtrl* store = Restart()[1];
+    BinItem* doomed = m_aBins[1];
+    m_aStores.removeAll(store);
+    const QMap<QString, int> holds = Holds();
+    PumpProbe probe([&] {
+        if (!SearchCtrl::IsSearching() || !doomed)
+            return;
+        // As the tree deletes a channel: its store closes, then the item goes.
+        store->CloseResourceCtrl();
+        Drop(std::exchange(doomed, nullptr));
+    });
+    const auto answer = Find(QStringLiteral("match"));
+    probe.Stop();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->m_aGUIDs, (QStringList { "c", "a" }));
+    EXPECT_EQ(Holds(), holds);
+}
+
+TEST_F(Search, NotRunning_StaticsDoNothing)
+{
+    m_pSearch->CloseResourceCtrl();
+    EXPECT_EQ(SearchCtrl::IsSearching(), 0);
+    SearchCtrl::AbortSearch();
+    EXPECT_EQ(SearchCtrl::m_bAbortSearch, 0);
+    SearchCtrl::RegisterIndexer(1, nullptr);
+    m_pSearch = SearchCtrl::Start();
+    EXPECT_EQ(SearchCtrl::Start(), m_pSearch);
+}
+
+TEST_F(Search, Memory_PostsNotFoundAreNotLeftLoaded)
+{
+    Channel(100, { { "hit", "match", "", 1 }, { "miss", "other", "", 2 } });
+    PostCtrl* store = Restart()[0];
+    ASSERT_EQ(Found(QStringLiteral("match")), QStringList { "hit" });
+    for (Focusable* record : store->GetFocusables()) {
+        if (record->GetGUID() == QStringLiteral("miss")) {
+            EXPECT_EQ(record->IsFieldActive(PODCAST_TITLE, 0), 0);
+        }
+    }
+}
