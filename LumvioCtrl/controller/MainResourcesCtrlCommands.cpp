@@ -85,6 +85,71 @@ int MainResourcesCtrl::InterpretGUICommand(PANELVIEWMESSAGE* message, int*)
     case CMD_SUBS_OPEN_HOMEPAGE:
         OnOpenHomepageCommand(message);
         return 1;
+    // Episode commands.
+    case CMD_SUBS_MARK_READ:
+        OnMarkCommand(
+            message, FOCUSABLE_STATUS_UNREAD, FOCUSABLE_STATUS_READ, FOCUSABLE_STATUS_UNREAD);
+        return 1;
+    case CMD_SUBS_MARK_UNREAD:
+        OnMarkCommand(
+            message, FOCUSABLE_STATUS_READ, FOCUSABLE_STATUS_UNREAD, FOCUSABLE_STATUS_READ);
+        return 1;
+    case CMD_SUBS_TOGGLE_READ:
+        OnToggleReadCommand(message);
+        return 1;
+    case CMD_SUBS_MARK_ALL_READ:
+        OnMarkNodesCommand(
+            message, FOCUSABLE_STATUS_UNREAD, FOCUSABLE_STATUS_READ, FOCUSABLE_STATUS_UNREAD);
+        return 1;
+    case CMD_SUBS_MARK_ALL_UNREAD:
+        OnMarkNodesCommand(
+            message, FOCUSABLE_STATUS_READ, FOCUSABLE_STATUS_UNREAD, FOCUSABLE_STATUS_READ);
+        return 1;
+    case CMD_SUBS_MARK_NEW_POSTS_READ:
+        OnNewPostsOfChannelsCommand(message, 0);
+        return 1;
+    case CMD_SUBS_DOWNLOAD_NEW_OF_CHANNELS:
+        OnNewPostsOfChannelsCommand(message, 1);
+        return 1;
+    case CMD_SUBS_DOWNLOAD:
+        OnDownloadCommand(message, 0, 0);
+        return 1;
+    case CMD_SUBS_DOWNLOAD_NEW:
+        OnDownloadCommand(message, 0, 1);
+        return 1;
+    case CMD_SUBS_ADD_TO_DOWNLOAD_LIST:
+        OnDownloadCommand(message, 1, 0);
+        return 1;
+    case CMD_SUBS_ADD_NEW_TO_DOWNLOAD_LIST:
+        OnDownloadCommand(message, 1, 1);
+        return 1;
+    case CMD_SUBS_REMOVE_FROM_DOWNLOAD_LIST:
+        OnRemoveFromDownloadListCommand(message);
+        return 1;
+    case CMD_SUBS_MOVE_RECORDS_INTO:
+    case CMD_SUBS_COPY_RECORDS_INTO:
+    case CMD_SUBS_DOWNLOAD_INTO:
+    case CMD_SUBS_LIST_INTO:
+        OnIntoBinCommand(message, message->m_nCommand);
+        return 1;
+    case CMD_SUBS_INSERT_RECORDS_INTO:
+        OnInsertIntoCommand(message);
+        return 1;
+    case CMD_SUBS_DELETE_RECORDS:
+        OnDeleteRecordsCommand(message);
+        return 1;
+    case CMD_SUBS_DELETE_READ:
+        OnDeleteReadCommand(message);
+        return 1;
+    case CMD_SUBS_CLEAR_TRASH:
+        OnCleanTrashCommand();
+        return 1;
+    case CMD_SUBS_DELETE_DOWNLOADED_FILE:
+        OnDeleteDownloadedFileCommand(message);
+        return 1;
+    case CMD_SUBS_OPEN_POST_PAGE:
+        OnOpenPostPageCommand(message);
+        return 1;
     default:
         // Codes without an action here, and those of other controllers.
         return 0;

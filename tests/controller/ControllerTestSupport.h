@@ -277,6 +277,18 @@ protected:
     QByteArray FileBytes(const QString& path);
     void WriteFileBytes(const QString& path, const QByteArray& bytes);
 
+    // Offers a command to the controllers as the user interface would; their answer.
+    int Run(int code, Focusable* record = nullptr, const QList<Focusable*>& selection = {},
+        int parameter = -1)
+    {
+        PANELVIEWMESSAGE message;
+        message.m_nCommand = code;
+        message.m_pFocusable = record;
+        message.m_aSelection = selection;
+        message.m_nParam = parameter;
+        return GlobalResourceCtrl::InterpretGUICommand(&message, nullptr);
+    }
+
     void SetBool(int setting, int value)
     {
         Preferences::SetCurrentPreferencesBoolValue(setting, value);

@@ -70,8 +70,11 @@ protected:
         m_pActivities = new ActivityCtrl;
         CommunicationCtrl::Start();
         ASSERT_NE(CommunicationCtrl::GetInstance(), nullptr);
+        BeforeStart();
         StartController();
     }
+    // Settings the tree reads at start go here.
+    virtual void BeforeStart() { }
 
     void TearDown() override
     {
