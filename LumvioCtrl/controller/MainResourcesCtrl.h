@@ -279,6 +279,31 @@ private:
     void OnSubscribeOutlineCommand(PANELVIEWMESSAGE* message);
     void OnOpenHomepageCommand(PANELVIEWMESSAGE* message);
 
+    // Episode commands (MainResourcesCtrlEpisodeCommands.cpp).
+    // The tree nodes the command names (its record, then its selection), each the tree's
+    // own item reserved once for the caller.
+    QList<TreeItem*> ReserveTreeNodes(PANELVIEWMESSAGE* message);
+    // The tree item of that id when it is a bin or channel, reserved; else null.
+    BinItem* ReserveBin(int id);
+    // The records go to the bin picker, which sends the follow-up with the chosen bin.
+    void ChooseBinFor(QList<Focusable*> records, int followUp);
+    void OnMarkCommand(PANELVIEWMESSAGE* message, int has, int set, int clear);
+    void OnToggleReadCommand(PANELVIEWMESSAGE* message);
+    void OnMarkNodesCommand(PANELVIEWMESSAGE* message, int has, int set, int clear);
+    void OnNewPostsOfChannelsCommand(PANELVIEWMESSAGE* message, int download);
+    // Downloads, or with list puts on the download list, what the command names.
+    void OnDownloadCommand(PANELVIEWMESSAGE* message, int list, int newOnly);
+    void OnRemoveFromDownloadListCommand(PANELVIEWMESSAGE* message);
+    // Moves or copies into the bin of the parameter's id; the copies of 29142 and 29143
+    // are then downloaded or listed.
+    void OnIntoBinCommand(PANELVIEWMESSAGE* message, int code);
+    void OnInsertIntoCommand(PANELVIEWMESSAGE* message);
+    void OnDeleteRecordsCommand(PANELVIEWMESSAGE* message);
+    void OnDeleteReadCommand(PANELVIEWMESSAGE* message);
+    void OnCleanTrashCommand();
+    void OnDeleteDownloadedFileCommand(PANELVIEWMESSAGE* message);
+    void OnOpenPostPageCommand(PANELVIEWMESSAGE* message);
+
 private:
     // A finished request of this controller comes back here.
     void OnNetworkActivityFinished(ComRequest* request);

@@ -1,5 +1,6 @@
 // The subscription commands: their dispatch, and the commands that update subscriptions
 // and change the tree.
+#include "controller/CommandSupport.h"
 #include "controller/ControllerCommands.h"
 #include "controller/MainResourcesCtrl.h"
 #include "database/RelationIds.h"
@@ -17,28 +18,9 @@
 
 #include <QSet>
 
+using namespace CommandSupport;
+
 namespace {
-
-// Sends a follow-up command with a fresh record to whichever controller takes it.
-void SendCommand(int code, Focusable* record)
-{
-    PANELVIEWMESSAGE message;
-    message.m_nCommand = code;
-    message.m_pFocusable = record;
-    GlobalResourceCtrl::InterpretGUICommand(&message, nullptr);
-}
-
-bool Confirm(const QString& text)
-{
-    return LumMessageBox(text, QStringLiteral("Lumvio"), MB_YESNO | MB_ICONWARNING) == IDYES;
-}
-
-TreeItem* AsTreeItem(Focusable* record)
-{
-    return record && record->GetFocusableRelation() == RELATION_TREEITEM
-        ? dynamic_cast<TreeItem*>(record)
-        : nullptr;
-}
 
 // The built-in bins that a delete switches off instead, with their question and command.
 struct SwitchableBin {
@@ -102,6 +84,71 @@ int MainResourcesCtrl::InterpretGUICommand(PANELVIEWMESSAGE* message, int*)
         return 1;
     case CMD_SUBS_OPEN_HOMEPAGE:
         OnOpenHomepageCommand(message);
+        return 1;
+    // Episode commands.
+    case CMD_SUBS_MARK_READ:
+        OnMarkCommand(
+            message, FOCUSABLE_STATUS_UNREAD, FOCUSABLE_STATUS_READ, FOCUSABLE_STATUS_UNREAD);
+        return 1;
+    case CMD_SUBS_MARK_UNREAD:
+        OnMarkCommand(
+            message, FOCUSABLE_STATUS_READ, FOCUSABLE_STATUS_UNREAD, FOCUSABLE_STATUS_READ);
+        return 1;
+    case CMD_SUBS_TOGGLE_READ:
+        OnToggleReadCommand(message);
+        return 1;
+    case CMD_SUBS_MARK_ALL_READ:
+        OnMarkNodesCommand(
+            message, FOCUSABLE_STATUS_UNREAD, FOCUSABLE_STATUS_READ, FOCUSABLE_STATUS_UNREAD);
+        return 1;
+    case CMD_SUBS_MARK_ALL_UNREAD:
+        OnMarkNodesCommand(
+            message, FOCUSABLE_STATUS_READ, FOCUSABLE_STATUS_UNREAD, FOCUSABLE_STATUS_READ);
+        return 1;
+    case CMD_SUBS_MARK_NEW_POSTS_READ:
+        OnNewPostsOfChannelsCommand(message, 0);
+        return 1;
+    case CMD_SUBS_DOWNLOAD_NEW_OF_CHANNELS:
+        OnNewPostsOfChannelsCommand(message, 1);
+        return 1;
+    case CMD_SUBS_DOWNLOAD:
+        OnDownloadCommand(message, 0, 0);
+        return 1;
+    case CMD_SUBS_DOWNLOAD_NEW:
+        OnDownloadCommand(message, 0, 1);
+        return 1;
+    case CMD_SUBS_ADD_TO_DOWNLOAD_LIST:
+        OnDownloadCommand(message, 1, 0);
+        return 1;
+    case CMD_SUBS_ADD_NEW_TO_DOWNLOAD_LIST:
+        OnDownloadCommand(message, 1, 1);
+        return 1;
+    case CMD_SUBS_REMOVE_FROM_DOWNLOAD_LIST:
+        OnRemoveFromDownloadListCommand(message);
+        return 1;
+    case CMD_SUBS_MOVE_RECORDS_INTO:
+    case CMD_SUBS_COPY_RECORDS_INTO:
+    case CMD_SUBS_DOWNLOAD_INTO:
+    case CMD_SUBS_LIST_INTO:
+        OnIntoBinCommand(message, message->m_nCommand);
+        return 1;
+    case CMD_SUBS_INSERT_RECORDS_INTO:
+        OnInsertIntoCommand(message);
+        return 1;
+    case CMD_SUBS_DELETE_RECORDS:
+        OnDeleteRecordsCommand(message);
+        return 1;
+    case CMD_SUBS_DELETE_READ:
+        OnDeleteReadCommand(message);
+        return 1;
+    case CMD_SUBS_CLEAR_TRASH:
+        OnCleanTrashCommand();
+        return 1;
+    case CMD_SUBS_DELETE_DOWNLOADED_FILE:
+        OnDeleteDownloadedFileCommand(message);
+        return 1;
+    case CMD_SUBS_OPEN_POST_PAGE:
+        OnOpenPostPageCommand(message);
         return 1;
     default:
         // Codes without an action here, and those of other controllers.
@@ -169,7 +216,8 @@ void MainResourcesCtrl::OnMoveTreeItemCommand(PANELVIEWMESSAGE* message)
             // Under itself or under one of its own descendants the branch would leave the
             // tree in a cycle.
             QSet<int> seen;
-            for (TreeItem* step = parent; step; step = m_mIDIndex.value(step->GetParentFocusableID(), nullptr)) {
+            for (TreeItem* step = parent; step;
+                 step = m_mIDIndex.value(step->GetParentFocusableID(), nullptr)) {
                 if (step == item || seen.contains(step->GetFocusableID()))
                     return;
                 seen.insert(step->GetFocusableID());
@@ -196,8 +244,8 @@ void MainResourcesCtrl::DeleteOrSwitchOff(TreeItem* item)
 
 void MainResourcesCtrl::OnDeleteTreeItemsCommand(PANELVIEWMESSAGE* message)
 {
-    static const QList<int> SingleTypes { TREETYPE_BIN, TREETYPE_CHANNEL,
-        TREETYPE_VIRTUAL_CHANNEL, TREETYPE_WATCHDOG, TREETYPE_BULK_CHANNEL };
+    static const QList<int> SingleTypes { TREETYPE_BIN, TREETYPE_CHANNEL, TREETYPE_VIRTUAL_CHANNEL,
+        TREETYPE_WATCHDOG, TREETYPE_BULK_CHANNEL };
     if (TreeItem* record = AsTreeItem(message->m_pFocusable)) {
         if (!SingleTypes.contains(record->GetTreeItemType()))
             return;

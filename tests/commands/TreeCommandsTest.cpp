@@ -51,17 +51,6 @@ protected:
         ControllerTest::TearDown();
     }
 
-    int Run(int code, Focusable* record = nullptr, const QList<Focusable*>& selection = {},
-        int parameter = -1)
-    {
-        PANELVIEWMESSAGE message;
-        message.m_nCommand = code;
-        message.m_pFocusable = record;
-        message.m_aSelection = selection;
-        message.m_nParam = parameter;
-        return GlobalResourceCtrl::InterpretGUICommand(&message, nullptr);
-    }
-
     QStringList TakeSynced()
     {
         QMutexLocker locker(&m_syncMutex);

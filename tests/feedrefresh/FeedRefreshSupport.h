@@ -45,9 +45,12 @@ protected:
         ASSERT_TRUE(m_server.Start());
         GlobalResourceCtrl::DeRegisterResourceCtrl(m_pDownloads);
         m_pActions = new CommandRecorder(RCID_PLAYLIST,
-            { CMD_SUBS_DOWNLOAD, CMD_SUBS_ADD_TO_DOWNLOAD_LIST, CMD_PLAYLIST_ADD,
-                CMD_PLAYLIST_EXTRACT_DURATIONS, CMD_SUBS_CHECK_REMOTE_MEDIA });
+            { CMD_PLAYLIST_ADD, CMD_PLAYLIST_EXTRACT_DURATIONS, CMD_SUBS_CHECK_REMOTE_MEDIA });
         GlobalResourceCtrl::RegisterResourceCtrl(m_pActions);
+        // Asked before the subscriptions controller, which would carry the downloads out.
+        m_pEpisodeActions = new CommandRecorder(
+            RCID_SEARCH, { CMD_SUBS_DOWNLOAD, CMD_SUBS_ADD_TO_DOWNLOAD_LIST });
+        GlobalResourceCtrl::RegisterResourceCtrl(m_pEpisodeActions);
         // New channels start without actions; tests set the options they need.
         SetBool(Setting::AutoStartNewDownload, 0);
         SetBool(Setting::AutoAddIntoDownloadList, 0);
@@ -74,8 +77,10 @@ protected:
             downloads->CloseResourceCtrl();
             EXPECT_TRUE(PumpUntil([&thread] { return thread.isNull(); }));
         }
-        GlobalResourceCtrl::DeRegisterResourceCtrl(m_pActions);
-        m_pActions->Release();
+        for (CommandRecorder* recorder : { m_pActions, m_pEpisodeActions }) {
+            GlobalResourceCtrl::DeRegisterResourceCtrl(recorder);
+            recorder->Release();
+        }
         m_server.Stop();
         ControllerTest::TearDown();
     }
@@ -181,10 +186,8 @@ protected:
     QList<CommandRecorder::Command> Actions(int code)
     {
         QList<CommandRecorder::Command> found;
-        for (const CommandRecorder::Command& command : m_pActions->Commands()) {
-            if (command.m_nCode == code)
-                found.append(command);
-        }
+        for (CommandRecorder* recorder : { m_pEpisodeActions, m_pActions })
+            found += recorder->Commands(code);
         return found;
     }
 
@@ -192,4 +195,5 @@ protected:
     QMutex m_answerLock;
     std::function<Response(const Request&)> m_fnAnswer;
     CommandRecorder* m_pActions = nullptr;
+    CommandRecorder* m_pEpisodeActions = nullptr;
 };
