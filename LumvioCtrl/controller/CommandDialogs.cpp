@@ -7,6 +7,7 @@
 #include "framework/PANELVIEWMESSAGE.h"
 #include "platform/GuiThread.h"
 #include "platform/MessageBox.h"
+#include "posts/CPostSweeperDlg.h"
 
 #include <QApplication>
 #include <QAtomicPointer>
@@ -78,10 +79,19 @@ public:
         return CTorrentRunTemplateDlg::AskForRunTemplate(runTemplate);
     }
 
-    int RunSweeper(const QList<TreeItem*>&, const QString&) override
+    int RunSweeper(const QList<TreeItem*>& items, const QString& caption) override
     {
-        // The sweeper window is not part of this build: nothing is swept.
-        return IDCANCEL;
+        int answer = IDCANCEL;
+        RunOnGuiThreadAndWait([&] {
+            if (!CanShowWindows())
+                return;
+            CPostSweeperDlg dialog;
+            for (TreeItem* item : items)
+                dialog.AddItemToSweep(item);
+            dialog.m_sDialogTitle = caption;
+            answer = dialog.DoModal();
+        });
+        return answer;
     }
 
     int EditEpisode(Focusable* copy) override;
