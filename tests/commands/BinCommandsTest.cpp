@@ -10,6 +10,7 @@
 #include "items/ChannelItem.h"
 #include "items/ItemConstants.h"
 #include "items/PodcastItem.h"
+#include "media/MediaTestSupport.h"
 #include "posts/CPostSweeperDlg.h"
 #include "posts/PostCtrl.h"
 
@@ -624,6 +625,35 @@ TEST_F(BinCommandsTest, EditEpisode_AppliedEditsReachTheEpisode_CancelLeavesIt)
     EXPECT_EQ(m_dialogs.EditedCopies(), QStringList(4, episode->GetGUID()));
     // The edit is stored, not only held.
     EXPECT_EQ(episode->NeedToSave(), 0);
+}
+
+TEST_F(BinCommandsTest, ApplyTagRules_WritesTheBinsRulesIntoEachSavedFile)
+{
+    MediaTest::InitGStreamer();
+    BinItem* bin = AddFolderItem(QStringLiteral("Shows"));
+    bin->SetMP3FieldOverwriteRule(0, 1, MP3_RULE_TITLE, QString());
+    bin->SaveMP3FieldOverwriteRules();
+    const QString folder = m_pController->GetBinDownloadFolder(bin);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray sound = MediaTest::MakeMp3(m_dir.path());
+    ASSERT_FALSE(sound.isEmpty());
+    const QString prefix = QString::number(bin->GetFocusableID()) + u':';
+    for (const char* name : { "first", "second" }) {
+        MediaTest::WriteAll(folder + u'/' + name + QStringLiteral(".mp3"), sound);
+        Store(bin,
+            { name, FOCUSABLE_STATUS_DOWNLOADED, 0, "http://h/x.mp3",
+                qPrintable(prefix + name + QStringLiteral(".mp3")) });
+    }
+    // Without a saved file there is nothing to write into.
+    Store(bin, { "none", FOCUSABLE_STATUS_READ });
+
+    EXPECT_EQ(Run(CMD_SUBS_APPLY_TAG_RULES, bin), 1);
+    for (const char* name : { "first", "second" }) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(MediaTest::DiscoveredTags(folder + u'/' + name + QStringLiteral(".mp3"))
+                      .value(QStringLiteral("title")),
+            QString::fromLatin1(name));
+    }
 }
 
 } // namespace
