@@ -95,8 +95,10 @@ void MainResourcesCtrl::OnExportDownloadedCommand(PANELVIEWMESSAGE* message)
     for (TreeItem* node : nodes) {
         for (Focusable* post : ReservePostsOf(node)) {
             reserved.append(post);
-            if (IsExportable(post) && !episodes.contains(post))
-                episodes.append(post);
+            // The built-in bins hold links: their episodes are what is exported.
+            Focusable* episode = LinkTarget(post);
+            if (IsExportable(episode) && !episodes.contains(episode))
+                episodes.append(episode);
         }
         node->Release(nullptr);
     }

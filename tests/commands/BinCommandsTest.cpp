@@ -520,6 +520,12 @@ TEST_F(BinCommandsTest, ExportMany_CollectsTheDownloadedEpisodesOfNodesAndSelect
     Store(empty, { "d", FOCUSABLE_STATUS_READ });
     Run(CMD_SUBS_EXPORT_DOWNLOADED, empty, { c });
     EXPECT_EQ(m_dialogs.FolderTitles().size(), 2);
+
+    // The Downloaded Episodes bin holds links: their episodes are exported.
+    Run(CMD_SUBS_DOWNLOADED_BIN_ON);
+    Run(CMD_SUBS_EXPORT_DOWNLOADED, MainResourcesCtrl::GetBin_wID(BIN_DOWNLOADED_EPISODES));
+    ASSERT_EQ(m_dialogs.Moves().size(), 2);
+    EXPECT_EQ(m_dialogs.Moves()[1].m_aSelectionGUIDs, (QStringList { a->GetGUID(), b->GetGUID() }));
 }
 
 // ---- Torrents ----
