@@ -77,6 +77,18 @@ enum : int {
     CMD_SUBS_ADD_NEW_TO_DOWNLOAD_LIST = 29177,
 };
 
+// Bin switches, download folders, sweeping and episode tools.
+enum : int {
+    CMD_SUBS_TRASH_ON = 29136,
+    // Sweep one bin: the parameter holds the sweeper's criteria bits (CPostSweeperDlg),
+    // the first date the cut-off.
+    CMD_SUBS_SWEEP_BIN = 29152,
+    CMD_SUBS_DOWNLOADED_BIN_ON = 29153,
+    CMD_SUBS_RATED_BIN_ON = 29155,
+    // Write a bin's MP3 tag rules into its downloaded files.
+    CMD_SUBS_APPLY_TAG_RULES = 29164,
+};
+
 // Dialogs: the main program's dialog launcher (29200-29228).
 enum : int {
     CMD_DLG_NEW_FOLDER = 29200,

@@ -268,6 +268,41 @@ public:
     TreeItem* ReserveTreeItem(int id);
 
 private:
+    // ---- Bin switches, download folders, sweeping and episode tools
+    // (MainResourcesCtrlBinCommands.cpp, MainResourcesCtrlToolCommands.cpp) ----
+    // Makes the optional built-in bin (2, 5 or 6) and fills it; nothing while it exists.
+    void OnBuiltInBinOnCommand(int id);
+    // Deletes the built-in bin when it exists and switches its setting off.
+    void OnBuiltInBinOffCommand(int id, int setting);
+    void OnIPodSupportCommand();
+    // Enters the in-memory "My iPod" bin in the tree; null when it stands there already.
+    BinItem* EnterIPodBin();
+    void OnMoveBaseFolderCommand(PANELVIEWMESSAGE* message);
+    void OnMoveBinFolderCommand(PANELVIEWMESSAGE* message);
+    void OnMoveIncompleteFolderCommand(PANELVIEWMESSAGE* message);
+    void OnRunSweeperCommand(PANELVIEWMESSAGE* message);
+    void OnRunSweeperUnderCommand(PANELVIEWMESSAGE* message);
+    // Opens the sweeper on the reserved items, then lets them go.
+    void OpenSweeper(const QList<TreeItem*>& items, const QString& caption);
+    void OnSweepBinCommand(PANELVIEWMESSAGE* message);
+    void OnKeepNewestCommand(PANELVIEWMESSAGE* message);
+    // The episode or outline of the command, else the posts among its chosen records, to
+    // the trash.
+    void DeleteOwnRecords(PANELVIEWMESSAGE* message);
+    void OnExportDownloadedCommand(PANELVIEWMESSAGE* message);
+    void OnTorrentDownloadCommand(PANELVIEWMESSAGE* message);
+    // Edits the episode's tags on a copy; withTrack also writes them into the iPod track.
+    void OnEditEpisodeCommand(PANELVIEWMESSAGE* message, int withTrack);
+    void OnApplyTagRulesCommand(PANELVIEWMESSAGE* message);
+    // The tree nodes of the command (record, then selection), each still in the tree and
+    // reserved once, without repeats.
+    QList<TreeItem*> ReserveCommandNodes(PANELVIEWMESSAGE* message);
+    // Those of the items still in the tree, each reserved once, without repeats.
+    QList<TreeItem*> ReserveTreeItems(const QList<TreeItem*>& records);
+    // The posts of a tree node, fully loaded and reserved once each; none without a store.
+    static QList<Focusable*> ReservePostsOf(TreeItem* node);
+    static void ReleaseRecords(const QList<Focusable*>& records);
+
     void OnUpdateCommand(PANELVIEWMESSAGE* message);
     void OnUpdateChosenCommand(PANELVIEWMESSAGE* message);
     void OnUpdatePodcastsCommand();

@@ -150,6 +150,64 @@ int MainResourcesCtrl::InterpretGUICommand(PANELVIEWMESSAGE* message, int*)
     case CMD_SUBS_OPEN_POST_PAGE:
         OnOpenPostPageCommand(message);
         return 1;
+    // Bin switches, download folders, sweeping and episode tools.
+    case CMD_SUBS_TRASH_OFF:
+        OnBuiltInBinOffCommand(BIN_TRASH, Setting::TrashBinActivity);
+        return 1;
+    case CMD_SUBS_TRASH_ON:
+        OnBuiltInBinOnCommand(BIN_TRASH);
+        return 1;
+    case CMD_SUBS_DOWNLOADED_BIN_ON:
+        OnBuiltInBinOnCommand(BIN_DOWNLOADED_EPISODES);
+        return 1;
+    case CMD_SUBS_DOWNLOADED_BIN_OFF:
+        OnBuiltInBinOffCommand(BIN_DOWNLOADED_EPISODES, Setting::DownloadedEpsBinEnabled);
+        return 1;
+    case CMD_SUBS_RATED_BIN_ON:
+        OnBuiltInBinOnCommand(BIN_RATED_EPISODES);
+        return 1;
+    case CMD_SUBS_RATED_BIN_OFF:
+        OnBuiltInBinOffCommand(BIN_RATED_EPISODES, Setting::RatedEpsBinEnabled);
+        return 1;
+    case CMD_SUBS_DISABLE_IPOD:
+        OnIPodSupportCommand();
+        return 1;
+    case CMD_SUBS_MOVE_BASE_FOLDER:
+        OnMoveBaseFolderCommand(message);
+        return 1;
+    case CMD_SUBS_MOVE_BIN_FOLDER:
+        OnMoveBinFolderCommand(message);
+        return 1;
+    case CMD_SUBS_MOVE_INCOMPLETE_FOLDER:
+        OnMoveIncompleteFolderCommand(message);
+        return 1;
+    case CMD_SUBS_EXPORT_DOWNLOADED:
+        OnExportDownloadedCommand(message);
+        return 1;
+    case CMD_SUBS_TORRENT_DOWNLOAD:
+        OnTorrentDownloadCommand(message);
+        return 1;
+    case CMD_SUBS_EDIT_ITUNES_TRACK:
+        OnEditEpisodeCommand(message, 1);
+        return 1;
+    case CMD_SUBS_EDIT_DOWNLOADED_FILE:
+        OnEditEpisodeCommand(message, 0);
+        return 1;
+    case CMD_SUBS_APPLY_TAG_RULES:
+        OnApplyTagRulesCommand(message);
+        return 1;
+    case CMD_SUBS_RUN_SWEEPER:
+        OnRunSweeperCommand(message);
+        return 1;
+    case CMD_SUBS_RUN_SWEEPER_UNDER:
+        OnRunSweeperUnderCommand(message);
+        return 1;
+    case CMD_SUBS_SWEEP_BIN:
+        OnSweepBinCommand(message);
+        return 1;
+    case CMD_SUBS_DELETE_ALL_BUT_NEWEST:
+        OnKeepNewestCommand(message);
+        return 1;
     default:
         // Codes without an action here, and those of other controllers.
         return 0;

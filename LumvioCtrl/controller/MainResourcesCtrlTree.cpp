@@ -338,23 +338,9 @@ void MainResourcesCtrl::LoadMainTree()
     if (Preferences::GetCurrentPreferencesBoolValue(Setting::TrashBinActivity)
         && !GetBin_wID(BIN_TRASH))
         MakeBuiltInBin(BIN_TRASH, QStringLiteral("Trash Bin"));
-    if (!Preferences::GetCurrentPreferencesBoolValue(Setting::IPodSupportActive))
-        return;
-    // "My iPod" lives in memory only and is made anew at every start.
-    auto* iPod = new BinItem(this, RELATION_TREEITEM);
-    iPod->SetGUID(GetAvailableGUID());
-    iPod->SetParentFocusableID(-1);
-    iPod->SetTreeItemCaption(QStringLiteral("My iPod"));
-    iPod->SetFocusableID(BIN_MY_IPOD);
-    iPod->SetFullyLoaded(1);
-    iPod->SetSavable(0);
-    RecursiveLockGuard guard(m_csTreeLock);
-    if (!RegisterFocusable(iPod, 0, 0)) {
-        delete iPod;
-        return;
-    }
-    m_mIDIndex.insert(BIN_MY_IPOD, iPod);
-    m_mParentIndex.insert(iPod, -1);
+    // "My iPod" is made anew at every start.
+    if (Preferences::GetCurrentPreferencesBoolValue(Setting::IPodSupportActive))
+        EnterIPodBin();
 }
 
 BinItem* MainResourcesCtrl::MakeBuiltInBin(int id, const QString& caption)

@@ -36,19 +36,8 @@ protected:
             QMutexLocker locker(&m_syncMutex);
             m_aSynced.append(channel->GetChannelFeedAddress());
         });
-        // Takes the bin switches that the delete command hands on.
-        m_pSwitches = new CommandRecorder(RCID_TRASH,
-            { CMD_SUBS_TRASH_OFF, CMD_SUBS_DOWNLOADED_BIN_OFF, CMD_SUBS_RATED_BIN_OFF });
-        GlobalResourceCtrl::RegisterResourceCtrl(m_pSwitches);
         StartController();
         m_panel.Clear();
-    }
-
-    void TearDown() override
-    {
-        GlobalResourceCtrl::DeRegisterResourceCtrl(m_pSwitches);
-        delete m_pSwitches;
-        ControllerTest::TearDown();
     }
 
     QStringList TakeSynced()
@@ -57,17 +46,8 @@ protected:
         return std::exchange(m_aSynced, {});
     }
 
-    QList<int> Switches() const
-    {
-        QList<int> codes;
-        for (const CommandRecorder::Command& command : m_pSwitches->Commands())
-            codes.append(command.m_nCode);
-        return codes;
-    }
-
     QMutex m_syncMutex;
     QStringList m_aSynced;
-    CommandRecorder* m_pSwitches = nullptr;
 };
 
 TEST_F(TreeCommandsTest, Answers_CodesOutsideOrWithoutActionAreLeft_NothingIsTaken)
@@ -220,13 +200,15 @@ TEST_F(TreeCommandsTest, Delete_OneRecordAsksByKind_NoKeepsEverything)
     EXPECT_EQ(asked[1].text, QStringLiteral("Are you sure you want to delete \"%1\"?").arg(title));
     EXPECT_EQ(asked[2].text, "Are you sure you want to disable Trashbin?");
     EXPECT_EQ(asked[0].type, MB_YESNO | MB_ICONWARNING);
-    EXPECT_TRUE(Switches().isEmpty());
+    EXPECT_TRUE(MainResourcesCtrl::GetBin_wID(BIN_TRASH));
     EXPECT_TRUE(MainResourcesCtrl::GetBin_wID(folderID));
     EXPECT_EQ(MainResourcesCtrl::GetChannelList(0).size(), 1);
 
     m_pBoxes->QueueAnswer(IDYES);
     EXPECT_EQ(Run(CMD_SUBS_DELETE_TREE_ITEMS, MainResourcesCtrl::GetBin_wID(BIN_TRASH)), 1);
-    EXPECT_EQ(Switches(), QList<int>({ CMD_SUBS_TRASH_OFF }));
+    // Switched off: the bin goes and so does its setting.
+    EXPECT_FALSE(MainResourcesCtrl::GetBin_wID(BIN_TRASH));
+    EXPECT_EQ(Preferences::GetCurrentPreferencesBoolValue(Setting::TrashBinActivity), 0);
 
     m_pBoxes->QueueAnswer(IDYES);
     EXPECT_EQ(Run(CMD_SUBS_DELETE_TREE_ITEMS, folder), 1);
@@ -253,8 +235,9 @@ TEST_F(TreeCommandsTest, Delete_SelectionWithFolderAndItsChild_EachDeletedOnceAn
     EXPECT_EQ(m_pBoxes->AskedBoxes()[0].text, "Are you sure you want to delete selected items?");
     EXPECT_FALSE(MainResourcesCtrl::GetBin_wID(folderID));
     EXPECT_TRUE(MainResourcesCtrl::GetChannelList(0).isEmpty());
-    EXPECT_EQ(Switches(), QList<int>({ CMD_SUBS_RATED_BIN_OFF }));
-    EXPECT_EQ(m_panel.Count(PVNM_NODE_DELETED), 3);
+    EXPECT_FALSE(MainResourcesCtrl::GetBin_wID(BIN_RATED_EPISODES));
+    EXPECT_EQ(Preferences::GetCurrentPreferencesBoolValue(Setting::RatedEpsBinEnabled), 0);
+    EXPECT_EQ(m_panel.Count(PVNM_NODE_DELETED), 4);
     // A built-in bin that cannot be switched off stays.
     EXPECT_TRUE(MainResourcesCtrl::GetBin_wID(BIN_MY_PODCASTS));
 }

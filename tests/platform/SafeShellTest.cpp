@@ -1,5 +1,7 @@
 #include "platform/SafeShell.h"
 
+#include "common/ArgWriterOutput.h"
+
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -13,23 +15,6 @@
 namespace {
 
 using Placeholders = QHash<QString, QString>;
-
-// Reads what lumvio_argwriter wrote: "<byte length>:<bytes>\n" per argument.
-QStringList ReadArguments(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return { "<no file>" };
-    const QByteArray data = file.readAll();
-    QStringList arguments;
-    for (qsizetype at = 0; at < data.size();) {
-        const qsizetype colon = data.indexOf(':', at);
-        const qsizetype length = data.mid(at, colon - at).toLongLong();
-        arguments.append(QString::fromUtf8(data.mid(colon + 1, length)));
-        at = colon + 1 + length + 1;
-    }
-    return arguments;
-}
 
 bool WaitForFile(const QString& path)
 {
@@ -89,7 +74,7 @@ TEST(SafeShell, StartCommandTemplate_HandsEachValueToTheProgramAsOneArgument)
     };
     ASSERT_TRUE(SafeShell::StartCommandTemplate("%tool %out --file=%1 \"%2\" last", values));
     ASSERT_TRUE(WaitForFile(out));
-    EXPECT_EQ(ReadArguments(out),
+    EXPECT_EQ(ReadArgWriterOutput(out),
         QStringList({ "--file=" + hostile, "http://example.com/a b.torrent", "last" }));
     EXPECT_FALSE(QFile::exists(QDir::currentPath() + "/pwned"));
 }

@@ -1,5 +1,7 @@
 #include "controller/ControllerTestSupport.h"
 
+#include "common/ArgWriterOutput.h"
+
 #include "controller/ControllerConstants.h"
 #include "items/PodcastItem.h"
 #include "platform/Folders.h"
@@ -10,26 +12,14 @@
 
 namespace {
 
-const QString ArgWriter = QStringLiteral(LUMVIO_TEST_TOOLS "/lumvio_argwriter");
+const QString& ArgWriter = ArgWriterPath;
 
 // The arguments lumvio_argwriter was started with, once its file is there.
 QStringList WrittenArguments(const QString& path)
 {
     if (!PumpUntil([&] { return QFileInfo::exists(path); }))
         return { QStringLiteral("<never written>") };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList arguments;
-    const QByteArray bytes = file.readAll();
-    qsizetype at = 0;
-    while (at < bytes.size()) {
-        const qsizetype colon = bytes.indexOf(':', at);
-        const int length = bytes.mid(at, colon - at).toInt();
-        arguments.append(QString::fromUtf8(bytes.mid(colon + 1, length)));
-        at = colon + 1 + length + 1;
-    }
-    return arguments;
+    return ReadArgWriterOutput(path);
 }
 
 } // namespace
