@@ -1,5 +1,6 @@
 // The subscription commands: their dispatch, and the commands that update subscriptions
 // and change the tree.
+#include "controller/CommandSupport.h"
 #include "controller/ControllerCommands.h"
 #include "controller/MainResourcesCtrl.h"
 #include "database/RelationIds.h"
@@ -17,28 +18,9 @@
 
 #include <QSet>
 
+using namespace CommandSupport;
+
 namespace {
-
-// Sends a follow-up command with a fresh record to whichever controller takes it.
-void SendCommand(int code, Focusable* record)
-{
-    PANELVIEWMESSAGE message;
-    message.m_nCommand = code;
-    message.m_pFocusable = record;
-    GlobalResourceCtrl::InterpretGUICommand(&message, nullptr);
-}
-
-bool Confirm(const QString& text)
-{
-    return LumMessageBox(text, QStringLiteral("Lumvio"), MB_YESNO | MB_ICONWARNING) == IDYES;
-}
-
-TreeItem* AsTreeItem(Focusable* record)
-{
-    return record && record->GetFocusableRelation() == RELATION_TREEITEM
-        ? dynamic_cast<TreeItem*>(record)
-        : nullptr;
-}
 
 // The built-in bins that a delete switches off instead, with their question and command.
 struct SwitchableBin {
@@ -169,7 +151,8 @@ void MainResourcesCtrl::OnMoveTreeItemCommand(PANELVIEWMESSAGE* message)
             // Under itself or under one of its own descendants the branch would leave the
             // tree in a cycle.
             QSet<int> seen;
-            for (TreeItem* step = parent; step; step = m_mIDIndex.value(step->GetParentFocusableID(), nullptr)) {
+            for (TreeItem* step = parent; step;
+                 step = m_mIDIndex.value(step->GetParentFocusableID(), nullptr)) {
                 if (step == item || seen.contains(step->GetFocusableID()))
                     return;
                 seen.insert(step->GetFocusableID());
@@ -196,8 +179,8 @@ void MainResourcesCtrl::DeleteOrSwitchOff(TreeItem* item)
 
 void MainResourcesCtrl::OnDeleteTreeItemsCommand(PANELVIEWMESSAGE* message)
 {
-    static const QList<int> SingleTypes { TREETYPE_BIN, TREETYPE_CHANNEL,
-        TREETYPE_VIRTUAL_CHANNEL, TREETYPE_WATCHDOG, TREETYPE_BULK_CHANNEL };
+    static const QList<int> SingleTypes { TREETYPE_BIN, TREETYPE_CHANNEL, TREETYPE_VIRTUAL_CHANNEL,
+        TREETYPE_WATCHDOG, TREETYPE_BULK_CHANNEL };
     if (TreeItem* record = AsTreeItem(message->m_pFocusable)) {
         if (!SingleTypes.contains(record->GetTreeItemType()))
             return;
