@@ -66,6 +66,15 @@ enum : int {
     CMD_SUBS_DOWNLOAD_NEW = 29176,
     CMD_SUBS_OPEN_DOWNLOAD_FOLDER = 29178,
     CMD_SUBS_OPEN_HOMEPAGE = 29179,
+    // Episode commands: moves and copies into the bin of the parameter's id, the download
+    // list, and the new posts of every channel.
+    CMD_SUBS_MOVE_RECORDS_INTO = 29109,
+    CMD_SUBS_COPY_RECORDS_INTO = 29110,
+    CMD_SUBS_REMOVE_FROM_DOWNLOAD_LIST = 29126,
+    CMD_SUBS_DOWNLOAD_NEW_OF_CHANNELS = 29169,
+    CMD_SUBS_MARK_NEW_POSTS_READ = 29170,
+    CMD_SUBS_INSERT_RECORDS_INTO = 29173,
+    CMD_SUBS_ADD_NEW_TO_DOWNLOAD_LIST = 29177,
 };
 
 // Rating and link commands, the OPML export, and the dialog they offer subscriptions in.
@@ -88,6 +97,8 @@ enum : int {
     CMD_DLG_PROPERTIES = 29209,
     CMD_DLG_OPML_WIZARD = 29215,
     CMD_DLG_MOVE_UNDER = 29216,
+    // The subscription dialog: the user picks which of the selection's channels to add.
+    CMD_DLG_SUBSCRIBE = 29217,
     // The bin picker: on OK the record goes out again as its follow-up command with the
     // chosen bin's id as parameter.
     CMD_DLG_CHOOSE_BIN = 29218,

@@ -28,7 +28,7 @@ void ControllerTest::SetUp()
     m_pBoxes = std::make_unique<ScriptedMessageBox>();
     m_pDownloads = new CommandRecorder(
         RCID_DOWNLOADS, { CMD_COM_QUEUE_REQUEST, CMD_COM_CANCEL_FEED_UPDATE });
-    m_pDialogs = new CommandRecorder(RCID_DIALOGS, { CMD_DLG_CONFIRM_DELETE_FILES });
+    m_pDialogs = new DialogsStandIn();
     m_pITunes = new CommandRecorder(RCID_ITUNES, { CMD_ITUNES_RELOAD_PLAYLISTS });
     RegisterStandIns();
 }
@@ -36,14 +36,14 @@ void ControllerTest::SetUp()
 void ControllerTest::RegisterStandIns()
 {
     GlobalResourceCtrl::RegisterPanel(&m_panel, RCID_SUBSCRIPTIONS, 0);
-    for (CommandRecorder* recorder : { m_pDownloads, m_pDialogs, m_pITunes })
+    for (CommandRecorder* recorder : StandIns())
         GlobalResourceCtrl::RegisterResourceCtrl(recorder);
 }
 
 void ControllerTest::RenewRegistry()
 {
     GlobalResourceCtrl::DeRegisterPanel(&m_panel, RCID_SUBSCRIPTIONS);
-    for (CommandRecorder* recorder : { m_pDownloads, m_pDialogs, m_pITunes })
+    for (CommandRecorder* recorder : StandIns())
         GlobalResourceCtrl::DeRegisterResourceCtrl(recorder);
     m_pRegistry->ClearDBRegisteries();
     delete m_pRegistry;
@@ -120,7 +120,7 @@ void ControllerTest::TearDown()
     MainResourcesCtrl::SetClock(nullptr);
     MainResourcesCtrl::SetTimerScale(1.0);
     GlobalResourceCtrl::DeRegisterPanel(&m_panel, RCID_SUBSCRIPTIONS);
-    for (CommandRecorder* recorder : { m_pDownloads, m_pDialogs, m_pITunes }) {
+    for (CommandRecorder* recorder : StandIns()) {
         GlobalResourceCtrl::DeRegisterResourceCtrl(recorder);
         recorder->Release();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/ControllerCommands.h"
 #include "controller/ControllerRelations.h"
 #include "controller/MainResourcesCtrl.h"
 #include "database/ABrixDB.h"
@@ -17,6 +18,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ThreadMessage.h"
 
+#include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -134,6 +136,9 @@ public:
         quintptr m_nAttached = 0;
         // The kind of a request handed over for queueing, read while it surely lives.
         int m_nRequestKind = 0;
+        int m_nParam = -1;
+        // A copy of the sender's record list, which lives only as long as the call.
+        QList<Focusable*> m_aRecordList;
     };
 
     CommandRecorder(int id, QList<int> accepts)
@@ -152,8 +157,18 @@ public:
             : nullptr;
         m_aCommands.append({ message->m_nCommand, message->m_nFollowUpCommand,
             message->m_pFocusable, message->m_aSelection, message->m_nAttachedObject,
-            request ? request->m_nKind : 0 });
+            request ? request->m_nKind : 0, message->m_nParam,
+            message->m_pFocusables ? *message->m_pFocusables : QList<Focusable*>() });
         return 1;
+    }
+    QList<Command> Commands(int code) const
+    {
+        QList<Command> taken;
+        for (const Command& command : Commands()) {
+            if (command.m_nCode == code)
+                taken.append(command);
+        }
+        return taken;
     }
     QList<Command> Commands() const
     {
@@ -165,6 +180,39 @@ private:
     QList<int> m_aAccepts;
     mutable QMutex m_mutex;
     QList<Command> m_aCommands;
+};
+
+// The dialog launcher's stand-in: keeps the subscription dialog (29217), the bin picker
+// (29218) and the file deletion confirmation (29224), and answers the bin picker as the
+// user would: with the bin set by ChooseBin, the record goes out again as its follow-up
+// command with that bin's id as parameter; after CancelBinChoice nothing happens.
+class DialogsStandIn : public CommandRecorder {
+public:
+    DialogsStandIn()
+        : CommandRecorder(
+            RCID_DIALOGS, { CMD_DLG_SUBSCRIBE, CMD_DLG_CHOOSE_BIN, CMD_DLG_CONFIRM_DELETE_FILES })
+    {
+    }
+    void ChooseBin(int id) { m_nChosenBin.storeRelaxed(id); }
+    void CancelBinChoice() { m_nChosenBin.storeRelaxed(NoChoice); }
+
+    int InterpretGUICommand(PANELVIEWMESSAGE* message, int* result) override
+    {
+        if (!CommandRecorder::InterpretGUICommand(message, result))
+            return 0;
+        const int bin = m_nChosenBin.loadRelaxed();
+        if (message->m_nCommand != CMD_DLG_CHOOSE_BIN || bin == NoChoice)
+            return 1;
+        PANELVIEWMESSAGE chosen(*message);
+        chosen.m_nCommand = message->m_nFollowUpCommand;
+        chosen.m_nParam = bin;
+        GlobalResourceCtrl::InterpretGUICommand(&chosen, nullptr);
+        return 1;
+    }
+
+private:
+    static constexpr int NoChoice = -2;
+    QAtomicInt m_nChosenBin { NoChoice };
 };
 
 // One tree node as a store holds it.
@@ -211,6 +259,7 @@ protected:
     // Gives back the feed requests the download stand-in took since the last call.
     void ReleaseFeedRequests();
     void RegisterStandIns();
+    QList<CommandRecorder*> StandIns() const { return { m_pDownloads, m_pDialogs, m_pITunes }; }
     // A folder or a channel added through the controller, as the user's commands add them.
     BinItem* AddFolderItem(const QString& caption, int parent = -1);
     ChannelItem* AddChannelItem(const QString& address, int parent = -1);
@@ -245,7 +294,7 @@ protected:
     RecordingPanel m_panel;
     std::unique_ptr<ScriptedMessageBox> m_pBoxes;
     CommandRecorder* m_pDownloads = nullptr;
-    CommandRecorder* m_pDialogs = nullptr;
+    DialogsStandIn* m_pDialogs = nullptr;
     CommandRecorder* m_pITunes = nullptr;
     MainResourcesCtrl* m_pController = nullptr;
     qsizetype m_nFeedRequestsReleased = 0;

@@ -59,8 +59,6 @@ protected:
         });
         ASSERT_TRUE(m_server.Start());
         GlobalResourceCtrl::DeRegisterResourceCtrl(m_pDownloads);
-        m_pChooser = new CommandRecorder(40, { CMD_DLG_CHOOSE_BIN });
-        GlobalResourceCtrl::RegisterResourceCtrl(m_pChooser);
         for (int setting : { Setting::AutoStartNewDownload, Setting::AutoAddIntoDownloadList,
                  Setting::AutoAddIntoPlaylist, Setting::AddIntoPlaylistAtDownloadFinish,
                  Setting::AutoReplaceFileNameWithPostTitle,
@@ -96,8 +94,6 @@ protected:
         GlobalRelationsCtrl::FreezeAllActivities(0);
         if (m_pActivities)
             m_pActivities->CloseResourceCtrl();
-        GlobalResourceCtrl::DeRegisterResourceCtrl(m_pChooser);
-        m_pChooser->Release();
         m_server.Stop();
         ControllerTest::TearDown();
     }
@@ -162,7 +158,6 @@ protected:
         QHash<QByteArray, QByteArray> m_mFeeds;
     };
     std::shared_ptr<Feeds> m_pFeeds = std::make_shared<Feeds>();
-    CommandRecorder* m_pChooser = nullptr;
     ActivityCtrl* m_pActivities = nullptr;
     ChannelItem* m_pChannel = nullptr;
 };

@@ -166,7 +166,7 @@ TEST_F(DownloadRequestsTest, Standalone_GoesToTheBinPickerAndNothingElse)
 
     EXPECT_EQ(m_pController->DownloadEpisode(episode, 0, QString()), 0);
     EXPECT_EQ(m_pController->AddIntoDownloadList(episode, 0), 0);
-    const QList<CommandRecorder::Command> commands = m_pChooser->Commands();
+    const QList<CommandRecorder::Command> commands = m_pDialogs->Commands(CMD_DLG_CHOOSE_BIN);
     ASSERT_EQ(commands.size(), 2);
     EXPECT_EQ(commands[0].m_nFollowUp, CMD_SUBS_DOWNLOAD_INTO);
     EXPECT_EQ(commands[1].m_nFollowUp, CMD_SUBS_LIST_INTO);
