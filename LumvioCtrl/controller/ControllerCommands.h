@@ -77,16 +77,12 @@ enum : int {
     CMD_SUBS_ADD_NEW_TO_DOWNLOAD_LIST = 29177,
 };
 
-// Rating and link commands, the OPML export, and the dialog they offer subscriptions in.
+// Rating and link commands, and the OPML export.
 enum : int {
     // Follow the link text: the maker's episode and subscription pages, and feed links.
     CMD_SUBS_FOLLOW_LINK = 29141,
     // Write the tree as OPML to a file the user picks.
     CMD_SUBS_EXPORT_OPML = 29144,
-    // Insert the selection's records into the bin of the parameter's id.
-    CMD_SUBS_INSERT_INTO = 29173,
-    // The subscription dialog: the user picks which of the selection's channels to add.
-    CMD_DLG_SUBSCRIBE = 29217,
 };
 
 // Dialogs: the main program's dialog launcher (29200-29228).

@@ -216,7 +216,7 @@ void MainResourcesCtrl::OnPostsByIdCommand(PANELVIEWMESSAGE* message)
         if (message->m_aSelection.isEmpty())
             return;
         PANELVIEWMESSAGE insert;
-        insert.m_nCommand = CMD_SUBS_INSERT_INTO;
+        insert.m_nCommand = CMD_SUBS_INSERT_RECORDS_INTO;
         insert.m_nParam = message->m_nParam;
         insert.m_aSelection = message->m_aSelection;
         InterpretGUICommand(&insert, nullptr);
