@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
 
@@ -334,6 +335,17 @@ bool OpenLink(const QString& url)
     if (openable.isEmpty())
         return false;
     return QDesktopServices::openUrl(QUrl(openable, QUrl::StrictMode));
+}
+
+bool OpenFolder(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    // Resolved first, so that what is checked is what the desktop is handed.
+    const QString folder = QFileInfo(path).canonicalFilePath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 }

@@ -38,4 +38,8 @@ LUMVIOBASE_EXPORT QString OpenableLink(const QString& url);
 LUMVIOBASE_EXPORT bool IsOpenableLink(const QString& url);
 // Opens the link's openable form with the desktop; false when there is none.
 LUMVIOBASE_EXPORT bool OpenLink(const QString& url);
+// Opens a local folder with the desktop's file manager; false, with nothing opened, when
+// the path is not an existing directory (a file there could be a program, which the
+// desktop would run).
+LUMVIOBASE_EXPORT bool OpenFolder(const QString& path);
 }

@@ -89,6 +89,14 @@ enum : int {
     CMD_SUBS_APPLY_TAG_RULES = 29164,
 };
 
+// Rating and link commands, and the OPML export.
+enum : int {
+    // Follow the link text: the maker's episode and subscription pages, and feed links.
+    CMD_SUBS_FOLLOW_LINK = 29141,
+    // Write the tree as OPML to a file the user picks.
+    CMD_SUBS_EXPORT_OPML = 29144,
+};
+
 // Dialogs: the main program's dialog launcher (29200-29228).
 enum : int {
     CMD_DLG_NEW_FOLDER = 29200,

@@ -199,8 +199,7 @@ public:
     // null for anything else.
     OPMLOutline* ConvertRTI2OPMLOutline(TreeItem* item);
     // Writes the folders and channels at the root of the tree but the built-in bins to
-    // the path (".opml" added unless it ends so); nothing when there are none. 1 when a
-    // file was written.
+    // the path as it stands; nothing when there are none. 1 when a file was written.
     int ExportTreeToOPML(const QString& path);
 
     // ---- Download folders (MainResourcesCtrlFolders.cpp) ----
@@ -338,6 +337,29 @@ private:
     void OnCleanTrashCommand();
     void OnDeleteDownloadedFileCommand(PANELVIEWMESSAGE* message);
     void OnOpenPostPageCommand(PANELVIEWMESSAGE* message);
+
+    // ---- Rating and link commands, OPML export, a bin's folder ----
+    // (MainResourcesCtrlRatingCommands.cpp, MainResourcesCtrlLinkCommands.cpp)
+    void OnRateCommand(PANELVIEWMESSAGE* message);
+    // Files the episode in the Rated Episodes bin unless it is there already.
+    void FileInRatedEpisodes(Focusable* episode);
+    // The channel whose post store holds the episode, reserved once; null when the tree
+    // holds no such channel.
+    ChannelItem* ReserveChannelOf(Focusable* record);
+    void OnFollowLinkCommand(PANELVIEWMESSAGE* message);
+    // The episodes of a service link, offered to the bin picker.
+    void OfferLinkedEpisodes(const QString& link, bool download);
+    // The feeds of a service link: subscribed, offered, or found known already.
+    void OfferLinkedPodcasts(const QString& link);
+    void SubscribeToFeedLink(const QString& link);
+    void OnPostsByIdCommand(PANELVIEWMESSAGE* message);
+    void OnExportOPMLCommand();
+    void OnOpenDownloadFolderCommand(PANELVIEWMESSAGE* message);
+    // Hands a request for a page of the maker's service to the download engine; its
+    // answer comes back to the thread when one is given.
+    static void QueueServiceRequest(const QString& address, ControllerThread* notifyThread);
+    // An http or https address with a host.
+    static bool IsWebLink(const QString& text);
 
 private:
     // A finished request of this controller comes back here.

@@ -208,6 +208,26 @@ int MainResourcesCtrl::InterpretGUICommand(PANELVIEWMESSAGE* message, int*)
     case CMD_SUBS_DELETE_ALL_BUT_NEWEST:
         OnKeepNewestCommand(message);
         return 1;
+    // Rating and link commands, the OPML export, a bin's folder.
+    case CMD_SUBS_RATE_1:
+    case CMD_SUBS_RATE_1 + 1:
+    case CMD_SUBS_RATE_1 + 2:
+    case CMD_SUBS_RATE_1 + 3:
+    case CMD_SUBS_RATE_5:
+        OnRateCommand(message);
+        return 1;
+    case CMD_SUBS_FOLLOW_LINK:
+        OnFollowLinkCommand(message);
+        return 1;
+    case CMD_SUBS_SAVE_RECORDS_INTO:
+        OnPostsByIdCommand(message);
+        return 1;
+    case CMD_SUBS_EXPORT_OPML:
+        OnExportOPMLCommand();
+        return 1;
+    case CMD_SUBS_OPEN_DOWNLOAD_FOLDER:
+        OnOpenDownloadFolderCommand(message);
+        return 1;
     default:
         // Codes without an action here, and those of other controllers.
         return 0;

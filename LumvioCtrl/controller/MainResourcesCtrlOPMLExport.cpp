@@ -12,7 +12,6 @@
 namespace {
 
 constexpr char ExportTitle[] = "My Feeds";
-constexpr char ExportExtension[] = ".opml";
 constexpr char ExportOutlineType[] = "RSS";
 
 bool IsXmlCharacter(char32_t c)
@@ -125,9 +124,8 @@ int MainResourcesCtrl::ExportTreeToOPML(const QString& path)
     }
     if (document.m_aOutlines.isEmpty())
         return 0;
-    QString target = path;
-    if (!target.endsWith(QLatin1String(ExportExtension), Qt::CaseSensitive))
-        target += QLatin1String(ExportExtension);
-    document.Print(target);
-    return QFileInfo::exists(target) ? 1 : 0;
+    // Exactly the file the user chose and was asked about: the dialog adds the extension
+    // to a name without one, before it asks whether to replace the file.
+    document.Print(path);
+    return QFileInfo::exists(path) ? 1 : 0;
 }

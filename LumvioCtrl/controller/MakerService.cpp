@@ -16,6 +16,18 @@ constexpr char MessageFolderPath[] = "/messages/";
 constexpr char RatingsPath[] = "/rateepisodes.php";
 constexpr char PostListingPath[] = "/getPostListing.php";
 
+// The service's own pages whose links the program follows.
+constexpr struct {
+    const char* m_pPath;
+    MakerService::Page m_nPage;
+} LinkPages[] = {
+    { "/play_episode.php", MakerService::PlayEpisodePage },
+    { "/add_episode_intoplaylist.php", MakerService::AddEpisodeIntoPlaylistPage },
+    { "/download_episode.php", MakerService::DownloadEpisodePage },
+    { "/add_episode_intodownloadlist.php", MakerService::AddEpisodeIntoDownloadListPage },
+    { "/addpodcast.php", MakerService::AddPodcastPage },
+};
+
 constexpr char FirstRunQuery[] = "?firstrun=true";
 constexpr char FirstUpdateRunQuery[] = "?firstupdaterun=true";
 constexpr char RatingsPassQuery[] = "?pass=";
@@ -117,6 +129,10 @@ MakerService::Page MakerService::GetPage(const QString& address) const
         return RatingsPage;
     if (path == QLatin1String(PostListingPath))
         return PostListingPage;
+    for (const auto& link : LinkPages) {
+        if (path == QLatin1String(link.m_pPath))
+            return link.m_nPage;
+    }
     const QString name = QUrl::fromPercentEncoding(path.section('/', -1).toUtf8());
     if (path.startsWith(QLatin1String(MessageFolderPath)) && !name.isEmpty() && !name.contains('/')
         && name != QLatin1String(".") && name != QLatin1String(".."))

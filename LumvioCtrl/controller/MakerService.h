@@ -18,6 +18,12 @@ public:
         MessageFilePage,
         RatingsPage,
         PostListingPage,
+        // The episode and subscription links of the service's pages.
+        PlayEpisodePage,
+        AddEpisodeIntoPlaylistPage,
+        DownloadEpisodePage,
+        AddEpisodeIntoDownloadListPage,
+        AddPodcastPage,
     };
     enum RunKind : int {
         UsualRun = 0,

@@ -102,7 +102,7 @@ TEST_F(OPMLExportTest, RealTree_ParsesStrictlyAndReadsBackTheSameOutlines)
     description->SetValueStr(CHANNEL_LANGUAGE, QStringLiteral("en"), 0);
     inner->GetChannelDescription()->SetValueStr(CHANNEL_DESC, QStringLiteral("In\r\nside"), 0);
 
-    const QString path = m_dir.path() + QStringLiteral("/feeds");
+    const QString path = m_dir.path() + QStringLiteral("/feeds.opml");
     EXPECT_EQ(controller->ExportTreeToOPML(path), 1);
     const QStringList expected { "My Podcasts|||||",
         "  " + clean + "|http://a.example/feed?x=1&y=2|http://a.example/?a=1&b=2|" + clean
@@ -110,7 +110,7 @@ TEST_F(OPMLExportTest, RealTree_ParsesStrictlyAndReadsBackTheSameOutlines)
         "  Folder|||||", "    Inner|http://c.example/feed||Inside||RSS",
         // Never refreshed: no description, but still a feed another program can use.
         "  Never|http://b.example/feed||||RSS" };
-    EXPECT_EQ(ReadBack(path + QStringLiteral(".opml")), expected);
+    EXPECT_EQ(ReadBack(path), expected);
 }
 
 TEST_F(OPMLExportTest, OnlyBuiltInBins_WriteNothing)
@@ -123,30 +123,18 @@ TEST_F(OPMLExportTest, OnlyBuiltInBins_WriteNothing)
     EXPECT_FALSE(QFileInfo::exists(m_dir.path() + QStringLiteral("/empty")));
 }
 
-TEST_F(OPMLExportTest, Paths_GetTheExtensionUnlessTheyEndWithIt)
+TEST_F(OPMLExportTest, Paths_WrittenExactlyAsChosen)
 {
+    // The dialog that asked whether to replace a file named the file: nothing is added
+    // after the question, which would replace another file unasked.
     StoreNodes(QStringLiteral("Channels.54"), { { 101, 1, 1, "Alpha", "http://a.example/f" } });
     MainResourcesCtrl* controller = StartController();
     ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("out/a.opml.d")));
-    const struct {
-        const char* chosen;
-        const char* written;
-    } cases[] = {
-        { "feeds", "feeds.opml" },
-        { "feeds.opml", "feeds.opml" },
-        { "a.opml.d/x.opml", "a.opml.d/x.opml" },
-        { "a.opml.d/y", "a.opml.d/y.opml" },
-        { "X.OPML", "X.OPML.opml" },
-        { "b.opml.bak", "b.opml.bak.opml" },
-    };
-    for (const auto& c : cases) {
-        const QString base = m_dir.path() + QStringLiteral("/out/");
-        EXPECT_EQ(controller->ExportTreeToOPML(base + QLatin1String(c.chosen)), 1) << c.chosen;
-        EXPECT_TRUE(QFileInfo::exists(base + QLatin1String(c.written))) << c.chosen;
-    }
+    const QString base = m_dir.path() + QStringLiteral("/out/");
+    for (const char* chosen : { "feeds", "feeds.opml", "a.opml.d/x.opml", "X.OPML", "b.opml.bak" })
+        EXPECT_EQ(controller->ExportTreeToOPML(base + QLatin1String(chosen)), 1) << chosen;
     QStringList files;
     for (const QString& sub : { QStringLiteral("out"), QStringLiteral("out/a.opml.d") })
         files += QDir(m_dir.path() + u'/' + sub).entryList(QDir::Files, QDir::Name);
-    EXPECT_EQ(
-        files, QStringList({ "X.OPML.opml", "b.opml.bak.opml", "feeds.opml", "x.opml", "y.opml" }));
+    EXPECT_EQ(files, QStringList({ "X.OPML", "b.opml.bak", "feeds", "feeds.opml", "x.opml" }));
 }

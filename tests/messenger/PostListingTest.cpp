@@ -34,11 +34,6 @@ public:
 
     int InterpretGUICommand(PANELVIEWMESSAGE* message, int*) override
     {
-        if (message->m_nCommand == CMD_SUBS_SAVE_RECORDS_INTO) {
-            m_nSavedInto = message->m_nParam;
-            m_nSaved = int(message->m_aSelection.size());
-            return 1;
-        }
         if (message->m_nCommand != CMD_DLG_CHOOSE_BIN)
             return 0;
         ++m_nOffers;
@@ -67,8 +62,6 @@ public:
     int m_nOffers = 0;
     int m_nFollowUp = 0;
     QList<Episode> m_aOffered;
-    int m_nSavedInto = -1;
-    int m_nSaved = -1;
 };
 
 class PostListingTest : public ControllerTest {
@@ -113,7 +106,7 @@ const char TwoPosts[] = R"(<?xml version="1.0"?>
 
 } // namespace
 
-TEST_F(PostListingTest, TwoPosts_OfferedInOrderAsUnreadEpisodesOfNoStore_ThenSaved)
+TEST_F(PostListingTest, TwoPosts_OfferedInOrderAsUnreadEpisodesOfNoStore)
 {
     Use(true);
     m_pController->SaveRetrievedPostListing(QString::fromUtf8(TwoPosts));
@@ -140,8 +133,7 @@ TEST_F(PostListingTest, TwoPosts_OfferedInOrderAsUnreadEpisodesOfNoStore_ThenSav
         EXPECT_EQ(episode.m_nLoaded, 1);
         EXPECT_FALSE(episode.m_bStored);
     }
-    EXPECT_EQ(m_pPicker->m_nSavedInto, 42);
-    EXPECT_EQ(m_pPicker->m_nSaved, 2);
+    // The chosen bin's save (the follow-up) is the subscriptions controller's own command.
 }
 
 TEST_F(PostListingTest, SizeText_MissingKeepsDefault_LeadingDigitsRead)
@@ -158,8 +150,7 @@ TEST_F(PostListingTest, SizeText_MissingKeepsDefault_LeadingDigitsRead)
     EXPECT_EQ(m_pPicker->m_aOffered[1].m_nSize, 12);
     EXPECT_EQ(m_pPicker->m_aOffered[2].m_nSize, 0);
     EXPECT_EQ(m_pPicker->m_aOffered[3].m_nSize, 0);
-    // Declined: nothing is saved, and every record is freed (the leak checker sees).
-    EXPECT_EQ(m_pPicker->m_nSaved, -1);
+    // Declined: every record is freed (the leak checker sees).
 }
 
 TEST_F(PostListingTest, OtherRoot_EmptySelection_UnparsedText_NoPicker)
