@@ -59,6 +59,8 @@ public:
     qint64 m_nContentLength = 0;
     qint64 m_nReceived = 0;
     qint64 m_nTransferSize = 0;
+    // A fetch's own bound on its body, below the engine's; 0 keeps the engine's.
+    qint64 m_nMaxBodyBytes = 0;
     QString m_sResponse;
     QString m_sLastModified;
     QString m_sIncompleteFolder;

@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 
@@ -586,7 +587,9 @@ void DownloadThread::ReadLoop()
     qint64 transferBytes = 0;
     int timeoutsLeft = DOWNLOAD_READ_TIMEOUTS;
     const bool episode = IsEpisodeDownload();
-    const DownloadLimits limits = GetLimits();
+    DownloadLimits limits = GetLimits();
+    if (m_pRequest->m_nMaxBodyBytes > 0)
+        limits.m_nMaxBodyBytes = std::min(limits.m_nMaxBodyBytes, m_pRequest->m_nMaxBodyBytes);
     // Only a row that was in the activity list can be removed from it.
     const bool activityListed
         = m_pActivity && m_pActivity->GetOriginedResourceControllerID() != RCID_NONE;

@@ -72,9 +72,10 @@ constexpr int RULES_FIELD_COUNT = 4;
 enum : int { LATEST_AUDIO = 0, LATEST_VIDEO = 1, LATEST_OTHER = 2, LATEST_LIST_COUNT = 3 };
 constexpr int LATEST_MAX_POSTS = 5;
 
-// Statistic codes the controller answers: new and unread counters by kind.
+// Statistic codes the controller answers: the web-page link checks (queued posts plus 1
+// while the checker exists), new and unread counters by kind.
 enum : int {
-    STATCODE_NONE = 0,
+    STATCODE_WEB_PAGE_CHECKS = 0,
     STATCODE_NEW_OTHER = 1,
     STATCODE_NEW_AUDIO = 2,
     STATCODE_NEW_VIDEO = 3,

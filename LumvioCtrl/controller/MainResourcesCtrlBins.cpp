@@ -9,6 +9,7 @@
 #include "items/ItemConstants.h"
 #include "posts/PostConstants.h"
 #include "posts/PostCtrl.h"
+#include "posts/WebPageLinkSucker.h"
 
 namespace {
 
@@ -100,7 +101,8 @@ int MainResourcesCtrl::GetIntStatistic(int code)
     case STATCODE_UNREAD_VIDEO:
         counter = COUNTER_UNREAD_OTHER + code - STATCODE_UNREAD_OTHER;
         break;
-    case STATCODE_NONE:
+    case STATCODE_WEB_PAGE_CHECKS:
+        return WebPageLinkSucker::GetQueueStatistic();
     case STATCODE_UNUSED_4:
     case STATCODE_UNUSED_5:
         return 0;

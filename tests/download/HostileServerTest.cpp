@@ -177,6 +177,44 @@ TEST_F(HostileServerTest, Feed_LengthBeyondTheBound_IsNotRead)
     EXPECT_TRUE(request->m_sResponse.isEmpty());
 }
 
+// A fetch may ask for a lower bound than the engine's: a body past it, announced or not,
+// fails as too large; one within it, and one bound above the engine's, change nothing.
+TEST_F(HostileServerTest, Fetch_OwnBodyBound_FailsPastItAndKeepsTheEnginesAbove)
+{
+    struct Case {
+        const char* m_pName;
+        qint64 m_nBound;
+        qint64 m_nBody;
+        bool m_bAnnounced;
+        bool m_bRead;
+    };
+    const Case cases[] = {
+        { "within", 4096, 4096, true, true },
+        { "past, announced", 4096, 4097, true, false },
+        { "past, not announced", 4096, 5000, false, false },
+        { "above the engine's", qint64(1) << 40, qint64(9) << 20, true, false },
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.m_pName);
+        m_server.SetHandler([item](const Request&) {
+            Response response;
+            response.m_aBody = QByteArray(item.m_nBody, 'x');
+            response.m_bContentLength = item.m_bAnnounced;
+            response.m_bClose = !item.m_bAnnounced;
+            return response;
+        });
+        ComRequest* request = MakeRequest(m_server.Url("/page"), REQUEST_KIND_FETCH);
+        request->m_nMaxBodyBytes = item.m_nBound;
+        const RunResult result = RunOnce(request);
+        ASSERT_TRUE(result.m_bReported);
+        EXPECT_EQ(result.m_nStatus, item.m_bRead ? 200 : 0);
+        EXPECT_EQ(request->m_sResponse.size(), item.m_bRead ? item.m_nBody : 0);
+        if (!item.m_bRead) {
+            EXPECT_EQ(result.m_sStatusText, "Response Too Large");
+        }
+    }
+}
+
 TEST_F(DownloadTest, Feed_BodyCut_ReachesItsOwnerAsAFailureWithoutText)
 {
     m_server.SetHandler([](const Request&) {
