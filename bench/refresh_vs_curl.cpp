@@ -180,10 +180,15 @@ public:
     std::atomic<bool> m_bFilled { false };
 };
 
+// Serves this thread's events until the condition holds. It sleeps a millisecond between
+// looks: a loop that only polls takes a processor, and the locks the condition reads,
+// from the threads it measures.
 void WaitFor(const std::function<bool()>& condition)
 {
-    while (!condition())
+    while (!condition()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        QThread::msleep(1);
+    }
 }
 
 struct RoundResult {
@@ -238,9 +243,12 @@ RoundResult RunOurs(quint16 port, int feeds)
             QElapsedTimer timer;
             timer.start();
             controller->RefreshFocusables(nullptr, nullptr);
+            // A channel that is done stays done within the pass: each look starts at the
+            // first one still waiting, not at the first of all.
+            qsizetype waiting = 0;
             WaitFor([&] {
-                for (ChannelItem* channel : channels) {
-                    if (controller->GetPendingFeedRequests(channel))
+                for (; waiting < channels.size(); ++waiting) {
+                    if (controller->GetPendingFeedRequests(channels[waiting]))
                         return false;
                 }
                 return true;

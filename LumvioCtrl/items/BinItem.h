@@ -63,7 +63,6 @@ public:
     int OpenFocusableProperties(QPoint point, IIPanel* panel, int flag, int last) override;
     int GetFocusableImage() override;
     int IsBoldFocusable() override;
-    void PreSaving() override;
     void SetParentFocusableID(int id) override;
     QString GetFocusableTitle() override;
     QString GetTreeItemCaption() override;
@@ -136,6 +135,7 @@ protected:
 
 private:
     void LoadContentFiltersLocked();
+    void WriteFiltersFieldLocked();
     void ClearContentFilters();
     void PadMP3Rules();
     void CollectChildren(
@@ -145,7 +145,6 @@ private:
     QStringList m_aMP3FieldOverwriteTexts;
     QList<int> m_aMP3FieldOverwriteModes;
     QList<ContentFilter*> m_aContentFilters;
-    int m_bFiltersChanged = 0;
     std::atomic<PostCtrl*> m_pPostCtrl { nullptr };
     QHash<TreeItem*, int> m_mChildren;
     BinItem* m_pParentBin = nullptr;

@@ -76,7 +76,7 @@ void BinItem::SetContentFilters(const QList<ContentFilter*>* filters, int copy, 
                 m_aContentFilters.append(copy ? new ContentFilter(filter) : filter);
         }
     }
-    m_bFiltersChanged = 1;
+    WriteFiltersFieldLocked();
 }
 
 std::vector<std::unique_ptr<ContentFilter>> BinItem::GetContentFilters()
@@ -96,7 +96,7 @@ void BinItem::AddContentFilter(ContentFilter* filter, int copy)
     RecursiveLockGuard guard(m_csLock);
     LoadContentFiltersLocked();
     m_aContentFilters.append(copy ? new ContentFilter(filter) : filter);
-    m_bFiltersChanged = 1;
+    WriteFiltersFieldLocked();
 }
 
 int BinItem::RemoveContentFilter(ContentFilter* filter)
@@ -116,7 +116,7 @@ int BinItem::RemoveContentFilter(ContentFilter* filter)
         removed = 1;
     }
     if (removed)
-        m_bFiltersChanged = 1;
+        WriteFiltersFieldLocked();
     return removed;
 }
 
@@ -152,21 +152,19 @@ int BinItem::MatchContentFilters(Focusable* post, int asSource)
     return result;
 }
 
-void BinItem::PreSaving()
+// The field follows every change of the list at once, under the item lock. Writing it
+// when the record is saved would take the item lock under the record's own lock, which a
+// save holds, while the item's other work takes the two the other way round: a release
+// on another thread (a finished download's hold on its channel) and a refresh on the
+// controller's thread then wait for each other.
+void BinItem::WriteFiltersFieldLocked()
 {
-    {
-        RecursiveLockGuard guard(m_csLock);
-        if (m_bFiltersChanged) {
-            QString text;
-            for (ContentFilter* filter : std::as_const(m_aContentFilters)) {
-                if (filter)
-                    text += filter->GetFilter() + FilterSeparator;
-            }
-            SetValueStr(TREEITEM_FILTERS, text, 1);
-            m_bFiltersChanged = 0;
-        }
+    QString text;
+    for (ContentFilter* filter : std::as_const(m_aContentFilters)) {
+        if (filter)
+            text += filter->GetFilter() + FilterSeparator;
     }
-    TreeItem::PreSaving();
+    SetValueStr(TREEITEM_FILTERS, text, 1);
 }
 
 // ---- MP3 tag rules ----------------------------------------------------------------------------

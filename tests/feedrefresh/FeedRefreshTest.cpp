@@ -237,10 +237,7 @@ TEST_F(FeedRefreshTest, ClosingBeforeTheEpisodesAreStored_NothingKept_PostsComeN
     EXPECT_EQ(TrashedPostGUIDs().count("casino-post"), 1);
 }
 
-// Off until a hang it shows about once in fifty runs is found: a refresh handed straight to
-// the controller thread then never returns (seen under a loaded full run; no stack yet).
-TEST_F(
-    FeedRefreshTest, DISABLED_Filtered_IntoTheTrashBinWhenActive_ElseDeletedAndUncounted_NeverTwice)
+TEST_F(FeedRefreshTest, Filtered_IntoTheTrashBinWhenActive_ElseDeletedAndUncounted_NeverTwice)
 {
     for (const int trashActive : { 1, 0 }) {
         SCOPED_TRACE(trashActive ? "Trash Bin active" : "Trash Bin off");

@@ -1,6 +1,7 @@
 #include "ItemsTestSupport.h"
 
 #include "controller/ControllerCommands.h"
+#include "database/ABrixDB.h"
 #include "database/RelationIds.h"
 #include "framework/ContentFilter.h"
 #include "framework/FrameworkConstants.h"
@@ -13,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include <memory>
@@ -246,7 +248,6 @@ TEST_F(BinItems, FilterField_SavedAndReadBack)
     BinItem bin(nullptr, RELATION_TREEITEM);
     bin.AddContentFilter(WordFilter(QStringLiteral("apple"), false).get(), 1);
     bin.AddContentFilter(WordFilter(QStringLiteral("pear"), true).get(), 1);
-    bin.PreSaving();
     const QString stored = bin.GetFieldString(TREEITEM_FILTERS, 0);
     ASSERT_EQ(stored.count(QStringLiteral(",,,")), 2) << stored.toStdString();
     EXPECT_TRUE(stored.endsWith(QStringLiteral(",,,")));
@@ -267,6 +268,45 @@ TEST_F(BinItems, FilterField_SavedAndReadBack)
     EXPECT_EQ(reloaded.RemoveContentFilter(WordFilter(QStringLiteral("apple"), false).get()), 1);
     EXPECT_EQ(reloaded.RemoveContentFilter(WordFilter(QStringLiteral("apple"), false).get()), 0);
     EXPECT_EQ(reloaded.GetContentFilters().size(), 1u);
+    // The field follows at once: the emptied list is not read back from the old text.
+    EXPECT_EQ(reloaded.RemoveContentFilter(WordFilter(QStringLiteral("pear"), true).get()), 1);
+    EXPECT_EQ(reloaded.GetFieldString(TREEITEM_FILTERS, 0), "");
+    EXPECT_TRUE(reloaded.GetContentFilters().empty());
+}
+
+// A save holds the record's own lock; it must not wait for the item lock, which the
+// item's work takes before the record's (a refresh on the controller's thread, while a
+// finished download lets its hold on the channel go, and so saves it, on another).
+TEST_F(BinItems, Save_WithChangedFilters_DoesNotWaitForTheItemLock)
+{
+    class LockableBin : public BinItem {
+    public:
+        using BinItem::BinItem;
+        RecursiveLock& ItemLock() { return m_csLock; }
+    };
+    ABrixDB db(m_dir.path(), QStringLiteral("Bins"), 0, 0);
+    LockableBin bin(nullptr, RELATION_TREEITEM);
+    bin.SetDB(&db);
+    bin.SetGUID(QStringLiteral("R7_G15"));
+    bin.AddContentFilter(WordFilter(QStringLiteral("apple"), true).get(), 1);
+
+    std::atomic<bool> locked { false };
+    std::atomic<bool> saved { false };
+    bool savedWhileHeld = false;
+    std::thread holder([&] {
+        RecursiveLockGuard guard(bin.ItemLock());
+        locked = true;
+        QDeadlineTimer deadline(3000);
+        while (!saved && !deadline.hasExpired())
+            QThread::msleep(1);
+        savedWhileHeld = saved;
+    });
+    while (!locked)
+        QThread::msleep(1);
+    EXPECT_EQ(bin.SaveFocusable(), 1);
+    saved = true;
+    holder.join();
+    EXPECT_TRUE(savedWhileHeld);
 }
 
 TEST_F(BinItems, MP3Rules_ReadAndSaved_UnknownTokenKeepsTheSlots)
