@@ -139,6 +139,10 @@ int RunOurs(const Settings& settings)
         Insert(store, posts);
         store->UpdateGUIDCache(1);
         result.m_dInserts += Seconds(timer);
+        // As a refresh gives its new episodes back once the store has them (the other side
+        // frees its rows' objects after each transaction too).
+        for (Focusable* post : std::as_const(posts))
+            post->Release(nullptr);
     }
     result.m_nPeak = PeakResidentBytes();
     WriteResult(settings.ResultPath("ours"), result);

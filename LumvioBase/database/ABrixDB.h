@@ -118,6 +118,9 @@ public:
     // Layout statistics of a record kind: its counted records and the running length
     // sum of each field position.
     int GetRecordCount(int relation) const;
+    // The slots that start a record, of every kind: what a full load reads. 0 when the
+    // file cannot be opened.
+    int GetHeadSlotCount();
     QList<int> GetLengthSums(int relation) const;
 
 private:

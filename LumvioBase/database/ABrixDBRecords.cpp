@@ -436,6 +436,18 @@ bool ABrixDB::continuesChain(int slot, int previous, int place, int relation)
         && header.m_iPlace == place && header.m_iRelation == relation;
 }
 
+int ABrixDB::GetHeadSlotCount()
+{
+    return runRecordOperation([this] {
+        int heads = 0;
+        for (const _struct_SubTableInfo* table : std::as_const(m_mSubTables)) {
+            for (int i = 0; i < table->m_iSlotCount && i < table->m_aHeadFlags.size(); ++i)
+                heads += table->m_aHeadFlags[i] ? 1 : 0;
+        }
+        return heads;
+    });
+}
+
 int ABrixDB::findNextActiveSlot(DBTaskItem* task) const
 {
     int id = 0;

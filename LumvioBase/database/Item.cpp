@@ -11,10 +11,8 @@
 
 Item::Item(int iKind, const QString& sText)
     : m_sItem(sText)
+    , m_iKind(static_cast<qint8>(iKind < FIELD_INT || iKind > FIELD_LONG ? FIELD_STRING : iKind))
 {
-    if (iKind < FIELD_INT || iKind > FIELD_LONG)
-        iKind = FIELD_STRING;
-    m_aKindFlags[iKind] = 1;
 }
 
 Item::Item(const Item& other) = default;
@@ -64,11 +62,7 @@ Item* Item::CreateTypedItem(int iKind, const QString& sText)
 
 int Item::GetItemTypeID() const
 {
-    for (int i = FIELD_INT; i <= FIELD_LONG; ++i) {
-        if (m_aKindFlags[i])
-            return i;
-    }
-    return FIELD_STRING;
+    return m_iKind;
 }
 
 void Item::InitializeItemCache() { }

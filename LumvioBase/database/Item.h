@@ -27,18 +27,18 @@ public:
     static Item* CreateTypedItem(int iKind, const QString& sText);
 
     int GetItemTypeID() const;
-    int IsInteger() const { return m_aKindFlags[FIELD_INT]; }
-    int IsDouble() const { return m_aKindFlags[FIELD_DOUBLE]; }
-    int IsDate() const { return m_aKindFlags[FIELD_DATE]; }
-    int IsBoolean() const { return m_aKindFlags[FIELD_BOOL]; }
-    int IsString() const { return m_aKindFlags[FIELD_STRING]; }
-    int IsLong() const { return m_aKindFlags[FIELD_LONG]; }
+    int IsInteger() const { return m_iKind == FIELD_INT; }
+    int IsDouble() const { return m_iKind == FIELD_DOUBLE; }
+    int IsDate() const { return m_iKind == FIELD_DATE; }
+    int IsBoolean() const { return m_iKind == FIELD_BOOL; }
+    int IsString() const { return m_iKind == FIELD_STRING; }
+    int IsLong() const { return m_iKind == FIELD_LONG; }
 
     // The text as stored, without regenerating it from the native value.
     const QString& GetItemText() const { return m_sItem; }
     void SetItemText(const QString& sText) { m_sItem = sText; }
     int IsItemChanged() const { return m_bChanged; }
-    void SetItemChanged(int bChanged) { m_bChanged = bChanged; }
+    void SetItemChanged(int bChanged) { m_bChanged = bChanged ? 1 : 0; }
 
     // String values come from the general heap; the pair exists for symmetry with the
     // typed classes and keeps no pool.
@@ -52,6 +52,8 @@ public:
 
 protected:
     QString m_sItem;
-    int m_aKindFlags[6] = { 0, 0, 0, 0, 0, 0 };
-    int m_bChanged = 0;
+    // One byte each, so that the typed values' own member fits in the padding after them:
+    // a large store holds a value or two of every one of its records.
+    qint8 m_iKind = FIELD_STRING;
+    qint8 m_bChanged = 0;
 };

@@ -17,53 +17,68 @@ class ABrixDB;
 // The values of a record by field position: element i holds position i+1, and the length
 // is the highest position given room. Only present values take memory: a record read for
 // the store's lookups holds two or three values at positions up to 23, and a large
-// subscription loads half a million of them. The owner deletes the values.
+// subscription loads half a million of them. The first two values live inside the object
+// itself, so such a record makes no allocation for its value table. The owner deletes the
+// values.
 class FocusableValues {
 public:
     FocusableValues() = default;
+    ~FocusableValues() { ReleaseTable(); }
     FocusableValues(const FocusableValues&) = delete;
     FocusableValues& operator=(const FocusableValues&) = delete;
 
     qsizetype size() const { return m_iLength; }
     bool isEmpty() const { return m_iLength == 0; }
-    void Extend(qsizetype length) { m_iLength = std::max(m_iLength, length); }
+    void Extend(qsizetype length) { m_iLength = std::max<qsizetype>(m_iLength, length); }
     Item* Get(qsizetype index) const
     {
-        const auto it = Find(index);
-        return it != m_aEntries.end() && it->m_iIndex == index ? it->m_pItem : nullptr;
+        const Entry* it = Find(index);
+        return it != End() && it->m_iIndex == index ? it->m_pItem : nullptr;
     }
     // Puts the value (null: none) at an index inside the length; answers the one it replaces.
     Item* Exchange(qsizetype index, Item* item)
     {
-        auto it = Find(index);
-        if (it != m_aEntries.end() && it->m_iIndex == index) {
+        Entry* it = Find(index);
+        const qsizetype at = it - Begin();
+        if (it != End() && it->m_iIndex == index) {
             Item* previous = it->m_pItem;
-            if (item)
+            if (item) {
                 it->m_pItem = item;
-            else
-                m_aEntries.erase(it);
+            } else {
+                std::move(it + 1, End(), it);
+                --m_iCount;
+            }
             return previous;
         }
-        if (item)
-            m_aEntries.insert(it, Entry { static_cast<int>(index), item });
+        if (!item)
+            return nullptr;
+        if (m_iCount == Capacity())
+            Grow();
+        Entry* entries = Begin();
+        std::move_backward(entries + at, entries + m_iCount, entries + m_iCount + 1);
+        entries[at] = Entry { static_cast<int>(index), item };
+        ++m_iCount;
         return nullptr;
     }
     void swap(FocusableValues& other)
     {
-        m_aEntries.swap(other.m_aEntries);
+        std::swap(m_uEntries, other.m_uEntries);
+        std::swap(m_iCount, other.m_iCount);
+        std::swap(m_iCapacity, other.m_iCapacity);
         std::swap(m_iLength, other.m_iLength);
     }
     // The present values, in position order.
     template <class F> void ForEach(F f) const
     {
-        for (const Entry& entry : m_aEntries)
-            f(entry.m_iIndex, entry.m_pItem);
+        for (const Entry* it = Begin(); it != End(); ++it)
+            f(it->m_iIndex, it->m_pItem);
     }
     void DeleteAll()
     {
-        for (const Entry& entry : m_aEntries)
-            delete entry.m_pItem;
-        std::vector<Entry>().swap(m_aEntries);
+        for (const Entry* it = Begin(); it != End(); ++it)
+            delete it->m_pItem;
+        ReleaseTable();
+        m_iCount = 0;
         m_iLength = 0;
     }
 
@@ -72,19 +87,51 @@ private:
         int m_iIndex;
         Item* m_pItem;
     };
-    std::vector<Entry>::const_iterator Find(qsizetype index) const
+    static constexpr quint16 InlineCount = 2;
+
+    quint16 Capacity() const { return m_iCapacity == 0 ? InlineCount : m_iCapacity; }
+    Entry* Begin() { return m_iCapacity == 0 ? m_uEntries.m_aInline : m_uEntries.m_pTable; }
+    const Entry* Begin() const
     {
-        return std::lower_bound(m_aEntries.begin(), m_aEntries.end(), index,
+        return m_iCapacity == 0 ? m_uEntries.m_aInline : m_uEntries.m_pTable;
+    }
+    Entry* End() { return Begin() + m_iCount; }
+    const Entry* End() const { return Begin() + m_iCount; }
+    const Entry* Find(qsizetype index) const
+    {
+        return std::lower_bound(Begin(), End(), index,
             [](const Entry& entry, qsizetype wanted) { return entry.m_iIndex < wanted; });
     }
-    std::vector<Entry>::iterator Find(qsizetype index)
+    Entry* Find(qsizetype index)
     {
-        return std::lower_bound(m_aEntries.begin(), m_aEntries.end(), index,
+        return std::lower_bound(Begin(), End(), index,
             [](const Entry& entry, qsizetype wanted) { return entry.m_iIndex < wanted; });
+    }
+    // Positions are 16-bit, so the count never passes the capacity's range.
+    void Grow()
+    {
+        const quint16 capacity = static_cast<quint16>(std::min(Capacity() * 2, 65535));
+        auto* table = new Entry[capacity];
+        std::copy(Begin(), End(), table);
+        ReleaseTable();
+        m_uEntries.m_pTable = table;
+        m_iCapacity = capacity;
+    }
+    void ReleaseTable()
+    {
+        if (m_iCapacity != 0)
+            delete[] m_uEntries.m_pTable;
+        m_iCapacity = 0;
     }
 
-    std::vector<Entry> m_aEntries;
-    qsizetype m_iLength = 0;
+    union Entries {
+        Entry m_aInline[InlineCount];
+        Entry* m_pTable;
+    } m_uEntries {};
+    quint16 m_iCount = 0;
+    // 0 while the entries are inline.
+    quint16 m_iCapacity = 0;
+    int m_iLength = 0;
 };
 
 // The state of a record, apart from the object so that one object can take over
@@ -96,7 +143,7 @@ public:
         , m_iRelation(static_cast<qint16>(relation))
     {
     }
-    virtual ~FocusableImpl()
+    ~FocusableImpl()
     {
         m_aItems.DeleteAll();
         delete m_pHeaderPossessors;
@@ -104,26 +151,27 @@ public:
     FocusableImpl(const FocusableImpl&) = delete;
     FocusableImpl& operator=(const FocusableImpl&) = delete;
 
+    // Ordered largest first, so that no padding sits between the members.
     FocusableValues m_aItems;
     QList<qint16>* m_pHeaderPossessors = nullptr;
-    int m_iDBSlotIndex = -1;
     QString m_sGUID;
-    int m_bChanged = 0;
     // Raised by every change marked on the record, so that a save can tell whether the
     // values it wrote are still the ones marked.
     quint64 m_iChangeCount = 0;
-    int m_bSavable = 1;
-    int m_bFullyLoaded = 0;
-    int m_bDeleted = 0;
     ABrixDB* m_pDB = nullptr;
-    qint16 m_iRelation = -1;
-    qint16 m_iOriginedRCID = -1;
-    qint16 m_iUsageCount = 0;
     RecursiveLock m_csLock;
     // Guards the values, the GUID and the changed flag, which any thread may read or
     // write at any time. Taken after the record's lock, held only for the values
     // themselves and never while calling out, so it can never be part of a wait cycle.
     QMutex m_csValues;
+    int m_iDBSlotIndex = -1;
+    int m_bChanged = 0;
+    int m_bSavable = 1;
+    int m_bFullyLoaded = 0;
+    int m_bDeleted = 0;
+    qint16 m_iRelation = -1;
+    qint16 m_iOriginedRCID = -1;
+    qint16 m_iUsageCount = 0;
 
     // The caller holds the value lock.
     void MarkChanged()

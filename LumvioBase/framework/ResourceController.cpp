@@ -94,12 +94,14 @@ int ResourceController::RegisterFocusable(Focusable* record, int listOnly, int r
         if (d.m_bReuseNumbers)
             MarkGUIDNumberUsed(record->GetFocusableID());
     }
-    const auto it = d.m_mGUIDIndex.constFind(guid);
-    if (it != d.m_mGUIDIndex.constEnd() && (!replace || it.value()))
+    // One lookup: the entry is made (empty) when the GUID is new.
+    const qsizetype indexed = d.m_mGUIDIndex.size();
+    Focusable*& entry = d.m_mGUIDIndex[guid];
+    if (d.m_mGUIDIndex.size() == indexed && (!replace || entry))
         return 0;
     record->SetOriginedResourceControllerID(d.m_iID, 0);
     d.m_aFocusables.append(record);
-    d.m_mGUIDIndex.insert(guid, record);
+    entry = record;
     return 1;
 }
 
@@ -393,6 +395,12 @@ QString ResourceController::GetRunningFile() const
 QString ResourceController::GetDBName() const
 {
     return QString();
+}
+
+void ResourceController::ReserveFocusables(qsizetype count)
+{
+    m_pImpl->m_aFocusables.reserve(m_pImpl->m_aFocusables.size() + count);
+    m_pImpl->m_mGUIDIndex.reserve(m_pImpl->m_mGUIDIndex.size() + count);
 }
 
 QList<Focusable*>& ResourceController::GetFocusables()

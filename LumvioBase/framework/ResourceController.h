@@ -117,6 +117,9 @@ public:
     // Both load the records first when the controller is not loaded yet.
     QList<Focusable*>& GetFocusables();
     QList<Focusable*>* GetFocusablesPtr();
+    // Room for that many more records in the list and the GUID index, so that a load of a
+    // known size grows neither.
+    void ReserveFocusables(qsizetype count);
     void SetFirstValidIDForGUID(int number);
     int GetFirstValidIDForGUID() const;
     void UpdateLastUsedGUID(int number);

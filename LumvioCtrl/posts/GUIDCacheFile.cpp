@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <utility>
@@ -94,6 +95,7 @@ GUIDCacheFile::Content GUIDCacheFile::Parse(const QByteArray& bytes)
     // Whether writing the content back gives these bytes: the mark, a plain header, every
     // token whole and as the writer spells it, nothing after the last "|".
     bool canonical = marked && bytes.endsWith('|');
+    content.m_aEntries.reserve(std::count(bytes.cbegin(), bytes.cend(), '|'));
     while (start <= view.size()) {
         qsizetype end = view.indexOf('|', start);
         if (end < 0)

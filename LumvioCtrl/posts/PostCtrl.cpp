@@ -26,6 +26,9 @@
 int PostCtrl::m_iCalendarReleaseTimeout = POSTMAINT_CALENDAR_SECONDS;
 
 namespace {
+// Room a load leaves for the posts of the refreshes after it.
+constexpr int RefreshRoom = 64;
+
 // The key under which a record is found by the feed's own item id.
 QString PostKey(Focusable* record)
 {
@@ -209,6 +212,11 @@ void PostCtrl::LoadResources(const QString& name)
             task.DefineFieldTaskType(field, DBTaskItem::TASK_READ);
         // One open around the walk instead of one per record.
         m_pDB->openDB(0);
+        // The list, the maps and the GUID cache are sized once for the records to come.
+        const int records = m_pDB->GetHeadSlotCount();
+        ReserveFocusables(records + RefreshRoom);
+        m_mPostsByPostGUID.reserve(m_mPostsByPostGUID.size() + records + RefreshRoom);
+        m_iGUIDCacheExpected = records;
         // Each slot is read into the scratch record. A kind with a class of its own takes
         // the values over and gives its own empty state to the scratch for the next slot
         // (through the spare, which has none), so a record is made once.
@@ -297,14 +305,13 @@ bool PostCtrl::AdoptLoadedRecord(Focusable* record, int* unread)
     record->Reserve();
     if ((status & FOCUSABLE_STATUS_UNREAD) || IsOwnerBin(BIN_TRASH))
         ++*unread;
-    if (record->GetFocusableRelation() == RELATION_EPISODE) {
+    const QString key = EnterOwnGUID(PostKey(record));
+    if (!key.isEmpty()) {
         // The episode holds the cache's copy of its feed GUID, not a second one of its own.
-        const QString cached = GUIDCacheEntry(PostKey(record));
-        if (!cached.isNull())
-            record->SetValue_wStr(PODCAST_POSTGUID, FIELD_STRING, cached);
+        if (record->GetFocusableRelation() == RELATION_EPISODE)
+            record->SetValue_wStr(PODCAST_POSTGUID, FIELD_STRING, key);
+        MapPost(record, key);
     }
-    const QString key = MapPost(record);
-    DoesGUIDExist(key, GUIDCACHE_OWN);
     if (dirty && !record->SaveFocusable())
         ReportStoreError();
     return true;
@@ -313,14 +320,18 @@ bool PostCtrl::AdoptLoadedRecord(Focusable* record, int* unread)
 QString PostCtrl::MapPost(Focusable* record)
 {
     const QString key = PostKey(record);
-    if (key.isEmpty())
-        return key;
+    if (!key.isEmpty())
+        MapPost(record, key);
+    return key;
+}
+
+void PostCtrl::MapPost(Focusable* record, const QString& key)
+{
     StoreLock lock(this);
     m_mPostsByPostGUID.insert(key, record);
     const QString enclosure = EnclosureKey(key);
     if (!enclosure.isEmpty())
         m_mPostsByEnclosureKey.insert(enclosure, record);
-    return key;
 }
 
 void PostCtrl::UnmapPost(Focusable* record)

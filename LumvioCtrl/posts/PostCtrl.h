@@ -170,6 +170,7 @@ private:
     bool AdoptLoadedRecord(Focusable* record, int* unread);
     // Enters the record under its feed GUID and enclosure key; answers the feed GUID.
     QString MapPost(Focusable* record);
+    void MapPost(Focusable* record, const QString& key);
     void UnmapPost(Focusable* record);
     // Takes the record out of the highlights; true when it was there.
     bool RemoveHighlight(Focusable* record);
@@ -186,8 +187,9 @@ private:
     void ReportStoreError();
     QString GeneratePostGUID();
     void OpenDatabase();
-    // The GUID cache's own copy of the text, or a null text when the cache lacks it.
-    QString GUIDCacheEntry(const QString& guid);
+    // A loaded record's key enters the GUID cache as DoesGUIDExist with mark 2 does, in one
+    // lookup; answers the cache's own copy of the text, which the record then shares.
+    QString EnterOwnGUID(const QString& key);
 
     // Keys of records whose deletion runs now, with the call that runs it.
     static QHash<QString, int> m_mDeletedPostsGUIDs;
@@ -199,4 +201,10 @@ private:
     // rewrite then leaves it alone. -1 when it may differ.
     int m_iGUIDCacheFileCapacity = -1;
     qint64 m_iGUIDCacheFileSize = -1;
+    // Entries in state 3 (read from the file, not seen again): a rewrite that drops none
+    // of them and finds the file as it left it need not look at the entries.
+    qint64 m_iGUIDCacheFromFile = 0;
+    // The number of entries a load expects (its record count), so that the cache is sized
+    // once when it reads its file.
+    qsizetype m_iGUIDCacheExpected = 0;
 };

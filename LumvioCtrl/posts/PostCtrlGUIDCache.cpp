@@ -24,15 +24,23 @@ void PostCtrl::LoadGUIDCache()
         m_iGUIDCacheCapacity = std::max(*content.m_iCapacity, minimum);
     }
     bool matches = content.m_bCanonical && m_aGUIDCache.isEmpty();
-    m_aGUIDCache.reserve(m_aGUIDCache.size() + content.m_aEntries.size());
-    m_mGUIDCacheStates.reserve(m_mGUIDCacheStates.size() + content.m_aEntries.size());
+    // Room for the entries a load will add, and for a refresh's new ones after it, so that
+    // neither grows the list or the map once more.
+    const qsizetype room
+        = std::max(m_aGUIDCache.size() + content.m_aEntries.size(), m_iGUIDCacheExpected)
+        + GUIDCACHE_HEADROOM;
+    m_aGUIDCache.reserve(room);
+    m_mGUIDCacheStates.reserve(room);
     for (QString& entry : content.m_aEntries) {
-        auto it = m_mGUIDCacheStates.constFind(entry);
-        if (it != m_mGUIDCacheStates.constEnd()) {
+        // One lookup: the entry is made when the text is new.
+        const qsizetype known = m_mGUIDCacheStates.size();
+        int& state = m_mGUIDCacheStates[entry];
+        if (m_mGUIDCacheStates.size() == known) {
             matches = false;
             continue;
         }
-        m_mGUIDCacheStates.insert(entry, GUIDCACHE_FROM_FILE);
+        state = GUIDCACHE_FROM_FILE;
+        ++m_iGUIDCacheFromFile;
         m_aGUIDCache.append(std::move(entry));
     }
     m_bGUIDCacheLoaded = 1;
@@ -49,27 +57,41 @@ int PostCtrl::DoesGUIDExist(const QString& guid, int mark)
     if (guid.isEmpty())
         return 0;
     StoreLock lock(this);
-    auto known = m_mGUIDCacheStates.find(guid);
-    if (known != m_mGUIDCacheStates.end()) {
+    // One lookup: the entry is made when the GUID is new.
+    const qsizetype known = m_mGUIDCacheStates.size();
+    int& state = m_mGUIDCacheStates[guid];
+    if (m_mGUIDCacheStates.size() == known) {
+        m_iGUIDCacheFromFile -= state == GUIDCACHE_FROM_FILE ? 1 : 0;
         // An entry still waiting for its first write keeps waiting.
-        if (known.value() != GUIDCACHE_NEW)
-            known.value() = GUIDCACHE_SEEN;
+        if (state != GUIDCACHE_NEW)
+            state = GUIDCACHE_SEEN;
         return 1;
     }
+    state = mark;
     m_aGUIDCache.append(guid);
-    m_mGUIDCacheStates.insert(guid, mark);
     m_iGUIDCacheFileCapacity = -1;
     if (mark == GUIDCACHE_NEW)
         m_aGUIDCachePending.append(guid);
     return 0;
 }
 
-QString PostCtrl::GUIDCacheEntry(const QString& guid)
+QString PostCtrl::EnterOwnGUID(const QString& key)
 {
     LoadGUIDCache();
+    if (key.isEmpty())
+        return key;
     StoreLock lock(this);
-    const auto known = m_mGUIDCacheStates.constFind(guid);
-    return known == m_mGUIDCacheStates.constEnd() ? QString() : known.key();
+    auto entry = m_mGUIDCacheStates.find(key);
+    if (entry == m_mGUIDCacheStates.end()) {
+        m_mGUIDCacheStates.insert(key, GUIDCACHE_OWN);
+        m_aGUIDCache.append(key);
+        m_iGUIDCacheFileCapacity = -1;
+        return key;
+    }
+    m_iGUIDCacheFromFile -= entry.value() == GUIDCACHE_FROM_FILE ? 1 : 0;
+    if (entry.value() != GUIDCACHE_NEW)
+        entry.value() = GUIDCACHE_SEEN;
+    return entry.key();
 }
 
 int PostCtrl::HasGUID(const QString& guid)
@@ -122,21 +144,17 @@ void PostCtrl::UpdateGUIDCache(int append)
 
     // The newest entries read from the file and not seen again are written, up to the
     // capacity; every other entry is written.
-    std::vector<int> states;
-    states.reserve(size_t(m_aGUIDCache.size()));
-    qint64 fromFile = 0;
-    for (const QString& entry : std::as_const(m_aGUIDCache)) {
-        const int state = m_mGUIDCacheStates.value(entry, GUIDCACHE_SEEN);
-        fromFile += state == GUIDCACHE_FROM_FILE ? 1 : 0;
-        states.push_back(state);
-    }
-    qint64 dropped = std::max<qint64>(0, fromFile - std::max(0, m_iGUIDCacheCapacity));
+    qint64 dropped = std::max<qint64>(0, m_iGUIDCacheFromFile - std::max(0, m_iGUIDCacheCapacity));
     // Nothing entered or dropped since the file was read or written, and the same capacity:
     // the file is what would be written, unless someone else changed it since.
     if (dropped == 0 && m_iGUIDCacheFileCapacity >= 0
         && m_iGUIDCacheFileCapacity == m_iGUIDCacheCapacity && !path.isEmpty()
         && QFileInfo(path).size() == m_iGUIDCacheFileSize)
         return;
+    std::vector<int> states;
+    states.reserve(size_t(m_aGUIDCache.size()));
+    for (const QString& entry : std::as_const(m_aGUIDCache))
+        states.push_back(m_mGUIDCacheStates.value(entry, GUIDCACHE_SEEN));
     const bool complete = dropped == 0;
     QStringList written;
     written.reserve(m_aGUIDCache.size());
