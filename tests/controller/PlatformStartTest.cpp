@@ -22,7 +22,9 @@ protected:
         GlobalResourceCtrl::GetGlobalResourceCtrl();
         GlobalResourceCtrl::SetGlobalLumPath(m_dir.path());
         m_pBoxes = std::make_unique<ScriptedMessageBox>();
-        m_pDownloads = new CommandRecorder(RCID_SEARCH, { CMD_COM_QUEUE_REQUEST });
+        // Under a free id offered before every controller the library starts (the search
+        // controller among them), so the real download controller never sees the request.
+        m_pDownloads = new CommandRecorder(1, { CMD_COM_QUEUE_REQUEST });
         GlobalResourceCtrl::RegisterResourceCtrl(m_pDownloads);
         GlobalResourceCtrl::RegisterPanel(&m_panel, RCID_SUBSCRIPTIONS, 0);
         m_pPlatform
