@@ -346,26 +346,3 @@ void MainResourcesCtrl::OnKeepNewestCommand(PANELVIEWMESSAGE* message)
     }
     DeleteOwnRecords(message);
 }
-
-void MainResourcesCtrl::DeleteOwnRecords(PANELVIEWMESSAGE* message)
-{
-    Focusable* record = message->m_pFocusable;
-    if (record
-        && (record->GetFocusableRelation() == RELATION_EPISODE
-            || record->GetFocusableRelation() == RELATION_OUTLINE)) {
-        PostCtrl::DeleteFocusables(record, nullptr, 1, 0);
-        return;
-    }
-    const QList<Focusable*>* chosen
-        = !message->m_aSelection.isEmpty() ? &message->m_aSelection : message->m_pFocusables;
-    if (!chosen)
-        return;
-    // Tree items are no posts: their deletion is the tree's own business.
-    QList<Focusable*> records;
-    for (Focusable* element : *chosen) {
-        if (element && element->GetFocusableRelation() != RELATION_TREEITEM)
-            records.append(element);
-    }
-    if (!records.isEmpty())
-        PostCtrl::DeleteFocusables(nullptr, &records, 1, 0);
-}

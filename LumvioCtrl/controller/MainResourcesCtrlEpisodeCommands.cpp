@@ -379,6 +379,12 @@ void MainResourcesCtrl::OnDeleteRecordsCommand(PANELVIEWMESSAGE* message)
             Delete(posts.Records(), 1);
         }
     }
+    // The tree nodes among them were emptied above; the nodes themselves are no posts.
+    DeleteOwnRecords(message);
+}
+
+void MainResourcesCtrl::DeleteOwnRecords(PANELVIEWMESSAGE* message)
+{
     Focusable* record = message->m_pFocusable;
     if (record
         && (record->GetFocusableRelation() == RELATION_EPISODE
@@ -386,7 +392,6 @@ void MainResourcesCtrl::OnDeleteRecordsCommand(PANELVIEWMESSAGE* message)
         PostCtrl::DeleteFocusables(record, nullptr, 1, 0);
         return;
     }
-    // The tree nodes among them were emptied above; the nodes themselves are no posts.
     Delete(StoreRecordsOf(SelectionOrList(message)), 1);
 }
 
