@@ -222,6 +222,18 @@ TEST_F(EpisodeCommandsTest, Download_HomePageEpisodesGoToTheBinPickerOnce)
     EXPECT_EQ(Requested(2), QStringList({ "/m/a.mp3", "/m/b.mp3" }));
 }
 
+// Without post ids, the post-listing command inserts its selection into the bin it names.
+TEST_F(EpisodeCommandsTest, PostsByIdWithoutIds_InsertsTheSelectionIntoTheBin)
+{
+    BinItem* folder = AddFolderItem(QStringLiteral("Saved"));
+    PodcastItem* x = Standalone("x");
+    PodcastItem* y = Standalone("y");
+
+    EXPECT_EQ(Run(CMD_SUBS_SAVE_RECORDS_INTO, nullptr, { x, y }, folder->GetFocusableID()), 1);
+    EXPECT_EQ(Held(folder), QStringList({ "x", "y" }));
+    EXPECT_TRUE(m_pDialogs->Commands(CMD_DLG_CHOOSE_BIN).isEmpty());
+}
+
 TEST_F(EpisodeCommandsTest, DownloadList_NewOnesListedThenOneRemoved)
 {
     ChannelItem* channel = ShowWith({ "a", "b", "c" });
