@@ -8,8 +8,13 @@
 // The three take turns, round after round, in an order that alternates between rounds,
 // so that a busy machine slows all of them alike; the medians of the rounds count, and
 // their spread is printed beside them. LUMVIO_BENCH_ROUNDS sets the number of rounds.
-// Every timed run happens in a child process of its own, forked with the feed in memory:
-// what one side leaves in the allocator and the caches would otherwise slow the next.
+// Two measures, each with its own "ratio:" lines:
+//   - every timed run in a child process of its own, forked with the feed in memory, so
+//     that each side starts from the same untouched heap;
+//   - every run in this one process, so that each side meets the heap and caches the
+//     others left behind, as a program reading feed after feed does.
+// LUMVIO_FEED_BENCH_ONLY=tree, records or libxml2 runs only that side, round after round
+// in this process, for a profiler.
 #include "BenchStats.h"
 #include "BenchSupport.h"
 #include "database/BoolItem.h"
@@ -114,6 +119,58 @@ double MillisecondsInChild(const std::function<void()>& run)
     return milliseconds;
 }
 
+using BenchStats::Samples;
+
+// The three sides' times over the rounds, and the rounds' own ratios.
+struct Measurement {
+    Samples tree;
+    Samples records;
+    Samples libxml2;
+    Samples treeRatios;
+    Samples recordRatios;
+    bool bOk = true;
+
+    void Print() const
+    {
+        std::printf("(a) tokenizer and element tree: ");
+        tree.Print("ms", 1);
+        std::printf("\n(b) reader into post records: ");
+        records.Print("ms", 1);
+        std::printf("\n(c) libxml2 xmlReadMemory: ");
+        libxml2.Print("ms", 1);
+        std::printf("\n");
+        BenchStats::Report("tree/libxml2", "libxml2", tree, libxml2, treeRatios, "ms", 1);
+        BenchStats::Report("records/libxml2", "libxml2", records, libxml2, recordRatios, "ms", 1);
+    }
+};
+
+// Rounds of the three sides, timed by time; every other round the peer goes first.
+Measurement Measure(int rounds, double (*time)(const std::function<void()>&),
+    const std::function<void()>& readTree, const std::function<void()>& readRecords,
+    const std::function<void()>& readDom)
+{
+    Measurement result;
+    for (int round = 0; round < rounds; ++round) {
+        double peer = 0;
+        if (round % 2)
+            peer = time(readDom);
+        const double ourTree = time(readTree);
+        const double ourRecords = time(readRecords);
+        if (round % 2 == 0)
+            peer = time(readDom);
+        if (peer <= 0 || ourTree < 0 || ourRecords < 0) {
+            result.bOk = false;
+            return result;
+        }
+        result.tree.Add(ourTree);
+        result.records.Add(ourRecords);
+        result.libxml2.Add(peer);
+        result.treeRatios.Add(ourTree / peer);
+        result.recordRatios.Add(ourRecords / peer);
+    }
+    return result;
+}
+
 } // namespace
 
 int main()
@@ -166,51 +223,43 @@ int main()
         xmlFreeDoc(document);
     };
 
-    using BenchStats::Samples;
-    Samples decoding;
-    Samples tree;
-    Samples records;
-    Samples libxml2;
-    Samples treeRatios;
-    Samples recordRatios;
     const int rounds = BenchStats::Rounds(DefaultRounds);
+    Samples decoding;
     decoding.Add(Milliseconds(decode));
-    int checkItems = 0;
-    bench::InChild([&] { return readRecordsCounting(); }, &checkItems);
-    for (int round = 0; round < rounds; ++round) {
-        double peer = 0;
-        double ourTree = 0;
-        double ourRecords = 0;
-        // Every other round the peer goes first.
-        if (round % 2)
-            peer = MillisecondsInChild(readDom);
-        ourTree = MillisecondsInChild(readTree);
-        ourRecords = MillisecondsInChild(readRecords);
-        if (round % 2 == 0)
-            peer = MillisecondsInChild(readDom);
-        if (peer <= 0 || ourTree < 0 || ourRecords < 0) {
-            std::puts("a timed run failed");
-            return 1;
-        }
-        tree.Add(ourTree);
-        records.Add(ourRecords);
-        libxml2.Add(peer);
-        treeRatios.Add(ourTree / peer);
-        recordRatios.Add(ourRecords / peer);
+
+    // For profiling: only one side, run again and again in this process.
+    const QByteArray only = qgetenv("LUMVIO_FEED_BENCH_ONLY");
+    if (!only.isEmpty()) {
+        const std::function<void()> run = only == "tree" ? std::function<void()>(readTree)
+            : only == "records"                          ? std::function<void()>(readRecords)
+                                                         : std::function<void()>(readDom);
+        Samples times;
+        for (int round = 0; round < rounds; ++round)
+            times.Add(Milliseconds(run));
+        std::printf("%s: ", only.constData());
+        times.Print("ms", 1);
+        std::printf("\n");
+        return 0;
     }
 
+    int checkItems = 0;
+    bench::InChild([&] { return readRecordsCounting(); }, &checkItems);
     std::printf("posts with enclosure: %d\n", checkItems);
     std::printf("UTF-8 decoding of the feed (not in a or b): ");
     decoding.Print("ms", 1);
-    std::printf("\n(a) tokenizer and element tree: ");
-    tree.Print("ms", 1);
-    std::printf("\n(b) reader into post records: ");
-    records.Print("ms", 1);
-    std::printf("\n(c) libxml2 xmlReadMemory: ");
-    libxml2.Print("ms", 1);
     std::printf("\n");
-    BenchStats::Report("tree/libxml2", "libxml2", tree, libxml2, treeRatios, "ms", 1);
-    BenchStats::Report("records/libxml2", "libxml2", records, libxml2, recordRatios, "ms", 1);
+
+    std::printf("\nEach run in a fresh child process:\n");
+    Measurement fresh = Measure(rounds, MillisecondsInChild, readTree, readRecords, readDom);
+    if (!fresh.bOk) {
+        std::puts("a timed run failed");
+        return 1;
+    }
+    fresh.Print();
+
+    std::printf("\nEvery run in this one process, each side meeting the heap the other left:\n");
+    Measurement shared = Measure(rounds, Milliseconds, readTree, readRecords, readDom);
+    shared.Print();
     xmlCleanupParser();
     return 0;
 }
