@@ -13,16 +13,50 @@ using namespace FeedConstants;
 
 QHash<QString, QString> RSSContentParser::ModuleIDs;
 
+namespace {
+
+// Text with every "<![CDATA[" opener taken out, as a CDATA token gives it. The search
+// looks for the "[" of an opener: content is full of "<" but seldom holds a "[".
+QString WithoutCDataOpeners(QStringView token)
+{
+    constexpr QStringView opener = u"<![CDATA[";
+    constexpr qsizetype anchor = 2;
+    QString text;
+    qsizetype kept = 0; // start of the text not yet copied
+    for (qsizetype at = anchor; (at = token.indexOf(opener.at(anchor), at)) >= 0;) {
+        const qsizetype start = at - anchor;
+        if (start < kept || !token.sliced(start).startsWith(opener)) {
+            ++at;
+            continue;
+        }
+        if (kept == 0 && start == 0) {
+            kept = opener.size();
+        } else {
+            text += token.sliced(kept, start - kept);
+            kept = start + opener.size();
+        }
+        at = kept + anchor;
+    }
+    if (text.isEmpty())
+        return token.sliced(kept).toString();
+    text += token.sliced(kept);
+    return text;
+}
+
+} // namespace
+
 RSSContentParser::RSSContentParser(const QString& text)
     : m_pStream(new ReadStream(text))
     , m_bEmptyText(text.isEmpty())
+    , m_pTagPool(new TagPool(text.size()))
 {
 }
 
 RSSContentParser::~RSSContentParser()
 {
     delete m_pStream;
-    delete m_pRootTag;
+    Tag::Release(m_pRootTag);
+    delete m_pTagPool;
     m_mPrefixModules.clear();
     m_mModulePrefixes.clear();
 }
@@ -50,7 +84,7 @@ bool RSSContentParser::EnterElement()
     return true;
 }
 
-void RSSContentParser::NoteTokenFailure(const QString& token, const ReadStream* stream)
+void RSSContentParser::NoteTokenFailure(QStringView token, const ReadStream* stream)
 {
     if (m_nError == ReaderNoError)
         m_nError = token.isEmpty() ? int(ReaderUnexpectedEnd) : stream->m_nError;
@@ -62,10 +96,10 @@ int RSSContentParser::parseDocument(int ignoreShutdown, int pumpMessages)
         return 0;
 
     // Declarations, a byte-order mark or stray text may come before the first element.
-    QString token;
+    QStringView token;
     int tokensBefore = 0;
     for (;;) {
-        m_pStream->getNextToken(token);
+        m_pStream->NextToken(token);
         if (token.isEmpty())
             return 1; // no element at all
         if (token.startsWith(u"<?") || token.startsWith(u"<!")) {
@@ -82,7 +116,7 @@ int RSSContentParser::parseDocument(int ignoreShutdown, int pumpMessages)
     }
 
     const bool nearStart = tokensBefore < MaxTokensBeforeRoot;
-    if (nearStart && token.toLower().startsWith(u"<html")) {
+    if (nearStart && token.toString().toLower().startsWith(u"<html")) {
         m_nError = ReaderHTMLPage;
         return 0;
     }
@@ -94,11 +128,11 @@ int RSSContentParser::parseDocument(int ignoreShutdown, int pumpMessages)
         return 0;
     }
 
-    m_pRootTag = new Tag;
+    m_pRootTag = m_pTagPool->Make();
     return parseTag(nullptr, m_pRootTag, token, m_pStream, ignoreShutdown, pumpMessages);
 }
 
-int RSSContentParser::parseTag(Tag* /*parent*/, Tag* tag, const QString& startToken,
+int RSSContentParser::parseTag(Tag* /*parent*/, Tag* tag, QStringView startToken,
     ReadStream* stream, int ignoreShutdown, int pumpMessages)
 {
     if (!EnterElement())
@@ -130,19 +164,18 @@ int RSSContentParser::parseTag(Tag* /*parent*/, Tag* tag, const QString& startTo
         ~LeaveOrdered() { nDepth -= bOrdered ? 1 : 0; }
     } leaveOrdered { m_nOrderedDepth, ordered };
 
-    QString token;
+    QStringView token;
     for (int read = 0; read < ElementTokenBudget; ++read) {
         if (!ignoreShutdown && IsReaderShutdown())
             return 0;
-        if (!stream->getNextToken(token)) {
+        if (!stream->NextToken(token)) {
             NoteTokenFailure(token, stream);
             return 0;
         }
         if (token.startsWith(u"</"))
             return 1; // whatever name it carries
         if (token.startsWith(u"<![CDATA[")) {
-            token.remove(QStringLiteral("<![CDATA["));
-            AddText(tag, token, ordered && stream->SpaceBefore(), ordered);
+            AddText(tag, WithoutCDataOpeners(token), ordered && stream->SpaceBefore(), ordered);
             continue;
         }
         if (token.isEmpty() && stream->IsExhausted())
@@ -150,14 +183,14 @@ int RSSContentParser::parseTag(Tag* /*parent*/, Tag* tag, const QString& startTo
         if (token.isEmpty() || token.startsWith(u"<?") || token.startsWith(u"<!"))
             continue;
         if (!token.startsWith(u'<')) {
-            AddText(tag, token, ordered && stream->SpaceBefore(), ordered);
+            AddText(tag, token.toString(), ordered && stream->SpaceBefore(), ordered);
             continue;
         }
 
         const bool spaced = ordered && stream->SpaceBefore();
-        auto* child = new Tag;
+        Tag* child = m_pTagPool->Make();
         if (!parseTag(tag, child, token, stream, ignoreShutdown, 0)) {
-            delete child;
+            Tag::Release(child);
             return 0;
         }
         if (ordered) {
@@ -181,7 +214,7 @@ int RSSContentParser::parseTag(Tag* /*parent*/, Tag* tag, const QString& startTo
 
 void RSSContentParser::AddPiece(Tag* tag, const QString& text)
 {
-    auto* piece = new Tag;
+    Tag* piece = m_pTagPool->Make();
     piece->setTagValue(text);
     tag->addTag(piece);
 }
@@ -199,19 +232,19 @@ void RSSContentParser::AddText(Tag* tag, const QString& text, bool spaced, bool 
 
 int RSSContentParser::parseHTML(Tag* tag, ReadStream* stream)
 {
-    QString token;
+    QStringView token;
     for (int read = 0; read < ElementTokenBudget; ++read) {
         if (IsReaderShutdown())
             return 0;
-        if (!stream->getNextToken(token)) {
+        if (!stream->NextToken(token)) {
             NoteTokenFailure(token, stream);
             return 0;
         }
         if (token.startsWith(u"</"))
             return 1;
         if (token.startsWith(u"<![CDATA[") || (!token.isEmpty() && !token.startsWith(u'<'))) {
-            auto* piece = new Tag;
-            piece->setTagValue(tag->preProcessString(token));
+            Tag* piece = m_pTagPool->Make();
+            piece->setTagValue(tag->preProcessString(token.toString()));
             tag->addTag(piece);
             continue;
         }
@@ -220,17 +253,17 @@ int RSSContentParser::parseHTML(Tag* tag, ReadStream* stream)
         if (token.isEmpty() || token.startsWith(u"<?") || token.startsWith(u"<!"))
             continue;
 
-        auto* child = new Tag;
+        Tag* child = m_pTagPool->Make();
         child->parseAttributes(token);
         if (!token.endsWith(u"/>")) {
             if (!EnterElement()) {
-                delete child;
+                Tag::Release(child);
                 return 0;
             }
             const int childRead = parseHTML(child, stream);
             LeaveElement();
             if (!childRead) {
-                delete child;
+                Tag::Release(child);
                 return 0;
             }
         }

@@ -9,6 +9,7 @@ class ChannelDescription;
 class Focusable;
 class ReadStream;
 class Tag;
+class TagPool;
 
 // The program's own tolerant markup reader: reads one document held in memory into a
 // tree of Tag elements. Feeds, OPML files, playlists, service listings, messages and
@@ -26,7 +27,7 @@ public:
     // 1 when a document (possibly without any element) was read, 0 on failure with
     // m_nError telling why (FeedConstants::ReaderError).
     int parseDocument(int ignoreShutdown, int pumpMessages);
-    int parseTag(Tag* parent, Tag* tag, const QString& startToken, ReadStream* stream,
+    int parseTag(Tag* parent, Tag* tag, QStringView startToken, ReadStream* stream,
         int ignoreShutdown, int pumpMessages);
     // Keeps XHTML content as a tree of its own, text pieces as nameless tags.
     int parseHTML(Tag* tag, ReadStream* stream);
@@ -63,9 +64,9 @@ private:
     bool EnterElement();
     void LeaveElement() { --m_nDepth; }
     // A nameless child holding a text piece, as XHTML content keeps them.
-    static void AddPiece(Tag* tag, const QString& text);
-    static void AddText(Tag* tag, const QString& text, bool spaced, bool ordered);
-    void NoteTokenFailure(const QString& token, const ReadStream* stream);
+    void AddPiece(Tag* tag, const QString& text);
+    void AddText(Tag* tag, const QString& text, bool spaced, bool ordered);
+    void NoteTokenFailure(QStringView token, const ReadStream* stream);
 
     bool m_bEmptyText;
     int m_nDepth = 0;
@@ -73,4 +74,5 @@ private:
     int m_nOrderedDepth = 0;
     // Element names as normalizeTagName gave them, for the prefixes identifyModules learnt.
     mutable QHash<QString, QString> m_mNormalizedNames;
+    TagPool* m_pTagPool; // owned; every element of the tree lives in it
 };

@@ -15,26 +15,47 @@ bool IsMarkupWhiteSpace(QChar c)
 
 } // namespace
 
-qsizetype ReadStream::Finder::Find(const QString& text, qsizetype from)
+ReadStream::Finder::Finder(QStringView pattern)
+    : m_sPattern(pattern)
+{
+    while (m_nAnchor + 1 < pattern.size()
+        && (pattern.at(m_nAnchor) == u'<' || pattern.at(m_nAnchor) == u'>'))
+        ++m_nAnchor;
+}
+
+qsizetype ReadStream::Finder::Find(QStringView text, qsizetype from)
 {
     // No occurrence lies in [m_nLastFrom, m_nLastFound), so the answer holds for any
     // start up to it; "none" holds for any later start.
     if (m_nLastFound != -2 && from >= m_nLastFrom && (m_nLastFound == -1 || from <= m_nLastFound))
         return m_nLastFound;
     m_nLastFrom = from;
-    m_nLastFound = from > text.size() ? -1 : text.indexOf(m_sPattern, from);
+    m_nLastFound = -1;
+    if (from > text.size())
+        return -1;
+    // Candidates come in the order of their anchors, so the first that matches is the
+    // first occurrence.
+    const QChar anchor = m_sPattern.at(m_nAnchor);
+    for (qsizetype at = from + m_nAnchor; (at = text.indexOf(anchor, at)) >= 0; ++at) {
+        const qsizetype start = at - m_nAnchor;
+        if (text.sliced(start).startsWith(m_sPattern)) {
+            m_nLastFound = start;
+            break;
+        }
+    }
     return m_nLastFound;
 }
 
 ReadStream::ReadStream(const QString& text)
     : m_sText(text)
+    , m_vText(m_sText)
     , m_nLength(text.size())
 {
 }
 
 QChar ReadStream::At(qsizetype index) const
 {
-    return index < m_nLength ? m_sText.at(index) : QChar();
+    return index < m_nLength ? m_vText.at(index) : QChar();
 }
 
 bool ReadStream::Fail(int code)
@@ -43,53 +64,92 @@ bool ReadStream::Fail(int code)
     return false;
 }
 
+void ReadStream::Gather(qsizetype from, qsizetype to)
+{
+    if (to <= from)
+        return;
+    if (!m_bBuffered) {
+        if (m_nTokenEnd == m_nTokenStart) {
+            m_nTokenStart = from;
+            m_nTokenEnd = to;
+            return;
+        }
+        if (from == m_nTokenEnd) {
+            m_nTokenEnd = to;
+            return;
+        }
+        m_sBuffer.resize(0);
+        m_sBuffer.append(m_vText.sliced(m_nTokenStart, m_nTokenEnd - m_nTokenStart));
+        m_bBuffered = true;
+    }
+    m_sBuffer.append(m_vText.sliced(from, to - from));
+}
+
 bool ReadStream::getNextToken(QString& out)
 {
-    // Emptied but not freed: a tag token that nothing else shares is written into the
-    // space the last one left.
+    QStringView token;
+    const bool ok = NextToken(token);
+    // Emptied but not freed: a token that nothing else shares is written into the space
+    // the last one left.
     out.resize(0);
+    out.append(token);
+    return ok;
+}
+
+bool ReadStream::NextToken(QStringView& token)
+{
+    m_nTokenStart = m_nTokenEnd = 0;
+    m_bBuffered = false;
+    const bool ok = Scan();
+    token = m_bBuffered ? QStringView(m_sBuffer)
+                        : m_vText.sliced(m_nTokenStart, m_nTokenEnd - m_nTokenStart);
+    return ok;
+}
+
+bool ReadStream::Scan()
+{
     m_bSpaceBefore = false;
     int budget = TokenStepBudget;
     for (;;) {
         const qsizetype before = m_nPosition;
-        while (m_nPosition < m_nLength && IsMarkupWhiteSpace(m_sText.at(m_nPosition)))
+        while (m_nPosition < m_nLength && IsMarkupWhiteSpace(m_vText.at(m_nPosition)))
             ++m_nPosition;
-        if (out.isEmpty() && m_nPosition > before)
+        if (GatheredNothing() && m_nPosition > before)
             m_bSpaceBefore = true;
 
         if (At(m_nPosition) == u'<') {
             if (At(m_nPosition + 1) == u'!') {
-                const QStringView rest = QStringView(m_sText).mid(m_nPosition);
+                const QStringView rest = m_vText.sliced(m_nPosition);
                 if (rest.startsWith(u"<!--")) {
-                    if (!ScanSection(m_findCommentOpen, m_findCommentClose, 4, nullptr))
+                    if (!ScanSection(m_findCommentOpen, m_findCommentClose, 4, false))
                         return false;
                 } else if (rest.startsWith(u"<![CDATA[")) {
-                    if (!ScanSection(m_findCDataOpen, m_findCDataClose, 8, &out))
+                    if (!ScanSection(m_findCDataOpen, m_findCDataClose, 8, true))
                         return false;
                 } else {
                     // A declaration such as <!DOCTYPE ...> is dropped.
-                    const qsizetype close = m_findTagClose.Find(m_sText, m_nPosition + 2);
+                    const qsizetype close = m_findTagClose.Find(m_vText, m_nPosition + 2);
                     if (close < 0)
                         return Fail(ReaderBrokenMarkup);
                     m_nPosition = close + 1;
                 }
             } else {
-                if (!out.isEmpty())
+                if (!GatheredNothing())
                     return true; // the tag is the next call's token
-                const qsizetype close = m_findTagClose.Find(m_sText, m_nPosition + 1);
+                const qsizetype close = m_findTagClose.Find(m_vText, m_nPosition + 1);
                 if (close < 0)
                     return Fail(ReaderBrokenMarkup);
-                out.append(QStringView(m_sText).mid(m_nPosition, close - m_nPosition + 1));
+                Gather(m_nPosition, close + 1);
                 m_nPosition = close + 1;
                 return true;
             }
         } else {
             if (m_nPosition >= m_nLength)
                 return true;
-            const qsizetype open = m_findTagOpen.Find(m_sText, m_nPosition + 1);
+            const qsizetype open = m_findTagOpen.Find(m_vText, m_nPosition + 1);
             if (open < 0)
                 return Fail(ReaderBrokenMarkup);
-            out += QStringView(m_sText).mid(m_nPosition, open - m_nPosition);
+            Gather(m_nPosition, open);
             m_nPosition = open;
         }
 
@@ -101,18 +161,18 @@ bool ReadStream::getNextToken(QString& out)
     }
 }
 
-bool ReadStream::ScanSection(Finder& openers, Finder& closers, qsizetype searchOffset, QString* out)
+bool ReadStream::ScanSection(Finder& openers, Finder& closers, qsizetype searchOffset, bool gather)
 {
     int nesting = 0;
     for (int passes = SectionPassBudget; passes > 0; --passes) {
-        const qsizetype open = openers.Find(m_sText, m_nPosition + searchOffset);
-        const qsizetype close = closers.Find(m_sText, m_nPosition + searchOffset);
+        const qsizetype open = openers.Find(m_vText, m_nPosition + searchOffset);
+        const qsizetype close = closers.Find(m_vText, m_nPosition + searchOffset);
         const bool openerFirst = open >= 0 && close >= 0 && open < close;
         const qsizetype pieceEnd = openerFirst ? open : close;
         if (!openerFirst && close < 0)
             return Fail(ReaderUnexpectedEnd);
-        if (out)
-            *out += QStringView(m_sText).mid(m_nPosition, pieceEnd - m_nPosition);
+        if (gather)
+            Gather(m_nPosition, pieceEnd);
         if (openerFirst) {
             ++nesting;
             m_nPosition = open;
@@ -124,7 +184,7 @@ bool ReadStream::ScanSection(Finder& openers, Finder& closers, qsizetype searchO
         --nesting;
         // A later opener means the section ends at the closer just consumed; a CDATA
         // section also ends once its nesting is undone, a comment looks for one more closer.
-        if (open >= 0 || (out && nesting == 0))
+        if (open >= 0 || (gather && nesting == 0))
             return true;
     }
     return true;

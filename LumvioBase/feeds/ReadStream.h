@@ -3,6 +3,7 @@
 #include "LumvioBaseExport.h"
 
 #include <QString>
+#include <QStringView>
 
 // Cuts one markup document into tokens: tags ("<...>"), text pieces (with any CDATA
 // sections still marked by their "<![CDATA[" openers) and, at the end, empty tokens.
@@ -11,10 +12,15 @@
 class LUMVIOBASE_EXPORT ReadStream {
 public:
     explicit ReadStream(const QString& text);
+    ReadStream(const ReadStream&) = delete;
+    ReadStream& operator=(const ReadStream&) = delete;
 
     // True with the next token in out; false with m_nError set, where out may still
     // hold text gathered before the failure.
     bool getNextToken(QString& out);
+    // The same token as a view, valid until the next call: into the text itself when the
+    // token is one stretch of it (every tag, most text), else into a buffer of the stream.
+    bool NextToken(QStringView& token);
 
     // True once only empty tokens are left: the rest of the text is white space.
     bool IsExhausted() const { return m_nPosition >= m_nLength; }
@@ -31,33 +37,46 @@ private:
     // answer, so scans that search again from a later start stay linear.
     class Finder {
     public:
-        explicit Finder(const QString& pattern)
-            : m_sPattern(pattern)
-        {
-        }
-        qsizetype Find(const QString& text, qsizetype from);
+        explicit Finder(QStringView pattern);
+        qsizetype Find(QStringView text, qsizetype from);
 
     private:
-        QString m_sPattern;
+        QStringView m_sPattern;
+        // The pattern's first character that is not "<" or ">": markup is full of those,
+        // so the search looks for this one and compares the rest only there.
+        qsizetype m_nAnchor = 0;
         qsizetype m_nLastFrom = -1;
         qsizetype m_nLastFound = -2; // -2: nothing remembered yet
     };
 
-    // Skips a comment (out null) or gathers a CDATA section into out; searches start
-    // searchOffset characters past the current opener.
-    bool ScanSection(Finder& openers, Finder& closers, qsizetype searchOffset, QString* out);
+    bool Scan();
+    // Skips a comment (gather false) or gathers a CDATA section into the token; searches
+    // start searchOffset characters past the current opener.
+    bool ScanSection(Finder& openers, Finder& closers, qsizetype searchOffset, bool gather);
+    // Adds the text [from, to) to the token: the token stays a stretch of the text while
+    // the pieces follow each other there, and is copied into m_sBuffer once they do not.
+    void Gather(qsizetype from, qsizetype to);
+    bool GatheredNothing() const
+    {
+        return m_bBuffered ? m_sBuffer.isEmpty() : m_nTokenEnd == m_nTokenStart;
+    }
     QChar At(qsizetype index) const;
     bool Fail(int code);
 
     QString m_sText;
+    QStringView m_vText; // of m_sText
+    qsizetype m_nTokenStart = 0;
+    qsizetype m_nTokenEnd = 0;
+    bool m_bBuffered = false;
+    QString m_sBuffer;
     qsizetype m_nLength;
     qsizetype m_nPosition = 0;
     bool m_bSpaceBefore = false;
 
-    Finder m_findCommentOpen { QStringLiteral("<!--") };
-    Finder m_findCommentClose { QStringLiteral("-->") };
-    Finder m_findCDataOpen { QStringLiteral("<![CDATA[") };
-    Finder m_findCDataClose { QStringLiteral("]]>") };
-    Finder m_findTagOpen { QStringLiteral("<") };
-    Finder m_findTagClose { QStringLiteral(">") };
+    Finder m_findCommentOpen { u"<!--" };
+    Finder m_findCommentClose { u"-->" };
+    Finder m_findCDataOpen { u"<![CDATA[" };
+    Finder m_findCDataClose { u"]]>" };
+    Finder m_findTagOpen { u"<" };
+    Finder m_findTagClose { u">" };
 };

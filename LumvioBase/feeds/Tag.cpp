@@ -5,7 +5,6 @@
 #include "feeds/ReaderShutdown.h"
 #include "utilities/LumtekHTMLCtrl.h"
 
-#include <QVarLengthArray>
 
 using namespace FeedConstants;
 
@@ -61,17 +60,54 @@ thread_local NameCache Names;
 
 Tag::~Tag()
 {
-    qDeleteAll(m_aChildren);
+    for (Tag* child : m_aChildren)
+        Release(child);
 }
 
-Tag& Tag::parseAttributes(const QString& token)
+void Tag::Release(Tag* tag)
+{
+    if (!tag)
+        return;
+    if (tag->m_bPooled)
+        tag->~Tag();
+    else
+        delete tag;
+}
+
+TagPool::TagPool(qsizetype textLength)
+    // A feed element takes a hundred characters or more of text; blocks stay between a
+    // few kilobytes and a few hundred.
+    : m_nBlockTags(qBound(qsizetype(32), textLength / 128, qsizetype(4096)))
+{
+}
+
+TagPool::~TagPool()
+{
+    for (void* block : m_aBlocks)
+        ::operator delete(block);
+}
+
+Tag* TagPool::Make()
+{
+    if (m_pNext == m_pEnd) {
+        void* block = ::operator new(size_t(m_nBlockTags) * sizeof(Tag));
+        m_aBlocks.push_back(block);
+        m_pNext = static_cast<Tag*>(block);
+        m_pEnd = m_pNext + m_nBlockTags;
+    }
+    Tag* tag = new (m_pNext++) Tag;
+    tag->m_bPooled = true;
+    return tag;
+}
+
+Tag& Tag::parseAttributes(QStringView token)
 {
     qsizetype nameEnd = 1;
     while (nameEnd < token.size() && !EndsTagName(token.at(nameEnd)))
         ++nameEnd;
-    m_sName = Names.Find(QStringView(token).mid(1, nameEnd - 1));
+    m_sName = Names.Find(token.mid(1, nameEnd - 1));
     if (m_sName.isNull())
-        m_sName = preProcessString(token.mid(1, nameEnd - 1)).toLower();
+        m_sName = preProcessString(token.mid(1, nameEnd - 1).toString()).toLower();
     if (m_sName.isEmpty() || !IsAsciiLetter(m_sName.at(0)))
         return *this;
 
@@ -80,40 +116,59 @@ Tag& Tag::parseAttributes(const QString& token)
         && (token.at(last) == u' ' || token.at(last) == u'/' || token.at(last) == u'>'))
         --last;
 
-    // Only quoted values are stored; anything else runs into the next name. Name and
-    // value gather their characters here and become texts once, when stored.
-    QVarLengthArray<QChar, 64> name;
-    QVarLengthArray<QChar, 256> value;
-    bool inValue = false;
+    // Only quoted values are stored; anything else runs into the next name, blanks and
+    // "=" left out. A name is a stretch of the token unless something was left out
+    // inside it. A value is the stretch between its quotes less leading blanks and one
+    // trailing blank; after an empty name it loses every blank.
+    qsizetype nameStart = -1;
+    qsizetype nameStop = -1;
+    QString splitName; // a name with something left out inside it
+    QChar quote; // of the open value, or null
+    qsizetype valueStart = -1; // first character after the leading blanks, or -1
+    bool nameless = false;
     for (qsizetype i = nameEnd + 1; i <= last; ++i) {
         const QChar c = token.at(i);
-        if (c == u' ') {
-            if (!name.isEmpty() && value.size() > 1)
-                value.append(c);
-        } else if (c == u'"' || c == u'\'') {
-            if (!value.isEmpty() && value.at(0) == c) {
-                qsizetype length = value.size() - 1;
-                if (length > 0 && value.at(length) == u' ')
-                    --length;
-                const QStringView nameText(name.constData(), name.size());
-                QString key = Names.Find(nameText);
+        if (!quote.isNull()) {
+            if (c == quote) {
+                QString value = QStringLiteral(""); // empty, not null
+                if (valueStart >= 0) {
+                    qsizetype stop = i;
+                    if (token.at(stop - 1) == u' ')
+                        --stop;
+                    if (nameless)
+                        value = token.sliced(valueStart, stop - valueStart).toString().remove(u' ');
+                    else
+                        value = token.sliced(valueStart, stop - valueStart).toString();
+                }
+                const QStringView name = !splitName.isEmpty()
+                    ? QStringView(splitName)
+                    : (nameStart < 0 ? QStringView() : token.sliced(nameStart, nameStop - nameStart));
+                QString key = Names.Find(name);
                 if (key.isNull())
-                    key = preProcessString(nameText.toString().toLower());
-                m_mAttributes.insert(key, QString(value.constData() + 1, length));
-                name.clear();
-                value.clear();
-                inValue = false;
-            } else {
-                value.append(c);
-                inValue = true;
+                    key = preProcessString(name.toString().toLower());
+                m_mAttributes.insert(key, value);
+                nameStart = nameStop = -1;
+                splitName.clear();
+                quote = QChar();
+                valueStart = -1;
+            } else if (valueStart < 0 && c != u' ') {
+                valueStart = i;
             }
-        } else if (c == u'=') {
-            if (inValue)
-                value.append(c);
-        } else if (!value.isEmpty()) {
-            value.append(c);
+        } else if (c == u' ' || c == u'=') {
+            continue;
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+            nameless = nameStart < 0 && splitName.isEmpty();
+        } else if (!splitName.isEmpty()) {
+            splitName.append(c);
+        } else if (nameStart < 0) {
+            nameStart = i;
+            nameStop = i + 1;
+        } else if (i == nameStop) {
+            ++nameStop;
         } else {
-            name.append(c);
+            splitName = token.sliced(nameStart, nameStop - nameStart).toString();
+            splitName.append(c);
         }
     }
     return *this;

@@ -40,6 +40,10 @@ TEST(Tag, ParseAttributes_ReadsNamesQuotesAndBlankRules)
         { "<enclosure\r\n  url=\"a/b.mp3\"\tlength=\"5\"\n  type=\"audio/mpeg\" />", "enclosure",
             { { "url", "a/b.mp3" }, { "length", "5" }, { "type", "audio/mpeg" } } },
         { "<Item\t/>", "item", {} },
+        // Blanks inside a name are left out; a value loses one trailing blank only, and
+        // after an empty name every blank.
+        { "<a da ta=\"v  \" e=\"\">", "a", { { "data", "v " }, { "e", "" } } },
+        { "<a =\" x y \">", "a", { { "", "xy" } } },
     };
     for (const AttributeCase& c : cases) {
         Tag tag;
