@@ -5,6 +5,7 @@
 #include "feeds/ReaderShutdown.h"
 #include "utilities/LumtekHTMLCtrl.h"
 
+#include <new>
 
 using namespace FeedConstants;
 
@@ -142,7 +143,8 @@ Tag& Tag::parseAttributes(QStringView token)
                 }
                 const QStringView name = !splitName.isEmpty()
                     ? QStringView(splitName)
-                    : (nameStart < 0 ? QStringView() : token.sliced(nameStart, nameStop - nameStart));
+                    : (nameStart < 0 ? QStringView()
+                                     : token.sliced(nameStart, nameStop - nameStart));
                 QString key = Names.Find(name);
                 if (key.isNull())
                     key = preProcessString(name.toString().toLower());
