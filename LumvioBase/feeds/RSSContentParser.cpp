@@ -38,7 +38,7 @@ QString WithoutCDataOpeners(QStringView token)
         at = kept + anchor;
     }
     if (text.isEmpty())
-        return token.sliced(kept).toString();
+        return ReadStream::Keep(token.sliced(kept));
     text += token.sliced(kept);
     return text;
 }
@@ -48,15 +48,13 @@ QString WithoutCDataOpeners(QStringView token)
 RSSContentParser::RSSContentParser(const QString& text)
     : m_pStream(new ReadStream(text))
     , m_bEmptyText(text.isEmpty())
-    , m_pTagPool(new TagPool(text.size()))
 {
 }
 
 RSSContentParser::~RSSContentParser()
 {
     delete m_pStream;
-    Tag::Release(m_pRootTag);
-    delete m_pTagPool;
+    delete m_pRootTag;
     m_mPrefixModules.clear();
     m_mModulePrefixes.clear();
 }
@@ -128,7 +126,7 @@ int RSSContentParser::parseDocument(int ignoreShutdown, int pumpMessages)
         return 0;
     }
 
-    m_pRootTag = m_pTagPool->Make();
+    m_pRootTag = new Tag;
     return parseTag(nullptr, m_pRootTag, token, m_pStream, ignoreShutdown, pumpMessages);
 }
 
@@ -183,14 +181,14 @@ int RSSContentParser::parseTag(Tag* /*parent*/, Tag* tag, QStringView startToken
         if (token.isEmpty() || token.startsWith(u"<?") || token.startsWith(u"<!"))
             continue;
         if (!token.startsWith(u'<')) {
-            AddText(tag, token.toString(), ordered && stream->SpaceBefore(), ordered);
+            AddText(tag, ReadStream::Keep(token), ordered && stream->SpaceBefore(), ordered);
             continue;
         }
 
         const bool spaced = ordered && stream->SpaceBefore();
-        Tag* child = m_pTagPool->Make();
+        Tag* child = new Tag;
         if (!parseTag(tag, child, token, stream, ignoreShutdown, 0)) {
-            Tag::Release(child);
+            delete child;
             return 0;
         }
         if (ordered) {
@@ -214,7 +212,7 @@ int RSSContentParser::parseTag(Tag* /*parent*/, Tag* tag, QStringView startToken
 
 void RSSContentParser::AddPiece(Tag* tag, const QString& text)
 {
-    Tag* piece = m_pTagPool->Make();
+    Tag* piece = new Tag;
     piece->setTagValue(text);
     tag->addTag(piece);
 }
@@ -243,8 +241,8 @@ int RSSContentParser::parseHTML(Tag* tag, ReadStream* stream)
         if (token.startsWith(u"</"))
             return 1;
         if (token.startsWith(u"<![CDATA[") || (!token.isEmpty() && !token.startsWith(u'<'))) {
-            Tag* piece = m_pTagPool->Make();
-            piece->setTagValue(tag->preProcessString(token.toString()));
+            Tag* piece = new Tag;
+            piece->setTagValue(tag->preProcessString(ReadStream::Keep(token)));
             tag->addTag(piece);
             continue;
         }
@@ -253,17 +251,17 @@ int RSSContentParser::parseHTML(Tag* tag, ReadStream* stream)
         if (token.isEmpty() || token.startsWith(u"<?") || token.startsWith(u"<!"))
             continue;
 
-        Tag* child = m_pTagPool->Make();
+        Tag* child = new Tag;
         child->parseAttributes(token);
         if (!token.endsWith(u"/>")) {
             if (!EnterElement()) {
-                Tag::Release(child);
+                delete child;
                 return 0;
             }
             const int childRead = parseHTML(child, stream);
             LeaveElement();
             if (!childRead) {
-                Tag::Release(child);
+                delete child;
                 return 0;
             }
         }

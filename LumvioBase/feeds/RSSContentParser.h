@@ -9,7 +9,6 @@ class ChannelDescription;
 class Focusable;
 class ReadStream;
 class Tag;
-class TagPool;
 
 // The program's own tolerant markup reader: reads one document held in memory into a
 // tree of Tag elements. Feeds, OPML files, playlists, service listings, messages and
@@ -74,5 +73,4 @@ private:
     int m_nOrderedDepth = 0;
     // Element names as normalizeTagName gave them, for the prefixes identifyModules learnt.
     mutable QHash<QString, QString> m_mNormalizedNames;
-    TagPool* m_pTagPool; // owned; every element of the tree lives in it
 };

@@ -22,6 +22,16 @@ public:
     // token is one stretch of it (every tag, most text), else into a buffer of the stream.
     bool NextToken(QStringView& token);
 
+    // A piece of a token as a text of its own, in a block sized as a growing text's is
+    // (a power of two): documents read one after another then leave the allocator
+    // blocks of a few sizes, which it hands out again without a long search.
+    static QString Keep(QStringView piece)
+    {
+        QString text;
+        text.append(piece);
+        return text;
+    }
+
     // True once only empty tokens are left: the rest of the text is white space.
     bool IsExhausted() const { return m_nPosition >= m_nLength; }
 

@@ -2,10 +2,9 @@
 
 #include "feeds/FeedConstants.h"
 #include "feeds/PrintTemplate.h"
+#include "feeds/ReadStream.h"
 #include "feeds/ReaderShutdown.h"
 #include "utilities/LumtekHTMLCtrl.h"
-
-#include <new>
 
 using namespace FeedConstants;
 
@@ -61,44 +60,7 @@ thread_local NameCache Names;
 
 Tag::~Tag()
 {
-    for (Tag* child : m_aChildren)
-        Release(child);
-}
-
-void Tag::Release(Tag* tag)
-{
-    if (!tag)
-        return;
-    if (tag->m_bPooled)
-        tag->~Tag();
-    else
-        delete tag;
-}
-
-TagPool::TagPool(qsizetype textLength)
-    // A feed element takes a hundred characters or more of text; blocks stay between a
-    // few kilobytes and a few hundred.
-    : m_nBlockTags(qBound(qsizetype(32), textLength / 128, qsizetype(4096)))
-{
-}
-
-TagPool::~TagPool()
-{
-    for (void* block : m_aBlocks)
-        ::operator delete(block);
-}
-
-Tag* TagPool::Make()
-{
-    if (m_pNext == m_pEnd) {
-        void* block = ::operator new(size_t(m_nBlockTags) * sizeof(Tag));
-        m_aBlocks.push_back(block);
-        m_pNext = static_cast<Tag*>(block);
-        m_pEnd = m_pNext + m_nBlockTags;
-    }
-    Tag* tag = new (m_pNext++) Tag;
-    tag->m_bPooled = true;
-    return tag;
+    qDeleteAll(m_aChildren);
 }
 
 Tag& Tag::parseAttributes(QStringView token)
@@ -137,9 +99,10 @@ Tag& Tag::parseAttributes(QStringView token)
                     if (token.at(stop - 1) == u' ')
                         --stop;
                     if (nameless)
-                        value = token.sliced(valueStart, stop - valueStart).toString().remove(u' ');
+                        value = ReadStream::Keep(token.sliced(valueStart, stop - valueStart))
+                                    .remove(u' ');
                     else
-                        value = token.sliced(valueStart, stop - valueStart).toString();
+                        value = ReadStream::Keep(token.sliced(valueStart, stop - valueStart));
                 }
                 const QStringView name = !splitName.isEmpty()
                     ? QStringView(splitName)

@@ -7,10 +7,7 @@
 #include <QString>
 #include <QStringView>
 
-#include <vector>
-
 class PrintTemplate;
-class TagPool;
 
 // One element of a document read by RSSContentParser: lower-cased name, attributes,
 // raw text value and owned child elements in document order.
@@ -25,8 +22,6 @@ public:
     Tag& parseAttributes(QStringView token);
 
     void addTag(Tag* child); // takes ownership
-    // Ends a tag and its children, whether made by new or by a TagPool.
-    static void Release(Tag* tag);
     void addAttribute(const QString& name, const QString& value);
     bool hasAttribute(const QString& name) const;
     QString attributeValue(const QString& name) const;
@@ -64,28 +59,4 @@ private:
     QMap<QString, QString> m_mAttributes;
     QString m_sValue;
     QString m_sName;
-    bool m_bPooled = false; // its memory belongs to a TagPool
-
-    friend class TagPool;
-};
-
-// The elements of one document, made in blocks and given back together with the
-// document: one allocation for many elements, not one each, and elements that lie side
-// by side in memory in the order they are read.
-class LUMVIOBASE_EXPORT TagPool {
-public:
-    // Blocks are sized for a document of textLength characters.
-    explicit TagPool(qsizetype textLength);
-    // Every tag made here must have been released first.
-    ~TagPool();
-    TagPool(const TagPool&) = delete;
-    TagPool& operator=(const TagPool&) = delete;
-
-    Tag* Make();
-
-private:
-    std::vector<void*> m_aBlocks;
-    qsizetype m_nBlockTags;
-    Tag* m_pNext = nullptr;
-    Tag* m_pEnd = nullptr;
 };
