@@ -542,3 +542,8 @@ void ABrixDB::settleJournal()
     m_hJournal = -1;
     ::unlink(path.constData());
 }
+
+bool ABrixDB::readFileAt(qint64 offset, char* data, qint64 size)
+{
+    return m_hFile >= 0 && offset >= 0 && ReadAllAt(m_hFile, offset, data, size);
+}
