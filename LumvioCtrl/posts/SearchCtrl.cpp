@@ -228,7 +228,7 @@ void SearchCtrl::Search(PANELVIEWMESSAGE* message)
     // Posts may have changed while the pump ran.
     if (!IsStopped(generation)) {
         m_dSearchProgressLevel = SEARCH_PROGRESS_FULL;
-        const QList<bool> passed = CheckResultsAgain(results, filter.get(), generation);
+        const QList<bool> passed = CheckResultsAgain(results, filter.get(), &run, generation);
         QList<Focusable*> kept;
         for (qsizetype i = 0; i < results.size(); ++i) {
             if (passed[i])
@@ -362,6 +362,8 @@ QList<qint8> SearchCtrl::StoredVerdicts(
         if (slot >= 0 && record->GetDB() == database && !record->IsFullyLoaded(0))
             stored.append({ slot, record->GetFocusableRelation(), i });
     }
+    if (stored.isEmpty())
+        return verdicts;
     if (!std::is_sorted(stored.cbegin(), stored.cend()))
         std::sort(stored.begin(), stored.end());
     QList<int> heads;
@@ -380,41 +382,32 @@ QList<qint8> SearchCtrl::StoredVerdicts(
 }
 
 QList<bool> SearchCtrl::CheckResultsAgain(
-    const QList<Focusable*>& results, ContentFilter* filter, int generation)
+    const QList<Focusable*>& results, ContentFilter* filter, Run* run, int generation)
 {
-    // File, slot and index of each result's post: the posts of one file are read in file
-    // order with the file held open meanwhile.
-    QList<std::tuple<ABrixDB*, int, qsizetype>> order;
-    order.reserve(results.size());
+    // The posts of each file that are not in memory are matched on their texts as
+    // stored, file by file; the others are checked as they are.
+    QList<Focusable*> posts(results.size(), nullptr);
+    QHash<ABrixDB*, QList<qsizetype>> byFile;
     for (qsizetype i = 0; i < results.size(); ++i) {
         auto* link = dynamic_cast<FocusableLink*>(results[i]);
-        Focusable* post = link ? link->GetLinkedFocusable() : nullptr;
-        order.append({ post ? post->GetDB() : nullptr, post ? post->GetDBSlotIndex() : -1, i });
+        posts[i] = link ? link->GetLinkedFocusable() : nullptr;
+        if (ABrixDB* file = posts[i] ? posts[i]->GetDB() : nullptr)
+            byFile[file].append(i);
     }
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-        const auto& [aFile, aSlot, aIndex] = a;
-        const auto& [bFile, bSlot, bIndex] = b;
-        if (aFile != bFile)
-            return std::less<ABrixDB*>()(aFile, bFile);
-        return std::tie(aSlot, aIndex) < std::tie(bSlot, bIndex);
-    });
+    QList<qint8> verdicts(results.size(), -1);
+    for (auto file = byFile.cbegin(); file != byFile.cend(); ++file) {
+        QList<Focusable*> own;
+        own.reserve(file->size());
+        for (qsizetype i : *file)
+            own.append(posts[i]);
+        const QList<qint8> answers = StoredVerdicts(file.key(), own, run);
+        for (qsizetype k = 0; k < answers.size(); ++k)
+            verdicts[file->at(k)] = answers[k];
+    }
     // Once the search stops, what is left is dropped anyway.
     QList<bool> passed(results.size(), true);
-    ABrixDB* current = nullptr;
-    bool open = false;
-    for (const auto& [file, slot, index] : std::as_const(order)) {
-        if (IsStopped(generation))
-            break;
-        if (file != current) {
-            if (open)
-                current->closeDB();
-            current = file;
-            // A deleted file is not opened, and so not closed either.
-            open = file && file->openDB(0) != ABrixDB::DBERR_DELETED;
-        }
-        passed[index] = filter->CheckFocusable(results[index], 0) != 0;
-    }
-    if (open)
-        current->closeDB();
+    for (qsizetype i = 0; i < results.size() && !IsStopped(generation); ++i)
+        passed[i]
+            = verdicts[i] >= 0 ? verdicts[i] != 0 : filter->CheckFocusable(results[i], 0) != 0;
     return passed;
 }

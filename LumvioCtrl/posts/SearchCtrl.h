@@ -61,9 +61,9 @@ private:
     // as stored: 1 or 0, and -1 where the record itself must be read and checked.
     static QList<qint8> StoredVerdicts(
         ABrixDB* database, const QList<Focusable*>& records, Run* run);
-    // Which results still pass the filter: the posts are read again, file by file.
+    // Which results still pass the filter, their posts read again file by file.
     QList<bool> CheckResultsAgain(
-        const QList<Focusable*>& results, ContentFilter* filter, int generation);
+        const QList<Focusable*>& results, ContentFilter* filter, Run* run, int generation);
     // Takes the link out of the own list and gives back the search's hold on it.
     void DropResult(Focusable* link);
     // True when the search of that generation must stop: aborted, or overtaken by a
