@@ -125,6 +125,7 @@ public:
 
 private:
     struct FieldPlan;
+    struct WritePlan;
     // Byte runs by file offset, written later as one piece each.
     using PendingWrites = QMap<qint64, QByteArray>;
     enum WriteKind : int {
@@ -161,7 +162,12 @@ private:
     void resetTable();
     void SetLastDBErrorMsgCode(int code) { m_iLastError = code; }
 
-    int writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
+    // What one write puts into the file: the values to write as text, taken once after
+    // the record's PreSaving. Answers false when the kind has no template.
+    bool planWrite(Focusable* record, RGDBTemplate* fields, DBTaskItem* task, WritePlan* plan);
+    // Writes the record; a batch hands in the plan it made for the statistics.
+    int writeSlot(
+        Focusable* record, RGDBTemplate* fields, DBTaskItem* task, WritePlan* planned = nullptr);
     int readSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
     int readChain(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
     int deleteSlot(Focusable* record, DBTaskItem* task);
@@ -174,6 +180,7 @@ private:
     // continuation slot whose header names both. Another record's slot never is.
     bool continuesChain(int slot, int previous, int place, int relation);
     void addStatistics(Focusable* record, RGDBTemplate* fields, int relation, DBTaskItem* task);
+    void addPlanStatistics(int relation, const WritePlan& plan);
     int moveToCurrentLayout(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
     // Opens the file and maps it once; false when no record operation can run.
     bool prepareRecordOperation();
@@ -243,6 +250,8 @@ private:
     int m_iTotalSlots = 0;
     // Reused for every slot read or written; grows to the largest slot seen.
     QByteArray m_aSlotBuffer;
+    // The image of a free slot of the size last written into a free slot.
+    QByteArray m_aFreeSlotImage;
     QByteArray m_aSecondBuffer;
     // A new sub-table, written in one piece.
     QByteArray m_aBlockBuffer;
