@@ -5,6 +5,9 @@
 // unindexed LIKE scan over the text columns the search reads (text fields from 4 up),
 // keywords or-ed, ordered by publication date. Both sides match case-insensitively inside
 // words; the keywords are ASCII, where SQLite's LIKE folds case as ours does.
+// The channels take the ids 1 to 500, among them the ids the built-in bins keep for
+// themselves: channel 2 counts as the Trash Bin, which the search leaves out, and channel
+// 8 as "My iPod", which has no store. The peer leaves out their rows too.
 // Each side runs in a child process of its own and reports its times, result counts and
 // peak resident size.
 //   search_vs_sqlite [stores] [episodes per store]
@@ -12,6 +15,7 @@
 #include "framework/LibraryEntry.h"
 #include "framework/PANELVIEWMESSAGE.h"
 #include "items/ChannelItem.h"
+#include "items/ItemConstants.h"
 #include "posts/PostConstants.h"
 #include "posts/SearchCtrl.h"
 
@@ -113,6 +117,17 @@ QString LikeAny(const QList<int>& fields, int parameter)
     return terms.join(QStringLiteral(" OR "));
 }
 
+// The stores whose channels have the id of a built-in bin that the search does not reach.
+QString UnsearchedStores(const Settings& settings)
+{
+    QStringList stores;
+    for (int id : { int(BIN_TRASH), int(BIN_MY_IPOD) }) {
+        if (id <= settings.m_nStores)
+            stores.append(QString::number(id - 1));
+    }
+    return stores.join(u',');
+}
+
 Result RunSqlite(const Settings& settings)
 {
     Result result;
@@ -137,8 +152,10 @@ Result RunSqlite(const Settings& settings)
         QStringList conditions;
         for (qsizetype w = 0; w < words.size(); ++w)
             conditions.append(LikeAny(fields, int(w) + 1));
-        const QByteArray sql = QStringLiteral("SELECT f%1 FROM posts WHERE %2 ORDER BY f%3 DESC")
+        const QByteArray sql = QStringLiteral(
+            "SELECT f%1 FROM posts WHERE store NOT IN (%2) AND (%3) ORDER BY f%4 DESC")
                                    .arg(FIELD_GUID)
+                                   .arg(UnsearchedStores(settings))
                                    .arg(conditions.join(QStringLiteral(" OR ")))
                                    .arg(FIELD_PUBLICATIONDATE)
                                    .toUtf8();

@@ -123,8 +123,52 @@ public:
     int GetHeadSlotCount();
     QList<int> GetLengthSums(int relation) const;
 
+    // ---- Texts as stored ----
+    // One piece of a stored text: the characters a field holds in one slot, after its
+    // marker and up to the first NUL. A wide piece holds a character above 126 in two or
+    // three bytes, as the store writes it; a narrow piece holds one byte per character.
+    struct StoredTextPiece {
+        const char* m_pBytes = nullptr;
+        int m_iSize = 0;
+        int m_bWide = 0;
+    };
+    // The text fields of one stored record: the pieces of field position p are
+    // m_aPieces[m_aFirstPiece[p]] up to m_aPieces[m_aFirstPiece[p + 1]], in the order of
+    // the record's slots. Valid until the next record is read.
+    struct StoredTexts {
+        int m_iSlot = -1;
+        int m_iRelation = -1;
+        QList<StoredTextPiece> m_aPieces;
+        QList<int> m_aFirstPiece;
+        int GetFieldCount() const
+        {
+            return m_aFirstPiece.isEmpty() ? 0 : static_cast<int>(m_aFirstPiece.size()) - 1;
+        }
+    };
+    // The buffers of readStoredTexts, kept by a caller that reads many stores so that
+    // each is allocated once.
+    struct StoredTextBuffers {
+        // File bytes from m_iWindowOffset on.
+        QByteArray m_aWindow;
+        qint64 m_iWindowOffset = 0;
+        // Slots of a record's chain that lie outside the window, one buffer each.
+        QList<QByteArray> m_aChainSlots;
+        QList<const char*> m_aChain;
+        QList<const _struct_SubTableInfo*> m_aChainTables;
+        StoredTexts m_Texts;
+    };
+    // Reads the records that start at these slots and hands each record's text fields,
+    // as they lie in the file, to the visitor with the record's index in the list: no
+    // text is decoded and no record is made. Slots in rising order read the file once
+    // from front to back. A record that cannot be read whole is handed over as null
+    // (reading it as a record tells what is wrong with it). Answers 0, having handed
+    // nothing over, when the file cannot be read.
+    int readStoredTexts(const QList<int>& heads, StoredTextBuffers* buffers,
+        const std::function<void(qsizetype index, const StoredTexts* texts)>& visit);
+
 private:
     struct FieldPlan;
+    struct WritePlan;
     // Byte runs by file offset, written later as one piece each.
     using PendingWrites = QMap<qint64, QByteArray>;
     enum WriteKind : int {
@@ -161,7 +205,12 @@ private:
     void resetTable();
     void SetLastDBErrorMsgCode(int code) { m_iLastError = code; }
 
-    int writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
+    // What one write puts into the file: the values to write as text, taken once after
+    // the record's PreSaving. Answers false when the kind has no template.
+    bool planWrite(Focusable* record, RGDBTemplate* fields, DBTaskItem* task, WritePlan* plan);
+    // Writes the record; a batch hands in the plan it made for the statistics.
+    int writeSlot(
+        Focusable* record, RGDBTemplate* fields, DBTaskItem* task, WritePlan* planned = nullptr);
     int readSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
     int readChain(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
     int deleteSlot(Focusable* record, DBTaskItem* task);
@@ -174,6 +223,7 @@ private:
     // continuation slot whose header names both. Another record's slot never is.
     bool continuesChain(int slot, int previous, int place, int relation);
     void addStatistics(Focusable* record, RGDBTemplate* fields, int relation, DBTaskItem* task);
+    void addPlanStatistics(int relation, const WritePlan& plan);
     int moveToCurrentLayout(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
     // Opens the file and maps it once; false when no record operation can run.
     bool prepareRecordOperation();
@@ -243,6 +293,8 @@ private:
     int m_iTotalSlots = 0;
     // Reused for every slot read or written; grows to the largest slot seen.
     QByteArray m_aSlotBuffer;
+    // The image of a free slot of the size last written into a free slot.
+    QByteArray m_aFreeSlotImage;
     QByteArray m_aSecondBuffer;
     // A new sub-table, written in one piece.
     QByteArray m_aBlockBuffer;
@@ -258,4 +310,15 @@ private:
     qint64 m_iPendingBytes = 0;
     // Slots freed by the running operation: what it writes into them again is live.
     QSet<int> m_sFreedSlots;
+
+    // Reading texts as stored (ABrixDBTexts.cpp).
+    static constexpr qint64 StoredTextWindowSize = 1024 * 1024;
+    // The record's texts, its chain of slots read into the buffers; false when it cannot
+    // be read whole.
+    bool readStoredRecordTexts(int slot, StoredTextBuffers* buffers);
+    // The bytes of a slot of the record being read (place 0 is its head), from the
+    // window or, for a later slot outside it, from a buffer of its own.
+    const char* storedSlotBytes(qint64 at, int size, int place, StoredTextBuffers* buffers);
+    // Reads straight from the open file, past the read cache.
+    bool readFileAt(qint64 offset, char* data, qint64 size);
 };

@@ -127,6 +127,37 @@ bool ReadAllAt(int fd, qint64 offset, char* data, qint64 size)
     return true;
 }
 
+// The buffers of the store that closed last on this thread. The next store to open
+// takes them: a run of record operations over many stores then neither allocates its
+// buffers anew each time nor faults their pages in again, and still no closed store
+// keeps buffers of its own.
+struct SpareBuffers {
+    QByteArray m_aReadCache;
+    QByteArray m_aSlotBuffer;
+    QByteArray m_aBlockBuffer;
+};
+
+SpareBuffers& Spare()
+{
+    thread_local SpareBuffers spare;
+    return spare;
+}
+
+// Hands the buffer to the spares, or takes the spare one when the buffer has none.
+void Lend(QByteArray& buffer, QByteArray& spare)
+{
+    spare.swap(buffer);
+    buffer = QByteArray();
+}
+
+void Borrow(QByteArray& buffer, QByteArray& spare)
+{
+    if (buffer.capacity() != 0 || spare.capacity() == 0)
+        return;
+    buffer.swap(spare);
+    buffer.resize(0);
+}
+
 template <typename T> T ReadNumber(const char* at)
 {
     return qFromLittleEndian<T>(at);
@@ -147,6 +178,10 @@ bool ABrixDB::openFile(int readOnly)
     if (fd < 0)
         return false;
     dropReadCache();
+    SpareBuffers& spare = Spare();
+    Borrow(m_aReadCache, spare.m_aReadCache);
+    Borrow(m_aSlotBuffer, spare.m_aSlotBuffer);
+    Borrow(m_aBlockBuffer, spare.m_aBlockBuffer);
     if (m_hFile >= 0)
         ::close(m_hFile);
     m_hFile = fd;
@@ -271,7 +306,23 @@ bool ABrixDB::writeFresh(qint64 offset, const char* data, qint64 size)
         m_iFileSize = std::max(m_iFileSize, offset + size);
         return true;
     }
-    if (!flushWrites() || !writeDirect(offset, data, size)) {
+    if (!flushWrites()) {
+        m_aReadCache.resize(0);
+        m_iReadCacheOffset = 0;
+        return false;
+    }
+    if (size <= ReadCacheSize) {
+        // The cache moves to these bytes, so that the slots written after them wait
+        // there too and reach the file together.
+        m_aReadCache.resize(size);
+        std::memcpy(m_aReadCache.data(), data, size);
+        m_iReadCacheOffset = offset;
+        m_iDirtyBegin = 0;
+        m_iDirtyEnd = static_cast<int>(size);
+        m_iFileSize = std::max(m_iFileSize, offset + size);
+        return true;
+    }
+    if (!writeDirect(offset, data, size)) {
         m_aReadCache.resize(0);
         m_iReadCacheOffset = 0;
         return false;
@@ -324,10 +375,11 @@ void ABrixDB::closeDB()
         // Another store object may change the file until it is opened again.
         dropReadCache();
         // A closed store keeps no buffers: a large subscription has hundreds of stores.
-        m_aReadCache = QByteArray();
-        m_aSlotBuffer = QByteArray();
+        SpareBuffers& spare = Spare();
+        Lend(m_aReadCache, spare.m_aReadCache);
+        Lend(m_aSlotBuffer, spare.m_aSlotBuffer);
+        Lend(m_aBlockBuffer, spare.m_aBlockBuffer);
         m_aSecondBuffer = QByteArray();
-        m_aBlockBuffer = QByteArray();
         ::close(m_hFile);
         m_hFile = -1;
         if (m_hJournal >= 0)
@@ -541,4 +593,9 @@ void ABrixDB::settleJournal()
         ::close(m_hJournal);
     m_hJournal = -1;
     ::unlink(path.constData());
+}
+
+bool ABrixDB::readFileAt(qint64 offset, char* data, qint64 size)
+{
+    return m_hFile >= 0 && offset >= 0 && ReadAllAt(m_hFile, offset, data, size);
 }

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 using namespace ABrixDBFormat;
 
@@ -20,6 +22,8 @@ using Guard = RecursiveLockGuard;
 constexpr char WideMarker[2] = { 0x21, 0x3A };
 constexpr char NarrowMarker[2] = { 0x20, 0x20 };
 constexpr int MarkerSize = 2;
+// Write plans kept between batches: a feed's new posts come in batches of this order.
+constexpr size_t KeptPlans = 512;
 
 // Bytes a character takes in a string part.
 int EncodedSize(char16_t c)
@@ -156,6 +160,39 @@ struct ABrixDB::FieldPlan {
     }
 };
 
+struct ABrixDB::WritePlan {
+    QList<FieldPlan> m_aFields;
+    QList<int> m_aWritten;
+    quint64 m_iChangeCount = 0;
+};
+
+bool ABrixDB::planWrite(Focusable* record, RGDBTemplate* fields, DBTaskItem* task, WritePlan* plan)
+{
+    if (!fields)
+        fields = GlobalRelationsCtrl::GetRGDBTemplate(record->GetFocusableRelation());
+    if (!fields)
+        return false;
+    record->PreSaving();
+    plan->m_iChangeCount = record->GetChangeCount();
+    const int count = fields->GetFieldCount();
+    if (plan->m_aFields.size() != count) {
+        plan->m_aFields = QList<FieldPlan>(count);
+    } else {
+        for (FieldPlan& part : plan->m_aFields)
+            part = FieldPlan();
+    }
+    plan->m_aWritten.clear();
+    for (int j = 0; j < count; ++j) {
+        if (!fields->GetField(j) || !IsToBeWritten(record, j, task))
+            continue;
+        FieldPlan& part = plan->m_aFields[j];
+        part.m_iMode = fields->GetFieldType(j) == FIELD_STRING ? MODE_STRING : MODE_PLAIN;
+        part.m_sText = record->GetFieldString(j, 1);
+        plan->m_aWritten.append(j);
+    }
+    return true;
+}
+
 int ABrixDB::findEmptySlot(
     RGDBTemplate* fields, const QList<FieldPlan>& plan, _struct_SubTableInfo** table, int* position)
 {
@@ -246,6 +283,22 @@ bool ABrixDB::prepareRecordOperation()
     return true;
 }
 
+void ABrixDB::addPlanStatistics(int relation, const WritePlan& plan)
+{
+    Guard header(m_csHeaderLock);
+    const qsizetype count = plan.m_aFields.size();
+    QList<int>& sums = m_mLengthSums[relation];
+    while (sums.size() < count)
+        sums.append(0);
+    int& records = m_mRecordCounts[relation];
+    records = records < INT_MAX ? records + 1 : records;
+    for (int j : plan.m_aWritten) {
+        const long long sum = sums[j] + static_cast<long long>(plan.m_aFields[j].m_sText.size());
+        sums[j] = static_cast<int>(std::min<long long>(sum, INT_MAX));
+    }
+    m_bHeaderChanged = 1;
+}
+
 void ABrixDB::addStatistics(Focusable* record, RGDBTemplate* fields, int relation, DBTaskItem* task)
 {
     if (!fields)
@@ -283,7 +336,8 @@ int ABrixDB::writeFocusableSlot(Focusable* record, RGDBTemplate* fields, DBTaskI
     return result;
 }
 
-int ABrixDB::writeFocusablesSlot(QList<Focusable*>* records, RGDBTemplate* fields, DBTaskItem* task)
+// Each record is written with its own kind's template.
+int ABrixDB::writeFocusablesSlot(QList<Focusable*>* records, RGDBTemplate*, DBTaskItem* task)
 {
     if (!records)
         return 0;
@@ -291,31 +345,46 @@ int ABrixDB::writeFocusablesSlot(QList<Focusable*>* records, RGDBTemplate* field
         closeDB();
         return 0;
     }
+    // Each record's values become text once: the statistics of the new records, which
+    // size the sub-tables this batch may add, count the very texts that are written.
     const bool noSubTables = m_mSubTables.isEmpty();
-    RGDBTemplate* statisticsFields = fields;
-    for (Focusable* record : std::as_const(*records)) {
-        if (!record || (record->GetDBSlotIndex() != -1 && !noSubTables))
-            continue;
-        const int relation = record->GetFocusableRelation();
-        if (!statisticsFields)
-            statisticsFields = GlobalRelationsCtrl::GetRGDBTemplate(relation);
-        addStatistics(record, statisticsFields, relation, task);
-    }
-    int result = 1;
+    // The plans' room is kept for the next batch: allocating it anew for every batch
+    // costs more than the writing it serves.
+    thread_local std::vector<WritePlan> spare;
+    std::vector<WritePlan> plans;
+    plans.swap(spare);
+    if (plans.size() < size_t(records->size()))
+        plans.resize(size_t(records->size()));
+    std::vector<RGDBTemplate*> templates(size_t(records->size()), nullptr);
     {
-        Guard table(m_csTableLock);
         int relation = INT_MIN;
         RGDBTemplate* own = nullptr;
-        for (Focusable* record : std::as_const(*records)) {
-            if (!record) {
-                result = 0;
+        for (qsizetype i = 0; i < records->size(); ++i) {
+            Focusable* record = records->at(i);
+            if (!record)
                 continue;
-            }
             if (record->GetFocusableRelation() != relation) {
                 relation = record->GetFocusableRelation();
                 own = GlobalRelationsCtrl::GetRGDBTemplate(relation);
             }
-            if (writeSlot(record, own, task))
+            templates[size_t(i)] = own;
+            if (!own || !planWrite(record, own, task, &plans[size_t(i)]))
+                continue;
+            if (record->GetDBSlotIndex() == -1 || noSubTables)
+                addPlanStatistics(relation, plans[size_t(i)]);
+        }
+    }
+    int result = 1;
+    {
+        Guard table(m_csTableLock);
+        for (qsizetype i = 0; i < records->size(); ++i) {
+            Focusable* record = records->at(i);
+            if (!record) {
+                result = 0;
+                continue;
+            }
+            RGDBTemplate* own = templates[size_t(i)];
+            if (writeSlot(record, own, task, own ? &plans[size_t(i)] : nullptr))
                 record->SetDB(this);
             else
                 result = 0;
@@ -329,6 +398,14 @@ int ABrixDB::writeFocusablesSlot(QList<Focusable*>* records, RGDBTemplate* field
         }
     }
     closeDB();
+    // The texts go with their records; only the room of an ordinary batch stays.
+    if (plans.size() > KeptPlans)
+        plans.resize(KeptPlans);
+    for (WritePlan& plan : plans) {
+        for (FieldPlan& part : plan.m_aFields)
+            part.m_sText.clear();
+    }
+    plans.swap(spare);
     return result;
 }
 
@@ -656,7 +733,7 @@ int ABrixDB::moveToCurrentLayout(Focusable* record, RGDBTemplate* fields, DBTask
     return 1;
 }
 
-int ABrixDB::writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task)
+int ABrixDB::writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task, WritePlan* planned)
 {
     if (m_bDeleted) {
         SetLastDBErrorMsgCode(DBERR_DELETED);
@@ -669,18 +746,15 @@ int ABrixDB::writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
         SetLastDBErrorMsgCode(DBERR_NO_TEMPLATE);
         return 0;
     }
-    record->PreSaving();
-    const quint64 changeCount = record->GetChangeCount();
-    const int count = fields->GetFieldCount();
-    QList<FieldPlan> plan(count);
-    QList<int> written;
-    for (int j = 0; j < count; ++j) {
-        if (!fields->GetField(j) || !IsToBeWritten(record, j, task))
-            continue;
-        plan[j].m_iMode = fields->GetFieldType(j) == FIELD_STRING ? MODE_STRING : MODE_PLAIN;
-        plan[j].m_sText = record->GetFieldString(j, 1);
-        written.append(j);
+    WritePlan own;
+    if (!planned) {
+        planWrite(record, fields, task, &own);
+        planned = &own;
     }
+    const quint64 changeCount = planned->m_iChangeCount;
+    const int count = fields->GetFieldCount();
+    QList<FieldPlan>& plan = planned->m_aFields;
+    const QList<int>& written = planned->m_aWritten;
     if (written.isEmpty()) {
         SetLastDBErrorMsgCode(DBERR_NONE);
         return 1;
@@ -759,14 +833,23 @@ int ABrixDB::writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
         const int slotSize = table->m_iSlotSize;
         const qint64 at = getSlotBytePosition(table, position, 0, 0);
         const qint64 available = std::clamp<qint64>(m_iFileSize - at, 0, slotSize);
-        buffer.resize(slotSize);
-        if (available > 0 && !readAt(at, buffer.data(), available)) {
-            SetLastDBErrorMsgCode(DBERR_READ);
-            return 0;
-        }
         if (available < slotSize && occupied) {
             SetLastDBErrorMsgCode(DBERR_READ);
             return 0;
+        }
+        if (occupied) {
+            buffer.resize(slotSize);
+            if (!readAt(at, buffer.data(), available)) {
+                SetLastDBErrorMsgCode(DBERR_READ);
+                return 0;
+            }
+        } else {
+            // A free slot is not read: its header and status area are written anew, and
+            // what its fields held belongs to no record. It starts as a free slot's image.
+            if (m_aFreeSlotImage.size() != slotSize)
+                m_aFreeSlotImage = FreeSlotImage(slotSize);
+            buffer.resize(slotSize);
+            std::memcpy(buffer.data(), m_aFreeSlotImage.constData(), slotSize);
         }
         char* bytes = buffer.data();
         int dirtyBegin = slotSize;
@@ -775,14 +858,10 @@ int ABrixDB::writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
             dirtyBegin = std::min(dirtyBegin, begin);
             dirtyEnd = std::max(dirtyEnd, end);
         };
-        if (available < slotSize) {
-            // The file ends inside this slot (a new sub-table whose writing was cut off):
-            // the slot is written whole, so that it can be read whole.
-            const QByteArray freeSlot = FreeSlotImage(slotSize);
-            std::memcpy(
-                buffer.data() + available, freeSlot.constData() + available, slotSize - available);
+        // The file ends inside this slot (a new sub-table whose writing was cut off): the
+        // slot is written whole, so that it can be read whole.
+        if (available < slotSize)
             touch(static_cast<int>(available), slotSize);
-        }
         const auto flush = [&]() {
             if (dirtyEnd <= dirtyBegin)
                 return true;
@@ -925,18 +1004,15 @@ int ABrixDB::writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
                                         : previousSlot;
         if (!occupied || header.m_iPlace != place || header.m_iNext != next
             || header.m_iPrevious != previous || header.m_iRelation != relation) {
-            const QByteArray text = QStringLiteral("[%1:%2:%3:%4]")
-                                        .arg(relation)
-                                        .arg(next)
-                                        .arg(place)
-                                        .arg(previous)
-                                        .toLatin1();
-            if (text.size() > SlotHeaderSize) {
+            char text[64];
+            const int length = std::snprintf(
+                text, sizeof text, "[%d:%d:%d:%d]", relation, next, place, previous);
+            if (length < 0 || length > SlotHeaderSize) {
                 SetLastDBErrorMsgCode(DBERR_TEXT_TOO_LONG);
                 return 0;
             }
             std::memset(bytes, 0, SlotHeaderSize);
-            std::memcpy(bytes, text.constData(), text.size());
+            std::memcpy(bytes, text, size_t(length));
             touch(0, SlotHeaderSize);
         }
         if (!flush()) {

@@ -18,6 +18,9 @@ class Item;
 // option flags, and has a text form of its own (GetFilter / SetFilter). No lock: a
 // filter belongs to one owner at a time.
 class LUMVIOBASE_EXPORT ContentFilter {
+    // Reads the conditions to prepare them for stored texts.
+    friend class StoredTextMatcher;
+
 public:
     // Option bits of the status word.
     enum : int {
@@ -115,6 +118,10 @@ public:
     int IsDateValid(const OleDateTime& date) const;
     int IsDateTimeValid(const OleDateTime& date) const;
     int SearchWord(const QString& text, const QString& word) const;
+    // Whether the character, not itself ASCII, has a lower case that holds an ASCII
+    // character: where a text has one, an ASCII keyword cannot be matched without
+    // lower-casing the text.
+    static bool LowersToAscii(char32_t code);
     QString GetFilterDefinition();
     QString CreateStringDefinition();
 
@@ -132,7 +139,7 @@ private:
     bool ContainsIn(const ContentFilter* other) const;
     // Matching helpers.
     int ValueMatches(Focusable* record, int field, Item* value);
-    int TextMatches(QString text, QString word) const;
+    int TextMatches(const QString& text, const QString& word) const;
     int PassAndLoad(Focusable* record, int load);
     DBTaskItem* LoadTaskFor(Focusable* record);
     QString JoinWords(const QStringList& words) const;

@@ -34,6 +34,67 @@ bool IsBoundary(char32_t code)
     return !QChar::isLetterOrNumber(code) && !QChar::isMark(code);
 }
 
+char16_t FoldAscii(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c;
+}
+
+bool IsAscii(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool HasLowersToAscii(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80 && ContentFilter::LowersToAscii(c.unicode()))
+            return true;
+    }
+    return false;
+}
+
+// Where the ASCII word occurs from index on, ASCII letters compared without case.
+qsizetype IndexOfFolded(QStringView text, QStringView word, qsizetype from)
+{
+    const qsizetype last = text.size() - word.size();
+    if (word.isEmpty())
+        return from <= text.size() ? from : -1;
+    const char16_t first = FoldAscii(word[0].unicode());
+    for (qsizetype at = from; at <= last; ++at) {
+        if (FoldAscii(text[at].unicode()) != first)
+            continue;
+        qsizetype i = 1;
+        while (i < word.size() && FoldAscii(text[at + i].unicode()) == FoldAscii(word[i].unicode()))
+            ++i;
+        if (i == word.size())
+            return at;
+    }
+    return -1;
+}
+
+// SearchWord in the lower-cased text and word, for an ASCII word and a text without
+// characters whose lower case is ASCII: the positions are the same, and word boundaries
+// are judged on the lower case of the neighbouring characters.
+int SearchFoldedWord(const QString& text, const QString& word, int wholeWords)
+{
+    qsizetype at = IndexOfFolded(text, word, 0);
+    if (!wholeWords)
+        return at >= 0 ? 1 : 0;
+    while (at >= 0) {
+        const qsizetype end = at + word.size();
+        const bool left = at == 0 || IsBoundary(QChar::toLower(CodePointBefore(text, at)));
+        const bool right = end >= text.size() || IsBoundary(QChar::toLower(CodePointAt(text, end)));
+        if (left && right)
+            return 1;
+        at = IndexOfFolded(text, word, at + 1);
+    }
+    return 0;
+}
+
 // Body, title, author and category of the post kinds, in the order the sentences list them.
 struct PostFieldName {
     int iField;
@@ -105,15 +166,28 @@ int ContentFilter::SearchWord(const QString& text, const QString& word) const
     return 0;
 }
 
-int ContentFilter::TextMatches(QString text, QString word) const
+bool ContentFilter::LowersToAscii(char32_t code)
 {
-    if (!(m_iFilterStatus & FILTER_CASE_SENSITIVE)) {
-        text = text.toLower();
-        word = word.toLower();
+    // Checked against Qt's case tables by the tests: no other character does.
+    return code == 0x0130 || code == 0x212A;
+}
+
+int ContentFilter::TextMatches(const QString& text, const QString& word) const
+{
+    const bool foldCase = !(m_iFilterStatus & FILTER_CASE_SENSITIVE);
+    if (!(m_iFilterStatus & FILTER_EXACT_MATCH)) {
+        if (!foldCase)
+            return SearchWord(text, word);
+        // An ASCII keyword is matched in place: lower-casing the text changes none of
+        // its other characters into ASCII ones, nor its length.
+        if (IsAscii(word) && !HasLowersToAscii(text))
+            return SearchFoldedWord(text, word, m_iFilterStatus & FILTER_WHOLE_WORDS);
     }
+    const QString lowerText = foldCase ? text.toLower() : text;
+    const QString lowerWord = foldCase ? word.toLower() : word;
     if (m_iFilterStatus & FILTER_EXACT_MATCH)
-        return text.trimmed() == word.trimmed() ? 1 : 0;
-    return SearchWord(text, word);
+        return lowerText.trimmed() == lowerWord.trimmed() ? 1 : 0;
+    return SearchWord(lowerText, lowerWord);
 }
 
 int ContentFilter::ValueMatches(Focusable* record, int field, Item* value)

@@ -312,6 +312,10 @@ QString Utility::ValidateString(const QString& text, const QString& postAddress)
 {
     if (text.isEmpty())
         return QString();
+    // Plain text without references or escapes comes back as it is: nothing below would
+    // change a character of it, and a feed's texts are mostly such.
+    if (IsPlainText(text) && !text.contains(QLatin1String("\\00")))
+        return text;
     QString decoded = DecodeFeedEntitiesOnce(text);
     decoded.remove(QChar(0));
     // Most titles, authors and many descriptions are plain text: the parse would give

@@ -69,6 +69,22 @@ QString SavedFileName(Focusable* record)
     return colon < 0 ? QString() : saved.mid(colon + 1);
 }
 
+// The local time of the current second as a generated GUID writes it. Turning the clock
+// into local time looks up the time zone each time, and one refresh generates hundreds of
+// GUIDs within a second.
+QString CurrentSecondText()
+{
+    thread_local qint64 second = -1;
+    thread_local QString text;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now != second) {
+        text = QDateTime::fromSecsSinceEpoch(now).toString(
+            QString::fromUtf16(POST_GENERATED_GUID_TIME));
+        second = now;
+    }
+    return text;
+}
+
 // Loads the record fully and keeps one reservation on it while in scope.
 class LoadedHold {
 public:
@@ -149,8 +165,7 @@ QString PostCtrl::GeneratePostGUID()
         const QString guid = QString::fromUtf16(POST_GENERATED_GUID_PREFIX)
             + QStringLiteral("%1_%2_%3")
                   .arg(GetResourceControllerID())
-                  .arg(QDateTime::currentDateTime().toString(
-                      QString::fromUtf16(POST_GENERATED_GUID_TIME)))
+                  .arg(CurrentSecondText())
                   .arg(QRandomGenerator::global()->bounded(POST_GENERATED_NUMBER_BOUND));
         // Posts of one second may draw the same number: draw again until it is unused.
         StoreLock lock(this);

@@ -8,6 +8,7 @@
 #include "framework/GlobalResourceCtrl.h"
 #include "framework/PANELVIEWMESSAGE.h"
 #include "framework/Preferences.h"
+#include "framework/StoredTextMatcher.h"
 #include "items/BinItem.h"
 #include "items/ItemConstants.h"
 #include "posts/PostConstants.h"
@@ -17,8 +18,10 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <tuple>
 
 int SearchCtrl::m_bAbortSearch = 0;
 double SearchCtrl::m_dSearchProgressLevel = 0.0;
@@ -42,6 +45,13 @@ QStringList SplitKeywords(const QString& text)
     return keywords;
 }
 } // namespace
+
+// What one search keeps from store to store.
+struct SearchCtrl::Run {
+    // Null when the filter needs more of a post than its texts.
+    std::unique_ptr<StoredTextMatcher> m_pMatcher;
+    ABrixDB::StoredTextBuffers m_Buffers;
+};
 
 SearchCtrl::SearchCtrl()
 {
@@ -192,6 +202,8 @@ void SearchCtrl::Search(PANELVIEWMESSAGE* message)
     const QStringList keywords = SplitKeywords(words);
     for (const QString& keyword : keywords)
         filter->AddFilteredStringItem(keyword, RELATION_EPISODE, ContentFilter::AnyField, 0);
+    Run run;
+    run.m_pMatcher = StoredTextMatcher::ForFilter(filter.get());
 
     // Every pass uses the whole filter; the keyword only measures progress. The key map
     // keeps a post matched in an earlier pass from being listed twice.
@@ -204,7 +216,8 @@ void SearchCtrl::Search(PANELVIEWMESSAGE* message)
         const QList<PostCtrl*> stores = CollectStores();
         for (PostCtrl* store : stores) {
             if (!IsStopped(generation)) {
-                examined += FindAndLoadFocusablesInPostCtrl(store, filter.get(), &results, &keys);
+                examined
+                    += FindAndLoadFocusablesInPostCtrl(store, filter.get(), &results, &keys, &run);
                 if (!IsStopped(generation))
                     m_dSearchProgressLevel += share / double(stores.size());
             }
@@ -215,12 +228,13 @@ void SearchCtrl::Search(PANELVIEWMESSAGE* message)
     // Posts may have changed while the pump ran.
     if (!IsStopped(generation)) {
         m_dSearchProgressLevel = SEARCH_PROGRESS_FULL;
+        const QList<bool> passed = CheckResultsAgain(results, filter.get(), &run, generation);
         QList<Focusable*> kept;
-        for (Focusable* link : std::as_const(results)) {
-            if (IsStopped(generation) || filter->CheckFocusable(link, 0))
-                kept.append(link);
+        for (qsizetype i = 0; i < results.size(); ++i) {
+            if (passed[i])
+                kept.append(results[i]);
             else
-                DropResult(link);
+                DropResult(results[i]);
         }
         results = std::move(kept);
     }
@@ -253,8 +267,8 @@ void SearchCtrl::Search(PANELVIEWMESSAGE* message)
     Release();
 }
 
-int SearchCtrl::FindAndLoadFocusablesInPostCtrl(
-    PostCtrl* store, ContentFilter* filter, QList<Focusable*>* results, QHash<QString, int>* keys)
+int SearchCtrl::FindAndLoadFocusablesInPostCtrl(PostCtrl* store, ContentFilter* filter,
+    QList<Focusable*>* results, QHash<QString, int>* keys, Run* run)
 {
     const int generation = m_iGeneration;
     Utility::PeekAndPump();
@@ -282,25 +296,32 @@ int SearchCtrl::FindAndLoadFocusablesInPostCtrl(
         }
     }
     const int storeID = store->GetResourceControllerID();
-    // The store holds its records, so values read into them would stay: a record not in
-    // memory is matched through a scratch record read from its slot, whose values go
-    // again after the check. It is never written back.
-    Focusable* scratch = store->m_pDB ? new Focusable(-1, store->m_pDB) : nullptr;
-    if (scratch) {
-        scratch->ReserveHeader(RCID_SEARCH);
-        scratch->SetSavable(0);
-    }
+    // The store holds its records, so values read into them would stay. A record not in
+    // memory is matched on its texts as its slot holds them; what they cannot decide,
+    // through a scratch record read from the slot, whose values go again after the
+    // check. Neither is ever written back.
+    const QList<qint8> verdicts = StoredVerdicts(store->m_pDB, records, run);
+    Focusable* scratch = nullptr;
     qsizetype at = 0;
     for (; at < records.size() && !IsStopped(generation); ++at) {
         Focusable* record = records[at];
-        Focusable* checked = record;
-        if (scratch && !record->IsFullyLoaded(0) && record->GetDBSlotIndex() >= 0) {
-            scratch->SetFocusableRelation(record->GetFocusableRelation());
-            scratch->SetDBSlotIndex(record->GetDBSlotIndex());
-            checked = scratch;
+        int passed = verdicts[at];
+        if (passed < 0) {
+            Focusable* checked = record;
+            if (store->m_pDB && !record->IsFullyLoaded(0) && record->GetDBSlotIndex() >= 0) {
+                if (!scratch) {
+                    scratch = new Focusable(-1, store->m_pDB);
+                    scratch->ReserveHeader(RCID_SEARCH);
+                    scratch->SetSavable(0);
+                }
+                scratch->SetFocusableRelation(record->GetFocusableRelation());
+                scratch->SetDBSlotIndex(record->GetDBSlotIndex());
+                checked = scratch;
+            }
+            // Without the load flag the filter reads what it matches on and keeps no hold.
+            passed = filter->CheckFocusable(checked, 0);
         }
-        // Without the load flag the filter reads what it matches on and keeps no hold.
-        if (filter->CheckFocusable(checked, 0)) {
+        if (passed) {
             const QString key = QStringLiteral("%1:%2").arg(storeID).arg(record->GetGUID());
             if (keys->contains(key)) {
                 record->Release(nullptr);
@@ -323,4 +344,70 @@ int SearchCtrl::FindAndLoadFocusablesInPostCtrl(
         scratch->ReleaseHeader(RCID_SEARCH);
     Utility::PeekAndPump();
     return count;
+}
+
+QList<qint8> SearchCtrl::StoredVerdicts(
+    ABrixDB* database, const QList<Focusable*>& records, Run* run)
+{
+    QList<qint8> verdicts(records.size(), -1);
+    if (!database || !run->m_pMatcher)
+        return verdicts;
+    // Slot, record kind and index of each record only in the file, in file order so that
+    // the file is read once from front to back.
+    QList<std::tuple<int, int, qsizetype>> stored;
+    stored.reserve(records.size());
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        Focusable* record = records[i];
+        const int slot = record->GetDBSlotIndex();
+        if (slot >= 0 && record->GetDB() == database && !record->IsFullyLoaded(0))
+            stored.append({ slot, record->GetFocusableRelation(), i });
+    }
+    if (stored.isEmpty())
+        return verdicts;
+    if (!std::is_sorted(stored.cbegin(), stored.cend()))
+        std::sort(stored.begin(), stored.end());
+    QList<int> heads;
+    heads.reserve(stored.size());
+    for (const auto& [slot, relation, index] : std::as_const(stored))
+        heads.append(slot);
+    StoredTextMatcher* matcher = run->m_pMatcher.get();
+    database->readStoredTexts(
+        heads, &run->m_Buffers, [&](qsizetype i, const ABrixDB::StoredTexts* texts) {
+            if (texts) {
+                const auto& [slot, relation, index] = stored[i];
+                verdicts[index] = static_cast<qint8>(matcher->Check(relation, *texts));
+            }
+        });
+    return verdicts;
+}
+
+QList<bool> SearchCtrl::CheckResultsAgain(
+    const QList<Focusable*>& results, ContentFilter* filter, Run* run, int generation)
+{
+    // The posts of each file that are not in memory are matched on their texts as
+    // stored, file by file; the others are checked as they are.
+    QList<Focusable*> posts(results.size(), nullptr);
+    QHash<ABrixDB*, QList<qsizetype>> byFile;
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        auto* link = dynamic_cast<FocusableLink*>(results[i]);
+        posts[i] = link ? link->GetLinkedFocusable() : nullptr;
+        if (ABrixDB* file = posts[i] ? posts[i]->GetDB() : nullptr)
+            byFile[file].append(i);
+    }
+    QList<qint8> verdicts(results.size(), -1);
+    for (auto file = byFile.cbegin(); file != byFile.cend(); ++file) {
+        QList<Focusable*> own;
+        own.reserve(file->size());
+        for (qsizetype i : *file)
+            own.append(posts[i]);
+        const QList<qint8> answers = StoredVerdicts(file.key(), own, run);
+        for (qsizetype k = 0; k < answers.size(); ++k)
+            verdicts[file->at(k)] = answers[k];
+    }
+    // Once the search stops, what is left is dropped anyway.
+    QList<bool> passed(results.size(), true);
+    for (qsizetype i = 0; i < results.size() && !IsStopped(generation); ++i)
+        passed[i]
+            = verdicts[i] >= 0 ? verdicts[i] != 0 : filter->CheckFocusable(results[i], 0) != 0;
+    return passed;
 }

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QString>
 
+class ABrixDB;
 class ContentFilter;
 class Focusable;
 class PostCtrl;
@@ -55,7 +56,14 @@ private:
     QList<PostCtrl*> CollectStores();
     // Searches one store; answers the records examined, without those found again.
     int FindAndLoadFocusablesInPostCtrl(PostCtrl* store, ContentFilter* filter,
-        QList<Focusable*>* results, QHash<QString, int>* keys);
+        QList<Focusable*>* results, QHash<QString, int>* keys, Run* run);
+    // The search's answer for each record that is only in the store's file, from its texts
+    // as stored: 1 or 0, and -1 where the record itself must be read and checked.
+    static QList<qint8> StoredVerdicts(
+        ABrixDB* database, const QList<Focusable*>& records, Run* run);
+    // Which results still pass the filter, their posts read again file by file.
+    QList<bool> CheckResultsAgain(
+        const QList<Focusable*>& results, ContentFilter* filter, Run* run, int generation);
     // Takes the link out of the own list and gives back the search's hold on it.
     void DropResult(Focusable* link);
     // True when the search of that generation must stop: aborted, or overtaken by a

@@ -397,3 +397,62 @@ TEST_F(Search, Memory_PostsNotFoundAreNotLeftLoaded)
         }
     }
 }
+
+// Posts that are not in memory are matched on their texts as their store holds them: the
+// same posts are found before and after the stores read them back. That holds where a
+// keyword runs from one slot of a long text into the next, and where a text holds
+// characters that only lower-casing it can match.
+TEST_F(Search, StoredTexts_FoundAsInMemory)
+{
+    PostCtrl* store = MakeChannel(100)->GetPostCtrl(0);
+    QList<Focusable*> records;
+    const auto add = [&records](const QString& guid, const QString& title, const QString& body) {
+        PodcastItem* episode = NewEpisode(guid, 2);
+        episode->SetValueStr(PODCAST_TITLE, title, 1);
+        episode->SetValueStr(PODCAST_DESC, body, 1);
+        episode->SetValueDate(FIELD_PUBLICATIONDATE, OleDateTime(2007, 5, 1, 12, 0, 0), 1);
+        records.append(episode);
+    };
+    // The short bodies keep the field narrower than the long ones, which go on in further
+    // slots; with the needle at every fifth place, some post has it across a slot's end.
+    QStringList needles;
+    for (int at = 0; at < 1200; at += 5) {
+        needles.append(QStringLiteral("long%1").arg(at));
+        add(needles.last(), QString(),
+            QString(at, u'x') + QStringLiteral("Needle") + QString(1200 - at, u'y'));
+        add(QStringLiteral("short%1").arg(at), QString(), QStringLiteral("z"));
+    }
+    add(QStringLiteral("kelvin"), QStringLiteral("\u212Aelvin scale"), QString());
+    add(QStringLiteral("dotted"), QStringLiteral("\u0130stanbul"), QString());
+    add(QStringLiteral("delete"), QStringLiteral("a\u007Fb"), QString());
+    add(QStringLiteral("cafe"), QStringLiteral("Caf\u00E9ine"), QStringLiteral("x"));
+    add(QStringLiteral("emoji"), QStringLiteral("fun \U0001F600 Times"), QString());
+    ASSERT_TRUE(Insert(store, records));
+
+    const struct {
+        QString m_sWords;
+        QStringList m_aFound;
+    } cases[] = {
+        { QStringLiteral("needle"), needles },
+        { QStringLiteral("kelvin"), { "kelvin" } },
+        { QStringLiteral("istanbul"), {} },
+        { QStringLiteral("STANBUL"), { "dotted" } },
+        { QStringLiteral("a\u007Fb"), { "delete" } },
+        { QStringLiteral("ine"), { "cafe" } },
+        { QStringLiteral("times"), { "emoji" } },
+        { QStringLiteral("\u00E9ine"), { "cafe" } },
+        { QStringLiteral("needle,kelvin"), needles + QStringList { "kelvin" } },
+    };
+    for (const bool stored : { false, true }) {
+        if (stored)
+            Restart();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.m_sWords.toStdString() + (stored ? " stored" : " in memory"));
+            QStringList found = Found(c.m_sWords);
+            QStringList expected = c.m_aFound;
+            found.sort();
+            expected.sort();
+            EXPECT_EQ(found, expected);
+        }
+    }
+}

@@ -4,6 +4,7 @@
 #include "framework/ContentFilter.h"
 #include "framework/FocusableLink.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -92,6 +93,13 @@ TEST_F(ContentFilterMatchTest, Words_TableOfModes)
         { "phrase as one keyword", { "big news" }, AnyWord, "the big news is", "", 1 },
         { "phrase, words apart", { "big news" }, AnyWord, "big and news", "", 0 },
         { "parts of words allowed", { "alpha" }, 0, "alphabet", "", 1 },
+        { "keyword in capitals", { "ALPHA" }, 0, "the alphabet", "", 1 },
+        { "Kelvin sign lower-cases to k", { "kelvin" }, 0, "\u212Aelvin", "", 1 },
+        { "dotted capital I keeps its dot", { "istanbul" }, 0, "\u0130stanbul", "", 0 },
+        { "long s is no s", { "s" }, 0, "\u017F", "", 0 },
+        { "accented capital is a letter", { "cat" }, AnyWord, "\u00C9cat", "", 0 },
+        { "emoji is no letter", { "cat" }, AnyWord, "\U0001F600cat", "", 1 },
+        { "Kelvin sign in a whole word", { "ok" }, AnyWord, "o\u212A!", "", 1 },
     };
     for (const Case& c : cases) {
         Post post;
@@ -128,6 +136,25 @@ TEST_F(ContentFilterMatchTest, SearchWord_WholeWordsByUnicodeClasses)
         EXPECT_EQ(filter.SearchWord(QString::fromUtf8(c.szText), QString::fromUtf8(c.szWord)),
             c.iExpected)
             << c.szText;
+    }
+}
+
+// ASCII keywords are matched in the texts as they are, with only these characters sent to
+// lower-casing: Qt's case tables must agree.
+TEST_F(ContentFilterMatchTest, LowersToAscii_AgreesWithQtLowerCase)
+{
+    for (char32_t code = 0x80; code <= 0x10FFFF; ++code) {
+        if (code >= 0xD800 && code <= 0xDFFF)
+            continue;
+        const QString lower = QString::fromUcs4(&code, 1).toLower();
+        const bool ascii
+            = std::any_of(lower.cbegin(), lower.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        ASSERT_EQ(ContentFilter::LowersToAscii(code), ascii) << std::hex << unsigned(code);
+        // Word boundaries are judged on the one-character lower case.
+        const char32_t simple = QChar::toLower(code);
+        if (!ascii) {
+            ASSERT_EQ(lower, QString::fromUcs4(&simple, 1)) << std::hex << unsigned(code);
+        }
     }
 }
 

@@ -1,0 +1,223 @@
+#include "framework/StoredTextMatcher.h"
+
+#include "database/Item.h"
+#include "database/RelationIds.h"
+#include "framework/ContentFilter.h"
+
+#include <QtEndian>
+
+#include <bit>
+#include <cstring>
+
+namespace {
+constexpr quint64 EveryByte = 0x0101010101010101ULL;
+constexpr quint64 HighBits = 0x8080808080808080ULL;
+
+// The high bit of every zero byte is set (and of some bytes above one).
+quint64 ZeroBytes(quint64 word)
+{
+    return (word - EveryByte) & ~word & HighBits;
+}
+
+// Eight bytes, the first in the lowest bits; past the end the word is filled with zeros.
+quint64 WordAt(const char* text, qsizetype left)
+{
+    if (left >= 8)
+        return qFromLittleEndian<quint64>(text);
+    unsigned char tail[8] = {};
+    std::memcpy(tail, text, static_cast<size_t>(left));
+    return qFromLittleEndian<quint64>(tail);
+}
+}
+
+std::unique_ptr<StoredTextMatcher> StoredTextMatcher::ForFilter(const ContentFilter* filter)
+{
+    if (!filter || !filter->IsFilterActive() || filter->m_iFilterMask != ContentFilter::MASK_ALL
+        || filter->m_bDateFilter || filter->m_pCascadeFilter)
+        return nullptr;
+    if (filter->m_iFilterStatus
+        & (ContentFilter::FILTER_WHOLE_WORDS | ContentFilter::FILTER_EXACT_MATCH))
+        return nullptr;
+    // Conditions for any kind read only some fields of a record; those are left to it.
+    if (filter->m_mResourceFields.size() != 1)
+        return nullptr;
+    const int relation = filter->m_mResourceFields.firstKey();
+    if (relation == ContentFilter::AnyRelation || filter->m_mLoadTasks.value(relation, nullptr))
+        return nullptr;
+    const ContentFilter::FieldMap& fields = filter->m_mResourceFields.first();
+    if (fields.size() != 1 || fields.firstKey() != ContentFilter::AnyField
+        || fields.first().isEmpty())
+        return nullptr;
+
+    std::unique_ptr<StoredTextMatcher> matcher(new StoredTextMatcher);
+    matcher->m_iRelation = relation;
+    matcher->m_bAllWords = filter->IsWordDependent() != 0;
+    matcher->m_bFoldCase = !filter->IsFilterCaseSensitive();
+    for (Item* value : fields.first()) {
+        if (!value || !value->IsString())
+            return nullptr;
+        const QString word
+            = matcher->m_bFoldCase ? value->GetItemString().toLower() : value->GetItemString();
+        Keyword keyword;
+        for (QChar c : word) {
+            if (c.unicode() >= 0x80)
+                return nullptr;
+            keyword.m_aText.append(static_cast<char>(c.unicode()));
+        }
+        if (!keyword.m_aText.isEmpty()) {
+            const quint64 first = static_cast<unsigned char>(keyword.m_aText[0]);
+            keyword.m_iFirst = EveryByte * (matcher->m_bFoldCase ? first | 0x20 : first);
+        }
+        matcher->m_aKeywords.append(keyword);
+    }
+    return matcher;
+}
+
+int StoredTextMatcher::Check(int relation, const ABrixDB::StoredTexts& texts)
+{
+    // The filter has conditions for one kind only: a record of another fails unread.
+    if (relation != m_iRelation)
+        return 0;
+    if (texts.m_iRelation != relation)
+        return -1;
+    for (Keyword& keyword : m_aKeywords)
+        keyword.m_bFound = false;
+    const qsizetype count = m_aKeywords.size();
+    qsizetype missing = count;
+    // GUID, status and the two dates are never searched.
+    for (int position = POST_TITLE; position < texts.GetFieldCount(); ++position) {
+        const int first = texts.m_aFirstPiece[position];
+        const int end = texts.m_aFirstPiece[position + 1];
+        if (first == end)
+            continue;
+        const char* text = nullptr;
+        qsizetype size = 0;
+        if (end - first == 1) {
+            const ABrixDB::StoredTextPiece& piece = texts.m_aPieces[first];
+            if (!IsPlain(piece))
+                return -1;
+            text = piece.m_pBytes;
+            size = piece.m_iSize;
+        } else {
+            m_aJoined.resize(0);
+            for (int i = first; i < end; ++i) {
+                const ABrixDB::StoredTextPiece& piece = texts.m_aPieces[i];
+                if (!IsPlain(piece))
+                    return -1;
+                m_aJoined.append(piece.m_pBytes, piece.m_iSize);
+            }
+            text = m_aJoined.constData();
+            size = m_aJoined.size();
+        }
+        if (size == 0)
+            continue;
+        missing -= MarkKeywords(text, size);
+        if (missing == 0 || (!m_bAllWords && missing < count))
+            return 1;
+    }
+    return 0;
+}
+
+// The record reader turns a narrow piece into one character per byte. In a wide one,
+// ASCII bytes are characters; any other byte must start a sequence of two or three
+// bytes that it reads as one character: no stray or cut sequence (the reader skips or
+// ends there) and no overlong one (it may read as ASCII).
+bool StoredTextMatcher::IsPlain(const ABrixDB::StoredTextPiece& piece) const
+{
+    if (!piece.m_bWide)
+        return true;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(piece.m_pBytes);
+    const qsizetype size = piece.m_iSize;
+    qsizetype i = 0;
+    while (i < size) {
+        while (i + 8 <= size && !(qFromLittleEndian<quint64>(bytes + i) & HighBits))
+            i += 8;
+        if (i >= size)
+            break;
+        const unsigned lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra = 0;
+        char32_t code = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            extra = 1;
+            code = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            extra = 2;
+            code = lead & 0x0F;
+        } else {
+            return false;
+        }
+        if (i + extra >= size)
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            const unsigned next = bytes[i + k];
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < 0x800 && extra == 2)
+            return false;
+        if (m_bFoldCase && ContentFilter::LowersToAscii(code))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+int StoredTextMatcher::MarkKeywords(const char* text, qsizetype size)
+{
+    int marked = 0;
+    qsizetype waiting = 0;
+    for (Keyword& keyword : m_aKeywords) {
+        if (keyword.m_bFound)
+            continue;
+        // An empty keyword is in every text that is not empty.
+        if (keyword.m_aText.isEmpty()) {
+            keyword.m_bFound = true;
+            ++marked;
+        } else {
+            ++waiting;
+        }
+    }
+    if (waiting == 0 || (marked && !m_bAllWords))
+        return marked;
+    // Eight bytes at a time: where a byte may start a keyword, the keyword is compared.
+    const quint64 fold = m_bFoldCase ? EveryByte * 0x20 : 0;
+    for (qsizetype i = 0; i < size; i += 8) {
+        const quint64 word = WordAt(text + i, size - i) | fold;
+        for (Keyword& keyword : m_aKeywords) {
+            if (keyword.m_bFound)
+                continue;
+            for (quint64 hits = ZeroBytes(word ^ keyword.m_iFirst); hits; hits &= hits - 1) {
+                const qsizetype at = i + (std::countr_zero(hits) >> 3);
+                if (at >= size || !MatchesAt(text + at, size - at, keyword))
+                    continue;
+                keyword.m_bFound = true;
+                ++marked;
+                if (--waiting == 0 || !m_bAllWords)
+                    return marked;
+                break;
+            }
+        }
+    }
+    return marked;
+}
+
+bool StoredTextMatcher::MatchesAt(const char* text, qsizetype size, const Keyword& keyword) const
+{
+    const qsizetype length = keyword.m_aText.size();
+    if (length > size)
+        return false;
+    const char* word = keyword.m_aText.constData();
+    for (qsizetype i = 0; i < length; ++i) {
+        char c = text[i];
+        if (m_bFoldCase && c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + ('a' - 'A'));
+        if (c != word[i])
+            return false;
+    }
+    return true;
+}
