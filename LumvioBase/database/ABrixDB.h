@@ -213,6 +213,9 @@ private:
         Focusable* record, RGDBTemplate* fields, DBTaskItem* task, WritePlan* planned = nullptr);
     int readSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
     int readChain(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
+    // The text of a field that is not a string kind (a status word, a number), shared
+    // with the records read before that had the same short text.
+    QString sharedShortText(const char* field, int width);
     int deleteSlot(Focusable* record, DBTaskItem* task);
     // Frees a chain from the slot on: a head when previous is -1, else the continuation
     // of the previous slot at the place. It stops at a slot that is not its own.
@@ -296,6 +299,10 @@ private:
     // The image of a free slot of the size last written into a free slot.
     QByteArray m_aFreeSlotImage;
     QByteArray m_aSecondBuffer;
+    // Short texts of non-string fields last read, by a hash of their bytes: a load of many
+    // records keeps one copy of each status or number text rather than one per record.
+    // Used under the table lock only.
+    QString m_aShortTexts[32];
     // A new sub-table, written in one piece.
     QByteArray m_aBlockBuffer;
     // The file bytes from m_iReadCacheOffset on, as last read and since written.

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 using namespace ABrixDBFormat;
@@ -556,6 +557,23 @@ int ABrixDB::readSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task)
     return result;
 }
 
+QString ABrixDB::sharedShortText(const char* field, int width)
+{
+    // Longer texts rarely repeat; they are made as DecodePart makes them.
+    constexpr int SharedLength = 12;
+    const int length = static_cast<int>(strnlen(field, width));
+    if (length > SharedLength)
+        return QString::fromLatin1(field, length);
+    quint32 hash = 2166136261U;
+    for (int i = 0; i < length; ++i)
+        hash = (hash ^ static_cast<unsigned char>(field[i])) * 16777619U;
+    QString& kept = m_aShortTexts[hash % std::size(m_aShortTexts)];
+    const QLatin1StringView text(field, length);
+    if (kept.size() != length || kept != text)
+        kept = QString(text);
+    return kept;
+}
+
 int ABrixDB::readChain(Focusable* record, RGDBTemplate* fields, DBTaskItem* task)
 {
     if (m_bDeleted) {
@@ -680,8 +698,9 @@ int ABrixDB::readChain(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
                 return 0;
             }
             if (bytes[offset] != '\0') {
-                const QString text
-                    = DecodePart(bytes + offset, width, field->m_iType == FIELD_STRING);
+                const QString text = field->m_iType == FIELD_STRING
+                    ? DecodePart(bytes + offset, width, true)
+                    : sharedShortText(bytes + offset, width);
                 const int inPieces = status == PART_CONTINUES || place > 0;
                 record->SetValue(
                     p, field->m_iType, text, inPieces, place == 0, status != PART_CONTINUES);

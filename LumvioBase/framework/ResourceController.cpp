@@ -397,9 +397,9 @@ QString ResourceController::GetDBName() const
     return QString();
 }
 
-void ResourceController::ReserveFocusables(qsizetype count)
+void ResourceController::ReserveFocusables(qsizetype count, qsizetype room)
 {
-    m_pImpl->m_aFocusables.reserve(m_pImpl->m_aFocusables.size() + count);
+    m_pImpl->m_aFocusables.reserve(m_pImpl->m_aFocusables.size() + count + room);
     m_pImpl->m_mGUIDIndex.reserve(m_pImpl->m_mGUIDIndex.size() + count);
 }
 

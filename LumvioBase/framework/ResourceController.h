@@ -118,8 +118,9 @@ public:
     QList<Focusable*>& GetFocusables();
     QList<Focusable*>* GetFocusablesPtr();
     // Room for that many more records in the list and the GUID index, so that a load of a
-    // known size grows neither.
-    void ReserveFocusables(qsizetype count);
+    // known size grows neither, and for room more in the list alone (a hash keeps spare
+    // room of its own).
+    void ReserveFocusables(qsizetype count, qsizetype room = 0);
     void SetFirstValidIDForGUID(int number);
     int GetFirstValidIDForGUID() const;
     void UpdateLastUsedGUID(int number);

@@ -26,7 +26,7 @@
 int PostCtrl::m_iCalendarReleaseTimeout = POSTMAINT_CALENDAR_SECONDS;
 
 namespace {
-// Room a load leaves for the posts of the refreshes after it.
+// Room a load leaves in the record list for the posts of the refreshes after it.
 constexpr int RefreshRoom = 64;
 
 // The key under which a record is found by the feed's own item id.
@@ -213,9 +213,12 @@ void PostCtrl::LoadResources(const QString& name)
         // One open around the walk instead of one per record.
         m_pDB->openDB(0);
         // The list, the maps and the GUID cache are sized once for the records to come.
+        // The hashes for the records alone: a hash keeps its fill at most half, so that
+        // size already leaves a refresh room in most stores, and each entry more asked for
+        // may double a table that then stays three quarters empty.
         const int records = m_pDB->GetHeadSlotCount();
-        ReserveFocusables(records + RefreshRoom);
-        m_mPostsByPostGUID.reserve(m_mPostsByPostGUID.size() + records + RefreshRoom);
+        ReserveFocusables(records, RefreshRoom);
+        m_mPostsByPostGUID.reserve(m_mPostsByPostGUID.size() + records);
         m_iGUIDCacheExpected = records;
         // Each slot is read into the scratch record. A kind with a class of its own takes
         // the values over and gives its own empty state to the scratch for the next slot

@@ -2,6 +2,7 @@
 
 #include "LumvioCtrlExport.h"
 #include "framework/ResourceController.h"
+#include "posts/GUIDCacheIndex.h"
 
 #include <QHash>
 #include <QList>
@@ -134,7 +135,8 @@ public:
     QHash<QString, Focusable*> m_mPostsByPostGUID;
     QHash<QString, Focusable*> m_mPostsByEnclosureKey;
     QStringList m_aGUIDCache;
-    QHash<QString, int> m_mGUIDCacheStates;
+    // Entry text to state, over m_aGUIDCache.
+    GUIDCacheIndex m_mGUIDCacheStates { &m_aGUIDCache };
     int m_bDownloadedFilesMapped = 0;
     QHash<QString, Focusable*> m_mDownloadedFiles;
 
@@ -190,6 +192,8 @@ private:
     // A loaded record's key enters the GUID cache as DoesGUIDExist with mark 2 does, in one
     // lookup; answers the cache's own copy of the text, which the record then shares.
     QString EnterOwnGUID(const QString& key);
+    // A known entry asked for again: seen, unless it still waits for its first write.
+    void MarkSeen(qsizetype at);
 
     // Keys of records whose deletion runs now, with the call that runs it.
     static QHash<QString, int> m_mDeletedPostsGUIDs;

@@ -24,24 +24,17 @@ void PostCtrl::LoadGUIDCache()
         m_iGUIDCacheCapacity = std::max(*content.m_iCapacity, minimum);
     }
     bool matches = content.m_bCanonical && m_aGUIDCache.isEmpty();
-    // Room for the entries a load will add, and for a refresh's new ones after it, so that
-    // neither grows the list or the map once more.
-    const qsizetype room
-        = std::max(m_aGUIDCache.size() + content.m_aEntries.size(), m_iGUIDCacheExpected)
-        + GUIDCACHE_HEADROOM;
-    m_aGUIDCache.reserve(room);
-    m_mGUIDCacheStates.reserve(room);
-    for (QString& entry : content.m_aEntries) {
-        // One lookup: the entry is made when the text is new.
-        const qsizetype known = m_mGUIDCacheStates.size();
-        int& state = m_mGUIDCacheStates[entry];
-        if (m_mGUIDCacheStates.size() == known) {
+    // Sized once for the entries a load will add; a refresh's new ones find room in the
+    // list, and in the index while it stays at most half full.
+    m_mGUIDCacheStates.Reserve(
+        std::max(m_aGUIDCache.size() + content.m_aEntries.size(), m_iGUIDCacheExpected),
+        GUIDCACHE_HEADROOM);
+    for (const QString& entry : std::as_const(content.m_aEntries)) {
+        if (!m_mGUIDCacheStates.Insert(entry, GUIDCACHE_FROM_FILE).second) {
             matches = false;
             continue;
         }
-        state = GUIDCACHE_FROM_FILE;
         ++m_iGUIDCacheFromFile;
-        m_aGUIDCache.append(std::move(entry));
     }
     m_bGUIDCacheLoaded = 1;
     m_iGUIDCacheFileCapacity = matches ? *content.m_iCapacity : -1;
@@ -58,21 +51,24 @@ int PostCtrl::DoesGUIDExist(const QString& guid, int mark)
         return 0;
     StoreLock lock(this);
     // One lookup: the entry is made when the GUID is new.
-    const qsizetype known = m_mGUIDCacheStates.size();
-    int& state = m_mGUIDCacheStates[guid];
-    if (m_mGUIDCacheStates.size() == known) {
-        m_iGUIDCacheFromFile -= state == GUIDCACHE_FROM_FILE ? 1 : 0;
-        // An entry still waiting for its first write keeps waiting.
-        if (state != GUIDCACHE_NEW)
-            state = GUIDCACHE_SEEN;
+    const auto [at, added] = m_mGUIDCacheStates.Insert(guid, mark);
+    if (!added) {
+        MarkSeen(at);
         return 1;
     }
-    state = mark;
-    m_aGUIDCache.append(guid);
     m_iGUIDCacheFileCapacity = -1;
     if (mark == GUIDCACHE_NEW)
         m_aGUIDCachePending.append(guid);
     return 0;
+}
+
+void PostCtrl::MarkSeen(qsizetype at)
+{
+    const int state = m_mGUIDCacheStates.State(at);
+    m_iGUIDCacheFromFile -= state == GUIDCACHE_FROM_FILE ? 1 : 0;
+    // An entry still waiting for its first write keeps waiting.
+    if (state != GUIDCACHE_NEW)
+        m_mGUIDCacheStates.SetState(at, GUIDCACHE_SEEN);
 }
 
 QString PostCtrl::EnterOwnGUID(const QString& key)
@@ -81,17 +77,12 @@ QString PostCtrl::EnterOwnGUID(const QString& key)
     if (key.isEmpty())
         return key;
     StoreLock lock(this);
-    auto entry = m_mGUIDCacheStates.find(key);
-    if (entry == m_mGUIDCacheStates.end()) {
-        m_mGUIDCacheStates.insert(key, GUIDCACHE_OWN);
-        m_aGUIDCache.append(key);
+    const auto [at, added] = m_mGUIDCacheStates.Insert(key, GUIDCACHE_OWN);
+    if (added)
         m_iGUIDCacheFileCapacity = -1;
-        return key;
-    }
-    m_iGUIDCacheFromFile -= entry.value() == GUIDCACHE_FROM_FILE ? 1 : 0;
-    if (entry.value() != GUIDCACHE_NEW)
-        entry.value() = GUIDCACHE_SEEN;
-    return entry.key();
+    else
+        MarkSeen(at);
+    return m_aGUIDCache.at(at);
 }
 
 int PostCtrl::HasGUID(const QString& guid)
@@ -104,18 +95,18 @@ int PostCtrl::HasGUID(const QString& guid)
 void PostCtrl::ForgetGUIDs(const QStringList& guids)
 {
     StoreLock lock(this);
+    std::vector<qsizetype> forgotten;
     for (const QString& guid : guids) {
-        auto it = m_mGUIDCacheStates.find(guid);
-        if (it == m_mGUIDCacheStates.end() || it.value() != GUIDCACHE_NEW)
+        const qsizetype at = m_mGUIDCacheStates.Find(guid);
+        if (at < 0 || m_mGUIDCacheStates.State(at) != GUIDCACHE_NEW)
             continue;
-        m_mGUIDCacheStates.erase(it);
-        m_iGUIDCacheFileCapacity = -1;
-        // New entries sit at the end.
-        const qsizetype at = m_aGUIDCache.lastIndexOf(guid);
-        if (at >= 0)
-            m_aGUIDCache.removeAt(at);
+        forgotten.push_back(at);
         m_aGUIDCachePending.removeOne(guid);
     }
+    if (forgotten.empty())
+        return;
+    m_mGUIDCacheStates.Remove(std::move(forgotten));
+    m_iGUIDCacheFileCapacity = -1;
 }
 
 void PostCtrl::UpdateGUIDCache(int append)
@@ -137,7 +128,7 @@ void PostCtrl::UpdateGUIDCache(int append)
         if (!GUIDCacheFile::Append(path, GUIDCacheFile::FormatAppend(pending)))
             return;
         for (const QString& entry : std::as_const(pending))
-            m_mGUIDCacheStates[entry] = GUIDCACHE_SEEN;
+            m_mGUIDCacheStates.SetState(m_mGUIDCacheStates.Find(entry), GUIDCACHE_SEEN);
         m_aGUIDCachePending.clear();
         return;
     }
@@ -151,15 +142,11 @@ void PostCtrl::UpdateGUIDCache(int append)
         && m_iGUIDCacheFileCapacity == m_iGUIDCacheCapacity && !path.isEmpty()
         && QFileInfo(path).size() == m_iGUIDCacheFileSize)
         return;
-    std::vector<int> states;
-    states.reserve(size_t(m_aGUIDCache.size()));
-    for (const QString& entry : std::as_const(m_aGUIDCache))
-        states.push_back(m_mGUIDCacheStates.value(entry, GUIDCACHE_SEEN));
     const bool complete = dropped == 0;
     QStringList written;
     written.reserve(m_aGUIDCache.size());
     for (qsizetype i = 0; i < m_aGUIDCache.size(); ++i) {
-        if (states[size_t(i)] == GUIDCACHE_FROM_FILE && dropped > 0) {
+        if (m_mGUIDCacheStates.State(i) == GUIDCACHE_FROM_FILE && dropped > 0) {
             --dropped;
             continue;
         }
@@ -173,9 +160,9 @@ void PostCtrl::UpdateGUIDCache(int append)
         m_iGUIDCacheFileCapacity = m_iGUIDCacheCapacity;
         m_iGUIDCacheFileSize = GUIDCacheFile::ByteOrderMarkSize + text.size();
     }
-    for (qsizetype i = 0; i < m_aGUIDCache.size(); ++i) {
-        if (states[size_t(i)] == GUIDCACHE_NEW)
-            m_mGUIDCacheStates[m_aGUIDCache[i]] = GUIDCACHE_SEEN;
+    for (qsizetype i = 0; i < m_mGUIDCacheStates.size(); ++i) {
+        if (m_mGUIDCacheStates.State(i) == GUIDCACHE_NEW)
+            m_mGUIDCacheStates.SetState(i, GUIDCACHE_SEEN);
     }
     m_aGUIDCachePending.clear();
 }

@@ -190,6 +190,36 @@ TEST_F(GUIDCache, Append_WritesEachNewEntryOnce)
     EXPECT_EQ(FileBytes(store->GetGUIDCachePath()), Mark + "x|y|");
 }
 
+// Enough entries that the index grows several times; the entries after a forgotten one
+// move up in the list and must still be found with their states.
+TEST_F(GUIDCache, ForgetGUIDs_NewEntriesBecomeNewAgain_OthersKeepTheirStates)
+{
+    PostCtrl* store = MakeChannel(20)->GetPostCtrl(0);
+    constexpr int Count = 3000;
+    const auto guid = [](int i) { return QStringLiteral("guid-%1").arg(i); };
+    QStringList forgotten;
+    for (int i = 0; i < Count; ++i) {
+        ASSERT_EQ(store->DoesGUIDExist(guid(i), i % 2 ? 0 : 2), 0);
+        if (i % 4 == 1)
+            forgotten.append(guid(i));
+    }
+    // An entry of the store's own posts and a text never entered stay as they are.
+    forgotten << guid(0) << QStringLiteral("never-entered");
+    store->ForgetGUIDs(forgotten);
+
+    ASSERT_EQ(store->m_aGUIDCache.size(), Count - Count / 4);
+    EXPECT_EQ(store->m_aGUIDCache.mid(0, 3), QStringList({ guid(0), guid(2), guid(3) }));
+    EXPECT_EQ(store->m_aGUIDCache.last(), guid(Count - 1));
+    for (int i = 0; i < Count; ++i)
+        EXPECT_EQ(store->m_mGUIDCacheStates.value(guid(i), -1),
+            i % 4 == 1  ? -1
+                : i % 2 ? 0
+                        : 2)
+            << i;
+    EXPECT_EQ(store->DoesGUIDExist(guid(1), 0), 0);
+    EXPECT_EQ(store->DoesGUIDExist(guid(3), 0), 1);
+}
+
 TEST_F(GUIDCache, Append_ToAFileCutShort_StartsWithASeparator)
 {
     PostCtrl* store = MakeChannel(20)->GetPostCtrl(0);

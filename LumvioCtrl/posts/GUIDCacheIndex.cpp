@@ -1,0 +1,114 @@
+#include "posts/GUIDCacheIndex.h"
+
+#include <QHashFunctions>
+
+#include <algorithm>
+#include <bit>
+
+namespace {
+constexpr size_t MinimumSlots = 16;
+
+// Slots for that many entries at a fill of at most one half.
+size_t SlotsFor(size_t count)
+{
+    return std::max(MinimumSlots, std::bit_ceil(count * 2 + 1));
+}
+}
+
+GUIDCacheIndex::GUIDCacheIndex(QStringList* entries)
+    : m_pEntries(entries)
+{
+}
+
+quint32 GUIDCacheIndex::HashOf(const QString& text)
+{
+    return quint32(qHash(text, 0));
+}
+
+size_t GUIDCacheIndex::Probe(const QString& text, quint32 hash) const
+{
+    const size_t mask = m_aSlots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot slot = m_aSlots[i];
+        if (slot == 0)
+            return i;
+        if (quint32(slot >> 32) == hash && m_pEntries->at(qsizetype(quint32(slot)) - 1) == text)
+            return i;
+    }
+}
+
+qsizetype GUIDCacheIndex::Find(const QString& text) const
+{
+    if (m_aSlots.empty())
+        return -1;
+    const Slot slot = m_aSlots[Probe(text, HashOf(text))];
+    return slot == 0 ? -1 : qsizetype(quint32(slot)) - 1;
+}
+
+int GUIDCacheIndex::value(const QString& text, int none) const
+{
+    const qsizetype at = Find(text);
+    return at < 0 ? none : State(at);
+}
+
+std::pair<qsizetype, bool> GUIDCacheIndex::Insert(const QString& text, int state)
+{
+    if ((m_aStates.size() + 1) * 2 > m_aSlots.size())
+        Rebuild(SlotsFor(m_aStates.size() + 1));
+    const quint32 hash = HashOf(text);
+    const size_t at = Probe(text, hash);
+    if (m_aSlots[at] != 0)
+        return { qsizetype(quint32(m_aSlots[at])) - 1, false };
+    const qsizetype position = m_pEntries->size();
+    m_pEntries->append(text);
+    m_aStates.push_back(quint8(state));
+    m_aSlots[at] = (Slot(hash) << 32) | Slot(quint32(position + 1));
+    return { position, true };
+}
+
+void GUIDCacheIndex::Remove(std::vector<qsizetype> positions)
+{
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    if (positions.empty())
+        return;
+    // One pass over the entries, then the table once: the positions after each moved.
+    qsizetype kept = 0;
+    auto next = positions.begin();
+    for (qsizetype at = 0; at < m_pEntries->size(); ++at) {
+        if (next != positions.end() && *next == at) {
+            ++next;
+            continue;
+        }
+        if (kept != at) {
+            (*m_pEntries)[kept] = std::move((*m_pEntries)[at]);
+            m_aStates[size_t(kept)] = m_aStates[size_t(at)];
+        }
+        ++kept;
+    }
+    m_pEntries->resize(kept);
+    m_aStates.resize(size_t(kept));
+    Rebuild(m_aSlots.size());
+}
+
+void GUIDCacheIndex::Reserve(qsizetype count, qsizetype room)
+{
+    const size_t wanted = size_t(std::max(count, size()));
+    m_aStates.reserve(wanted + size_t(std::max<qsizetype>(room, 0)));
+    m_pEntries->reserve(qsizetype(wanted) + std::max<qsizetype>(room, 0));
+    if (SlotsFor(wanted) > m_aSlots.size())
+        Rebuild(SlotsFor(wanted));
+}
+
+void GUIDCacheIndex::Rebuild(size_t length)
+{
+    m_aSlots.assign(std::max(length, MinimumSlots), 0);
+    const size_t mask = m_aSlots.size() - 1;
+    for (qsizetype position = 0; position < m_pEntries->size(); ++position) {
+        const quint32 hash = HashOf(m_pEntries->at(position));
+        size_t i = hash & mask;
+        while (m_aSlots[i] != 0)
+            i = (i + 1) & mask;
+        m_aSlots[i] = (Slot(hash) << 32) | Slot(quint32(position + 1));
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "LumvioCtrlExport.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+// The states of a post store's GUID cache entries, found by entry text. The texts are the
+// store's entry list itself (kept in cache order); the index holds, per entry, one state
+// byte and one slot of an open-addressing table (a part of the text's hash and the
+// entry's position), so a store of a thousand posts spends about 17 bytes an entry on it
+// rather than a node of a hash of texts. Every entry text is in the index once.
+//
+// The reading members follow QHash's names, so that a reader asks it as it would a map
+// of texts to states.
+class LUMVIOCTRL_EXPORT GUIDCacheIndex {
+public:
+    // The entry list lives as long as the index; only the index changes it.
+    explicit GUIDCacheIndex(QStringList* entries);
+
+    qsizetype size() const { return qsizetype(m_aStates.size()); }
+    bool isEmpty() const { return m_aStates.empty(); }
+    bool contains(const QString& text) const { return Find(text) >= 0; }
+    // The entry's state, or none when the text is not in the cache.
+    int value(const QString& text, int none = 0) const;
+
+    // The entry's position in the list, or -1.
+    qsizetype Find(const QString& text) const;
+    // The position of the text's entry, appended with the state when it is new; the flag
+    // tells whether it was appended.
+    std::pair<qsizetype, bool> Insert(const QString& text, int state);
+    int State(qsizetype at) const { return m_aStates[size_t(at)]; }
+    void SetState(qsizetype at, int state) { m_aStates[size_t(at)] = quint8(state); }
+    // Takes the entries at those positions out of the list; the others keep their order.
+    void Remove(std::vector<qsizetype> positions);
+    // Room for that many entries in all, so that a load of a known size grows nothing, and
+    // for room more in the list (the table's own spare room is what its fill leaves).
+    void Reserve(qsizetype count, qsizetype room);
+
+private:
+    // A slot: the high half the text's hash, the low half the position plus one; 0 is free.
+    using Slot = quint64;
+
+    static quint32 HashOf(const QString& text);
+    // The slot holding the text, or the free slot where it would go.
+    size_t Probe(const QString& text, quint32 hash) const;
+    void Rebuild(size_t length);
+
+    QStringList* m_pEntries;
+    std::vector<quint8> m_aStates;
+    std::vector<Slot> m_aSlots;
+};
