@@ -64,6 +64,9 @@ public:
     QString m_sResponse;
     QString m_sLastModified;
     QString m_sIncompleteFolder;
+    // The host a feed update counts against, taken from the address once when it is
+    // queued: the scheduler looks at every queued update on each dispatch.
+    QString m_sHostKey;
     // Set by commands on other threads while a worker runs; the worker polls them.
     std::atomic<int> m_bPaused { 0 };
     std::atomic<int> m_bCancelled { 0 };

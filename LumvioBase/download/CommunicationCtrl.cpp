@@ -646,10 +646,17 @@ qsizetype CommunicationCtrl::NextSynchToStart(int perHost) const
 {
     QHash<QString, int> running;
     for (ComRequest* request : m_aActiveSynchs)
-        ++running[HostOf(request->m_sURL)];
+        ++running[request->m_sHostKey];
+    // Every queued update of a host that is busy is passed over: a host seen full once
+    // is not looked up again in this walk.
+    QString full;
     for (qsizetype i = 0; i < m_aSynchQueue.size(); ++i) {
-        if (running.value(HostOf(m_aSynchQueue.at(i)->m_sURL)) < perHost)
+        const QString& host = m_aSynchQueue.at(i)->m_sHostKey;
+        if (host == full)
+            continue;
+        if (running.value(host) < perHost)
             return i;
+        full = host;
     }
     return -1;
 }

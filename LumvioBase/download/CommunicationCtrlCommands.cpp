@@ -153,6 +153,7 @@ int CommunicationCtrl::QueueRequest(ComRequest* request)
             AddIntoQueuedDownloads(request);
         } else {
             ++m_nQueuedSynchs;
+            request->m_sHostKey = HostOf(request->m_sURL);
             m_aSynchQueue.append(request);
             if (Focusable* activity = request->m_pActivity)
                 activity->SetValueInt(
