@@ -22,7 +22,9 @@ GUIDCacheIndex::GUIDCacheIndex(QStringList* entries)
 
 quint32 GUIDCacheIndex::HashOf(const QString& text)
 {
-    return quint32(qHash(text, 0));
+    // The texts come from feeds: with the process's random seed, no feed can choose GUIDs
+    // that all land in one run of the table.
+    return quint32(qHash(text, QHashSeed::globalSeed()));
 }
 
 size_t GUIDCacheIndex::Probe(const QString& text, quint32 hash) const
