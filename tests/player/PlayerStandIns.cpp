@@ -179,10 +179,13 @@ void StandInPlayList::SetItemStatus(Focusable* entry, int status)
     {
         QMutexLocker locker(&m_lock);
         hook = m_fStatusHook;
-        SetRowStatus(entry, status);
     }
+    // The hook runs before the status is recorded: a test that waits for the status then
+    // also sees what the hook noted about it.
     if (hook)
         hook(entry, status);
+    QMutexLocker locker(&m_lock);
+    SetRowStatus(entry, status);
 }
 
 void StandInPlayList::SetRowStatus(Focusable* entry, int status)
