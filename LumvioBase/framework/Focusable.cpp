@@ -429,7 +429,7 @@ void Focusable::SetDBSlotIndex(int slot)
 void Focusable::SetSavable(int savable)
 {
     if (m_pImpl)
-        m_pImpl->m_bSavable = savable;
+        m_pImpl->m_bSavable = savable ? 1 : 0;
 }
 
 int Focusable::IsSavable()
@@ -445,13 +445,13 @@ int Focusable::IsFocusableDeleted()
 void Focusable::SetFocusableDeleted(int deleted)
 {
     if (m_pImpl)
-        m_pImpl->m_bDeleted = deleted;
+        m_pImpl->m_bDeleted = deleted ? 1 : 0;
 }
 
 void Focusable::SetFullyLoaded(int loaded)
 {
     if (m_pImpl)
-        m_pImpl->m_bFullyLoaded = loaded;
+        m_pImpl->m_bFullyLoaded = loaded ? 1 : 0;
 }
 
 int Focusable::GetFocusableImplSize()
@@ -1061,7 +1061,7 @@ void Focusable::ChangeItemChangeStatus(int position, int flag)
     if (flag)
         ++m_pImpl->m_iChangeCount;
     if (position < 1) {
-        m_pImpl->m_bChanged = flag;
+        m_pImpl->m_bChanged = flag ? 1 : 0;
         return;
     }
     if (Item* item = GetItem(position))

@@ -165,13 +165,15 @@ public:
     // themselves and never while calling out, so it can never be part of a wait cycle.
     QMutex m_csValues;
     int m_iDBSlotIndex = -1;
-    int m_bChanged = 0;
-    int m_bSavable = 1;
-    int m_bFullyLoaded = 0;
-    int m_bDeleted = 0;
     qint16 m_iRelation = -1;
     qint16 m_iOriginedRCID = -1;
     qint16 m_iUsageCount = 0;
+    // Flags, 0 or 1: as bytes they take the state of a loaded record one allocation size
+    // class down, which half a million records feel.
+    qint8 m_bChanged = 0;
+    qint8 m_bSavable = 1;
+    qint8 m_bFullyLoaded = 0;
+    qint8 m_bDeleted = 0;
 
     // The caller holds the value lock.
     void MarkChanged()

@@ -8,10 +8,12 @@
 namespace {
 constexpr size_t MinimumSlots = 16;
 
-// Slots for that many entries at a fill of at most one half.
+// Slots for that many entries at a fill of at most three quarters. The slots carry a part
+// of the hash, so a longer probe compares integers, not texts; a table that a store's
+// refreshes fill past one half stays its size rather than doubling.
 size_t SlotsFor(size_t count)
 {
-    return std::max(MinimumSlots, std::bit_ceil(count * 2 + 1));
+    return std::max(MinimumSlots, std::bit_ceil(count + count / 3 + 1));
 }
 }
 
@@ -55,13 +57,21 @@ int GUIDCacheIndex::value(const QString& text, int none) const
 
 std::pair<qsizetype, bool> GUIDCacheIndex::Insert(const QString& text, int state)
 {
-    if ((m_aStates.size() + 1) * 2 > m_aSlots.size())
+    if (SlotsFor(m_aStates.size() + 1) > m_aSlots.size())
         Rebuild(SlotsFor(m_aStates.size() + 1));
     const quint32 hash = HashOf(text);
     const size_t at = Probe(text, hash);
     if (m_aSlots[at] != 0)
         return { qsizetype(quint32(m_aSlots[at])) - 1, false };
     const qsizetype position = m_pEntries->size();
+    // A full list grows by a quarter, not twice over: a store loaded with room for its
+    // refreshes rarely needs more than a little beyond it, and its list is most of the
+    // cache's memory.
+    if (position == m_pEntries->capacity()) {
+        const qsizetype more = std::max<qsizetype>(16, position / 4);
+        m_pEntries->reserve(position + more);
+        m_aStates.reserve(size_t(position + more));
+    }
     m_pEntries->append(text);
     m_aStates.push_back(quint8(state));
     m_aSlots[at] = (Slot(hash) << 32) | Slot(quint32(position + 1));

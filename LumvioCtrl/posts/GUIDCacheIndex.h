@@ -42,6 +42,7 @@ public:
 
 private:
     // A slot: the high half the text's hash, the low half the position plus one; 0 is free.
+    // The table is at most three quarters full.
     using Slot = quint64;
 
     static quint32 HashOf(const QString& text);

@@ -25,7 +25,7 @@ void PostCtrl::LoadGUIDCache()
     }
     bool matches = content.m_bCanonical && m_aGUIDCache.isEmpty();
     // Sized once for the entries a load will add; a refresh's new ones find room in the
-    // list, and in the index while it stays at most half full.
+    // list, and in the index while it stays at most three quarters full.
     m_mGUIDCacheStates.Reserve(
         std::max(m_aGUIDCache.size() + content.m_aEntries.size(), m_iGUIDCacheExpected),
         GUIDCACHE_HEADROOM);
