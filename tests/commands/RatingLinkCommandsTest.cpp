@@ -457,11 +457,7 @@ protected:
         ASSERT_TRUE(m_server.Start());
         ProfileStore::WriteProfileString(
             QStringLiteral("Lumvio"), QStringLiteral("ProductWebHost"), m_server.Url(QString()));
-        GlobalResourceCtrl::DeRegisterResourceCtrl(m_pDownloads);
-        GlobalRelationsCtrl::FreezeAllActivities(0);
-        m_pActivities = new ActivityCtrl;
-        CommunicationCtrl::Start();
-        ASSERT_NE(CommunicationCtrl::GetInstance(), nullptr);
+        StartDownloadEngine();
         StoreNodes(QStringLiteral("Channels.54"),
             { { 101, 1, 1, "Show", m_server.Url(QStringLiteral("/show.xml")) },
                 { 102, 1, 1, "Locked", m_server.Url(QStringLiteral("/locked.xml")) } });
@@ -473,22 +469,7 @@ protected:
     }
     void TearDown() override
     {
-        if (CommunicationCtrl* downloads = CommunicationCtrl::GetInstance()) {
-            EXPECT_TRUE(PumpUntil([downloads] {
-                return downloads->GetIntStatistic(1) == 0 && downloads->GetIntStatistic(3) == 0;
-            }));
-        }
-        if (m_pController)
-            m_pController->RunOnControllerThread([] {});
-        StopController();
-        if (CommunicationCtrl* downloads = CommunicationCtrl::GetInstance()) {
-            QPointer<QThread> thread = downloads->GetQThread();
-            downloads->CloseResourceCtrl();
-            EXPECT_TRUE(PumpUntil([&thread] { return thread.isNull(); }));
-        }
-        GlobalRelationsCtrl::FreezeAllActivities(0);
-        if (m_pActivities)
-            m_pActivities->CloseResourceCtrl();
+        StopDownloadEngine();
         m_server.Stop();
         LinkCommandsTest::TearDown();
     }
@@ -509,14 +490,7 @@ protected:
         episode->SetValueStr(PODCAST_DESC, description, 1);
         episode->SetValueStr(PODCAST_POSTGUID, QStringLiteral("feed-") + guid, 1);
         episode->SetValueStr(PODCAST_ENCLOSURE, enclosure, 1);
-        episode->SetFullyLoaded(1);
-        _struct_RESCTRLNOTIFMSG insert;
-        insert.m_iChangeKind = POSTCHANGE_INSERT;
-        insert.m_aFocusables.append(episode);
-        EXPECT_EQ(Store(channelID)->InsertMsg(&insert), 1);
-        auto* stored = dynamic_cast<PodcastItem*>(Store(channelID)->CheckFocusable(guid, 0));
-        EXPECT_NE(stored, nullptr);
-        return stored;
+        return InsertEpisode(Store(channelID), episode);
     }
 
     // The query of each request that reached the service, in order.
@@ -547,7 +521,6 @@ protected:
 
     ScriptedHttpServer m_server;
     QByteArray m_aListing;
-    ActivityCtrl* m_pActivities = nullptr;
 };
 
 TEST_F(RatingCommandsTest, FirstRating_ReportedOnce_LinkedCountedAndRecorded)

@@ -6,9 +6,14 @@
 #include "items/ItemConstants.h"
 
 #include "controller/ControllerCommands.h"
+#include "database/GlobalRelationsCtrl.h"
 #include "download/ComRequest.h"
-#include "download/DownloadConstants.h"
+#include "download/CommunicationCtrl.h"
 #include "feeds/ChannelDescription.h"
+#include "framework/ActivityCtrl.h"
+#include "items/PodcastItem.h"
+#include "posts/PostConstants.h"
+#include "posts/PostCtrl.h"
 
 void ControllerTest::SetUp()
 {
@@ -131,6 +136,49 @@ void ControllerTest::TearDown()
     delete m_pRegistry;
     QCoreApplication::processEvents();
     qputenv("LUMVIO_HOME", m_sOldHome);
+}
+
+void ControllerTest::StartDownloadEngine()
+{
+    GlobalResourceCtrl::DeRegisterResourceCtrl(m_pDownloads);
+    GlobalRelationsCtrl::FreezeAllActivities(0);
+    m_pActivities = new ActivityCtrl;
+    CommunicationCtrl::Start();
+    ASSERT_NE(CommunicationCtrl::GetInstance(), nullptr);
+}
+
+void ControllerTest::StopDownloadEngine()
+{
+    if (CommunicationCtrl* downloads = CommunicationCtrl::GetInstance()) {
+        EXPECT_TRUE(PumpUntil([downloads] {
+            return downloads->GetIntStatistic(1) == 0 && downloads->GetIntStatistic(3) == 0;
+        }));
+    }
+    if (m_pController)
+        m_pController->RunOnControllerThread([] {});
+    StopController();
+    if (CommunicationCtrl* downloads = CommunicationCtrl::GetInstance()) {
+        QPointer<QThread> thread = downloads->GetQThread();
+        downloads->CloseResourceCtrl();
+        EXPECT_TRUE(PumpUntil([&thread] { return thread.isNull(); }));
+    }
+    GlobalRelationsCtrl::FreezeAllActivities(0);
+    if (m_pActivities)
+        m_pActivities->CloseResourceCtrl();
+    m_pActivities = nullptr;
+}
+
+PodcastItem* ControllerTest::InsertEpisode(PostCtrl* store, PodcastItem* episode)
+{
+    const QString guid = episode->GetGUID();
+    episode->SetFullyLoaded(1);
+    _struct_RESCTRLNOTIFMSG insert;
+    insert.m_iChangeKind = POSTCHANGE_INSERT;
+    insert.m_aFocusables.append(episode);
+    EXPECT_EQ(store->InsertMsg(&insert), 1);
+    auto* stored = dynamic_cast<PodcastItem*>(store->CheckFocusable(guid, 0));
+    EXPECT_NE(stored, nullptr);
+    return stored;
 }
 
 MainResourcesCtrl* ControllerTest::StartController()

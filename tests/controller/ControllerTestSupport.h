@@ -32,6 +32,10 @@
 #include <functional>
 #include <memory>
 
+class ActivityCtrl;
+class PodcastItem;
+class PostCtrl;
+
 // Serves this thread's events until the condition holds or the time is up.
 inline bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 20000)
 {
@@ -266,6 +270,14 @@ protected:
     // Completes every feed request the download stand-in took since the last call, as the
     // engine would with "not modified", and waits until the controller handled them.
     void CompleteFeedRequests();
+    // The real download controller, its workers and the activity list in place of the
+    // download stand-in; call before StartController.
+    void StartDownloadEngine();
+    // Lets running downloads end and their completions be handled, then closes the
+    // controller, the download controller and the activity list, in that order.
+    void StopDownloadEngine();
+    // Stores a fully loaded episode; the stored record, which the store holds.
+    static PodcastItem* InsertEpisode(PostCtrl* store, PodcastItem* episode);
 
     // Writes records into a store file before the controller opens it.
     void StoreNodes(const QString& store, const QList<StoredNode>& nodes, int relation = 54);
@@ -309,6 +321,7 @@ protected:
     DialogsStandIn* m_pDialogs = nullptr;
     CommandRecorder* m_pITunes = nullptr;
     MainResourcesCtrl* m_pController = nullptr;
+    ActivityCtrl* m_pActivities = nullptr;
     qsizetype m_nFeedRequestsReleased = 0;
     qsizetype m_nFeedRequestsCompleted = 0;
 };

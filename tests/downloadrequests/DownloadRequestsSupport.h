@@ -58,7 +58,6 @@ protected:
             return response;
         });
         ASSERT_TRUE(m_server.Start());
-        GlobalResourceCtrl::DeRegisterResourceCtrl(m_pDownloads);
         for (int setting : { Setting::AutoStartNewDownload, Setting::AutoAddIntoDownloadList,
                  Setting::AutoAddIntoPlaylist, Setting::AddIntoPlaylistAtDownloadFinish,
                  Setting::AutoReplaceFileNameWithPostTitle,
@@ -66,10 +65,7 @@ protected:
                  Setting::AddLatestEpisodeToDownloadListAtDetection,
                  Setting::AddLatestEpisodeToPlaylistAtDetection, Setting::AutoSynchAtStartup })
             SetBool(setting, 0);
-        GlobalRelationsCtrl::FreezeAllActivities(0);
-        m_pActivities = new ActivityCtrl;
-        CommunicationCtrl::Start();
-        ASSERT_NE(CommunicationCtrl::GetInstance(), nullptr);
+        StartDownloadEngine();
         BeforeStart();
         StartController();
     }
@@ -81,22 +77,7 @@ protected:
         // Downloads still running end, and their completions are handled, before the
         // controllers go.
         m_pRelease->store(true);
-        if (CommunicationCtrl* downloads = CommunicationCtrl::GetInstance()) {
-            EXPECT_TRUE(PumpUntil([downloads] {
-                return downloads->GetIntStatistic(1) == 0 && downloads->GetIntStatistic(3) == 0;
-            }));
-        }
-        if (m_pController)
-            m_pController->RunOnControllerThread([] {});
-        StopController();
-        if (CommunicationCtrl* downloads = CommunicationCtrl::GetInstance()) {
-            QPointer<QThread> thread = downloads->GetQThread();
-            downloads->CloseResourceCtrl();
-            EXPECT_TRUE(PumpUntil([&thread] { return thread.isNull(); }));
-        }
-        GlobalRelationsCtrl::FreezeAllActivities(0);
-        if (m_pActivities)
-            m_pActivities->CloseResourceCtrl();
+        StopDownloadEngine();
         m_server.Stop();
         ControllerTest::TearDown();
     }
@@ -161,6 +142,5 @@ protected:
         QHash<QByteArray, QByteArray> m_mFeeds;
     };
     std::shared_ptr<Feeds> m_pFeeds = std::make_shared<Feeds>();
-    ActivityCtrl* m_pActivities = nullptr;
     ChannelItem* m_pChannel = nullptr;
 };

@@ -51,14 +51,7 @@ protected:
         episode->SetValueStr(PODCAST_ENCLOSURE, enclosure, 1);
         episode->SetValueStr(PODCAST_SAVEDFILE, saved, 1);
         episode->SetValueInt(FIELD_STATUS, status, 1);
-        episode->SetFullyLoaded(1);
-        _struct_RESCTRLNOTIFMSG insert;
-        insert.m_iChangeKind = POSTCHANGE_INSERT;
-        insert.m_aFocusables.append(episode);
-        EXPECT_EQ(Store(binID)->InsertMsg(&insert), 1);
-        auto* stored = dynamic_cast<PodcastItem*>(Store(binID)->CheckFocusable(guid, 0));
-        EXPECT_NE(stored, nullptr);
-        return stored;
+        return InsertEpisode(Store(binID), episode);
     }
 
     bool IsInDownloadedEpisodes(Focusable* episode) const
