@@ -25,7 +25,7 @@ quint64 ZeroBytes(quint64 word)
 #endif
 
 // The place of the first byte from there on that is not ASCII, or size.
-qsizetype NextHighByte(const unsigned char* bytes, qsizetype at, qsizetype size)
+inline qsizetype NextHighByte(const unsigned char* bytes, qsizetype at, qsizetype size)
 {
 #if defined(__SSE2__)
     const auto load = [bytes](qsizetype from) {
@@ -231,8 +231,8 @@ bool StoredTextMatcher::Occurs(const char* text, qsizetype size, const Keyword& 
     const __m128i first = _mm_set1_epi8(static_cast<char>(keyword.m_iFirst));
     const __m128i end = _mm_set1_epi8(static_cast<char>(keyword.m_iLast));
     for (; at + 16 <= places; at += 16) {
-        const __m128i heads = _mm_or_si128(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), fold);
+        const __m128i heads
+            = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), fold);
         const __m128i tails = _mm_or_si128(
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + last)), fold);
         unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(

@@ -389,8 +389,7 @@ QList<qint8> SearchCtrl::StoredVerdicts(
     if (pass) {
         bool same = pass->m_aRecords.size() == stored.size();
         for (qsizetype k = 0; same && k < stored.size(); ++k)
-            same = pass->m_aRecords[k]
-                == std::pair(std::get<0>(stored[k]), std::get<1>(stored[k]));
+            same = pass->m_aRecords[k] == std::pair(std::get<0>(stored[k]), std::get<1>(stored[k]));
         if (!same) {
             pass->m_Stamp = {};
             pass->m_aRecords.resize(0);

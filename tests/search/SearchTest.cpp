@@ -391,8 +391,8 @@ TEST_F(Search, NotRunning_StaticsDoNothing)
 // its file or added between the passes is found by the later one.
 TEST_F(Search, LaterPass_FindsWhatChangedInThePump)
 {
-    Channel(100, { { "a1", "alpha", "", 1 }, { "edited", "plain", "", 2 },
-                     { "other", "plain", "", 3 } });
+    Channel(100,
+        { { "a1", "alpha", "", 1 }, { "edited", "plain", "", 2 }, { "other", "plain", "", 3 } });
     Channel(101, { { "b1", "alpha", "", 4 }, { "b2", "plain", "", 5 } });
     const QList<PostCtrl*> stores = Restart();
     auto answer = Find(QStringLiteral("alpha beta"));
