@@ -398,6 +398,30 @@ QList<qint8> SearchCtrl::StoredVerdicts(
         }
         stamp = &pass->m_Stamp;
     }
+    // Some records of a store (the results checked again): where the file is unwritten
+    // since the store's last pass and each was only in it then, at the same slot, that
+    // pass's answer stands.
+    if (!pass) {
+        const auto kept = run->m_mPasses.constFind(database);
+        if (kept != run->m_mPasses.cend() && kept->m_aVerdicts.size() == kept->m_aRecords.size()) {
+            QList<qint8> answers;
+            answers.reserve(stored.size());
+            for (const auto& [slot, relation, index] : std::as_const(stored)) {
+                const auto at = std::lower_bound(
+                    kept->m_aRecords.cbegin(), kept->m_aRecords.cend(), std::pair(slot, relation));
+                if (at == kept->m_aRecords.cend() || *at != std::pair(slot, relation))
+                    break;
+                answers.append(kept->m_aVerdicts[at - kept->m_aRecords.cbegin()]);
+            }
+            ABrixDB::StoredTextsStamp stamp = kept->m_Stamp;
+            if (answers.size() == stored.size()
+                && database->readStoredTexts({}, &run->m_Buffers, {}, &stamp) == 2) {
+                for (qsizetype k = 0; k < stored.size(); ++k)
+                    verdicts[std::get<2>(stored[k])] = answers[k];
+                return verdicts;
+            }
+        }
+    }
     StoredTextMatcher* matcher = run->m_pMatcher.get();
     const int read = database->readStoredTexts(
         heads, &run->m_Buffers,

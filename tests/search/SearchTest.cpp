@@ -388,7 +388,8 @@ TEST_F(Search, NotRunning_StaticsDoNothing)
 
 // Every keyword's pass uses the whole filter, so a later pass over an unchanged store
 // finds what the first found, and counts only the posts it did not find. A post edited in
-// its file or added between the passes is found by the later one.
+// its file or added between the passes is found by the later one; one edited after the
+// last pass is checked again before the answer.
 TEST_F(Search, LaterPass_FindsWhatChangedInThePump)
 {
     Channel(100,
@@ -400,19 +401,15 @@ TEST_F(Search, LaterPass_FindsWhatChangedInThePump)
     EXPECT_EQ(answer->m_aGUIDs, (QStringList { "b1", "a1" }));
     EXPECT_EQ(answer->m_nExamined, 5 + 3);
 
-    bool changed = false;
-    PumpProbe probe([&] {
-        if (changed || !SearchCtrl::IsSearching() || SearchCtrl::m_dSearchProgressLevel < 50)
-            return;
-        changed = true;
-        for (Focusable* record : stores[0]->GetFocusables()) {
-            if (record->GetGUID() != QStringLiteral("edited"))
+    // A shorter title: the post keeps its slot, only the bytes there change. The post is
+    // written, let go of by every holder and held again unread, so that it is only in
+    // the file again.
+    const auto retitle = [](PostCtrl* store, const QString& guid, const QString& title) {
+        for (Focusable* record : store->GetFocusables()) {
+            if (record->GetGUID() != guid)
                 continue;
-            // Shorter than before: the post keeps its slot, only the bytes there change.
-            // It is written, let go of by every holder and held again unread, so that it
-            // is only in the file again.
             ASSERT_TRUE(record->LoadFocusable(nullptr, 1));
-            record->SetValueStr(PODCAST_TITLE, QStringLiteral("beta"), 1);
+            record->SetValueStr(PODCAST_TITLE, title, 1);
             ASSERT_TRUE(record->SaveFocusable());
             int holders = 0;
             while (record->Release(nullptr) == 0 && holders < 100)
@@ -421,13 +418,29 @@ TEST_F(Search, LaterPass_FindsWhatChangedInThePump)
                 record->Reserve();
             EXPECT_FALSE(record->IsFullyLoaded(0));
         }
-        Fill(stores[1], { { "added", "beta too", "", 6 } });
+    };
+    // The second pass starts at 50, the last store's pass ends at 75.
+    bool between = false;
+    bool after = false;
+    PumpProbe probe([&] {
+        if (!SearchCtrl::IsSearching())
+            return;
+        const double progress = SearchCtrl::m_dSearchProgressLevel;
+        if (!between && progress >= 50) {
+            between = true;
+            retitle(stores[0], QStringLiteral("edited"), QStringLiteral("beta"));
+            Fill(stores[1], { { "added", "beta too", "", 6 } });
+        }
+        if (!after && progress >= 75) {
+            after = true;
+            retitle(stores[0], QStringLiteral("a1"), QStringLiteral("gone"));
+        }
     });
     answer = Find(QStringLiteral("alpha beta"));
     probe.Stop();
-    ASSERT_TRUE(changed);
+    ASSERT_TRUE(between && after);
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->m_aGUIDs, (QStringList { "added", "b1", "edited", "a1" }));
+    EXPECT_EQ(answer->m_aGUIDs, (QStringList { "added", "b1", "edited" }));
     // The second pass counts "other", "b2" and the two posts it found first.
     EXPECT_EQ(answer->m_nExamined, 5 + 4);
 }
