@@ -163,8 +163,18 @@ public:
     // from front to back. A record that cannot be read whole is handed over as null
     // (reading it as a record tells what is wrong with it). Answers 0, having handed
     // nothing over, when the file cannot be read.
+    // What a file held when its texts were read: while both numbers stay, so do its bytes.
+    struct StoredTextsStamp {
+        quint64 m_iWrites = 0;
+        qint64 m_iFileSize = -1;
+        bool operator==(const StoredTextsStamp&) const = default;
+    };
+    // With a stamp that the last read of this store left there, and the file unchanged
+    // since: nothing is read and 2 is answered, the texts being as then. Otherwise the
+    // stamp receives the state of what is read.
     int readStoredTexts(const QList<int>& heads, StoredTextBuffers* buffers,
-        const std::function<void(qsizetype index, const StoredTexts* texts)>& visit);
+        const std::function<void(qsizetype index, const StoredTexts* texts)>& visit,
+        StoredTextsStamp* stamp = nullptr);
 
 private:
     struct FieldPlan;
@@ -319,6 +329,10 @@ private:
     QSet<int> m_sFreedSlots;
 
     // Reading texts as stored (ABrixDBTexts.cpp).
+    // A number no other store and no earlier write of this one had, taken anew by every
+    // write to the file: equal numbers of a store mean that nothing was written between.
+    static quint64 NewWriteStamp();
+    quint64 m_iWriteStamp = NewWriteStamp();
     static constexpr qint64 StoredTextWindowSize = 1024 * 1024;
     // The record's texts, its chain of slots read into the buffers; false when it cannot
     // be read whole.

@@ -238,6 +238,7 @@ void ABrixDB::dropReadCache()
 
 bool ABrixDB::writeDirect(qint64 offset, const char* data, qint64 size)
 {
+    m_iWriteStamp = NewWriteStamp();
     return WriteAllAt(m_hFile, offset, data, size);
 }
 

@@ -10,6 +10,7 @@
 #include "framework/GlobalResourceCtrl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 using namespace ABrixDBFormat;
@@ -55,8 +56,15 @@ bool HasPart(int status, int width)
 }
 }
 
+quint64 ABrixDB::NewWriteStamp()
+{
+    static std::atomic<quint64> last { 0 };
+    return ++last;
+}
+
 int ABrixDB::readStoredTexts(const QList<int>& heads, StoredTextBuffers* buffers,
-    const std::function<void(qsizetype index, const StoredTexts* texts)>& visit)
+    const std::function<void(qsizetype index, const StoredTexts* texts)>& visit,
+    StoredTextsStamp* stamp)
 {
     if (!buffers || !GlobalResourceCtrl::IsGlobalResourceValid())
         return 0;
@@ -67,6 +75,12 @@ int ABrixDB::readStoredTexts(const QList<int>& heads, StoredTextBuffers* buffers
         // there first, and no operation may be halfway.
         if (!m_mPendingWrites.isEmpty() || !m_mDeferredWrites.isEmpty() || !flushWrites())
             return 0;
+        const StoredTextsStamp now { m_iWriteStamp, m_iFileSize };
+        if (stamp) {
+            if (*stamp == now)
+                return 2;
+            *stamp = now;
+        }
         buffers->m_aWindow.resize(0);
         buffers->m_iWindowOffset = 0;
         for (qsizetype i = 0; i < heads.size(); ++i) {

@@ -121,7 +121,8 @@ public:
     // Whether the character, not itself ASCII, has a lower case that holds an ASCII
     // character: where a text has one, an ASCII keyword cannot be matched without
     // lower-casing the text.
-    static bool LowersToAscii(char32_t code);
+    // Checked against Qt's case tables by the tests: no other character does.
+    static constexpr bool LowersToAscii(char32_t code) { return code == 0x0130 || code == 0x212A; }
     QString GetFilterDefinition();
     QString CreateStringDefinition();
 

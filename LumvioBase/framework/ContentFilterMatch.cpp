@@ -166,12 +166,6 @@ int ContentFilter::SearchWord(const QString& text, const QString& word) const
     return 0;
 }
 
-bool ContentFilter::LowersToAscii(char32_t code)
-{
-    // Checked against Qt's case tables by the tests: no other character does.
-    return code == 0x0130 || code == 0x212A;
-}
-
 int ContentFilter::TextMatches(const QString& text, const QString& word) const
 {
     const bool foldCase = !(m_iFilterStatus & FILTER_CASE_SENSITIVE);

@@ -7,26 +7,49 @@
 #include <QtEndian>
 
 #include <bit>
-#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
-constexpr quint64 EveryByte = 0x0101010101010101ULL;
+#if !defined(__SSE2__)
 constexpr quint64 HighBits = 0x8080808080808080ULL;
+constexpr quint64 EveryByte = 0x0101010101010101ULL;
 
 // The high bit of every zero byte is set (and of some bytes above one).
 quint64 ZeroBytes(quint64 word)
 {
     return (word - EveryByte) & ~word & HighBits;
 }
+#endif
 
-// Eight bytes, the first in the lowest bits; past the end the word is filled with zeros.
-quint64 WordAt(const char* text, qsizetype left)
+// The place of the first byte from there on that is not ASCII, or size.
+inline qsizetype NextHighByte(const unsigned char* bytes, qsizetype at, qsizetype size)
 {
-    if (left >= 8)
-        return qFromLittleEndian<quint64>(text);
-    unsigned char tail[8] = {};
-    std::memcpy(tail, text, static_cast<size_t>(left));
-    return qFromLittleEndian<quint64>(tail);
+#if defined(__SSE2__)
+    const auto load = [bytes](qsizetype from) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
+    };
+    for (; at + 64 <= size; at += 64) {
+        const __m128i any = _mm_or_si128(
+            _mm_or_si128(load(at), load(at + 16)), _mm_or_si128(load(at + 32), load(at + 48)));
+        if (_mm_movemask_epi8(any))
+            break;
+    }
+    for (; at + 16 <= size; at += 16) {
+        if (const int high = _mm_movemask_epi8(load(at)))
+            return at + std::countr_zero(static_cast<unsigned>(high));
+    }
+#else
+    for (; at + 8 <= size; at += 8) {
+        if (const quint64 high = qFromLittleEndian<quint64>(bytes + at) & HighBits)
+            return at + (std::countr_zero(high) >> 3);
+    }
+#endif
+    while (at < size && bytes[at] < 0x80)
+        ++at;
+    return at;
 }
 }
 
@@ -65,8 +88,9 @@ std::unique_ptr<StoredTextMatcher> StoredTextMatcher::ForFilter(const ContentFil
             keyword.m_aText.append(static_cast<char>(c.unicode()));
         }
         if (!keyword.m_aText.isEmpty()) {
-            const quint64 first = static_cast<unsigned char>(keyword.m_aText[0]);
-            keyword.m_iFirst = EveryByte * (matcher->m_bFoldCase ? first | 0x20 : first);
+            const quint8 fold = matcher->m_bFoldCase ? 0x20 : 0;
+            keyword.m_iFirst = static_cast<quint8>(keyword.m_aText.front()) | fold;
+            keyword.m_iLast = static_cast<quint8>(keyword.m_aText.back()) | fold;
         }
         matcher->m_aKeywords.append(keyword);
     }
@@ -130,15 +154,10 @@ bool StoredTextMatcher::IsPlain(const ABrixDB::StoredTextPiece& piece) const
     const qsizetype size = piece.m_iSize;
     qsizetype i = 0;
     while (i < size) {
-        while (i + 8 <= size && !(qFromLittleEndian<quint64>(bytes + i) & HighBits))
-            i += 8;
+        i = NextHighByte(bytes, i, size);
         if (i >= size)
             break;
         const unsigned lead = bytes[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
         int extra = 0;
         char32_t code = 0;
         if (lead >= 0xC2 && lead <= 0xDF) {
@@ -184,33 +203,70 @@ int StoredTextMatcher::MarkKeywords(const char* text, qsizetype size)
     }
     if (waiting == 0 || (marked && !m_bAllWords))
         return marked;
-    // Eight bytes at a time: where a byte may start a keyword, the keyword is compared.
-    const quint64 fold = m_bFoldCase ? EveryByte * 0x20 : 0;
-    for (qsizetype i = 0; i < size; i += 8) {
-        const quint64 word = WordAt(text + i, size - i) | fold;
-        for (Keyword& keyword : m_aKeywords) {
-            if (keyword.m_bFound)
-                continue;
-            for (quint64 hits = ZeroBytes(word ^ keyword.m_iFirst); hits; hits &= hits - 1) {
-                const qsizetype at = i + (std::countr_zero(hits) >> 3);
-                if (at >= size || !MatchesAt(text + at, size - at, keyword))
-                    continue;
-                keyword.m_bFound = true;
-                ++marked;
-                if (--waiting == 0 || !m_bAllWords)
-                    return marked;
-                break;
-            }
-        }
+    for (Keyword& keyword : m_aKeywords) {
+        if (keyword.m_bFound || !Occurs(text, size, keyword))
+            continue;
+        keyword.m_bFound = true;
+        ++marked;
+        if (--waiting == 0 || !m_bAllWords)
+            break;
     }
     return marked;
 }
 
-bool StoredTextMatcher::MatchesAt(const char* text, qsizetype size, const Keyword& keyword) const
+// Where both the first and the last byte of the keyword lie at the right distance, the
+// keyword is compared: a byte alone (a digit, a common letter) starts too many
+// comparisons in long texts.
+bool StoredTextMatcher::Occurs(const char* text, qsizetype size, const Keyword& keyword) const
 {
     const qsizetype length = keyword.m_aText.size();
     if (length > size)
         return false;
+    // The keyword's first byte lies at one of these places.
+    const qsizetype places = size - length + 1;
+    const qsizetype last = length - 1;
+    qsizetype at = 0;
+#if defined(__SSE2__)
+    const __m128i fold = _mm_set1_epi8(m_bFoldCase ? 0x20 : 0);
+    const __m128i first = _mm_set1_epi8(static_cast<char>(keyword.m_iFirst));
+    const __m128i end = _mm_set1_epi8(static_cast<char>(keyword.m_iLast));
+    for (; at + 16 <= places; at += 16) {
+        const __m128i heads
+            = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), fold);
+        const __m128i tails = _mm_or_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + last)), fold);
+        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, end))));
+        for (; hits; hits &= hits - 1) {
+            if (MatchesAt(text + at + std::countr_zero(hits), keyword))
+                return true;
+        }
+    }
+#else
+    const quint64 fold = m_bFoldCase ? EveryByte * 0x20 : 0;
+    const quint64 first = EveryByte * keyword.m_iFirst;
+    const quint64 end = EveryByte * keyword.m_iLast;
+    for (; at + 8 <= places; at += 8) {
+        const quint64 heads = qFromLittleEndian<quint64>(text + at) | fold;
+        const quint64 tails = qFromLittleEndian<quint64>(text + at + last) | fold;
+        // Some bytes above a true zero byte may be marked too: MatchesAt decides.
+        for (quint64 hits = ZeroBytes(heads ^ first) & ZeroBytes(tails ^ end); hits;
+             hits &= hits - 1) {
+            if (MatchesAt(text + at + (std::countr_zero(hits) >> 3), keyword))
+                return true;
+        }
+    }
+#endif
+    for (; at < places; ++at) {
+        if (MatchesAt(text + at, keyword))
+            return true;
+    }
+    return false;
+}
+
+bool StoredTextMatcher::MatchesAt(const char* text, const Keyword& keyword) const
+{
+    const qsizetype length = keyword.m_aText.size();
     const char* word = keyword.m_aText.constData();
     for (qsizetype i = 0; i < length; ++i) {
         char c = text[i];

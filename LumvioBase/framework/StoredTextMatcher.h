@@ -32,8 +32,10 @@ public:
 private:
     struct Keyword {
         QByteArray m_aText;
-        // The first byte in every byte of a word, as the walk compares it.
-        quint64 m_iFirst = 0;
+        // The first and the last byte as the scan compares them (with 0x20 set when case
+        // is ignored).
+        quint8 m_iFirst = 0;
+        quint8 m_iLast = 0;
         bool m_bFound = false;
     };
 
@@ -43,7 +45,9 @@ private:
     bool IsPlain(const ABrixDB::StoredTextPiece& piece) const;
     // Marks the keywords not found yet that occur in the text; answers how many.
     int MarkKeywords(const char* text, qsizetype size);
-    bool MatchesAt(const char* text, qsizetype size, const Keyword& keyword) const;
+    bool Occurs(const char* text, qsizetype size, const Keyword& keyword) const;
+    // The text holds at least the keyword's length from there.
+    bool MatchesAt(const char* text, const Keyword& keyword) const;
 
     QList<Keyword> m_aKeywords;
     // A text in several pieces is joined here.

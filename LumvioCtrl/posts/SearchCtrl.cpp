@@ -48,9 +48,20 @@ QStringList SplitKeywords(const QString& text)
 
 // What one search keeps from store to store.
 struct SearchCtrl::Run {
+    // The answers of a store's file in the last pass: for its records only in the file,
+    // by slot and record kind in slot order, and the file's state when it was read.
+    struct StoredPass {
+        ABrixDB::StoredTextsStamp m_Stamp;
+        QList<std::pair<int, int>> m_aRecords;
+        QList<qint8> m_aVerdicts;
+    };
+
     // Null when the filter needs more of a post than its texts.
     std::unique_ptr<StoredTextMatcher> m_pMatcher;
     ABrixDB::StoredTextBuffers m_Buffers;
+    // Every pass uses the whole filter: a file unchanged since the last pass, with the
+    // same records only in it, gives the same answers without being read again.
+    QHash<ABrixDB*, StoredPass> m_mPasses;
 };
 
 SearchCtrl::SearchCtrl()
@@ -300,7 +311,7 @@ int SearchCtrl::FindAndLoadFocusablesInPostCtrl(PostCtrl* store, ContentFilter* 
     // memory is matched on its texts as its slot holds them; what they cannot decide,
     // through a scratch record read from the slot, whose values go again after the
     // check. Neither is ever written back.
-    const QList<qint8> verdicts = StoredVerdicts(store->m_pDB, records, run);
+    const QList<qint8> verdicts = StoredVerdicts(store->m_pDB, records, run, true);
     Focusable* scratch = nullptr;
     qsizetype at = 0;
     for (; at < records.size() && !IsStopped(generation); ++at) {
@@ -347,7 +358,7 @@ int SearchCtrl::FindAndLoadFocusablesInPostCtrl(PostCtrl* store, ContentFilter* 
 }
 
 QList<qint8> SearchCtrl::StoredVerdicts(
-    ABrixDB* database, const QList<Focusable*>& records, Run* run)
+    ABrixDB* database, const QList<Focusable*>& records, Run* run, bool wholeStore)
 {
     QList<qint8> verdicts(records.size(), -1);
     if (!database || !run->m_pMatcher)
@@ -370,14 +381,69 @@ QList<qint8> SearchCtrl::StoredVerdicts(
     heads.reserve(stored.size());
     for (const auto& [slot, relation, index] : std::as_const(stored))
         heads.append(slot);
+
+    // A store's answers are kept for the next pass, and taken from the last one when the
+    // same records are only in its file and nothing was written to it since.
+    Run::StoredPass* pass = wholeStore ? &run->m_mPasses[database] : nullptr;
+    ABrixDB::StoredTextsStamp* stamp = nullptr;
+    if (pass) {
+        bool same = pass->m_aRecords.size() == stored.size();
+        for (qsizetype k = 0; same && k < stored.size(); ++k)
+            same = pass->m_aRecords[k] == std::pair(std::get<0>(stored[k]), std::get<1>(stored[k]));
+        if (!same) {
+            pass->m_Stamp = {};
+            pass->m_aRecords.resize(0);
+            for (const auto& [slot, relation, index] : std::as_const(stored))
+                pass->m_aRecords.append({ slot, relation });
+        }
+        stamp = &pass->m_Stamp;
+    }
+    // Some records of a store (the results checked again): where the file is unwritten
+    // since the store's last pass and each was only in it then, at the same slot, that
+    // pass's answer stands.
+    if (!pass) {
+        const auto kept = run->m_mPasses.constFind(database);
+        if (kept != run->m_mPasses.cend() && kept->m_aVerdicts.size() == kept->m_aRecords.size()) {
+            QList<qint8> answers;
+            answers.reserve(stored.size());
+            for (const auto& [slot, relation, index] : std::as_const(stored)) {
+                const auto at = std::lower_bound(
+                    kept->m_aRecords.cbegin(), kept->m_aRecords.cend(), std::pair(slot, relation));
+                if (at == kept->m_aRecords.cend() || *at != std::pair(slot, relation))
+                    break;
+                answers.append(kept->m_aVerdicts[at - kept->m_aRecords.cbegin()]);
+            }
+            ABrixDB::StoredTextsStamp stamp = kept->m_Stamp;
+            if (answers.size() == stored.size()
+                && database->readStoredTexts({}, &run->m_Buffers, {}, &stamp) == 2) {
+                for (qsizetype k = 0; k < stored.size(); ++k)
+                    verdicts[std::get<2>(stored[k])] = answers[k];
+                return verdicts;
+            }
+        }
+    }
     StoredTextMatcher* matcher = run->m_pMatcher.get();
-    database->readStoredTexts(
-        heads, &run->m_Buffers, [&](qsizetype i, const ABrixDB::StoredTexts* texts) {
+    const int read = database->readStoredTexts(
+        heads, &run->m_Buffers,
+        [&](qsizetype i, const ABrixDB::StoredTexts* texts) {
             if (texts) {
                 const auto& [slot, relation, index] = stored[i];
                 verdicts[index] = static_cast<qint8>(matcher->Check(relation, *texts));
             }
-        });
+        },
+        stamp);
+    if (!pass)
+        return verdicts;
+    if (read == 2) {
+        for (qsizetype k = 0; k < stored.size(); ++k)
+            verdicts[std::get<2>(stored[k])] = pass->m_aVerdicts[k];
+    } else if (read == 1) {
+        pass->m_aVerdicts.resize(stored.size());
+        for (qsizetype k = 0; k < stored.size(); ++k)
+            pass->m_aVerdicts[k] = verdicts[std::get<2>(stored[k])];
+    } else {
+        pass->m_Stamp = {};
+    }
     return verdicts;
 }
 
@@ -400,7 +466,7 @@ QList<bool> SearchCtrl::CheckResultsAgain(
         own.reserve(file->size());
         for (qsizetype i : *file)
             own.append(posts[i]);
-        const QList<qint8> answers = StoredVerdicts(file.key(), own, run);
+        const QList<qint8> answers = StoredVerdicts(file.key(), own, run, false);
         for (qsizetype k = 0; k < answers.size(); ++k)
             verdicts[file->at(k)] = answers[k];
     }

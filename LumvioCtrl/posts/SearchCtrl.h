@@ -58,9 +58,10 @@ private:
     int FindAndLoadFocusablesInPostCtrl(PostCtrl* store, ContentFilter* filter,
         QList<Focusable*>* results, QHash<QString, int>* keys, Run* run);
     // The search's answer for each record that is only in the store's file, from its texts
-    // as stored: 1 or 0, and -1 where the record itself must be read and checked.
+    // as stored: 1 or 0, and -1 where the record itself must be read and checked. The
+    // records are all of a store's in a pass over it (wholeStore), or some of them.
     static QList<qint8> StoredVerdicts(
-        ABrixDB* database, const QList<Focusable*>& records, Run* run);
+        ABrixDB* database, const QList<Focusable*>& records, Run* run, bool wholeStore);
     // Which results still pass the filter, their posts read again file by file.
     QList<bool> CheckResultsAgain(
         const QList<Focusable*>& results, ContentFilter* filter, Run* run, int generation);

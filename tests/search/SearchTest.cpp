@@ -386,6 +386,65 @@ TEST_F(Search, NotRunning_StaticsDoNothing)
     EXPECT_EQ(SearchCtrl::Start(), m_pSearch);
 }
 
+// Every keyword's pass uses the whole filter, so a later pass over an unchanged store
+// finds what the first found, and counts only the posts it did not find. A post edited in
+// its file or added between the passes is found by the later one; one edited after the
+// last pass is checked again before the answer.
+TEST_F(Search, LaterPass_FindsWhatChangedInThePump)
+{
+    Channel(100,
+        { { "a1", "alpha", "", 1 }, { "edited", "plain", "", 2 }, { "other", "plain", "", 3 } });
+    Channel(101, { { "b1", "alpha", "", 4 }, { "b2", "plain", "", 5 } });
+    const QList<PostCtrl*> stores = Restart();
+    auto answer = Find(QStringLiteral("alpha beta"));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->m_aGUIDs, (QStringList { "b1", "a1" }));
+    EXPECT_EQ(answer->m_nExamined, 5 + 3);
+
+    // A shorter title: the post keeps its slot, only the bytes there change. The post is
+    // written, let go of by every holder and held again unread, so that it is only in
+    // the file again.
+    const auto retitle = [](PostCtrl* store, const QString& guid, const QString& title) {
+        for (Focusable* record : store->GetFocusables()) {
+            if (record->GetGUID() != guid)
+                continue;
+            ASSERT_TRUE(record->LoadFocusable(nullptr, 1));
+            record->SetValueStr(PODCAST_TITLE, title, 1);
+            ASSERT_TRUE(record->SaveFocusable());
+            int holders = 0;
+            while (record->Release(nullptr) == 0 && holders < 100)
+                ++holders;
+            for (int i = 0; i < holders; ++i)
+                record->Reserve();
+            EXPECT_FALSE(record->IsFullyLoaded(0));
+        }
+    };
+    // The second pass starts at 50, the last store's pass ends at 75.
+    bool between = false;
+    bool after = false;
+    PumpProbe probe([&] {
+        if (!SearchCtrl::IsSearching())
+            return;
+        const double progress = SearchCtrl::m_dSearchProgressLevel;
+        if (!between && progress >= 50) {
+            between = true;
+            retitle(stores[0], QStringLiteral("edited"), QStringLiteral("beta"));
+            Fill(stores[1], { { "added", "beta too", "", 6 } });
+        }
+        if (!after && progress >= 75) {
+            after = true;
+            retitle(stores[0], QStringLiteral("a1"), QStringLiteral("gone"));
+        }
+    });
+    answer = Find(QStringLiteral("alpha beta"));
+    probe.Stop();
+    ASSERT_TRUE(between && after);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->m_aGUIDs, (QStringList { "added", "b1", "edited" }));
+    // The second pass counts "other", "b2" and the two posts it found first.
+    EXPECT_EQ(answer->m_nExamined, 5 + 4);
+}
+
 TEST_F(Search, Memory_PostsNotFoundAreNotLeftLoaded)
 {
     Channel(100, { { "hit", "match", "", 1 }, { "miss", "other", "", 2 } });
