@@ -173,7 +173,8 @@ int RSSContentParser::parseTag(Tag* parent, Tag* tag, QStringView startToken,
     // Once the channel and the items' parent are known, reading an item can change
     // neither: what is left to the item's content is its own tree.
     if (m_bDeferItems && parent && parent == m_pItemsTag && m_pChannelTag && !ordered
-        && name == (m_bAtom ? u"entry" : u"item") && stream == m_pStream) {
+        && name == (m_bAtom ? u"entry" : u"item") && stream == m_pStream
+        && FirstItemHasIdentity()) {
         const qsizetype at = stream->OffsetOf(startToken);
         if (at >= 0) {
             m_mDeferredItems.insert(tag, at);

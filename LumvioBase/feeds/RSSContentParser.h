@@ -85,6 +85,7 @@ private:
     int SkipContent(Tag* identities, ReadStream* stream, int ignoreShutdown, bool html);
     int SkipElement(QStringView startToken, ReadStream* stream, int ignoreShutdown);
     bool IsIdentityElement(QStringView startToken) const;
+    bool FirstItemHasIdentity();
     // The item at a place of m_pItemsTag, read whole if it was deferred.
     Tag* WholeItem(qsizetype position);
 
@@ -103,4 +104,5 @@ private:
     QHash<const Tag*, qsizetype> m_mDeferredItems;
     int m_nDeferredDepth = 0;
     int m_nDeferredIgnoreShutdown = 0;
+    int m_nFirstItemIdentity = -1; // -1 until asked
 };

@@ -225,6 +225,25 @@ bool RSSContentParser::IsIdentityElement(QStringView startToken) const
         || name == BloglinesItemIdElement;
 }
 
+bool RSSContentParser::FirstItemHasIdentity()
+{
+    if (m_nFirstItemIdentity < 0) {
+        // Items without an identity are read fully by the walk whatever happens: a
+        // document whose first item has none is read whole.
+        const QString& itemName = m_bAtom ? EntryElement : ItemElement;
+        const QString& identityName
+            = m_bAtom ? AtomEntry::m_sAtomEntryGUIDTagName : RssItem::m_sRssItemGUIDTagName;
+        m_nFirstItemIdentity = 0;
+        for (const Tag* item : m_pItemsTag->getChildren()) {
+            if (const_cast<Tag*>(item)->getName() == itemName) {
+                m_nFirstItemIdentity = item->getChildTag(identityName) ? 1 : 0;
+                break;
+            }
+        }
+    }
+    return m_nFirstItemIdentity == 1;
+}
+
 Tag* RSSContentParser::WholeItem(qsizetype position)
 {
     Tag* item = m_pItemsTag->getChildren().at(position);
