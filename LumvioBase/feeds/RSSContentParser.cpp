@@ -88,6 +88,21 @@ void RSSContentParser::NoteTokenFailure(QStringView token, const ReadStream* str
         m_nError = token.isEmpty() ? int(ReaderUnexpectedEnd) : stream->m_nError;
 }
 
+int RSSContentParser::NextContentToken(ReadStream* stream, QStringView& token, bool checkShutdown)
+{
+    if (checkShutdown && IsReaderShutdown())
+        return 0;
+    if (!stream->NextToken(token)) {
+        NoteTokenFailure(token, stream);
+        return 0;
+    }
+    // An end tag closes the element whatever name it carries; once the text is spent
+    // every further token would be skipped.
+    if (token.startsWith(u"</") || (token.isEmpty() && stream->IsExhausted()))
+        return -1;
+    return 1;
+}
+
 int RSSContentParser::parseDocument(int ignoreShutdown, int pumpMessages)
 {
     if (m_bEmptyText)
@@ -130,17 +145,17 @@ int RSSContentParser::parseDocument(int ignoreShutdown, int pumpMessages)
     return parseTag(nullptr, m_pRootTag, token, m_pStream, ignoreShutdown, pumpMessages);
 }
 
-int RSSContentParser::parseTag(Tag* /*parent*/, Tag* tag, QStringView startToken,
+int RSSContentParser::parseTag(Tag* parent, Tag* tag, QStringView startToken,
     ReadStream* stream, int ignoreShutdown, int pumpMessages)
 {
     if (!EnterElement())
         return 0;
-    struct Leave {
-        RSSContentParser* pReader;
-        ~Leave() { pReader->LeaveElement(); }
-    } leave { this };
+    const LevelGuard leave { this };
 
-    tag->parseAttributes(startToken);
+    if (m_bNamesOnly)
+        tag->parseName(startToken);
+    else
+        tag->parseAttributes(startToken);
     const QString& name = tag->getName();
     if (m_bAtom && (name == u"content" || name == u"summary")
         && tag->attributeValue(QStringLiteral("type")) == u"application/xhtml+xml")
@@ -155,6 +170,22 @@ int RSSContentParser::parseTag(Tag* /*parent*/, Tag* tag, QStringView startToken
     // pieces and elements are kept in document order, all the way down.
     const bool ordered = m_nOrderedDepth > 0 || name == u"title"
         || (m_bAtom && tag->attributeValue(QStringLiteral("type")) == u"xhtml");
+    // Once the channel and the items' parent are known, reading an item can change
+    // neither: what is left to the item's content is its own tree.
+    if (m_bDeferItems && parent && parent == m_pItemsTag && m_pChannelTag && !ordered
+        && name == (m_bAtom ? u"entry" : u"item") && stream == m_pStream
+        && FirstItemHasIdentity()) {
+        const qsizetype at = stream->OffsetOf(startToken);
+        if (at >= 0) {
+            m_mDeferredItems.insert(tag, at);
+            m_nDeferredDepth = m_nDepth - 1;
+            m_nDeferredIgnoreShutdown = ignoreShutdown;
+            const int read = SkipContent(tag, stream, ignoreShutdown, false);
+            if (!read)
+                m_mDeferredItems.remove(tag);
+            return read;
+        }
+    }
     m_nOrderedDepth += ordered ? 1 : 0;
     struct LeaveOrdered {
         int& nDepth;
@@ -164,20 +195,13 @@ int RSSContentParser::parseTag(Tag* /*parent*/, Tag* tag, QStringView startToken
 
     QStringView token;
     for (int read = 0; read < ElementTokenBudget; ++read) {
-        if (!ignoreShutdown && IsReaderShutdown())
-            return 0;
-        if (!stream->NextToken(token)) {
-            NoteTokenFailure(token, stream);
-            return 0;
-        }
-        if (token.startsWith(u"</"))
-            return 1; // whatever name it carries
+        const int next = NextContentToken(stream, token, !ignoreShutdown);
+        if (next <= 0)
+            return next == 0 ? 0 : 1;
         if (token.startsWith(u"<![CDATA[")) {
             AddText(tag, WithoutCDataOpeners(token), ordered && stream->SpaceBefore(), ordered);
             continue;
         }
-        if (token.isEmpty() && stream->IsExhausted())
-            return 1; // every further token would be skipped as well
         if (token.isEmpty() || token.startsWith(u"<?") || token.startsWith(u"<!"))
             continue;
         if (!token.startsWith(u'<')) {
@@ -232,22 +256,15 @@ int RSSContentParser::parseHTML(Tag* tag, ReadStream* stream)
 {
     QStringView token;
     for (int read = 0; read < ElementTokenBudget; ++read) {
-        if (IsReaderShutdown())
-            return 0;
-        if (!stream->NextToken(token)) {
-            NoteTokenFailure(token, stream);
-            return 0;
-        }
-        if (token.startsWith(u"</"))
-            return 1;
+        const int next = NextContentToken(stream, token, true);
+        if (next <= 0)
+            return next == 0 ? 0 : 1;
         if (token.startsWith(u"<![CDATA[") || (!token.isEmpty() && !token.startsWith(u'<'))) {
             Tag* piece = new Tag;
             piece->setTagValue(tag->preProcessString(ReadStream::Keep(token)));
             tag->addTag(piece);
             continue;
         }
-        if (token.isEmpty() && stream->IsExhausted())
-            return 1;
         if (token.isEmpty() || token.startsWith(u"<?") || token.startsWith(u"<!"))
             continue;
 
@@ -268,4 +285,62 @@ int RSSContentParser::parseHTML(Tag* tag, ReadStream* stream)
         tag->addTag(child);
     }
     return 1;
+}
+
+int RSSContentParser::SkipContent(
+    Tag* identities, ReadStream* stream, int ignoreShutdown, bool html)
+{
+    QStringView token;
+    for (int read = 0; read < ElementTokenBudget; ++read) {
+        // XHTML content stops at a shutdown whatever the rule of the rest.
+        const int next = NextContentToken(stream, token, html || !ignoreShutdown);
+        if (next <= 0)
+            return next == 0 ? 0 : 1;
+        if (!token.startsWith(u'<') || token.startsWith(u"<![CDATA[") || token.startsWith(u"<?")
+            || token.startsWith(u"<!"))
+            continue;
+        if (html) {
+            if (token.endsWith(u"/>"))
+                continue;
+            if (!EnterElement())
+                return 0;
+            const int childRead = SkipContent(nullptr, stream, ignoreShutdown, true);
+            LeaveElement();
+            if (!childRead)
+                return 0;
+        } else if (identities && IsIdentityElement(token)) {
+            Tag* child = new Tag;
+            // The identity pass reads an identity's name and text; in an RSS item no
+            // attribute changes how that text is read.
+            m_bNamesOnly = !m_bAtom;
+            const int childRead = parseTag(identities, child, token, stream, ignoreShutdown, 0);
+            m_bNamesOnly = false;
+            if (!childRead) {
+                delete child;
+                return 0;
+            }
+            identities->addTag(child);
+        } else if (!SkipElement(token, stream, ignoreShutdown)) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int RSSContentParser::SkipElement(QStringView startToken, ReadStream* stream, int ignoreShutdown)
+{
+    if (!EnterElement())
+        return 0;
+    const LevelGuard leave { this };
+    if (m_bAtom) {
+        Tag element;
+        element.parseAttributes(startToken);
+        const QString& name = element.getName();
+        if ((name == u"content" || name == u"summary")
+            && element.attributeValue(QStringLiteral("type")) == u"application/xhtml+xml")
+            return SkipContent(nullptr, stream, ignoreShutdown, true);
+    }
+    if (startToken.endsWith(u"/>"))
+        return 1;
+    return SkipContent(nullptr, stream, ignoreShutdown, false);
 }

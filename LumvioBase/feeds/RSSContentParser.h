@@ -33,6 +33,12 @@ public:
 
     Tag* GetRootTag() const { return m_pRootTag; }
 
+    // Before parseDocument: items after the first are read only for what the identity
+    // pass of getNextItem needs, and read whole when getNextItem or getSpecificItem reads
+    // them fully. For a reader that expects to know most items already; a document that
+    // fails does so exactly as when read whole.
+    void DeferItems() { m_bDeferItems = true; }
+
     // Feed reading: getContentInfo first (it learns the namespace prefixes), then
     // startGetItems and getNextItem per item, or getSpecificItem for a known identity.
     void getContentInfo(ChannelDescription* description);
@@ -62,10 +68,26 @@ public:
 private:
     bool EnterElement();
     void LeaveElement() { --m_nDepth; }
+    // Leaves the level EnterElement entered when it goes out of scope.
+    struct LevelGuard {
+        RSSContentParser* pReader;
+        ~LevelGuard() { pReader->LeaveElement(); }
+    };
     // A nameless child holding a text piece, as XHTML content keeps them.
     void AddPiece(Tag* tag, const QString& text);
     void AddText(Tag* tag, const QString& text, bool spaced, bool ordered);
     void NoteTokenFailure(QStringView token, const ReadStream* stream);
+    // The next token of an element's content: 1 with one to read, 0 on a failure (noted)
+    // or a shutdown when asked to check, -1 at the element's end.
+    int NextContentToken(ReadStream* stream, QStringView& token, bool checkShutdown);
+    // Reads an element's content as parseTag and parseHTML would, building nothing but,
+    // into identities, the children the identity pass reads.
+    int SkipContent(Tag* identities, ReadStream* stream, int ignoreShutdown, bool html);
+    int SkipElement(QStringView startToken, ReadStream* stream, int ignoreShutdown);
+    bool IsIdentityElement(QStringView startToken) const;
+    bool FirstItemHasIdentity();
+    // The item at a place of m_pItemsTag, read whole if it was deferred.
+    Tag* WholeItem(qsizetype position);
 
     bool m_bEmptyText;
     int m_nDepth = 0;
@@ -73,4 +95,14 @@ private:
     int m_nOrderedDepth = 0;
     // Element names as normalizeTagName gave them, for the prefixes identifyModules learnt.
     mutable QHash<QString, QString> m_mNormalizedNames;
+
+    bool m_bDeferItems = false;
+    // Elements are read without their attributes.
+    bool m_bNamesOnly = false;
+    // Deferred items -> where their start tags lie in the text; all of them lie at one
+    // depth and were read with one shutdown rule.
+    QHash<const Tag*, qsizetype> m_mDeferredItems;
+    int m_nDeferredDepth = 0;
+    int m_nDeferredIgnoreShutdown = 0;
+    int m_nFirstItemIdentity = -1; // -1 until asked
 };

@@ -5,6 +5,7 @@
 #include "feeds/ChannelDescription.h"
 #include "feeds/FeedConstants.h"
 #include "feeds/RSSContentParser.h"
+#include "feeds/ReadStream.h"
 #include "feeds/RssItem.h"
 #include "feeds/Tag.h"
 
@@ -175,6 +176,7 @@ int RSSContentParser::getNextItem(Focusable* record, int guidOnly, int index)
         return next;
     }
 
+    item = WholeItem(position);
     if (rssItem) {
         const TagInterpreterTable::Map& table = RssItem::GetTagInterpreters();
         for (Tag* child : item->getChildren())
@@ -194,8 +196,11 @@ bool RSSContentParser::getSpecificItem(Focusable* item)
     auto* post = dynamic_cast<RssItem*>(item);
     if (!m_pItemsTag || !post)
         return false;
-    for (Tag* child : m_pItemsTag->getChildren()) {
-        if (child->getName() != ItemElement || !post->checkItemGUID(child, this))
+    for (qsizetype position = 0; position < m_pItemsTag->getChildCount(); ++position) {
+        if (m_pItemsTag->getChild(int(position))->getName() != ItemElement)
+            continue;
+        Tag* child = WholeItem(position);
+        if (!post->checkItemGUID(child, this))
             continue;
         const TagInterpreterTable::Map& table = RssItem::GetTagInterpreters();
         for (Tag* element : child->getChildren())
@@ -203,4 +208,65 @@ bool RSSContentParser::getSpecificItem(Focusable* item)
         return true;
     }
     return false;
+}
+
+bool RSSContentParser::IsIdentityElement(QStringView startToken) const
+{
+    // The names asked for start with "g" or "i" whatever their case; a name that starts
+    // with another ASCII letter is none of them.
+    if (startToken.size() > 1) {
+        const char16_t first = startToken.at(1).unicode() | 0x20;
+        if (first >= u'a' && first <= u'z' && first != u'g' && first != u'i')
+            return false;
+    }
+    const QString name = Tag::ElementName(startToken);
+    // Prefixed names never normalise to these.
+    return name == (m_bAtom ? AtomEntry::m_sAtomEntryGUIDTagName : RssItem::m_sRssItemGUIDTagName)
+        || name == BloglinesItemIdElement;
+}
+
+bool RSSContentParser::FirstItemHasIdentity()
+{
+    if (m_nFirstItemIdentity < 0) {
+        // Items without an identity are read fully by the walk whatever happens: a
+        // document whose first item has none is read whole.
+        const QString& itemName = m_bAtom ? EntryElement : ItemElement;
+        const QString& identityName
+            = m_bAtom ? AtomEntry::m_sAtomEntryGUIDTagName : RssItem::m_sRssItemGUIDTagName;
+        m_nFirstItemIdentity = 0;
+        for (const Tag* item : m_pItemsTag->getChildren()) {
+            if (const_cast<Tag*>(item)->getName() == itemName) {
+                m_nFirstItemIdentity = item->getChildTag(identityName) ? 1 : 0;
+                break;
+            }
+        }
+    }
+    return m_nFirstItemIdentity == 1;
+}
+
+Tag* RSSContentParser::WholeItem(qsizetype position)
+{
+    Tag* item = m_pItemsTag->getChildren().at(position);
+    const auto deferred = m_mDeferredItems.constFind(item);
+    if (deferred == m_mDeferredItems.cend())
+        return item;
+    ReadStream stream(m_pStream->Text(), deferred.value());
+    m_mDeferredItems.erase(deferred);
+    QStringView token;
+    stream.NextToken(token);
+    // The item is read again as it was the first time, at its depth, nothing deferred.
+    const int depth = m_nDepth;
+    const int orderedDepth = m_nOrderedDepth;
+    m_nDepth = m_nDeferredDepth;
+    m_nOrderedDepth = 0;
+    m_bDeferItems = false;
+    auto* whole = new Tag;
+    // The first reading succeeded over the same text: only a shutdown stops this one,
+    // and a shutdown discards whatever is read.
+    parseTag(m_pItemsTag, whole, token, &stream, m_nDeferredIgnoreShutdown, 0);
+    m_bDeferItems = true;
+    m_nDepth = depth;
+    m_nOrderedDepth = orderedDepth;
+    m_pItemsTag->replaceChild(int(position), whole);
+    return whole;
 }

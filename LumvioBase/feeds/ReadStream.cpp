@@ -53,6 +53,12 @@ ReadStream::ReadStream(const QString& text)
 {
 }
 
+ReadStream::ReadStream(const QString& text, qsizetype from)
+    : ReadStream(text)
+{
+    m_nPosition = qBound<qsizetype>(0, from, m_nLength);
+}
+
 QChar ReadStream::At(qsizetype index) const
 {
     return index < m_nLength ? m_vText.at(index) : QChar();

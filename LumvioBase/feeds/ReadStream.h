@@ -12,6 +12,8 @@
 class LUMVIOBASE_EXPORT ReadStream {
 public:
     explicit ReadStream(const QString& text);
+    // Reads the text from a place an earlier stream over it gave (OffsetOf).
+    ReadStream(const QString& text, qsizetype from);
     ReadStream(const ReadStream&) = delete;
     ReadStream& operator=(const ReadStream&) = delete;
 
@@ -31,6 +33,17 @@ public:
         text.append(piece);
         return text;
     }
+
+    // Where a token lies in the text, or -1 for a token gathered into the stream's buffer.
+    qsizetype OffsetOf(QStringView token) const
+    {
+        const auto begin = quintptr(m_vText.data());
+        const auto at = quintptr(token.data());
+        if (!token.data() || at < begin || at > begin + quintptr(m_nLength) * sizeof(QChar))
+            return -1;
+        return qsizetype((at - begin) / sizeof(QChar));
+    }
+    const QString& Text() const { return m_sText; }
 
     // True once only empty tokens are left: the rest of the text is white space.
     bool IsExhausted() const { return m_nPosition >= m_nLength; }

@@ -63,14 +63,34 @@ Tag::~Tag()
     qDeleteAll(m_aChildren);
 }
 
-Tag& Tag::parseAttributes(QStringView token)
+namespace {
+
+qsizetype NameEnd(QStringView token)
 {
     qsizetype nameEnd = 1;
     while (nameEnd < token.size() && !EndsTagName(token.at(nameEnd)))
         ++nameEnd;
-    m_sName = Names.Find(token.mid(1, nameEnd - 1));
-    if (m_sName.isNull())
-        m_sName = preProcessString(token.mid(1, nameEnd - 1).toString()).toLower();
+    return nameEnd;
+}
+
+} // namespace
+
+QString Tag::ElementName(QStringView token)
+{
+    const QStringView name = token.mid(1, NameEnd(token) - 1);
+    QString found = Names.Find(name);
+    if (found.isNull()) {
+        // Cleaning reads the element's own name only to decode html content, which a
+        // nameless element never does.
+        found = Tag().preProcessString(name.toString()).toLower();
+    }
+    return found;
+}
+
+Tag& Tag::parseAttributes(QStringView token)
+{
+    const qsizetype nameEnd = NameEnd(token);
+    m_sName = ElementName(token);
     if (m_sName.isEmpty() || !IsAsciiLetter(m_sName.at(0)))
         return *this;
 
@@ -143,6 +163,14 @@ void Tag::addTag(Tag* child)
 {
     if (child)
         m_aChildren.append(child);
+}
+
+void Tag::replaceChild(int index, Tag* with)
+{
+    if (index < 0 || index >= m_aChildren.size() || !with)
+        return;
+    delete m_aChildren.at(index);
+    m_aChildren[index] = with;
 }
 
 void Tag::addAttribute(const QString& name, const QString& value)

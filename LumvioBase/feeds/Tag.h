@@ -20,8 +20,18 @@ public:
 
     // Fills the name and the attributes from a start-tag token "<name ...>".
     Tag& parseAttributes(QStringView token);
+    // The lower-cased name parseAttributes gives the element of a start-tag token.
+    static QString ElementName(QStringView token);
+    // Fills the name only.
+    Tag& parseName(QStringView token)
+    {
+        m_sName = ElementName(token);
+        return *this;
+    }
 
     void addTag(Tag* child); // takes ownership
+    // Puts another element in the place of a child, deleting the child; takes ownership.
+    void replaceChild(int index, Tag* with);
     void addAttribute(const QString& name, const QString& value);
     bool hasAttribute(const QString& name) const;
     QString attributeValue(const QString& name) const;

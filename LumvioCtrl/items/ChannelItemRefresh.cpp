@@ -183,6 +183,11 @@ void ChannelItem::ReadFeedDocument(RefreshState& state)
         state.m_bNoStore = true;
         return;
     }
+    // A channel whose last document left its item identities mostly meets the same items
+    // again: the reader reads whole only the items the walk finds new.
+    ChannelDescription* stored = GetChannelDescription();
+    if (stored && !stored->GetFieldString(CHANNEL_IDENTITYCACHE, 0).isEmpty())
+        state.m_pReader->DeferItems();
     if (!state.m_pReader->parseDocument(0, 0)) {
         state.m_bParseFailed = true;
         const int error = state.m_pReader->m_nError;
@@ -197,7 +202,6 @@ void ChannelItem::ReadFeedDocument(RefreshState& state)
     }
     SetChannelErrorState(0, CHANNEL_ERROR_NOT_A_FEED | CHANNEL_ERROR_HTML_PAGE);
 
-    ChannelDescription* stored = GetChannelDescription();
     state.m_bFirstPostsUnset = stored && !stored->GetFieldDate(CHANNEL_FIRSTPUBDATE).IsValid();
     state.m_pNewDescription = std::make_unique<ChannelDescription>();
     state.m_pReader->getContentInfo(state.m_pNewDescription.get());

@@ -163,6 +163,15 @@ TEST_P(FeedCorpus, ReadsFixtureIntoExpectedRecords)
     CheckTable(*reading, ReadTable(base + QStringLiteral(".expected")));
 }
 
+// Reading items whole only when they are read fully gives every record, and every
+// failure, that reading them whole at once gives.
+TEST_P(FeedCorpus, ReadsTheSameWithItemsDeferred)
+{
+    const QString text = ReadFixture(
+        CorpusFolder + u'/' + QString::fromStdString(GetParam()) + QStringLiteral(".xml"));
+    EXPECT_EQ(FeedReading::Read(text, true)->Describe(), FeedReading::Read(text)->Describe());
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, FeedCorpus, ::testing::ValuesIn(CorpusNames()),
     [](const ::testing::TestParamInfo<std::string>& info) {
         std::string name = info.param;
@@ -213,6 +222,8 @@ TEST_P(FuzzFinding, ReadsToTheOutcomeItsTableGives)
     // The same bytes taken as Latin-1 (an undeclared single-byte feed) end without fault.
     const auto latin1 = FeedReading::Read(QString::fromLatin1(bytes));
     EXPECT_TRUE(latin1->nResult == 0 || latin1->nResult == 1);
+    for (const QString& text : { QString::fromUtf8(bytes), QString::fromLatin1(bytes) })
+        EXPECT_EQ(FeedReading::Read(text, true)->Describe(), FeedReading::Read(text)->Describe());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kept, FuzzFinding, ::testing::ValuesIn(FindingNames()),
@@ -222,6 +233,74 @@ INSTANTIATE_TEST_SUITE_P(Kept, FuzzFinding, ::testing::ValuesIn(FindingNames()),
             name.begin(), name.end(), [](char c) { return !std::isalnum(uchar(c)); }, '_');
         return name;
     });
+
+} // namespace
+
+namespace {
+
+struct DeferredCase {
+    const char* pszName;
+    QString sDocument;
+};
+
+QString Rss(const QString& items)
+{
+    return QStringLiteral("<rss version=\"2.0\"><channel><title>T</title>"
+                          "<item><guid>first</guid><title>One</title></item>")
+        + items + QStringLiteral("</channel></rss>");
+}
+
+// Later items (the ones deferred) that end the document, or that a reader building
+// nothing could read differently from one building the tree.
+const DeferredCase DeferredCases[] = {
+    { "TruncatedTag", Rss(QStringLiteral("<item><guid>b</guid><title>Two</ti")) },
+    { "UnclosedCData", Rss(QStringLiteral("<item><description><![CDATA[x</description></item>")) },
+    { "UnclosedComment", Rss(QStringLiteral("<item><!-- x <guid>b</guid></item>")) },
+    { "EndsInsideItem", Rss(QStringLiteral("<item><guid>b</guid><link>l")) },
+    { "TooDeep",
+        Rss(QStringLiteral("<item>") + QStringLiteral("<a>").repeated(600)
+            + QStringLiteral("</a>").repeated(600) + QStringLiteral("</item>")) },
+    { "TokenBudgetSpent",
+        Rss(QStringLiteral("<item><guid>b</guid>") + QStringLiteral("<a/>").repeated(10001)
+            + QStringLiteral("<guid>late</guid></item><item><guid>c</guid></item>")) },
+    { "SectionsAndDeclarations",
+        Rss(QStringLiteral("<item><?pi x?><!-- c --><guid><![CDATA[b]]></guid>text"
+                           "<description><![CDATA[<p>x</p>]]></description></item>")) },
+    { "NestedAndCasedNames",
+        Rss(QStringLiteral("<ITEM><GUID isPermaLink=\"false\"> b </GUID><x><guid>inner</guid>"
+                           "<item><guid>nested</guid></item></x></ITEM><item/>"
+                           "<item><dc:guid>p</dc:guid><link>only-link</link></item>")) },
+    { "BloglinesItemId",
+        Rss(QStringLiteral("<item><bloglines:itemid>7</bloglines:itemid><guid>b</guid></item>"
+                           "<item><guid>c</guid><itemid>8</itemid></item>")) },
+    { "TitleWithMarkup", Rss(QStringLiteral("<item><title>a <b>bold</b> c</title></item>")) },
+    { "Duplicates",
+        Rss(QStringLiteral("<item><guid>first</guid><description>other text</description>"
+                           "</item><item><guid>first</guid><description>x</description></item>")) },
+    { "AtomXhtml",
+        QStringLiteral("<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>T</title>"
+                       "<entry><id>1</id></entry><entry><id>2</id>"
+                       "<content type=\"application/xhtml+xml\"><div><p>x<br/></p><id>no</id>"
+                       "</div></content><summary type=\"xhtml\"><b>s</b></summary></entry>"
+                       "<entry type=\"xhtml\"><id>3</id></entry></feed>") },
+    { "RdfItemsAfterChannel",
+        QStringLiteral("<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                       "<channel><title>T</title><items><rdf:Seq><rdf:li resource=\"a\"/>"
+                       "<rdf:li resource=\"b\"/></rdf:Seq></items></channel>"
+                       "<item rdf:about=\"a\"><title>A</title><link>a</link></item>"
+                       "<item rdf:about=\"b\"><title>B</title><link>b</link></item></rdf:RDF>") },
+};
+
+class DeferredItems : public ::testing::TestWithParam<DeferredCase> { };
+
+TEST_P(DeferredItems, ReadTheSameAsWholeItems)
+{
+    const QString& text = GetParam().sDocument;
+    EXPECT_EQ(FeedReading::Read(text, true)->Describe(), FeedReading::Read(text)->Describe());
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, DeferredItems, ::testing::ValuesIn(DeferredCases),
+    [](const ::testing::TestParamInfo<DeferredCase>& info) { return info.param.pszName; });
 
 } // namespace
 

@@ -16,10 +16,12 @@ FeedReading::~FeedReading()
     qDeleteAll(aSpecificItems);
 }
 
-std::unique_ptr<FeedReading> FeedReading::Read(const QString& text)
+std::unique_ptr<FeedReading> FeedReading::Read(const QString& text, bool deferItems)
 {
     auto reading = std::make_unique<FeedReading>();
     RSSContentParser reader(text);
+    if (deferItems)
+        reader.DeferItems();
     reading->nResult = reader.parseDocument(0, 0);
     reading->nError = reader.m_nError;
     reading->bAtom = reader.m_bAtom;
@@ -54,6 +56,31 @@ std::unique_ptr<FeedReading> FeedReading::Read(const QString& text)
         }
     }
     return reading;
+}
+
+namespace {
+
+QString DescribeRecord(Focusable* record)
+{
+    QString text = QStringLiteral("guid=") + record->GetGUID();
+    for (int field = 0; field < record->GetFieldCount(0); ++field)
+        text += QStringLiteral("\n  %1=").arg(field) + record->GetFieldString(field, 0);
+    return text;
+}
+
+} // namespace
+
+QString FeedReading::Describe() const
+{
+    QString text = QStringLiteral("result=%1 error=%2 atom=%3").arg(nResult).arg(nError).arg(bAtom);
+    if (pChannel)
+        text += QStringLiteral("\nchannel ") + DescribeRecord(pChannel.get());
+    for (int i = 0; i < aItems.size(); ++i)
+        text += QStringLiteral("\nitem %1 identity=").arg(i) + aIdentityPass.at(i) + u' '
+            + DescribeRecord(aItems.at(i));
+    for (Focusable* item : aSpecificItems)
+        text += QStringLiteral("\nspecific ") + DescribeRecord(item);
+    return text;
 }
 
 QString ReadFixture(const QString& path)

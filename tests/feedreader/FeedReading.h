@@ -28,7 +28,10 @@ struct FeedReading {
     QStringList aIdentityPass; // the identity each item had after the identity pass
     QList<Focusable*> aSpecificItems; // owned
 
-    static std::unique_ptr<FeedReading> Read(const QString& text);
+    // deferItems: the reader reads items whole only when they are read fully.
+    static std::unique_ptr<FeedReading> Read(const QString& text, bool deferItems = false);
+    // Everything the reading gave, as text: outcome, channel and every field of each item.
+    QString Describe() const;
 };
 
 QString ReadFixture(const QString& path);
