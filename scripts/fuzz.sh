@@ -17,7 +17,7 @@ BUILD=build/fuzz
 
 seed_folder() {
   case "$1" in
-    markup|feed) echo tests/data/feeds ;;
+    markup|feed|feeddefer) echo tests/data/feeds ;;
     store) echo tests/data/database ;;
     *) echo "tests/data/$1" ;;
   esac

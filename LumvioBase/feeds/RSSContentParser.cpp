@@ -296,6 +296,16 @@ int RSSContentParser::SkipContent(
         const int next = NextContentToken(stream, token, html || !ignoreShutdown);
         if (next <= 0)
             return next == 0 ? 0 : 1;
+        // An item's own text is its value, as when it is read whole: a document whose
+        // items end early leaves it among the channel's elements.
+        if (identities && !html && token.startsWith(u"<![CDATA[")) {
+            AddText(identities, WithoutCDataOpeners(token), false, false);
+            continue;
+        }
+        if (identities && !html && !token.isEmpty() && !token.startsWith(u'<')) {
+            AddText(identities, ReadStream::Keep(token), false, false);
+            continue;
+        }
         if (!token.startsWith(u'<') || token.startsWith(u"<![CDATA[") || token.startsWith(u"<?")
             || token.startsWith(u"<!"))
             continue;
