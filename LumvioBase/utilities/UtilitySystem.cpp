@@ -19,6 +19,7 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -392,17 +393,14 @@ bool DateBelow(const OleDateTime& a, const OleDateTime& b)
         return false;
     return a.GetValue() < b.GetValue();
 }
-}
 
-void Utility::QuickSortFocusables_wDate(
-    QList<Focusable*>& records, int low, int high, int ascending, int byPublication)
+// The records' dates are read once: reading a link's date goes to its store's file, and
+// a sort compares each record many times. The partitioning is the one the records were
+// always sorted by, so records of equal dates keep the order it gives them.
+void SortByDates(QList<Focusable*>& records, std::vector<OleDateTime>& dates, int offset, int low,
+    int high, int ascending)
 {
-    if (low < 0 || high >= records.size() || low >= high)
-        return;
-    auto key = [&](int index) {
-        Focusable* record = records[index];
-        return byPublication ? record->GetPublicationDateTime() : record->GetReceiveDateTime();
-    };
+    auto key = [&](int index) -> const OleDateTime& { return dates[size_t(index - offset)]; };
     auto before = [&](const OleDateTime& a, const OleDateTime& b) {
         return ascending ? DateBelow(a, b) : DateBelow(b, a);
     };
@@ -415,14 +413,32 @@ void Utility::QuickSortFocusables_wDate(
         while (j > low && before(pivot, key(j)))
             --j;
         if (i <= j) {
-            if (i != j)
+            if (i != j) {
                 records.swapItemsAt(i, j);
+                std::swap(dates[size_t(i - offset)], dates[size_t(j - offset)]);
+            }
             ++i;
             --j;
         }
     }
     if (low < j)
-        QuickSortFocusables_wDate(records, low, j, ascending, byPublication);
+        SortByDates(records, dates, offset, low, j, ascending);
     if (i < high)
-        QuickSortFocusables_wDate(records, i, high, ascending, byPublication);
+        SortByDates(records, dates, offset, i, high, ascending);
+}
+}
+
+void Utility::QuickSortFocusables_wDate(
+    QList<Focusable*>& records, int low, int high, int ascending, int byPublication)
+{
+    if (low < 0 || high >= records.size() || low >= high)
+        return;
+    std::vector<OleDateTime> dates;
+    dates.reserve(size_t(high - low + 1));
+    for (int index = low; index <= high; ++index) {
+        Focusable* record = records[index];
+        dates.push_back(
+            byPublication ? record->GetPublicationDateTime() : record->GetReceiveDateTime());
+    }
+    SortByDates(records, dates, low, low, high, ascending);
 }
