@@ -13,7 +13,7 @@
 // LUMVIO_BENCH_FOLDER keeps the files in that folder and makes them only when missing, so
 // that runs after the first skip making them (each run adds its new posts to them: for
 // profiling, not for figures); LUMVIO_BENCH_SIDE=ours or sqlite runs that
-// side alone, in this process (for a profiler).
+// side alone, in this process (for a profiler), and none only makes the files.
 #include "controller/ControllerRelations.h"
 #include "database/RelationIds.h"
 #include "framework/FrameworkConstants.h"
@@ -25,6 +25,8 @@
 
 #include "PostStoreData.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -54,14 +56,39 @@ QString NewPostGUID(int store, int i)
 }
 
 // The 100,000 questions: every second one about a post of the store, the others about
-// posts no store has.
-QString Question(int q, int stores, int episodes, int* store)
-{
-    *store = q % stores;
-    const int n = q / stores;
-    return q % 2 == 0 ? PostGUID(*store, (n * 7) % episodes)
-                      : QStringLiteral("http://www.example.org/%1/?unknown=%2").arg(*store).arg(n);
-}
+// posts no store has. Both sides hold them alike, as the UTF-8 texts a feed gives, one
+// after the other; each side turns a question into its own form when it asks it, and
+// that is counted in its time.
+class Questions {
+public:
+    Questions(int stores, int episodes)
+    {
+        m_aEnds.reserve(Queries);
+        for (int q = 0; q < Queries; ++q) {
+            const int store = q % stores;
+            const int n = q / stores;
+            m_aText += (q % 2 == 0 ? PostGUID(store, (n * 7) % episodes)
+                                   : QStringLiteral("http://www.example.org/%1/?unknown=%2")
+                                         .arg(store)
+                                         .arg(n))
+                           .toUtf8();
+            m_aEnds.push_back(m_aText.size());
+        }
+        m_aText.squeeze();
+        m_nStores = stores;
+    }
+    QByteArrayView Text(int q) const
+    {
+        const qsizetype begin = q == 0 ? 0 : m_aEnds[size_t(q - 1)];
+        return QByteArrayView(m_aText).sliced(begin, m_aEnds[size_t(q)] - begin);
+    }
+    int Store(int q) const { return q % m_nStores; }
+
+private:
+    QByteArray m_aText;
+    std::vector<qsizetype> m_aEnds;
+    int m_nStores = 1;
+};
 
 // ---- the child processes ----------------------------------------------------------------------
 
@@ -109,19 +136,13 @@ int RunOurs(const Settings& settings)
     for (PostCtrl* store : tree.m_aStores)
         result.m_nCount += store->GetTotalPostCount();
 
-    std::vector<QString> questions;
-    std::vector<int> stores;
-    questions.reserve(Queries);
-    stores.reserve(Queries);
-    for (int q = 0; q < Queries; ++q) {
-        int store = 0;
-        questions.push_back(Question(q, settings.m_nStores, settings.m_nEpisodes, &store));
-        stores.push_back(store);
-    }
+    const Questions questions(settings.m_nStores, settings.m_nEpisodes);
     int known = 0;
     timer.start();
-    for (int q = 0; q < Queries; ++q)
-        known += tree.m_aStores[size_t(stores[size_t(q)])]->DoesGUIDExist(questions[size_t(q)], 0);
+    for (int q = 0; q < Queries; ++q) {
+        known += tree.m_aStores[size_t(questions.Store(q))]->DoesGUIDExist(
+            QString::fromUtf8(questions.Text(q)), 0);
+    }
     result.m_dQuestions = Seconds(timer);
     if (known != Queries / 2)
         std::fprintf(stderr, "ours: %d of %d questions known\n", known, Queries);
@@ -175,15 +196,7 @@ int RunSqlite(const Settings& settings)
     if (bytes == 0)
         std::fprintf(stderr, "sqlite: nothing read\n");
 
-    std::vector<QByteArray> questions;
-    std::vector<int> stores;
-    questions.reserve(Queries);
-    stores.reserve(Queries);
-    for (int q = 0; q < Queries; ++q) {
-        int store = 0;
-        questions.push_back(Question(q, settings.m_nStores, settings.m_nEpisodes, &store).toUtf8());
-        stores.push_back(store);
-    }
+    const Questions questions(settings.m_nStores, settings.m_nEpisodes);
     sqlite3_stmt* exists = nullptr;
     const QByteArray one = QStringLiteral("SELECT 1 FROM posts WHERE store=?1 AND f%1=?2 LIMIT 1")
                                .arg(PODCAST_POSTGUID)
@@ -192,8 +205,8 @@ int RunSqlite(const Settings& settings)
     int known = 0;
     timer.start();
     for (int q = 0; q < Queries; ++q) {
-        const QByteArray& guid = questions[size_t(q)];
-        sqlite3_bind_int(exists, 1, stores[size_t(q)]);
+        const QByteArrayView guid = questions.Text(q);
+        sqlite3_bind_int(exists, 1, questions.Store(q));
         sqlite3_bind_text(exists, 2, guid.constData(), int(guid.size()), SQLITE_STATIC);
         known += sqlite3_step(exists) == SQLITE_ROW ? 1 : 0;
         sqlite3_reset(exists);
@@ -263,6 +276,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const QByteArray side = qgetenv("LUMVIO_BENCH_SIDE");
+    if (side == "none")
+        return 0;
     if (side == "ours")
         return RunOurs(settings);
     if (side == "sqlite")
