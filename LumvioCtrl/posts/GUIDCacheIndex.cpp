@@ -71,9 +71,12 @@ std::pair<qsizetype, bool> GUIDCacheIndex::Insert(const QString& text, int state
         const qsizetype more = std::max<qsizetype>(16, position / 4);
         m_pEntries->reserve(position + more);
         m_aStates.reserve(size_t(position + more));
+        m_aPosts.reserve(size_t(position + more));
     }
     m_pEntries->append(text);
     m_aStates.push_back(quint8(state));
+    // A post kept aside under this text is the entry's from now on.
+    m_aPosts.push_back(m_mOtherPosts.isEmpty() ? nullptr : m_mOtherPosts.take(text));
     m_aSlots[at] = (Slot(hash) << 32) | Slot(quint32(position + 1));
     return { position, true };
 }
@@ -90,16 +93,21 @@ void GUIDCacheIndex::Remove(std::vector<qsizetype> positions)
     for (qsizetype at = 0; at < m_pEntries->size(); ++at) {
         if (next != positions.end() && *next == at) {
             ++next;
+            // Its post is still found by the text.
+            if (Focusable* post = m_aPosts[size_t(at)])
+                m_mOtherPosts.insert(m_pEntries->at(at), post);
             continue;
         }
         if (kept != at) {
             (*m_pEntries)[kept] = std::move((*m_pEntries)[at]);
             m_aStates[size_t(kept)] = m_aStates[size_t(at)];
+            m_aPosts[size_t(kept)] = m_aPosts[size_t(at)];
         }
         ++kept;
     }
     m_pEntries->resize(kept);
     m_aStates.resize(size_t(kept));
+    m_aPosts.resize(size_t(kept));
     Rebuild(m_aSlots.size());
 }
 
@@ -107,9 +115,44 @@ void GUIDCacheIndex::Reserve(qsizetype count, qsizetype room)
 {
     const size_t wanted = size_t(std::max(count, size()));
     m_aStates.reserve(wanted + size_t(std::max<qsizetype>(room, 0)));
+    m_aPosts.reserve(wanted + size_t(std::max<qsizetype>(room, 0)));
     m_pEntries->reserve(qsizetype(wanted) + std::max<qsizetype>(room, 0));
     if (SlotsFor(wanted) > m_aSlots.size())
         Rebuild(SlotsFor(wanted));
+}
+
+Focusable* GUIDCacheIndex::Post(const QString& key) const
+{
+    const qsizetype at = Find(key);
+    return at >= 0 ? m_aPosts[size_t(at)] : m_mOtherPosts.value(key, nullptr);
+}
+
+void GUIDCacheIndex::SetPost(const QString& key, Focusable* post)
+{
+    const qsizetype at = Find(key);
+    if (at >= 0)
+        m_aPosts[size_t(at)] = post;
+    else
+        m_mOtherPosts.insert(key, post);
+}
+
+void GUIDCacheIndex::ErasePost(const QString& key, const Focusable* post)
+{
+    const qsizetype at = Find(key);
+    if (at >= 0) {
+        if (m_aPosts[size_t(at)] == post)
+            m_aPosts[size_t(at)] = nullptr;
+        return;
+    }
+    const auto it = m_mOtherPosts.find(key);
+    if (it != m_mOtherPosts.end() && it.value() == post)
+        m_mOtherPosts.erase(it);
+}
+
+bool GUIDCacheIndex::HasPosts() const
+{
+    return !m_mOtherPosts.isEmpty()
+        || std::any_of(m_aPosts.begin(), m_aPosts.end(), [](Focusable* post) { return post; });
 }
 
 void GUIDCacheIndex::Rebuild(size_t length)

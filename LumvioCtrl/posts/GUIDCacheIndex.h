@@ -2,6 +2,7 @@
 
 #include "LumvioCtrlExport.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -14,8 +15,14 @@
 // entry's position), so a store of a thousand posts spends about 17 bytes an entry on it
 // rather than a node of a hash of texts. Every entry text is in the index once.
 //
+// The store's posts by feed GUID live here too: a post's key is nearly always an entry of
+// its store's cache, so the entry's post costs a pointer beside its state; a key that is
+// no entry (yet or any more) is kept in a hash aside until an entry of that text comes.
+//
 // The reading members follow QHash's names, so that a reader asks it as it would a map
 // of texts to states.
+class Focusable;
+
 class LUMVIOCTRL_EXPORT GUIDCacheIndex {
 public:
     // The entry list lives as long as the index; only the index changes it.
@@ -40,6 +47,14 @@ public:
     // for room more in the list (the table's own spare room is what its fill leaves).
     void Reserve(qsizetype count, qsizetype room);
 
+    // The post under that key, or null.
+    Focusable* Post(const QString& key) const;
+    // The key finds that post from now on, in place of any other.
+    void SetPost(const QString& key, Focusable* post);
+    // The key finds nothing any more, when it found that post.
+    void ErasePost(const QString& key, const Focusable* post);
+    bool HasPosts() const;
+
 private:
     // A slot: the high half the text's hash, the low half the position plus one; 0 is free.
     // The table is at most three quarters full.
@@ -52,5 +67,26 @@ private:
 
     QStringList* m_pEntries;
     std::vector<quint8> m_aStates;
+    // Beside the states: the post of each entry, or null.
+    std::vector<Focusable*> m_aPosts;
+    // The posts whose keys are no entry.
+    QHash<QString, Focusable*> m_mOtherPosts;
     std::vector<Slot> m_aSlots;
+};
+
+// The posts of a store by feed GUID, as a map of texts to posts, over the cache's index.
+class GUIDCachePosts {
+public:
+    explicit GUIDCachePosts(GUIDCacheIndex* index)
+        : m_pIndex(index)
+    {
+    }
+    bool isEmpty() const { return !m_pIndex->HasPosts(); }
+    bool contains(const QString& key) const { return m_pIndex->Post(key) != nullptr; }
+    Focusable* value(const QString& key) const { return m_pIndex->Post(key); }
+    void insert(const QString& key, Focusable* post) { m_pIndex->SetPost(key, post); }
+    void Erase(const QString& key, const Focusable* post) { m_pIndex->ErasePost(key, post); }
+
+private:
+    GUIDCacheIndex* m_pIndex;
 };

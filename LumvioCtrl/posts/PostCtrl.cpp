@@ -212,13 +212,13 @@ void PostCtrl::LoadResources(const QString& name)
             task.DefineFieldTaskType(field, DBTaskItem::TASK_READ);
         // One open around the walk instead of one per record.
         m_pDB->openDB(0);
-        // The list, the maps and the GUID cache are sized once for the records to come.
-        // The hashes for the records alone: a hash keeps its fill at most half, so that
-        // size already leaves a refresh room in most stores, and each entry more asked for
-        // may double a table that then stays three quarters empty.
+        // The list, the GUID index and the GUID cache (which also finds the posts by feed
+        // GUID) are sized once for the records to come. The hash for the records alone: a
+        // hash keeps its fill at most half, so that size already leaves a refresh room in
+        // most stores, and each entry more asked for may double a table that then stays
+        // three quarters empty.
         const int records = m_pDB->GetHeadSlotCount();
         ReserveFocusables(records, RefreshRoom);
-        m_mPostsByPostGUID.reserve(m_mPostsByPostGUID.size() + records);
         m_iGUIDCacheExpected = records;
         // Each slot is read into the scratch record. A kind with a class of its own takes
         // the values over and gives its own empty state to the scratch for the next slot
@@ -344,9 +344,7 @@ void PostCtrl::UnmapPost(Focusable* record)
         return;
     StoreLock lock(this);
     // Another record may have taken the key since; only this record's entries go.
-    auto posts = m_mPostsByPostGUID.find(key);
-    if (posts != m_mPostsByPostGUID.end() && posts.value() == record)
-        m_mPostsByPostGUID.erase(posts);
+    m_mPostsByPostGUID.Erase(key, record);
     const QString enclosure = EnclosureKey(key);
     auto enclosures = m_mPostsByEnclosureKey.find(enclosure);
     if (!enclosure.isEmpty() && enclosures != m_mPostsByEnclosureKey.end()
@@ -368,7 +366,7 @@ Focusable* PostCtrl::PostExist(const QString& postGUID)
 {
     EnsureLoaded();
     StoreLock lock(this);
-    return m_mPostsByPostGUID.value(postGUID, nullptr);
+    return m_mPostsByPostGUID.value(postGUID);
 }
 
 int PostCtrl::CheckForDuplicate(Focusable* post)

@@ -132,7 +132,8 @@ public:
     int m_bGUIDCacheLoaded = 0;
     int m_bBulkChannel = 0;
     ABrixDB* m_pDB = nullptr;
-    QHash<QString, Focusable*> m_mPostsByPostGUID;
+    // Over the GUID cache's index below (a post's key is nearly always one of its entries).
+    GUIDCachePosts m_mPostsByPostGUID { &m_mGUIDCacheStates };
     QHash<QString, Focusable*> m_mPostsByEnclosureKey;
     QStringList m_aGUIDCache;
     // Entry text to state, over m_aGUIDCache.

@@ -1,6 +1,7 @@
 #include "PostsTestSupport.h"
 
 #include "posts/GUIDCacheFile.h"
+#include "posts/GUIDCacheIndex.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -288,4 +289,46 @@ TEST_F(GUIDCache, StoreLoad_EntersItsPostsAndRewrites)
     EXPECT_EQ(loaded->m_mGUIDCacheStates.value(QStringLiteral("feed-a")), 2);
     EXPECT_EQ(loaded->DoesGUIDExist(QStringLiteral("deleted-long-ago"), 0), 1)
         << "a post the user deleted is not new again";
+}
+
+// The posts by feed GUID live beside the cache entries; a key with no entry is kept aside,
+// and whichever side holds it, the key finds its post until it is taken away.
+TEST(GUIDCachePosts, KeysFindTheirPostsWhetherOrNotTheyAreEntries)
+{
+    QStringList entries;
+    GUIDCacheIndex index(&entries);
+    GUIDCachePosts posts(&index);
+    Focusable first(RELATION_EPISODE, nullptr);
+    Focusable second(RELATION_EPISODE, nullptr);
+    const QString entry = QStringLiteral("entry");
+    const QString aside = QStringLiteral("aside");
+    index.Insert(entry, 2);
+    EXPECT_TRUE(posts.isEmpty());
+
+    posts.insert(entry, &first);
+    posts.insert(aside, &second);
+    EXPECT_EQ(posts.value(entry), &first);
+    EXPECT_EQ(posts.value(aside), &second);
+    EXPECT_FALSE(posts.contains(QStringLiteral("other")));
+
+    // The aside key becomes an entry, then the first entry is forgotten: both still find
+    // their posts.
+    index.Insert(aside, 0);
+    index.Remove({ 0 });
+    EXPECT_EQ(entries, QStringList({ aside }));
+    EXPECT_EQ(posts.value(entry), &first);
+    EXPECT_EQ(posts.value(aside), &second);
+
+    // Only the post a key finds is taken away with it; a new post replaces the old.
+    posts.Erase(entry, &second);
+    posts.Erase(aside, &first);
+    EXPECT_EQ(posts.value(entry), &first);
+    EXPECT_EQ(posts.value(aside), &second);
+    posts.insert(aside, &first);
+    EXPECT_EQ(posts.value(aside), &first);
+    posts.Erase(entry, &first);
+    posts.Erase(aside, &first);
+    EXPECT_TRUE(posts.isEmpty());
+    EXPECT_FALSE(posts.contains(entry));
+    EXPECT_FALSE(posts.contains(aside));
 }
