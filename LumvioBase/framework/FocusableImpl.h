@@ -20,6 +20,10 @@ class ABrixDB;
 // subscription loads half a million of them. The first two values live inside the object
 // itself, so such a record makes no allocation for its value table. The owner deletes the
 // values.
+//
+// Positions are 16-bit (a record has at most 32,767), so the present values are kept as
+// two arrays, the values and their 16-bit indices, rather than as pairs padded to the
+// pointer's alignment: the inline pair then takes 20 bytes, not 32.
 class FocusableValues {
 public:
     FocusableValues() = default;
@@ -29,40 +33,50 @@ public:
 
     qsizetype size() const { return m_iLength; }
     bool isEmpty() const { return m_iLength == 0; }
-    void Extend(qsizetype length) { m_iLength = std::max<qsizetype>(m_iLength, length); }
+    void Extend(qsizetype length)
+    {
+        m_iLength = static_cast<quint16>(std::max<qsizetype>(m_iLength, length));
+    }
     Item* Get(qsizetype index) const
     {
-        const Entry* it = Find(index);
-        return it != End() && it->m_iIndex == index ? it->m_pItem : nullptr;
+        const qsizetype at = Find(index);
+        return at < m_iCount && Indices()[at] == index ? Items()[at] : nullptr;
     }
     // Puts the value (null: none) at an index inside the length; answers the one it replaces.
     Item* Exchange(qsizetype index, Item* item)
     {
-        Entry* it = Find(index);
-        const qsizetype at = it - Begin();
-        if (it != End() && it->m_iIndex == index) {
-            Item* previous = it->m_pItem;
+        const qsizetype at = Find(index);
+        Item** items = Items();
+        quint16* indices = Indices();
+        if (at < m_iCount && indices[at] == index) {
+            Item* previous = items[at];
             if (item) {
-                it->m_pItem = item;
+                items[at] = item;
             } else {
-                std::move(it + 1, End(), it);
+                std::move(items + at + 1, items + m_iCount, items + at);
+                std::move(indices + at + 1, indices + m_iCount, indices + at);
                 --m_iCount;
             }
             return previous;
         }
         if (!item)
             return nullptr;
-        if (m_iCount == Capacity())
+        if (m_iCount == Capacity()) {
             Grow();
-        Entry* entries = Begin();
-        std::move_backward(entries + at, entries + m_iCount, entries + m_iCount + 1);
-        entries[at] = Entry { static_cast<int>(index), item };
+            items = Items();
+            indices = Indices();
+        }
+        std::move_backward(items + at, items + m_iCount, items + m_iCount + 1);
+        std::move_backward(indices + at, indices + m_iCount, indices + m_iCount + 1);
+        items[at] = item;
+        indices[at] = static_cast<quint16>(index);
         ++m_iCount;
         return nullptr;
     }
     void swap(FocusableValues& other)
     {
-        std::swap(m_uEntries, other.m_uEntries);
+        std::swap(m_uItems, other.m_uItems);
+        std::swap(m_aInlineIndices, other.m_aInlineIndices);
         std::swap(m_iCount, other.m_iCount);
         std::swap(m_iCapacity, other.m_iCapacity);
         std::swap(m_iLength, other.m_iLength);
@@ -70,68 +84,75 @@ public:
     // The present values, in position order.
     template <class F> void ForEach(F f) const
     {
-        for (const Entry* it = Begin(); it != End(); ++it)
-            f(it->m_iIndex, it->m_pItem);
+        for (qsizetype at = 0; at < m_iCount; ++at)
+            f(int(Indices()[at]), Items()[at]);
     }
     void DeleteAll()
     {
-        for (const Entry* it = Begin(); it != End(); ++it)
-            delete it->m_pItem;
+        for (qsizetype at = 0; at < m_iCount; ++at)
+            delete Items()[at];
         ReleaseTable();
         m_iCount = 0;
         m_iLength = 0;
     }
 
 private:
-    struct Entry {
-        int m_iIndex;
-        Item* m_pItem;
-    };
     static constexpr quint16 InlineCount = 2;
 
     quint16 Capacity() const { return m_iCapacity == 0 ? InlineCount : m_iCapacity; }
-    Entry* Begin() { return m_iCapacity == 0 ? m_uEntries.m_aInline : m_uEntries.m_pTable; }
-    const Entry* Begin() const
+    // A table is one block: its values, then their indices.
+    Item** Items() { return m_iCapacity == 0 ? m_uItems.m_aInline : m_uItems.m_pTable; }
+    Item* const* Items() const
     {
-        return m_iCapacity == 0 ? m_uEntries.m_aInline : m_uEntries.m_pTable;
+        return m_iCapacity == 0 ? m_uItems.m_aInline : m_uItems.m_pTable;
     }
-    Entry* End() { return Begin() + m_iCount; }
-    const Entry* End() const { return Begin() + m_iCount; }
-    const Entry* Find(qsizetype index) const
+    quint16* Indices()
     {
-        return std::lower_bound(Begin(), End(), index,
-            [](const Entry& entry, qsizetype wanted) { return entry.m_iIndex < wanted; });
+        return m_iCapacity == 0 ? m_aInlineIndices
+                                : reinterpret_cast<quint16*>(m_uItems.m_pTable + m_iCapacity);
     }
-    Entry* Find(qsizetype index)
+    const quint16* Indices() const
     {
-        return std::lower_bound(Begin(), End(), index,
-            [](const Entry& entry, qsizetype wanted) { return entry.m_iIndex < wanted; });
+        return m_iCapacity == 0
+            ? m_aInlineIndices
+            : reinterpret_cast<const quint16*>(m_uItems.m_pTable + m_iCapacity);
     }
-    // Positions are 16-bit, so the count never passes the capacity's range.
+    // The place of the index among the present values, or of the first one past it.
+    qsizetype Find(qsizetype index) const
+    {
+        const quint16* indices = Indices();
+        return std::lower_bound(indices, indices + m_iCount, index,
+                   [](quint16 present, qsizetype wanted) { return present < wanted; })
+            - indices;
+    }
+    // The count never passes the capacity's range: there are fewer positions.
     void Grow()
     {
         const quint16 capacity = static_cast<quint16>(std::min(Capacity() * 2, 65535));
-        auto* table = new Entry[capacity];
-        std::copy(Begin(), End(), table);
+        auto** table = static_cast<Item**>(
+            ::operator new(size_t(capacity) * (sizeof(Item*) + sizeof(quint16))));
+        std::copy(Items(), Items() + m_iCount, table);
+        std::copy(Indices(), Indices() + m_iCount, reinterpret_cast<quint16*>(table + capacity));
         ReleaseTable();
-        m_uEntries.m_pTable = table;
+        m_uItems.m_pTable = table;
         m_iCapacity = capacity;
     }
     void ReleaseTable()
     {
         if (m_iCapacity != 0)
-            delete[] m_uEntries.m_pTable;
+            ::operator delete(m_uItems.m_pTable);
         m_iCapacity = 0;
     }
 
-    union Entries {
-        Entry m_aInline[InlineCount];
-        Entry* m_pTable;
-    } m_uEntries {};
+    union ItemsOrTable {
+        Item* m_aInline[InlineCount];
+        Item** m_pTable;
+    } m_uItems {};
+    quint16 m_aInlineIndices[InlineCount] {};
     quint16 m_iCount = 0;
-    // 0 while the entries are inline.
+    // 0 while the values are inline.
     quint16 m_iCapacity = 0;
-    int m_iLength = 0;
+    quint16 m_iLength = 0;
 };
 
 // The state of a record, apart from the object so that one object can take over
@@ -139,8 +160,8 @@ private:
 class FocusableImpl {
 public:
     FocusableImpl(int relation, ABrixDB* database)
-        : m_pDB(database)
-        , m_iRelation(static_cast<qint16>(relation))
+        : m_iRelation(static_cast<qint16>(relation))
+        , m_pDB(database)
     {
     }
     ~FocusableImpl()
@@ -151,8 +172,14 @@ public:
     FocusableImpl(const FocusableImpl&) = delete;
     FocusableImpl& operator=(const FocusableImpl&) = delete;
 
-    // Ordered largest first, so that no padding sits between the members.
-    FocusableValues m_aItems;
+    // Ordered so that no padding sits between the members: the three 16-bit numbers take
+    // the room the value table leaves at its end (which its attribute lets them have), and
+    // the rest go largest first. A loaded record's state is then 120 bytes, one
+    // allocation size class below 136, which half a million records feel.
+    [[no_unique_address]] FocusableValues m_aItems;
+    qint16 m_iRelation = -1;
+    qint16 m_iOriginedRCID = -1;
+    qint16 m_iUsageCount = 0;
     QList<qint16>* m_pHeaderPossessors = nullptr;
     QString m_sGUID;
     // Raised by every change marked on the record, so that a save can tell whether the
@@ -165,11 +192,7 @@ public:
     // themselves and never while calling out, so it can never be part of a wait cycle.
     QMutex m_csValues;
     int m_iDBSlotIndex = -1;
-    qint16 m_iRelation = -1;
-    qint16 m_iOriginedRCID = -1;
-    qint16 m_iUsageCount = 0;
-    // Flags, 0 or 1: as bytes they take the state of a loaded record one allocation size
-    // class down, which half a million records feel.
+    // Flags, 0 or 1, as bytes.
     qint8 m_bChanged = 0;
     qint8 m_bSavable = 1;
     qint8 m_bFullyLoaded = 0;
