@@ -356,11 +356,17 @@ int ABrixDB::mapDB()
 
 int ABrixDB::readSubTable(qint64 position, _struct_SubTableInfo* info)
 {
-    char text[SubTableTextSize];
-    if (position + SubTableTextSize > m_iFileSize || !readAt(position, text, SubTableTextSize))
+    // The description, the slot states and the widths lie together: one read takes them
+    // all for the common sizes (a store opens with tens of sub-tables), a second read the
+    // rest of a longer width list.
+    constexpr int UsualFieldCount = 64;
+    constexpr qint64 UsualSize = SubTableTextSize + SlotsPerSubTable + 2 + UsualFieldCount * 6 + 1;
+    char first[UsualSize];
+    const qint64 usual = std::min(UsualSize, m_iFileSize - position);
+    if (usual < SubTableTextSize || !readAt(position, first, usual))
         return DBERR_READ;
     int numbers[5] = { 0, 0, 0, 0, 0 };
-    if (ScanBracketedInts(text, SubTableTextSize, numbers, 5) < 5)
+    if (ScanBracketedInts(first, SubTableTextSize, numbers, 5) < 5)
         return DBERR_CORRUPTED;
     const int id = numbers[0];
     const int slotCount = numbers[1];
@@ -369,34 +375,53 @@ int ABrixDB::readSubTable(qint64 position, _struct_SubTableInfo* info)
     if (id < 0 || id > MaxSubTableID || slotCount < 1 || slotCount > SlotsPerSubTable
         || fieldCount < 1 || fieldCount > 65535)
         return DBERR_CORRUPTED;
-    const qint64 statusAt = position + SubTableTextSize;
-    const qint64 widthsAt = statusAt + slotCount + 2;
+    const qint64 widthsFrom = SubTableTextSize + slotCount + 2;
     const int widthsSize = fieldCount * 6 + 1;
-    if (widthsAt + widthsSize > m_iFileSize)
+    if (position + widthsFrom + widthsSize > m_iFileSize)
         return DBERR_READ;
-    QByteArray status(slotCount + 2, '\0');
-    if (!readAt(statusAt, status.data(), status.size()))
-        return DBERR_READ;
-    if (status.front() != '[' || status.back() != ']')
+    QByteArray longer;
+    const char* bytes = first;
+    if (widthsFrom + widthsSize > usual) {
+        longer.resize(widthsFrom + widthsSize);
+        std::memcpy(longer.data(), first, size_t(usual));
+        if (!readAt(position + usual, longer.data() + usual, longer.size() - usual))
+            return DBERR_READ;
+        bytes = longer.constData();
+    }
+    const char* status = bytes + SubTableTextSize;
+    if (status[0] != '[' || status[slotCount + 1] != ']')
         return DBERR_CORRUPTED;
-    QByteArray widths(widthsSize, '\0');
-    if (!readAt(widthsAt, widths.data(), widths.size()) || widths.front() != '[')
+    const char* widths = bytes + widthsFrom;
+    if (widths[0] != '[')
         return DBERR_CORRUPTED;
-    widths.truncate(strnlen(widths.constData(), widths.size()));
-    const QList<QByteArray> tokens = Tokens(widths, ",[]");
-    if (tokens.size() != fieldCount)
+    // The widths up to the first NUL, split at any of ",[]", empty tokens dropped; a token
+    // without digits is a width of 0.
+    const int widthsLength = static_cast<int>(strnlen(widths, widthsSize));
+    info->m_aWidths.clear();
+    info->m_aWidths.reserve(fieldCount);
+    int start = 0;
+    for (int i = 0; i <= widthsLength; ++i) {
+        if (i < widthsLength && widths[i] != ',' && widths[i] != '[' && widths[i] != ']')
+            continue;
+        if (i > start) {
+            if (info->m_aWidths.size() == fieldCount)
+                return DBERR_CORRUPTED;
+            int pos = 0;
+            int width = 0;
+            if (!ScanInt(widths + start, i - start, pos, &width))
+                width = 0;
+            if (width < 0 || width > WidthCap)
+                return DBERR_CORRUPTED;
+            info->m_aWidths.append(static_cast<quint16>(width));
+        }
+        start = i + 1;
+    }
+    if (info->m_aWidths.size() != fieldCount)
         return DBERR_CORRUPTED;
     info->m_iID = static_cast<quint16>(id);
     info->m_iSlotCount = static_cast<quint16>(slotCount);
     info->m_iFieldCount = static_cast<quint16>(fieldCount);
     info->m_iRelation = numbers[4];
-    info->m_aWidths.clear();
-    for (const QByteArray& token : tokens) {
-        const int width = TokenInt(token);
-        if (width < 0 || width > WidthCap)
-            return DBERR_CORRUPTED;
-        info->m_aWidths.append(static_cast<quint16>(width));
-    }
     info->m_aHeadFlags = QByteArray(slotCount, '\0');
     info->m_aContinuationFlags = QByteArray(slotCount, '\0');
     bool freeSlot = false;
