@@ -67,12 +67,15 @@ std::pair<qsizetype, bool> GUIDCacheIndex::Insert(const QString& text, int state
     // A full list grows by a quarter, not twice over: a store loaded with room for its
     // refreshes rarely needs more than a little beyond it, and its list is most of the
     // cache's memory.
-    if (position == m_pEntries->capacity()) {
-        const qsizetype more = std::max<qsizetype>(16, position / 4);
+    // The arrays beside the list grow with it (each on its own, should one have been
+    // given a little more room than the list).
+    const qsizetype more = std::max<qsizetype>(16, position / 4);
+    if (position == m_pEntries->capacity())
         m_pEntries->reserve(position + more);
+    if (m_aStates.size() == m_aStates.capacity())
         m_aStates.reserve(size_t(position + more));
+    if (m_aPosts.size() == m_aPosts.capacity())
         m_aPosts.reserve(size_t(position + more));
-    }
     m_pEntries->append(text);
     m_aStates.push_back(quint8(state));
     // A post kept aside under this text is the entry's from now on.
