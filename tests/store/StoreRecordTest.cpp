@@ -278,3 +278,21 @@ TEST_F(StoreTest, LinkRecord_StoredWithItsTargetLocation_ReadsThroughToTheTarget
     owner->Release();
     m_pRegistry->ClearDBRegisteries();
 }
+
+// A sub-table's width list longer than most (450 fields) is read whole when the store is
+// opened again.
+TEST_F(StoreTest, WideKind_ReadBackAfterReopening)
+{
+    auto store = OpenStore();
+    auto record = NewRecord(TEST_WIDE_A, "w");
+    record->SetValueInt(WideFieldCountA - 1, 7, 1);
+    ASSERT_EQ(store->writeFocusableSlot(record.get(), nullptr, nullptr), 1);
+    store.reset();
+
+    store = OpenStore();
+    int error = 0;
+    auto records = LoadAll(store.get(), &error);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->GetFocusableRelation(), TEST_WIDE_A);
+    EXPECT_EQ(records[0]->GetFieldInt(WideFieldCountA - 1), 7);
+}
