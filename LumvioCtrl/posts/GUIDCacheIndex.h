@@ -16,8 +16,9 @@
 // rather than a node of a hash of texts. Every entry text is in the index once.
 //
 // The store's posts by feed GUID live here too: a post's key is nearly always an entry of
-// its store's cache, so the entry's post costs a pointer beside its state; a key that is
-// no entry (yet or any more) is kept in a hash aside until an entry of that text comes.
+// its store's cache, so the entry's post costs a pointer beside its state (8 bytes an
+// entry more, against some 48 for a node of a second hash); a key that is no entry (yet
+// or any more) is kept in a hash aside until an entry of that text comes.
 //
 // The reading members follow QHash's names, so that a reader asks it as it would a map
 // of texts to states.
