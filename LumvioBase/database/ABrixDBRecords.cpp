@@ -934,6 +934,11 @@ int ABrixDB::writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
         // slot is written whole, so that it can be read whole.
         if (available < slotSize)
             touch(static_cast<int>(available), slotSize);
+        // A free slot that nothing links to yet is written whole: the bytes no field
+        // changes are the free image the file holds there already, and the slots of one
+        // batch then follow each other without a gap, so they reach the file together.
+        if (!occupied && kind == WRITE_FRESH)
+            touch(0, slotSize);
         const auto flush = [&]() {
             if (dirtyEnd <= dirtyBegin)
                 return true;
