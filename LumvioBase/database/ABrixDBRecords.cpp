@@ -256,12 +256,18 @@ int ABrixDB::findEmptySlot(
     int& firstOpen = m_mFirstOpenTable[relation];
     while (firstOpen < tables.size() && tables[firstOpen]->m_bFull)
         ++firstOpen;
-    // Widths a string field needs so that its next characters can be placed at all.
-    QList<int> needed(count, 0);
-    for (int j = 0; j < count && j < plan.size(); ++j) {
-        if (plan[j].m_iMode == MODE_STRING)
-            needed[j] = WidthNeeded(plan[j].m_sText, plan[j].m_iCharPos);
-    }
+    // Widths a string field needs so that its next characters can be placed at all,
+    // worked out when first asked: no field narrower than the most any character
+    // needs has to know (-1: not yet known).
+    QList<int> needed(count, -1);
+    const auto neededAt = [&](int j) {
+        if (needed[j] < 0)
+            needed[j] = plan[j].m_iMode == MODE_STRING
+                ? WidthNeeded(plan[j].m_sText, plan[j].m_iCharPos)
+                : 0;
+        return needed[j];
+    };
+    constexpr int MostNeeded = MarkerSize + 4;
     for (qsizetype t = firstOpen; t < tables.size(); ++t) {
         _struct_SubTableInfo* info = tables[t];
         if (info->m_bFull || info->m_iFieldCount != count)
@@ -271,7 +277,8 @@ int ABrixDB::findEmptySlot(
             const int width = info->m_aWidths[j];
             if (plan[j].m_iMode == MODE_PLAIN && width == 0 && !plan[j].m_sText.isEmpty())
                 fits = false;
-            else if (plan[j].m_iMode == MODE_STRING && width > 0 && width < needed[j])
+            else if (plan[j].m_iMode == MODE_STRING && width > 0 && width < MostNeeded
+                && width < neededAt(j))
                 fits = false;
         }
         if (!fits)
@@ -285,6 +292,8 @@ int ABrixDB::findEmptySlot(
         }
         info->m_bFull = 1;
     }
+    for (int j = 0; j < count; ++j)
+        needed[j] = j < plan.size() ? neededAt(j) : 0;
     _struct_SubTableInfo* info = expandTable(fields, &needed);
     if (!info)
         return -1;
