@@ -42,6 +42,7 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
@@ -191,9 +192,26 @@ void WaitFor(const std::function<bool()>& condition)
     }
 }
 
+// What one pass cost besides its time: the controller thread's processor time (the
+// refresh runs there), the whole process's, its minor page faults and its peak memory.
+struct PassCost {
+    double m_dControllerCpu = 0;
+    double m_dProcessCpu = 0;
+    long m_nFaults = 0;
+    long m_nPeakMB = 0;
+};
+
+double CpuSeconds(const rusage& usage)
+{
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 struct RoundResult {
     double m_dFirst = 0;
     double m_dUnchanged = 0;
+    PassCost m_costFirst;
+    PassCost m_costUnchanged;
     qint64 m_nPostsFirst = 0;
     qint64 m_nPostsUnchanged = 0;
     int m_nFeedChecksPerHost = 0;
@@ -239,7 +257,14 @@ RoundResult RunOurs(quint16 port, int feeds)
         if (channels.size() != feeds)
             std::fprintf(stderr, "loaded %lld channels of %d\n", qlonglong(channels.size()), feeds);
 
-        const auto pass = [&]() {
+        const auto usage = [&](rusage* thread, rusage* process) {
+            controller->RunOnControllerThread([thread] { getrusage(RUSAGE_THREAD, thread); });
+            getrusage(RUSAGE_SELF, process);
+        };
+        const auto pass = [&](PassCost* cost) {
+            rusage threadBefore {};
+            rusage processBefore {};
+            usage(&threadBefore, &processBefore);
             QElapsedTimer timer;
             timer.start();
             controller->RefreshFocusables(nullptr, nullptr);
@@ -256,6 +281,13 @@ RoundResult RunOurs(quint16 port, int feeds)
             // The completion that took the last count off has run once this returns.
             controller->RunOnControllerThread([] {});
             const double seconds = timer.nsecsElapsed() / 1e9;
+            rusage threadAfter {};
+            rusage processAfter {};
+            usage(&threadAfter, &processAfter);
+            cost->m_dControllerCpu = CpuSeconds(threadAfter) - CpuSeconds(threadBefore);
+            cost->m_dProcessCpu = CpuSeconds(processAfter) - CpuSeconds(processBefore);
+            cost->m_nFaults = processAfter.ru_minflt - processBefore.ru_minflt;
+            cost->m_nPeakMB = processAfter.ru_maxrss / 1024;
             qint64 posts = 0;
             controller->RunOnControllerThread([&] {
                 for (ChannelItem* channel : channels) {
@@ -265,8 +297,8 @@ RoundResult RunOurs(quint16 port, int feeds)
             });
             return std::make_pair(seconds, posts);
         };
-        std::tie(result.m_dFirst, result.m_nPostsFirst) = pass();
-        std::tie(result.m_dUnchanged, result.m_nPostsUnchanged) = pass();
+        std::tie(result.m_dFirst, result.m_nPostsFirst) = pass(&result.m_costFirst);
+        std::tie(result.m_dUnchanged, result.m_nPostsUnchanged) = pass(&result.m_costUnchanged);
 
         QPointer<QThread> thread = controller->GetQThread();
         controller->CloseResourceCtrl();
@@ -374,7 +406,12 @@ int main(int argc, char** argv)
     }
     const int feeds = FeedCount();
     Server server;
-    if (!server.Start("/proc/self/exe", feeds)) {
+    // The program's own path, not /proc/self/exe: a tool the bench runs under (valgrind)
+    // may refuse to start that name.
+    char self[4096] = "/proc/self/exe";
+    if (const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1); length > 0)
+        self[length] = '\0';
+    if (!server.Start(self, feeds)) {
         std::fprintf(stderr, "the server did not start\n");
         return 1;
     }
@@ -434,6 +471,11 @@ int main(int argc, char** argv)
         }
         std::printf("round %d: first %.3f s, unchanged %.3f s, curl %.3f s (%d at once)\n", round,
             ours.m_dFirst, ours.m_dUnchanged, curl, parallel);
+        for (const auto& [name, cost] : { std::make_pair("first", ours.m_costFirst),
+                 std::make_pair("unchanged", ours.m_costUnchanged) })
+            std::printf("  %s: controller thread %.3f s processor, process %.3f s, %ld minor "
+                        "faults, peak %ld MB\n",
+                name, cost.m_dControllerCpu, cost.m_dProcessCpu, cost.m_nFaults, cost.m_nPeakMB);
         std::fflush(stdout);
         oursFirst.Add(ours.m_dFirst);
         oursUnchanged.Add(ours.m_dUnchanged);

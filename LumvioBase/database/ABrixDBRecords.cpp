@@ -9,9 +9,10 @@
 #include "framework/GlobalResourceCtrl.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
-#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <vector>
 
@@ -39,12 +40,41 @@ int RoomNeeded(char16_t c)
     return size == 1 ? 1 : size + 1;
 }
 
+// Length of the run of characters from p on that take one byte each (up to "~"), at
+// most n: four at a time while they last, as a feed's texts are mostly such runs.
+qsizetype SingleByteRun(const char16_t* p, qsizetype n)
+{
+    constexpr quint64 HighBits = 0xFF80FF80FF80FF80ULL;
+    constexpr quint64 Ones = 0x0001000100010001ULL;
+    constexpr quint64 Sevens = 0x0080008000800080ULL;
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 block;
+        std::memcpy(&block, p + i, sizeof block);
+        // All below 128, and none 127 (adding one to 127 reaches bit 7; to no other).
+        if ((block & HighBits) || ((block + Ones) & Sevens))
+            break;
+    }
+    while (i < n && p[i] <= 126)
+        ++i;
+    return i;
+}
+
 // The narrowest field that can place every character from the position on.
 int WidthNeeded(const QString& text, qsizetype from)
 {
+    const auto* p = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
     int room = 0;
-    for (qsizetype i = from; i < text.size() && room < 4; ++i)
-        room = std::max(room, RoomNeeded(text[i].unicode()));
+    for (qsizetype i = from; i < size && room < 4;) {
+        if (const qsizetype run = SingleByteRun(p + i, size - i); run > 0) {
+            room = std::max(room, 1);
+            i += run;
+            continue;
+        }
+        room = std::max(room, RoomNeeded(p[i]));
+        ++i;
+    }
     return room == 0 ? 0 : MarkerSize + room;
 }
 
@@ -52,25 +82,27 @@ int WidthNeeded(const QString& text, qsizetype from)
 // of characters placed.
 qsizetype EncodeStringPart(const QString& text, qsizetype from, char* field, int width)
 {
-    int left = std::max(0, width - MarkerSize);
+    const auto* p = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    qsizetype left = std::max(0, width - MarkerSize);
+    std::memset(field, 0, width);
+    char* out = field + MarkerSize;
     qsizetype end = from;
     bool wide = false;
-    for (; end < text.size(); ++end) {
-        const char16_t c = text[end].unicode();
+    while (end < size) {
+        const qsizetype run = SingleByteRun(p + end, std::min(size - end, left));
+        for (qsizetype k = 0; k < run; ++k)
+            out[k] = static_cast<char>(p[end + k]);
+        out += run;
+        end += run;
+        left -= run;
+        if (end >= size)
+            break;
+        const char16_t c = p[end];
         if (left < RoomNeeded(c))
             break;
-        left -= EncodedSize(c);
-        wide = wide || c > 126;
-    }
-    std::memset(field, 0, width);
-    const char* marker = wide ? WideMarker : NarrowMarker;
-    std::memcpy(field, marker, std::min(width, MarkerSize));
-    char* out = field + MarkerSize;
-    for (qsizetype i = from; i < end; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c <= 126) {
-            *out++ = static_cast<char>(c);
-        } else if (c <= 2047) {
+        // Here c takes more than one byte: a one-byte character that fits ends no run.
+        if (c <= 2047) {
             *out++ = static_cast<char>(0xC0 | (c >> 6));
             *out++ = static_cast<char>(0x80 | (c & 0x3F));
         } else {
@@ -78,8 +110,29 @@ qsizetype EncodeStringPart(const QString& text, qsizetype from, char* field, int
             *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
             *out++ = static_cast<char>(0x80 | (c & 0x3F));
         }
+        left -= EncodedSize(c);
+        wide = true;
+        ++end;
     }
+    const char* marker = wide ? WideMarker : NarrowMarker;
+    std::memcpy(field, marker, std::min(width, MarkerSize));
     return end - from;
+}
+
+// "[relation:next:place:previous]" into out; answers its length.
+int SlotHeaderText(char (&out)[64], std::initializer_list<int> numbers)
+{
+    // Four ints take at most 4 * 11 characters, the brackets and colons 5 more.
+    static_assert(sizeof out > 4 * 11 + 5);
+    int length = 0;
+    out[length++] = '[';
+    for (const int number : numbers) {
+        if (length > 1)
+            out[length++] = ':';
+        length = static_cast<int>(std::to_chars(out + length, out + 60, number).ptr - out);
+    }
+    out[length++] = ']';
+    return length;
 }
 
 // The text of one field part (ConvertToWChar).
@@ -203,12 +256,18 @@ int ABrixDB::findEmptySlot(
     int& firstOpen = m_mFirstOpenTable[relation];
     while (firstOpen < tables.size() && tables[firstOpen]->m_bFull)
         ++firstOpen;
-    // Widths a string field needs so that its next characters can be placed at all.
-    QList<int> needed(count, 0);
-    for (int j = 0; j < count && j < plan.size(); ++j) {
-        if (plan[j].m_iMode == MODE_STRING)
-            needed[j] = WidthNeeded(plan[j].m_sText, plan[j].m_iCharPos);
-    }
+    // Widths a string field needs so that its next characters can be placed at all,
+    // worked out when first asked: no field narrower than the most any character
+    // needs has to know (-1: not yet known).
+    QList<int> needed(count, -1);
+    const auto neededAt = [&](int j) {
+        if (needed[j] < 0)
+            needed[j] = plan[j].m_iMode == MODE_STRING
+                ? WidthNeeded(plan[j].m_sText, plan[j].m_iCharPos)
+                : 0;
+        return needed[j];
+    };
+    constexpr int MostNeeded = MarkerSize + 4;
     for (qsizetype t = firstOpen; t < tables.size(); ++t) {
         _struct_SubTableInfo* info = tables[t];
         if (info->m_bFull || info->m_iFieldCount != count)
@@ -218,7 +277,8 @@ int ABrixDB::findEmptySlot(
             const int width = info->m_aWidths[j];
             if (plan[j].m_iMode == MODE_PLAIN && width == 0 && !plan[j].m_sText.isEmpty())
                 fits = false;
-            else if (plan[j].m_iMode == MODE_STRING && width > 0 && width < needed[j])
+            else if (plan[j].m_iMode == MODE_STRING && width > 0 && width < MostNeeded
+                && width < neededAt(j))
                 fits = false;
         }
         if (!fits)
@@ -232,6 +292,8 @@ int ABrixDB::findEmptySlot(
         }
         info->m_bFull = 1;
     }
+    for (int j = 0; j < count; ++j)
+        needed[j] = j < plan.size() ? neededAt(j) : 0;
     _struct_SubTableInfo* info = expandTable(fields, &needed);
     if (!info)
         return -1;
@@ -881,6 +943,11 @@ int ABrixDB::writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
         // slot is written whole, so that it can be read whole.
         if (available < slotSize)
             touch(static_cast<int>(available), slotSize);
+        // A free slot that nothing links to yet is written whole: the bytes no field
+        // changes are the free image the file holds there already, and the slots of one
+        // batch then follow each other without a gap, so they reach the file together.
+        if (!occupied && kind == WRITE_FRESH)
+            touch(0, slotSize);
         const auto flush = [&]() {
             if (dirtyEnd <= dirtyBegin)
                 return true;
@@ -947,9 +1014,13 @@ int ABrixDB::writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
                     }
                 } else {
                     const qsizetype length = std::min<qsizetype>(part.m_sText.size(), width);
-                    const QByteArray piece = part.m_sText.left(length).toLatin1();
-                    std::memset(field, 0, width);
-                    std::memcpy(field, piece.constData(), piece.size());
+                    // Latin-1, "?" for what it cannot hold, as QString::toLatin1 gives.
+                    const QChar* text = part.m_sText.constData();
+                    for (qsizetype k = 0; k < length; ++k) {
+                        const char16_t c = text[k].unicode();
+                        field[k] = static_cast<char>(c <= 0xFF ? c : u'?');
+                    }
+                    std::memset(field + length, 0, width - length);
                     if (part.m_sText.size() > width) {
                         part.m_sText.remove(0, width);
                         status[j] = PART_CONTINUES;
@@ -1024,9 +1095,8 @@ int ABrixDB::writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
         if (!occupied || header.m_iPlace != place || header.m_iNext != next
             || header.m_iPrevious != previous || header.m_iRelation != relation) {
             char text[64];
-            const int length = std::snprintf(
-                text, sizeof text, "[%d:%d:%d:%d]", relation, next, place, previous);
-            if (length < 0 || length > SlotHeaderSize) {
+            const int length = SlotHeaderText(text, { relation, next, place, previous });
+            if (length > SlotHeaderSize) {
                 SetLastDBErrorMsgCode(DBERR_TEXT_TOO_LONG);
                 return 0;
             }

@@ -21,6 +21,7 @@
 #include <limits>
 #include <locale.h>
 #include <mutex>
+#include <typeinfo>
 #include <utility>
 
 namespace {
@@ -654,6 +655,11 @@ QString Focusable::GetFieldString(int position, int)
     Item* item = GetItem(position);
     if (!item)
         return QString();
+    // Most values are plain strings, ints or longs: answered before the casts below,
+    // which a store's write asks of every field of every record.
+    if (const std::type_info& type = typeid(*item);
+        type == typeid(Item) || type == typeid(IntItem) || type == typeid(LongItem))
+        return item->GetItemString();
     if (auto* p = dynamic_cast<DateItem*>(item)) {
         if (p->GetItemText().isEmpty() || p->IsItemChanged()) {
             // A missing date (invalid or null) is stored and shown as the empty text.

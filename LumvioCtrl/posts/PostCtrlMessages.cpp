@@ -19,6 +19,7 @@
 
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QStringBuilder>
 
 #include <array>
 #include <memory>
@@ -162,11 +163,10 @@ Focusable* PostCtrl::HeldObjectFor(Focusable* record)
 QString PostCtrl::GeneratePostGUID()
 {
     for (;;) {
-        const QString guid = QString::fromUtf16(POST_GENERATED_GUID_PREFIX)
-            + QStringLiteral("%1_%2_%3")
-                  .arg(GetResourceControllerID())
-                  .arg(CurrentSecondText())
-                  .arg(QRandomGenerator::global()->bounded(POST_GENERATED_NUMBER_BOUND));
+        // Joined in place: a refresh makes a GUID for each of its new posts.
+        const QString guid = QStringView(POST_GENERATED_GUID_PREFIX)
+            % QString::number(GetResourceControllerID()) % u'_' % CurrentSecondText() % u'_'
+            % QString::number(QRandomGenerator::global()->bounded(POST_GENERATED_NUMBER_BOUND));
         // Posts of one second may draw the same number: draw again until it is unused.
         StoreLock lock(this);
         if (!ResourceController::CheckFocusable(guid, m_bListOnly)

@@ -84,6 +84,12 @@ TEST_F(StoreTest, StringField_MarkerAndCharacterBytes)
             QByteArray("\x21\x3A"
                        "a\xE2\x82\xAC\0\0\0\0",
                 10) },
+        // Plain characters taken four at a time, up to one that takes two bytes.
+        { QString("abcd") + QChar(0x007F) + "e",
+            QByteArray("\x21\x3A"
+                       "abcd\xC1\xBF"
+                       "e\0",
+                10) },
     };
     const StoreLayout layout({ 10, 0, 5 });
     for (const auto& c : cases) {
