@@ -13,7 +13,9 @@
 // LUMVIO_BENCH_FOLDER keeps the files in that folder and makes them only when missing, so
 // that runs after the first skip making them (each run adds its new posts to them: for
 // profiling, not for figures); LUMVIO_BENCH_SIDE=ours or sqlite runs that
-// side alone, in this process (for a profiler), and none only makes the files.
+// side alone, in this process (for a profiler), and none only makes the files. With
+// bench/malloc_count preloaded (LD_PRELOAD=.../libmalloc_count.so) ours also prints its
+// allocations at start-up.
 #include "controller/ControllerRelations.h"
 #include "database/RelationIds.h"
 #include "framework/FrameworkConstants.h"
@@ -124,17 +126,34 @@ bool ReadResult(const QString& path, Result* result)
     return true;
 }
 
+// Given by the allocation counter (bench/malloc_count.c) when it is preloaded: a weak
+// reference, left null without it.
+extern "C" unsigned long long bench_allocation_count() __attribute__((weak));
+
+// The heap allocations so far when the counter is preloaded, else -1.
+long long AllocationCount()
+{
+    return bench_allocation_count != nullptr ? static_cast<long long>(bench_allocation_count())
+                                             : -1;
+}
+
 int RunOurs(const Settings& settings)
 {
     Result result;
     Tree tree(settings.m_sFolder);
+    const long long allocationsBefore = AllocationCount();
     QElapsedTimer timer;
     timer.start();
     for (int s = 0; s < settings.m_nStores; ++s)
         tree.AddStore(s)->LoadResources(QString());
     result.m_dStart = Seconds(timer);
+    const long long allocations = AllocationCount() - allocationsBefore;
     for (PostCtrl* store : tree.m_aStores)
         result.m_nCount += store->GetTotalPostCount();
+    if (allocationsBefore >= 0) {
+        std::printf("ours: %lld allocations at start-up, %.2f a record\n", allocations,
+            result.m_nCount > 0 ? double(allocations) / double(result.m_nCount) : 0.0);
+    }
 
     const Questions questions(settings.m_nStores, settings.m_nEpisodes);
     int known = 0;

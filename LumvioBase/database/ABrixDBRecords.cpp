@@ -476,7 +476,15 @@ int ABrixDB::readFocusableSlot(Focusable* record, RGDBTemplate* fields, DBTaskIt
 {
     if (!record || !GlobalResourceCtrl::IsGlobalResourceValid())
         return 0;
-    const int result = runRecordOperation([&] { return readSlot(record, fields, task); });
+    // Stores open every record this way: the operation captures two pointers, which
+    // std::function keeps in place rather than allocating for each record.
+    const struct {
+        Focusable* m_pRecord;
+        RGDBTemplate* m_pFields;
+        DBTaskItem* m_pTask;
+    } read { record, fields, task };
+    const int result = runRecordOperation(
+        [this, &read] { return readSlot(read.m_pRecord, read.m_pFields, read.m_pTask); });
     if (result)
         record->SetDB(this);
     return result;

@@ -48,9 +48,13 @@ void AppendEncoded(QByteArray* bytes, QString entry)
 {
     if (entry.contains(Separator))
         entry.replace(Pipe, PipeEscape);
-    if (IsAscii(entry))
-        *bytes += entry.toLatin1();
-    else
+    if (IsAscii(entry)) {
+        // Written straight into the file's bytes: no text of its own for each entry.
+        const qsizetype at = bytes->size();
+        bytes->resize(at + entry.size());
+        std::transform(entry.cbegin(), entry.cend(), bytes->begin() + at,
+            [](QChar unit) { return char(unit.unicode()); });
+    } else
         *bytes += Utility::EncodeUTF8(entry);
     *bytes += '|';
 }
