@@ -54,6 +54,34 @@ bool HasPart(int status, int width)
 {
     return (status == PART_ENDS || status == PART_CONTINUES) && width > 0;
 }
+
+// The value of a field that is not text, as the record reader takes it (its bytes up to
+// the first NUL): 1 with it in piece when it lies whole in the head slot, 0 when no slot
+// holds a value, -1 when it is in pieces or a text (only reading the record tells).
+int PlainValue(RGDBTemplate* fields, int position, const QList<const char*>& chain,
+    const QList<const _struct_SubTableInfo*>& tables, ABrixDB::StoredTextPiece* piece)
+{
+    const FieldInfo* field = position >= 0 ? fields->GetField(position) : nullptr;
+    if (!field || field->m_iType == FIELD_STRING)
+        return -1;
+    int found = 0;
+    for (qsizetype k = 0; k < chain.size(); ++k) {
+        const _struct_SubTableInfo* own = tables[k];
+        if (position >= std::min(fields->GetFieldCount(), int(own->m_iFieldCount)))
+            continue;
+        const int status = PartStatus(chain[k], own, position);
+        const int width = own->m_aWidths[position];
+        const char* at = chain[k] + own->m_aFieldOffsets[position];
+        if (!HasPart(status, width) || *at == '\0')
+            continue;
+        if (k > 0 || status != PART_ENDS)
+            return -1;
+        piece->m_pBytes = at;
+        piece->m_iSize = static_cast<int>(strnlen(at, width));
+        found = 1;
+    }
+    return found;
+}
 }
 
 quint64 ABrixDB::NewWriteStamp()
@@ -100,6 +128,8 @@ bool ABrixDB::readStoredRecordTexts(int slot, StoredTextBuffers* buffers)
     texts.m_iRelation = -1;
     texts.m_aPieces.resize(0);
     texts.m_aFirstPiece.resize(0);
+    texts.m_iPlain = -1;
+    texts.m_Plain = {};
     QList<const char*>& chain = buffers->m_aChain;
     QList<const _struct_SubTableInfo*>& tables = buffers->m_aChainTables;
     chain.resize(0);
@@ -173,6 +203,7 @@ bool ABrixDB::readStoredRecordTexts(int slot, StoredTextBuffers* buffers)
         }
     }
     texts.m_aFirstPiece.append(static_cast<int>(texts.m_aPieces.size()));
+    texts.m_iPlain = PlainValue(fields, buffers->m_iPlainField, chain, tables, &texts.m_Plain);
     return true;
 }
 
