@@ -163,6 +163,10 @@ public:
         StoredTexts m_Texts;
         // A field position of another type than text to hand over as well; -1 for none.
         int m_iPlainField = -1;
+        // What each field position of m_pKindsFor holds (0 nothing, 1 text, 2 another
+        // value), looked up once per file read instead of once per record.
+        const RGDBTemplate* m_pKindsFor = nullptr;
+        QList<qint8> m_aKinds;
     };
     // Reads the records that start at these slots and hands each record's text fields,
     // as they lie in the file, to the visitor with the record's index in the list: no

@@ -111,6 +111,7 @@ int ABrixDB::readStoredTexts(const QList<int>& heads, StoredTextBuffers* buffers
         }
         buffers->m_aWindow.resize(0);
         buffers->m_iWindowOffset = 0;
+        buffers->m_pKindsFor = nullptr;
         for (qsizetype i = 0; i < heads.size(); ++i) {
             const bool read = readStoredRecordTexts(heads[i], buffers);
             visit(i, read ? &buffers->m_Texts : nullptr);
@@ -159,15 +160,26 @@ bool ABrixDB::readStoredRecordTexts(int slot, StoredTextBuffers* buffers)
         if (place == 0) {
             fields = GlobalRelationsCtrl::GetRGDBTemplate(header.m_iRelation);
             texts.m_iRelation = header.m_iRelation;
+            if (fields && fields != buffers->m_pKindsFor) {
+                buffers->m_pKindsFor = fields;
+                buffers->m_aKinds.resize(fields->GetFieldCount());
+                for (qsizetype p = 0; p < buffers->m_aKinds.size(); ++p) {
+                    const FieldInfo* field = fields->GetField(int(p));
+                    buffers->m_aKinds[p] = !field ? 0 : field->m_iType == FIELD_STRING ? 1 : 2;
+                }
+            }
         }
         if (!fields)
             return false;
-        const int positions = std::min(fields->GetFieldCount(), int(table->m_iFieldCount));
+        const qint8* kinds = buffers->m_aKinds.constData();
+        const int positions = std::min(int(buffers->m_aKinds.size()), int(table->m_iFieldCount));
         bool continues = false;
         for (int p = 0; p < positions; ++p) {
+            if (!kinds[p])
+                continue;
             const int status = PartStatus(bytes, table, p);
             const int width = table->m_aWidths[p];
-            if (!fields->GetField(p) || !HasPart(status, width))
+            if (!HasPart(status, width))
                 continue;
             if (table->m_aFieldOffsets[p] + width > table->m_iSlotSize)
                 return false;
@@ -187,10 +199,10 @@ bool ABrixDB::readStoredRecordTexts(int slot, StoredTextBuffers* buffers)
     }
 
     // The pieces of each text field, slot after slot.
+    const qint8* kinds = buffers->m_aKinds.constData();
     for (int p = 0; p < fieldCount; ++p) {
         texts.m_aFirstPiece.append(static_cast<int>(texts.m_aPieces.size()));
-        const FieldInfo* field = fields->GetField(p);
-        if (!field || field->m_iType != FIELD_STRING)
+        if (kinds[p] != 1)
             continue;
         for (qsizetype k = 0; k < chain.size(); ++k) {
             const _struct_SubTableInfo* own = tables[k];
