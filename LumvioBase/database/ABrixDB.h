@@ -140,6 +140,11 @@ public:
         int m_iRelation = -1;
         QList<StoredTextPiece> m_aPieces;
         QList<int> m_aFirstPiece;
+        // The buffers' plain field (StoredTextBuffers::m_iPlainField): 1 with its bytes in
+        // m_Plain when its value lies whole in the head slot, 0 when the record has no value
+        // there, -1 when only reading the record tells (a value in pieces, a text field).
+        int m_iPlain = -1;
+        StoredTextPiece m_Plain;
         int GetFieldCount() const
         {
             return m_aFirstPiece.isEmpty() ? 0 : static_cast<int>(m_aFirstPiece.size()) - 1;
@@ -156,6 +161,12 @@ public:
         QList<const char*> m_aChain;
         QList<const _struct_SubTableInfo*> m_aChainTables;
         StoredTexts m_Texts;
+        // A field position of another type than text to hand over as well; -1 for none.
+        int m_iPlainField = -1;
+        // What each field position of m_pKindsFor holds (0 nothing, 1 text, 2 another
+        // value), looked up once per file read instead of once per record.
+        const RGDBTemplate* m_pKindsFor = nullptr;
+        QList<qint8> m_aKinds;
     };
     // Reads the records that start at these slots and hands each record's text fields,
     // as they lie in the file, to the visitor with the record's index in the list: no

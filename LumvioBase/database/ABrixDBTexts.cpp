@@ -54,6 +54,34 @@ bool HasPart(int status, int width)
 {
     return (status == PART_ENDS || status == PART_CONTINUES) && width > 0;
 }
+
+// The value of a field that is not text, as the record reader takes it (its bytes up to
+// the first NUL): 1 with it in piece when it lies whole in the head slot, 0 when no slot
+// holds a value, -1 when it is in pieces or a text (only reading the record tells).
+int PlainValue(RGDBTemplate* fields, int position, const QList<const char*>& chain,
+    const QList<const _struct_SubTableInfo*>& tables, ABrixDB::StoredTextPiece* piece)
+{
+    const FieldInfo* field = position >= 0 ? fields->GetField(position) : nullptr;
+    if (!field || field->m_iType == FIELD_STRING)
+        return -1;
+    int found = 0;
+    for (qsizetype k = 0; k < chain.size(); ++k) {
+        const _struct_SubTableInfo* own = tables[k];
+        if (position >= std::min(fields->GetFieldCount(), int(own->m_iFieldCount)))
+            continue;
+        const int status = PartStatus(chain[k], own, position);
+        const int width = own->m_aWidths[position];
+        const char* at = chain[k] + own->m_aFieldOffsets[position];
+        if (!HasPart(status, width) || *at == '\0')
+            continue;
+        if (k > 0 || status != PART_ENDS)
+            return -1;
+        piece->m_pBytes = at;
+        piece->m_iSize = static_cast<int>(strnlen(at, width));
+        found = 1;
+    }
+    return found;
+}
 }
 
 quint64 ABrixDB::NewWriteStamp()
@@ -83,6 +111,7 @@ int ABrixDB::readStoredTexts(const QList<int>& heads, StoredTextBuffers* buffers
         }
         buffers->m_aWindow.resize(0);
         buffers->m_iWindowOffset = 0;
+        buffers->m_pKindsFor = nullptr;
         for (qsizetype i = 0; i < heads.size(); ++i) {
             const bool read = readStoredRecordTexts(heads[i], buffers);
             visit(i, read ? &buffers->m_Texts : nullptr);
@@ -100,6 +129,8 @@ bool ABrixDB::readStoredRecordTexts(int slot, StoredTextBuffers* buffers)
     texts.m_iRelation = -1;
     texts.m_aPieces.resize(0);
     texts.m_aFirstPiece.resize(0);
+    texts.m_iPlain = -1;
+    texts.m_Plain = {};
     QList<const char*>& chain = buffers->m_aChain;
     QList<const _struct_SubTableInfo*>& tables = buffers->m_aChainTables;
     chain.resize(0);
@@ -129,15 +160,26 @@ bool ABrixDB::readStoredRecordTexts(int slot, StoredTextBuffers* buffers)
         if (place == 0) {
             fields = GlobalRelationsCtrl::GetRGDBTemplate(header.m_iRelation);
             texts.m_iRelation = header.m_iRelation;
+            if (fields && fields != buffers->m_pKindsFor) {
+                buffers->m_pKindsFor = fields;
+                buffers->m_aKinds.resize(fields->GetFieldCount());
+                for (qsizetype p = 0; p < buffers->m_aKinds.size(); ++p) {
+                    const FieldInfo* field = fields->GetField(int(p));
+                    buffers->m_aKinds[p] = !field ? 0 : field->m_iType == FIELD_STRING ? 1 : 2;
+                }
+            }
         }
         if (!fields)
             return false;
-        const int positions = std::min(fields->GetFieldCount(), int(table->m_iFieldCount));
+        const qint8* kinds = buffers->m_aKinds.constData();
+        const int positions = std::min(int(buffers->m_aKinds.size()), int(table->m_iFieldCount));
         bool continues = false;
         for (int p = 0; p < positions; ++p) {
+            if (!kinds[p])
+                continue;
             const int status = PartStatus(bytes, table, p);
             const int width = table->m_aWidths[p];
-            if (!fields->GetField(p) || !HasPart(status, width))
+            if (!HasPart(status, width))
                 continue;
             if (table->m_aFieldOffsets[p] + width > table->m_iSlotSize)
                 return false;
@@ -157,10 +199,10 @@ bool ABrixDB::readStoredRecordTexts(int slot, StoredTextBuffers* buffers)
     }
 
     // The pieces of each text field, slot after slot.
+    const qint8* kinds = buffers->m_aKinds.constData();
     for (int p = 0; p < fieldCount; ++p) {
         texts.m_aFirstPiece.append(static_cast<int>(texts.m_aPieces.size()));
-        const FieldInfo* field = fields->GetField(p);
-        if (!field || field->m_iType != FIELD_STRING)
+        if (kinds[p] != 1)
             continue;
         for (qsizetype k = 0; k < chain.size(); ++k) {
             const _struct_SubTableInfo* own = tables[k];
@@ -173,6 +215,7 @@ bool ABrixDB::readStoredRecordTexts(int slot, StoredTextBuffers* buffers)
         }
     }
     texts.m_aFirstPiece.append(static_cast<int>(texts.m_aPieces.size()));
+    texts.m_iPlain = PlainValue(fields, buffers->m_iPlainField, chain, tables, &texts.m_Plain);
     return true;
 }
 

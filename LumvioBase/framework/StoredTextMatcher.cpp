@@ -51,6 +51,91 @@ inline qsizetype NextHighByte(const unsigned char* bytes, qsizetype at, qsizetyp
         ++at;
     return at;
 }
+
+// The length of the character that starts with the byte above ASCII at i, as the record
+// reader reads a wide piece: two or three bytes, with the code in code. 0 for a stray or
+// cut sequence (the reader skips or ends there) and an overlong one (it may read as ASCII).
+inline int SequenceLength(const unsigned char* bytes, qsizetype i, qsizetype size, char32_t* code)
+{
+    const unsigned lead = bytes[i];
+    int extra = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        extra = 1;
+        *code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        extra = 2;
+        *code = lead & 0x0F;
+    } else {
+        return 0;
+    }
+    if (i + extra >= size)
+        return 0;
+    for (int k = 1; k <= extra; ++k) {
+        const unsigned next = bytes[i + k];
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        *code = (*code << 6) | (next & 0x3F);
+    }
+    if (*code < 0x800 && extra == 2)
+        return 0;
+    return extra + 1;
+}
+
+#if defined(__SSE2__)
+// Checks the text sixteen bytes at a time as long as its characters above ASCII all take
+// two bytes (accented letters), without a branch for each of them: answers the place from
+// which the rest is to be checked character by character, the start of a character (0
+// when a block holds anything else, or U+0130 while case is folded).
+inline qsizetype CheckedByBlocks(const unsigned char* bytes, qsizetype size, bool fold)
+{
+    const __m128i tailBits = _mm_set1_epi8(static_cast<char>(0xC0));
+    const __m128i tail = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i leadBase = _mm_set1_epi8(static_cast<char>(0xC2));
+    const __m128i leadSpan = _mm_set1_epi8(static_cast<char>(0xDF - 0xC2));
+    const __m128i dotLead = _mm_set1_epi8(static_cast<char>(0xC4));
+    const __m128i dotTail = _mm_set1_epi8(static_cast<char>(0xB0));
+    // A lead byte ending the last block, whose second byte starts this one.
+    unsigned carry = 0;
+    unsigned dotCarry = 0;
+    qsizetype i = 0;
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+        const auto tails = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, tailBits), tail)));
+        const __m128i offset = _mm_sub_epi8(v, leadBase);
+        const auto leads = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(offset, leadSpan), offset)));
+        // Every second byte follows a lead, every lead is followed by one, and no byte
+        // above ASCII is anything else.
+        unsigned wrong = (high & ~(tails | leads)) | (tails ^ (((leads << 1) | carry) & 0xFFFFU));
+        if (fold) {
+            const auto dots = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, dotLead)));
+            wrong |= ((dots << 1) | dotCarry)
+                & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, dotTail)));
+            dotCarry = dots >> 15;
+        }
+        carry = leads >> 15;
+        if (wrong)
+            return 0;
+    }
+    return carry ? i - 1 : i;
+}
+#endif
+
+// Whether the keyword's bytes lie at text (which holds at least as many), ASCII letters
+// of the text lower-cased when case is folded.
+inline bool MatchesAt(const char* text, const char* word, qsizetype length, bool fold)
+{
+    for (qsizetype i = 0; i < length; ++i) {
+        char c = text[i];
+        if (fold && c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + ('a' - 'A'));
+        if (c != word[i])
+            return false;
+    }
+    return true;
+}
 }
 
 std::unique_ptr<StoredTextMatcher> StoredTextMatcher::ForFilter(const ContentFilter* filter)
@@ -152,36 +237,19 @@ bool StoredTextMatcher::IsPlain(const ABrixDB::StoredTextPiece& piece) const
         return true;
     const auto* bytes = reinterpret_cast<const unsigned char*>(piece.m_pBytes);
     const qsizetype size = piece.m_iSize;
+    char32_t code = 0;
     qsizetype i = 0;
+#if defined(__SSE2__)
+    i = CheckedByBlocks(bytes, size, m_bFoldCase);
+#endif
     while (i < size) {
         i = NextHighByte(bytes, i, size);
         if (i >= size)
             break;
-        const unsigned lead = bytes[i];
-        int extra = 0;
-        char32_t code = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            extra = 1;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            extra = 2;
-            code = lead & 0x0F;
-        } else {
+        const int length = SequenceLength(bytes, i, size, &code);
+        if (!length || (m_bFoldCase && ContentFilter::LowersToAscii(code)))
             return false;
-        }
-        if (i + extra >= size)
-            return false;
-        for (int k = 1; k <= extra; ++k) {
-            const unsigned next = bytes[i + k];
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (code < 0x800 && extra == 2)
-            return false;
-        if (m_bFoldCase && ContentFilter::LowersToAscii(code))
-            return false;
-        i += extra + 1;
+        i += length;
     }
     return true;
 }
@@ -220,6 +288,7 @@ int StoredTextMatcher::MarkKeywords(const char* text, qsizetype size)
 bool StoredTextMatcher::Occurs(const char* text, qsizetype size, const Keyword& keyword) const
 {
     const qsizetype length = keyword.m_aText.size();
+    const char* word = keyword.m_aText.constData();
     if (length > size)
         return false;
     // The keyword's first byte lies at one of these places.
@@ -238,7 +307,7 @@ bool StoredTextMatcher::Occurs(const char* text, qsizetype size, const Keyword& 
         unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(
             _mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, end))));
         for (; hits; hits &= hits - 1) {
-            if (MatchesAt(text + at + std::countr_zero(hits), keyword))
+            if (MatchesAt(text + at + std::countr_zero(hits), word, length, m_bFoldCase))
                 return true;
         }
     }
@@ -252,28 +321,14 @@ bool StoredTextMatcher::Occurs(const char* text, qsizetype size, const Keyword& 
         // Some bytes above a true zero byte may be marked too: MatchesAt decides.
         for (quint64 hits = ZeroBytes(heads ^ first) & ZeroBytes(tails ^ end); hits;
              hits &= hits - 1) {
-            if (MatchesAt(text + at + (std::countr_zero(hits) >> 3), keyword))
+            if (MatchesAt(text + at + (std::countr_zero(hits) >> 3), word, length, m_bFoldCase))
                 return true;
         }
     }
 #endif
     for (; at < places; ++at) {
-        if (MatchesAt(text + at, keyword))
+        if (MatchesAt(text + at, word, length, m_bFoldCase))
             return true;
     }
     return false;
-}
-
-bool StoredTextMatcher::MatchesAt(const char* text, const Keyword& keyword) const
-{
-    const qsizetype length = keyword.m_aText.size();
-    const char* word = keyword.m_aText.constData();
-    for (qsizetype i = 0; i < length; ++i) {
-        char c = text[i];
-        if (m_bFoldCase && c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + ('a' - 'A'));
-        if (c != word[i])
-            return false;
-    }
-    return true;
 }

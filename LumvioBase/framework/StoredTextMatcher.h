@@ -46,8 +46,6 @@ private:
     // Marks the keywords not found yet that occur in the text; answers how many.
     int MarkKeywords(const char* text, qsizetype size);
     bool Occurs(const char* text, qsizetype size, const Keyword& keyword) const;
-    // The text holds at least the keyword's length from there.
-    bool MatchesAt(const char* text, const Keyword& keyword) const;
 
     QList<Keyword> m_aKeywords;
     // A text in several pieces is joined here.

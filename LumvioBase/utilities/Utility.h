@@ -1,11 +1,14 @@
 #pragma once
 
 #include "LumvioBaseExport.h"
+#include "platform/OleDateTime.h"
 
 #include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 class Focusable;
 class QPixmap;
@@ -139,4 +142,8 @@ public:
     // publication date when byPublication is set. Invalid dates come before all others.
     static void QuickSortFocusables_wDate(
         QList<Focusable*>& records, int low, int high, int ascending, int byPublication);
+    // Sorts the records by the dates given for them (dates[i] is records[i]'s), in the
+    // order QuickSortFocusables_wDate gives records of those dates.
+    static void SortFocusablesByDates(
+        QList<Focusable*>& records, std::vector<OleDateTime> dates, int ascending);
 };

@@ -442,3 +442,11 @@ void Utility::QuickSortFocusables_wDate(
     }
     SortByDates(records, dates, low, low, high, ascending);
 }
+
+void Utility::SortFocusablesByDates(
+    QList<Focusable*>& records, std::vector<OleDateTime> dates, int ascending)
+{
+    if (records.size() < 2 || dates.size() != size_t(records.size()))
+        return;
+    SortByDates(records, dates, 0, 0, int(records.size()) - 1, ascending);
+}

@@ -13,6 +13,7 @@
 #include "items/ItemConstants.h"
 #include "posts/PostConstants.h"
 #include "posts/PostCtrl.h"
+#include "utilities/LumtekDateTime.h"
 #include "utilities/Utility.h"
 
 #include <QMutex>
@@ -44,6 +45,18 @@ QStringList SplitKeywords(const QString& text)
     }
     return keywords;
 }
+
+// The publication date a record read from these texts would have: none where only
+// reading the record tells.
+std::optional<OleDateTime> StoredPublicationDate(const ABrixDB::StoredTexts& texts)
+{
+    if (texts.m_iPlain == 0)
+        return OleDateTime::Invalid();
+    if (texts.m_iPlain < 0)
+        return std::nullopt;
+    return LumtekDateTime::StringToDateTime(
+        QString::fromLatin1(texts.m_Plain.m_pBytes, texts.m_Plain.m_iSize), 0);
+}
 } // namespace
 
 // What one search keeps from store to store.
@@ -54,6 +67,9 @@ struct SearchCtrl::Run {
         ABrixDB::StoredTextsStamp m_Stamp;
         QList<std::pair<int, int>> m_aRecords;
         QList<qint8> m_aVerdicts;
+        // The publication dates of the records found, as stored, by index in m_aRecords:
+        // the results are sorted by them without reading each again.
+        QList<std::pair<qsizetype, OleDateTime>> m_aDates;
     };
 
     // Null when the filter needs more of a post than its texts.
@@ -215,6 +231,7 @@ void SearchCtrl::Search(PANELVIEWMESSAGE* message)
         filter->AddFilteredStringItem(keyword, RELATION_EPISODE, ContentFilter::AnyField, 0);
     Run run;
     run.m_pMatcher = StoredTextMatcher::ForFilter(filter.get());
+    run.m_Buffers.m_iPlainField = FIELD_PUBLICATIONDATE;
 
     // Every pass uses the whole filter; the keyword only measures progress. The key map
     // keeps a post matched in an earlier pass from being listed twice.
@@ -222,6 +239,8 @@ void SearchCtrl::Search(PANELVIEWMESSAGE* message)
     const double share = count ? SEARCH_PROGRESS_FULL / count : 0.0;
     QList<Focusable*> results;
     QHash<QString, int> keys;
+    // The results' publication dates, for the sort.
+    std::vector<OleDateTime> dates;
     for (int i = 0; i < count && !IsStopped(generation); ++i) {
         m_dSearchProgressLevel = double(i * int(SEARCH_PROGRESS_FULL) / count);
         const QList<PostCtrl*> stores = CollectStores();
@@ -239,13 +258,17 @@ void SearchCtrl::Search(PANELVIEWMESSAGE* message)
     // Posts may have changed while the pump ran.
     if (!IsStopped(generation)) {
         m_dSearchProgressLevel = SEARCH_PROGRESS_FULL;
-        const QList<bool> passed = CheckResultsAgain(results, filter.get(), &run, generation);
+        QList<std::optional<OleDateTime>> stored;
+        const QList<bool> passed
+            = CheckResultsAgain(results, filter.get(), &run, generation, &stored);
         QList<Focusable*> kept;
         for (qsizetype i = 0; i < results.size(); ++i) {
-            if (passed[i])
-                kept.append(results[i]);
-            else
+            if (!passed[i]) {
                 DropResult(results[i]);
+                continue;
+            }
+            kept.append(results[i]);
+            dates.push_back(stored[i] ? *stored[i] : results[i]->GetPublicationDateTime());
         }
         results = std::move(kept);
     }
@@ -253,7 +276,7 @@ void SearchCtrl::Search(PANELVIEWMESSAGE* message)
 
     if (!IsStopped(generation)) {
         if (results.size() > 1)
-            Utility::QuickSortFocusables_wDate(results, 0, int(results.size()) - 1, 0, 1);
+            Utility::SortFocusablesByDates(results, std::move(dates), 0);
         PANELVIEWMESSAGE answer;
         answer.m_nResourceCtrlID = RCID_FRAME_MANAGER;
         answer.m_nCommand = CMD_SHOW_SEARCH_RESULTS;
@@ -357,8 +380,8 @@ int SearchCtrl::FindAndLoadFocusablesInPostCtrl(PostCtrl* store, ContentFilter* 
     return count;
 }
 
-QList<qint8> SearchCtrl::StoredVerdicts(
-    ABrixDB* database, const QList<Focusable*>& records, Run* run, bool wholeStore)
+QList<qint8> SearchCtrl::StoredVerdicts(ABrixDB* database, const QList<Focusable*>& records,
+    Run* run, bool wholeStore, QList<std::optional<OleDateTime>>* dates)
 {
     QList<qint8> verdicts(records.size(), -1);
     if (!database || !run->m_pMatcher)
@@ -404,31 +427,49 @@ QList<qint8> SearchCtrl::StoredVerdicts(
     if (!pass) {
         const auto kept = run->m_mPasses.constFind(database);
         if (kept != run->m_mPasses.cend() && kept->m_aVerdicts.size() == kept->m_aRecords.size()) {
-            QList<qint8> answers;
-            answers.reserve(stored.size());
+            QList<qsizetype> places;
+            places.reserve(stored.size());
             for (const auto& [slot, relation, index] : std::as_const(stored)) {
                 const auto at = std::lower_bound(
                     kept->m_aRecords.cbegin(), kept->m_aRecords.cend(), std::pair(slot, relation));
                 if (at == kept->m_aRecords.cend() || *at != std::pair(slot, relation))
                     break;
-                answers.append(kept->m_aVerdicts[at - kept->m_aRecords.cbegin()]);
+                places.append(at - kept->m_aRecords.cbegin());
             }
             ABrixDB::StoredTextsStamp stamp = kept->m_Stamp;
-            if (answers.size() == stored.size()
+            if (places.size() == stored.size()
                 && database->readStoredTexts({}, &run->m_Buffers, {}, &stamp) == 2) {
-                for (qsizetype k = 0; k < stored.size(); ++k)
-                    verdicts[std::get<2>(stored[k])] = answers[k];
+                for (qsizetype k = 0; k < stored.size(); ++k) {
+                    const qsizetype index = std::get<2>(stored[k]);
+                    verdicts[index] = kept->m_aVerdicts[places[k]];
+                    const auto date = std::lower_bound(kept->m_aDates.cbegin(),
+                        kept->m_aDates.cend(), places[k],
+                        [](const auto& entry, qsizetype place) { return entry.first < place; });
+                    if (dates && date != kept->m_aDates.cend() && date->first == places[k])
+                        (*dates)[index] = date->second;
+                }
                 return verdicts;
             }
         }
     }
     StoredTextMatcher* matcher = run->m_pMatcher.get();
+    // The dates of the records found, while their bytes are at hand.
+    QList<std::pair<qsizetype, OleDateTime>> found;
     const int read = database->readStoredTexts(
         heads, &run->m_Buffers,
         [&](qsizetype i, const ABrixDB::StoredTexts* texts) {
-            if (texts) {
-                const auto& [slot, relation, index] = stored[i];
-                verdicts[index] = static_cast<qint8>(matcher->Check(relation, *texts));
+            if (!texts)
+                return;
+            const auto& [slot, relation, index] = stored[i];
+            const int verdict = matcher->Check(relation, *texts);
+            verdicts[index] = static_cast<qint8>(verdict);
+            if (verdict != 1 || (!pass && !dates))
+                return;
+            if (const std::optional<OleDateTime> date = StoredPublicationDate(*texts)) {
+                if (pass)
+                    found.append({ i, *date });
+                if (dates)
+                    (*dates)[index] = *date;
             }
         },
         stamp);
@@ -441,14 +482,15 @@ QList<qint8> SearchCtrl::StoredVerdicts(
         pass->m_aVerdicts.resize(stored.size());
         for (qsizetype k = 0; k < stored.size(); ++k)
             pass->m_aVerdicts[k] = verdicts[std::get<2>(stored[k])];
+        pass->m_aDates = std::move(found);
     } else {
         pass->m_Stamp = {};
     }
     return verdicts;
 }
 
-QList<bool> SearchCtrl::CheckResultsAgain(
-    const QList<Focusable*>& results, ContentFilter* filter, Run* run, int generation)
+QList<bool> SearchCtrl::CheckResultsAgain(const QList<Focusable*>& results,
+    ContentFilter* filter, Run* run, int generation, QList<std::optional<OleDateTime>>* dates)
 {
     // The posts of each file that are not in memory are matched on their texts as
     // stored, file by file; the others are checked as they are.
@@ -461,19 +503,29 @@ QList<bool> SearchCtrl::CheckResultsAgain(
             byFile[file].append(i);
     }
     QList<qint8> verdicts(results.size(), -1);
+    dates->fill(std::nullopt, results.size());
+    QList<std::optional<OleDateTime>> ownDates;
     for (auto file = byFile.cbegin(); file != byFile.cend(); ++file) {
         QList<Focusable*> own;
         own.reserve(file->size());
         for (qsizetype i : *file)
             own.append(posts[i]);
-        const QList<qint8> answers = StoredVerdicts(file.key(), own, run, false);
-        for (qsizetype k = 0; k < answers.size(); ++k)
+        ownDates.fill(std::nullopt, own.size());
+        const QList<qint8> answers = StoredVerdicts(file.key(), own, run, false, &ownDates);
+        for (qsizetype k = 0; k < answers.size(); ++k) {
             verdicts[file->at(k)] = answers[k];
+            (*dates)[file->at(k)] = ownDates[k];
+        }
     }
     // Once the search stops, what is left is dropped anyway.
     QList<bool> passed(results.size(), true);
     for (qsizetype i = 0; i < results.size() && !IsStopped(generation); ++i)
         passed[i]
             = verdicts[i] >= 0 ? verdicts[i] != 0 : filter->CheckFocusable(results[i], 0) != 0;
+    // A date the post holds in memory is the one it answers.
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        if ((*dates)[i] && posts[i]->Focusable::IsFieldActive(FIELD_PUBLICATIONDATE, 0))
+            (*dates)[i].reset();
+    }
     return passed;
 }

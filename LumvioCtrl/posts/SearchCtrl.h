@@ -2,11 +2,14 @@
 
 #include "LumvioCtrlExport.h"
 #include "framework/ResourceController.h"
+#include "platform/OleDateTime.h"
 
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
+
+#include <optional>
 
 class ABrixDB;
 class ContentFilter;
@@ -59,12 +62,16 @@ private:
         QList<Focusable*>* results, QHash<QString, int>* keys, Run* run);
     // The search's answer for each record that is only in the store's file, from its texts
     // as stored: 1 or 0, and -1 where the record itself must be read and checked. The
-    // records are all of a store's in a pass over it (wholeStore), or some of them.
-    static QList<qint8> StoredVerdicts(
-        ABrixDB* database, const QList<Focusable*>& records, Run* run, bool wholeStore);
-    // Which results still pass the filter, their posts read again file by file.
-    QList<bool> CheckResultsAgain(
-        const QList<Focusable*>& results, ContentFilter* filter, Run* run, int generation);
+    // records are all of a store's in a pass over it (wholeStore), or some of them. Dates,
+    // when given, receive the publication date as stored of records found, where their
+    // head slot holds it whole.
+    static QList<qint8> StoredVerdicts(ABrixDB* database, const QList<Focusable*>& records,
+        Run* run, bool wholeStore, QList<std::optional<OleDateTime>>* dates = nullptr);
+    // Which results still pass the filter, their posts read again file by file; dates
+    // receives the publication date of each result whose post has it only in its file,
+    // as the file holds it now.
+    QList<bool> CheckResultsAgain(const QList<Focusable*>& results, ContentFilter* filter,
+        Run* run, int generation, QList<std::optional<OleDateTime>>* dates);
     // Takes the link out of the own list and gives back the search's hold on it.
     void DropResult(Focusable* link);
     // True when the search of that generation must stop: aborted, or overtaken by a

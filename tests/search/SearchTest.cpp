@@ -237,6 +237,21 @@ TEST_F(Search, Results_NewestFirst_EachOnceAcrossKeywordsAndStores)
     EXPECT_EQ(answer->m_bSearching, 1);
 }
 
+// Posts only in their files are sorted by the dates stored with them, and a date that a
+// post holds in memory comes before the one in its file.
+TEST_F(Search, Results_StoredPostsByTheirDates_OneInMemoryFirst)
+{
+    Channel(100, { { "old", "news one", "", 1 }, { "both", "news two", "weather", 20 } });
+    Channel(101, { { "mid", "weather", "", 10 }, { "new", "", "news", 28 } });
+    const QList<PostCtrl*> stores = Restart();
+    EXPECT_EQ(Found(QStringLiteral("news weather")), (QStringList { "new", "both", "mid", "old" }));
+    for (Focusable* record : stores[0]->GetFocusables()) {
+        if (record->GetGUID() == QStringLiteral("old"))
+            record->SetValueDate(FIELD_PUBLICATIONDATE, OleDateTime(2007, 5, 15, 12, 0, 0), 1);
+    }
+    EXPECT_EQ(Found(QStringLiteral("news weather")), (QStringList { "new", "both", "old", "mid" }));
+}
+
 TEST_F(Search, TrashBin_SearchedOnlyWithItsSetting)
 {
     Channel(100, { { "kept", "lost and found", "", 1 } });
@@ -460,17 +475,19 @@ TEST_F(Search, Memory_PostsNotFoundAreNotLeftLoaded)
 // Posts that are not in memory are matched on their texts as their store holds them: the
 // same posts are found before and after the stores read them back. That holds where a
 // keyword runs from one slot of a long text into the next, and where a text holds
-// characters that only lower-casing it can match.
+// characters that only lower-casing it can match, alone or at any place of a long text
+// among accented letters.
 TEST_F(Search, StoredTexts_FoundAsInMemory)
 {
     PostCtrl* store = MakeChannel(100)->GetPostCtrl(0);
     QList<Focusable*> records;
-    const auto add = [&records](const QString& guid, const QString& title, const QString& body) {
+    QList<Focusable*>* into = &records;
+    const auto add = [&into](const QString& guid, const QString& title, const QString& body) {
         PodcastItem* episode = NewEpisode(guid, 2);
         episode->SetValueStr(PODCAST_TITLE, title, 1);
         episode->SetValueStr(PODCAST_DESC, body, 1);
         episode->SetValueDate(FIELD_PUBLICATIONDATE, OleDateTime(2007, 5, 1, 12, 0, 0), 1);
-        records.append(episode);
+        into->append(episode);
     };
     // The short bodies keep the field narrower than the long ones, which go on in further
     // slots; with the needle at every fifth place, some post has it across a slot's end.
@@ -487,20 +504,35 @@ TEST_F(Search, StoredTexts_FoundAsInMemory)
     add(QStringLiteral("cafe"), QStringLiteral("Caf\u00E9ine"), QStringLiteral("x"));
     add(QStringLiteral("emoji"), QStringLiteral("fun \U0001F600 Times"), QString());
     ASSERT_TRUE(Insert(store, records));
+    // A store of accented texts alone, whose slots hold them whole.
+    QList<Focusable*> accented;
+    into = &accented;
+    QStringList kelvins;
+    QStringList dots;
+    const QString accents = QStringLiteral("caf\u00E9 r\u00E9sum\u00E9 ").repeated(4);
+    for (int at = 0; at < 40; ++at) {
+        kelvins.append(QStringLiteral("k%1").arg(at));
+        add(kelvins.last(), QString(),
+            accents.left(at) + QStringLiteral("\u212Aelvin ") + accents.left(12));
+        dots.append(QStringLiteral("d%1").arg(at));
+        add(dots.last(), QString(),
+            accents.left(at) + QStringLiteral("\u0130stanbul ") + accents.left(12));
+    }
+    ASSERT_TRUE(Insert(MakeChannel(101)->GetPostCtrl(0), accented));
 
     const struct {
         QString m_sWords;
         QStringList m_aFound;
     } cases[] = {
         { QStringLiteral("needle"), needles },
-        { QStringLiteral("kelvin"), { "kelvin" } },
+        { QStringLiteral("kelvin"), kelvins + QStringList { "kelvin" } },
         { QStringLiteral("istanbul"), {} },
-        { QStringLiteral("STANBUL"), { "dotted" } },
+        { QStringLiteral("STANBUL"), dots + QStringList { "dotted" } },
         { QStringLiteral("a\u007Fb"), { "delete" } },
         { QStringLiteral("ine"), { "cafe" } },
         { QStringLiteral("times"), { "emoji" } },
         { QStringLiteral("\u00E9ine"), { "cafe" } },
-        { QStringLiteral("needle,kelvin"), needles + QStringList { "kelvin" } },
+        { QStringLiteral("needle,kelvin"), needles + kelvins + QStringList { "kelvin" } },
     };
     for (const bool stored : { false, true }) {
         if (stored)
