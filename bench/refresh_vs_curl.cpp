@@ -46,6 +46,9 @@
 #include <tuple>
 #include <unistd.h>
 #include <vector>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#endif
 
 namespace {
 
@@ -191,6 +194,26 @@ void WaitFor(const std::function<bool()>& condition)
     }
 }
 
+// Profiling the unchanged pass alone: under callgrind (--instr-atstart=no) its instructions
+// are counted; LUMVIO_BENCH_PERF_CONTROL names the control fifo of a perf record started
+// with --delay=-1, which then records that pass only.
+void ProfileUnchangedPass(bool start)
+{
+#ifdef CALLGRIND_START_INSTRUMENTATION
+    if (start) {
+        CALLGRIND_START_INSTRUMENTATION;
+    } else {
+        CALLGRIND_STOP_INSTRUMENTATION;
+    }
+#endif
+    const QByteArray fifo = qgetenv("LUMVIO_BENCH_PERF_CONTROL");
+    if (fifo.isEmpty())
+        return;
+    QFile control(QString::fromLocal8Bit(fifo));
+    if (control.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        control.write(start ? "enable\n" : "disable\n");
+}
+
 struct RoundResult {
     double m_dFirst = 0;
     double m_dUnchanged = 0;
@@ -266,7 +289,9 @@ RoundResult RunOurs(quint16 port, int feeds)
             return std::make_pair(seconds, posts);
         };
         std::tie(result.m_dFirst, result.m_nPostsFirst) = pass();
+        ProfileUnchangedPass(true);
         std::tie(result.m_dUnchanged, result.m_nPostsUnchanged) = pass();
+        ProfileUnchangedPass(false);
 
         QPointer<QThread> thread = controller->GetQThread();
         controller->CloseResourceCtrl();
@@ -374,7 +399,9 @@ int main(int argc, char** argv)
     }
     const int feeds = FeedCount();
     Server server;
-    if (!server.Start("/proc/self/exe", feeds)) {
+    // The link resolved: valgrind runs no "/proc/self/exe" but gives its target.
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0 || !server.Start(self, feeds)) {
         std::fprintf(stderr, "the server did not start\n");
         return 1;
     }
