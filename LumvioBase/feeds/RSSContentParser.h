@@ -3,6 +3,7 @@
 #include "LumvioBaseExport.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 class ChannelDescription;
@@ -99,9 +100,15 @@ private:
     bool m_bDeferItems = false;
     // Elements are read without their attributes.
     bool m_bNamesOnly = false;
-    // Deferred items -> where their start tags lie in the text; all of them lie at one
+    // A deferred item and where its start tag lies in the text; all of them lie at one
     // depth and were read with one shutdown rule.
-    QHash<const Tag*, qsizetype> m_mDeferredItems;
+    struct DeferredItem {
+        const Tag* pItem = nullptr;
+        qsizetype nOffset = -1;
+    };
+    // By the items' places among the children of m_pItemsTag: a list grows in a few
+    // steps where a map of several hundred items would rehash and allocate per item.
+    QList<DeferredItem> m_aDeferredItems;
     int m_nDeferredDepth = 0;
     int m_nDeferredIgnoreShutdown = 0;
     int m_nFirstItemIdentity = -1; // -1 until asked

@@ -247,11 +247,10 @@ bool RSSContentParser::FirstItemHasIdentity()
 Tag* RSSContentParser::WholeItem(qsizetype position)
 {
     Tag* item = m_pItemsTag->getChildren().at(position);
-    const auto deferred = m_mDeferredItems.constFind(item);
-    if (deferred == m_mDeferredItems.cend())
+    if (position >= m_aDeferredItems.size() || m_aDeferredItems.at(position).pItem != item)
         return item;
-    ReadStream stream(m_pStream->Text(), deferred.value());
-    m_mDeferredItems.erase(deferred);
+    ReadStream stream(m_pStream->Text(), m_aDeferredItems.at(position).nOffset);
+    m_aDeferredItems[position] = {};
     QStringView token;
     stream.NextToken(token);
     // The item is read again as it was the first time, at its depth, nothing deferred.

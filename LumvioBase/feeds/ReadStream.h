@@ -34,6 +34,23 @@ public:
         return text;
     }
 
+    // Case-sensitive prefix and suffix tests the reader runs on every token: inline, so
+    // that a test against a short literal costs a few compares.
+    static bool HasPrefix(QStringView text, QStringView prefix)
+    {
+        if (text.size() < prefix.size())
+            return false;
+        for (qsizetype i = 0; i < prefix.size(); ++i) {
+            if (text[i] != prefix[i])
+                return false;
+        }
+        return true;
+    }
+    static bool HasSuffix(QStringView text, QStringView suffix)
+    {
+        return text.size() >= suffix.size() && HasPrefix(text.last(suffix.size()), suffix);
+    }
+
     // Where a token lies in the text, or -1 for a token gathered into the stream's buffer.
     qsizetype OffsetOf(QStringView token) const
     {
@@ -47,6 +64,12 @@ public:
 
     // True once only empty tokens are left: the rest of the text is white space.
     bool IsExhausted() const { return m_nPosition >= m_nLength; }
+
+    // Reads the content of an element whose start tag was the last token, when that
+    // content is text alone (or nothing) followed by an end tag: moves past the end tag
+    // and returns true, where the tokens of the content and the end tag would have taken
+    // the stream. Returns false, having read nothing, for any other content.
+    bool SkipPlainContent();
 
     // Whether white space was dropped right before the last token: markup read for its
     // text puts a blank there.

@@ -9,6 +9,7 @@
 #include "feeds/AtomEntry.h"
 #include "feeds/FeedConstants.h"
 #include "feeds/RssItem.h"
+#include "feeds/Tag.h"
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
 #include "framework/PANELVIEWMESSAGE.h"
@@ -309,6 +310,9 @@ void ChannelItem::CollectItems(RefreshState& state)
     const bool textOnlyExcluded
         = state.m_nOptions != -1 && (state.m_nOptions & OPTION_EXCLUDE_TEXT_ONLY);
     int index = reader.startGetItems();
+    // One entry per item at most, unless identities repeat: the map is sized once.
+    if (index != -1 && reader.m_pItemsTag)
+        state.m_mSeen.reserve(state.m_mSeen.size() + reader.m_pItemsTag->getChildCount());
     while (index != -1) {
         std::unique_ptr<Focusable> post(MakeItemRecord(atom));
         const int next = reader.getNextItem(post.get(), 1, index);
