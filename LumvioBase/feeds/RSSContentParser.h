@@ -67,7 +67,8 @@ public:
     static QHash<QString, QString> ModuleIDs;
 
 private:
-    bool EnterElement();
+    // Hidden from the library's interface, so that calls to them may be inlined.
+    Q_DECL_HIDDEN bool EnterElement();
     void LeaveElement() { --m_nDepth; }
     // Leaves the level EnterElement entered when it goes out of scope.
     struct LevelGuard {
@@ -77,15 +78,16 @@ private:
     // A nameless child holding a text piece, as XHTML content keeps them.
     void AddPiece(Tag* tag, const QString& text);
     void AddText(Tag* tag, const QString& text, bool spaced, bool ordered);
-    void NoteTokenFailure(QStringView token, const ReadStream* stream);
+    Q_DECL_HIDDEN void NoteTokenFailure(QStringView token, const ReadStream* stream);
     // The next token of an element's content: 1 with one to read, 0 on a failure (noted)
     // or a shutdown when asked to check, -1 at the element's end.
-    int NextContentToken(ReadStream* stream, QStringView& token, bool checkShutdown);
+    Q_DECL_HIDDEN int NextContentToken(ReadStream* stream, QStringView& token, bool checkShutdown);
     // Reads an element's content as parseTag and parseHTML would, building nothing but,
     // into identities, the children the identity pass reads.
-    int SkipContent(Tag* identities, ReadStream* stream, int ignoreShutdown, bool html);
-    int SkipElement(QStringView startToken, ReadStream* stream, int ignoreShutdown);
-    bool IsIdentityElement(QStringView startToken) const;
+    Q_DECL_HIDDEN int SkipContent(
+        Tag* identities, ReadStream* stream, int ignoreShutdown, bool html);
+    Q_DECL_HIDDEN int SkipElement(QStringView startToken, ReadStream* stream, int ignoreShutdown);
+    Q_DECL_HIDDEN bool IsIdentityElement(QStringView startToken) const;
     bool FirstItemHasIdentity();
     // The item at a place of m_pItemsTag, read whole if it was deferred.
     Tag* WholeItem(qsizetype position);

@@ -79,12 +79,15 @@ public:
     int m_nError = -1;
 
 private:
+    // The members below run for every token: hidden from the library's interface, calls
+    // to them stay within it, where the compiler may inline them.
+
     // The first occurrence of a fixed pattern at or after a start. Remembers its last
     // answer, so scans that search again from a later start stay linear.
     class Finder {
     public:
-        explicit Finder(QStringView pattern);
-        qsizetype Find(QStringView text, qsizetype from);
+        Q_DECL_HIDDEN explicit Finder(QStringView pattern);
+        Q_DECL_HIDDEN qsizetype Find(QStringView text, qsizetype from);
 
     private:
         QStringView m_sPattern;
@@ -95,19 +98,20 @@ private:
         qsizetype m_nLastFound = -2; // -2: nothing remembered yet
     };
 
-    bool Scan();
+    Q_DECL_HIDDEN bool Scan();
     // Skips a comment (gather false) or gathers a CDATA section into the token; searches
     // start searchOffset characters past the current opener.
-    bool ScanSection(Finder& openers, Finder& closers, qsizetype searchOffset, bool gather);
+    Q_DECL_HIDDEN bool ScanSection(
+        Finder& openers, Finder& closers, qsizetype searchOffset, bool gather);
     // Adds the text [from, to) to the token: the token stays a stretch of the text while
     // the pieces follow each other there, and is copied into m_sBuffer once they do not.
-    void Gather(qsizetype from, qsizetype to);
+    Q_DECL_HIDDEN void Gather(qsizetype from, qsizetype to);
     bool GatheredNothing() const
     {
         return m_bBuffered ? m_sBuffer.isEmpty() : m_nTokenEnd == m_nTokenStart;
     }
-    QChar At(qsizetype index) const;
-    bool Fail(int code);
+    Q_DECL_HIDDEN QChar At(qsizetype index) const;
+    Q_DECL_HIDDEN bool Fail(int code);
 
     QString m_sText;
     QStringView m_vText; // of m_sText
