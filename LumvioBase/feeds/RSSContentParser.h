@@ -47,6 +47,10 @@ public:
     // The position after the next item, or -1; with guidOnly only the identity is read.
     int getNextItem(Focusable* record, int guidOnly, int index);
     bool getSpecificItem(Focusable* item);
+    // As getNextItem with guidOnly, giving the GUID the identity pass would leave in a
+    // new record of the item's kind, without one: a walk that meets mostly known items
+    // makes a record only for the others.
+    int getNextItemIdentity(int index, QString* guid);
 
     void identifyModules();
     static bool isRSSRoot(const Tag* tag);
