@@ -3,6 +3,7 @@
 // fails when the two readings give anything different. Which items get their full pass
 // after the identity pass is chosen by the input's last byte, as a refresh reads fully
 // only the items it finds new. The library readies the reader's tables when it is loaded.
+#include "database/RelationIds.h"
 #include "feeds/AtomEntry.h"
 #include "feeds/ChannelDescription.h"
 #include "feeds/RSSContentParser.h"
@@ -50,9 +51,32 @@ QString Read(const QString& text, bool defer, unsigned fullMask)
         if (next == -1)
             break;
         out += QStringLiteral("\nidentity ") + Describe(record.get());
+        // The walk asks for the identity without a record, and reads an item it needs
+        // whole into a new record, which then takes that identity: both must come out
+        // as with the record the identity pass filled.
+        QString guid;
+        if (reader.getNextItemIdentity(index, &guid) != next || guid != record->GetGUID()) {
+            std::fprintf(stderr, "identity without a record: %s\n", qPrintable(guid));
+            std::abort();
+        }
         if ((fullMask >> (position % 8)) & 1) {
             reader.getNextItem(record.get(), 0, index);
             out += QStringLiteral("\nitem ") + Describe(record.get());
+            std::unique_ptr<Focusable> fresh;
+            if (reader.m_bAtom)
+                fresh = std::make_unique<AtomEntry>();
+            else
+                fresh = std::make_unique<RssItem>();
+            reader.getNextItem(fresh.get(), 0, index);
+            for (Focusable* read : { record.get(), fresh.get() }) {
+                read->SetValueStr(FIELD_GUID, guid, 1);
+                read->SetGUID(guid);
+            }
+            if (Describe(fresh.get()) != Describe(record.get())) {
+                std::fprintf(stderr, "read whole into a new record:\n%s\nafter the identity:\n%s\n",
+                    qPrintable(Describe(fresh.get())), qPrintable(Describe(record.get())));
+                std::abort();
+            }
         }
         index = next;
     }

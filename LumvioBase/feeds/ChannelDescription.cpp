@@ -363,24 +363,45 @@ void ChannelDescription::SetChannelItem(ChannelDescription* parsed)
 {
     if (!parsed)
         return;
+    // A field is set only when it would change: a feed that did not change leaves the
+    // description unchanged, and the refresh does not write it again.
+    const auto setText = [this](int field, const QString& value) {
+        if (!IsFieldActive(field, 0) || GetFieldString(field, 0) != value)
+            SetText(field, value);
+    };
+    // Dates are copied through their stored form, as the setters read it.
+    const auto setDate = [this](int field, const QString& text) {
+        const OleDateTime date = LumtekDateTime::StringToDateTime(text, 0);
+        const OleDateTime current = GetFieldDate(field);
+        const bool same = date.IsValid() ? current.IsValid() && current == date
+                                         : !current.IsValid() && GetFieldString(field, 0).isEmpty();
+        if (!IsFieldActive(field, 0) || !same)
+            SetValueDate(field, date, 1);
+    };
+
     // The parsed texts are final already: none is decoded a second time.
     for (int field : { CHANNEL_TITLE, CHANNEL_DESC, CHANNEL_LINK, CHANNEL_WEBMASTER,
              CHANNEL_PUBLISHER, CHANNEL_CREATOR, CHANNEL_GENERATORAGENT, CHANNEL_MANAGINGDIRECTOR,
              CHANNEL_ERRORREPORTSTO, CHANNEL_LANGUAGE }) {
         const QString value = parsed->GetFieldString(field, 0);
         if (GetFieldString(field, 0).isEmpty() || !value.isEmpty())
-            SetText(field, value);
+            setText(field, value);
     }
 
     const OleDateTime published = parsed->GetChannelPubDate();
     if (published.IsValid() || !GetChannelPubDate().IsValid())
-        SetChannelPubDate(LumtekDateTime::DateTimeToSimpleString(published, 0));
+        setDate(CHANNEL_PUBDATE, LumtekDateTime::DateTimeToSimpleString(published, 0));
     const OleDateTime built = parsed->GetLastBuildDate();
-    if (built.IsValid() || !GetLastBuildDate().IsValid())
-        SetLastBuildDate(LumtekDateTime::DateTimeToSimpleString(built, 0));
+    if (built.IsValid() || !GetLastBuildDate().IsValid()) {
+        const QString text = LumtekDateTime::DateTimeToSimpleString(built, 0);
+        if (!text.isEmpty())
+            setDate(CHANNEL_LASTBUILDDATE, text);
+    }
 
-    SetText(CHANNEL_SKIPHOURSANDDAYS, parsed->GetFieldString(CHANNEL_SKIPHOURSANDDAYS, 0));
-    SetValueInt(CHANNEL_TTL, parsed->GetFieldInt(CHANNEL_TTL), 1);
+    setText(CHANNEL_SKIPHOURSANDDAYS, parsed->GetFieldString(CHANNEL_SKIPHOURSANDDAYS, 0));
+    const int ttl = parsed->GetFieldInt(CHANNEL_TTL);
+    if (!IsFieldActive(CHANNEL_TTL, 0) || GetFieldInt(CHANNEL_TTL) != ttl)
+        SetValueInt(CHANNEL_TTL, ttl, 1);
 }
 
 // ---- identity cache -----------------------------------------------------------------

@@ -98,7 +98,7 @@ int RSSContentParser::NextContentToken(ReadStream* stream, QStringView& token, b
     }
     // An end tag closes the element whatever name it carries; once the text is spent
     // every further token would be skipped.
-    if (token.startsWith(u"</") || (token.isEmpty() && stream->IsExhausted()))
+    if (ReadStream::HasPrefix(token, u"</") || (token.isEmpty() && stream->IsExhausted()))
         return -1;
     return 1;
 }
@@ -115,7 +115,7 @@ int RSSContentParser::parseDocument(int ignoreShutdown, int pumpMessages)
         m_pStream->NextToken(token);
         if (token.isEmpty())
             return 1; // no element at all
-        if (token.startsWith(u"<?") || token.startsWith(u"<!")) {
+        if (ReadStream::HasPrefix(token, u"<?") || ReadStream::HasPrefix(token, u"<!")) {
             ++tokensBefore;
             continue;
         }
@@ -134,7 +134,7 @@ int RSSContentParser::parseDocument(int ignoreShutdown, int pumpMessages)
         return 0;
     }
     // Documents write "<scriptingNews": compare without case, or the test never matches.
-    if (nearStart && token.startsWith(u"<feed")) {
+    if (nearStart && ReadStream::HasPrefix(token, u"<feed")) {
         m_bAtom = 1;
     } else if (nearStart && token.startsWith(u"<scriptingnews", Qt::CaseInsensitive)) {
         m_nError = ReaderScriptingNews;
@@ -162,7 +162,7 @@ int RSSContentParser::parseTag(Tag* parent, Tag* tag, QStringView startToken,
         return parseHTML(tag, stream);
     if (!m_pChannelTag && ((!m_bAtom && name == u"channel") || (m_bAtom && name == u"feed")))
         m_pChannelTag = tag;
-    if (startToken.endsWith(u"/>"))
+    if (ReadStream::HasSuffix(startToken, u"/>"))
         return 1;
     if (pumpMessages)
         PeekAndPump();
@@ -177,12 +177,16 @@ int RSSContentParser::parseTag(Tag* parent, Tag* tag, QStringView startToken,
         && FirstItemHasIdentity()) {
         const qsizetype at = stream->OffsetOf(startToken);
         if (at >= 0) {
-            m_mDeferredItems.insert(tag, at);
+            // The item becomes the parent's next child once read.
+            const qsizetype position = parent->getChildCount();
+            if (m_aDeferredItems.size() <= position)
+                m_aDeferredItems.resize(position + 1);
+            m_aDeferredItems[position] = { tag, at };
             m_nDeferredDepth = m_nDepth - 1;
             m_nDeferredIgnoreShutdown = ignoreShutdown;
             const int read = SkipContent(tag, stream, ignoreShutdown, false);
             if (!read)
-                m_mDeferredItems.remove(tag);
+                m_aDeferredItems[position] = {};
             return read;
         }
     }
@@ -198,11 +202,12 @@ int RSSContentParser::parseTag(Tag* parent, Tag* tag, QStringView startToken,
         const int next = NextContentToken(stream, token, !ignoreShutdown);
         if (next <= 0)
             return next == 0 ? 0 : 1;
-        if (token.startsWith(u"<![CDATA[")) {
+        if (ReadStream::HasPrefix(token, u"<![CDATA[")) {
             AddText(tag, WithoutCDataOpeners(token), ordered && stream->SpaceBefore(), ordered);
             continue;
         }
-        if (token.isEmpty() || token.startsWith(u"<?") || token.startsWith(u"<!"))
+        if (token.isEmpty() || ReadStream::HasPrefix(token, u"<?")
+            || ReadStream::HasPrefix(token, u"<!"))
             continue;
         if (!token.startsWith(u'<')) {
             AddText(tag, ReadStream::Keep(token), ordered && stream->SpaceBefore(), ordered);
@@ -259,18 +264,20 @@ int RSSContentParser::parseHTML(Tag* tag, ReadStream* stream)
         const int next = NextContentToken(stream, token, true);
         if (next <= 0)
             return next == 0 ? 0 : 1;
-        if (token.startsWith(u"<![CDATA[") || (!token.isEmpty() && !token.startsWith(u'<'))) {
+        if (ReadStream::HasPrefix(token, u"<![CDATA[")
+            || (!token.isEmpty() && !token.startsWith(u'<'))) {
             Tag* piece = new Tag;
             piece->setTagValue(tag->preProcessString(ReadStream::Keep(token)));
             tag->addTag(piece);
             continue;
         }
-        if (token.isEmpty() || token.startsWith(u"<?") || token.startsWith(u"<!"))
+        if (token.isEmpty() || ReadStream::HasPrefix(token, u"<?")
+            || ReadStream::HasPrefix(token, u"<!"))
             continue;
 
         Tag* child = new Tag;
         child->parseAttributes(token);
-        if (!token.endsWith(u"/>")) {
+        if (!ReadStream::HasSuffix(token, u"/>")) {
             if (!EnterElement()) {
                 delete child;
                 return 0;
@@ -298,7 +305,7 @@ int RSSContentParser::SkipContent(
             return next == 0 ? 0 : 1;
         // An item's own text is its value, as when it is read whole: a document whose
         // items end early leaves it among the channel's elements.
-        if (identities && !html && token.startsWith(u"<![CDATA[")) {
+        if (identities && !html && ReadStream::HasPrefix(token, u"<![CDATA[")) {
             AddText(identities, WithoutCDataOpeners(token), false, false);
             continue;
         }
@@ -306,11 +313,11 @@ int RSSContentParser::SkipContent(
             AddText(identities, ReadStream::Keep(token), false, false);
             continue;
         }
-        if (!token.startsWith(u'<') || token.startsWith(u"<![CDATA[") || token.startsWith(u"<?")
-            || token.startsWith(u"<!"))
+        if (!token.startsWith(u'<') || ReadStream::HasPrefix(token, u"<![CDATA[")
+            || ReadStream::HasPrefix(token, u"<?") || ReadStream::HasPrefix(token, u"<!"))
             continue;
         if (html) {
-            if (token.endsWith(u"/>"))
+            if (ReadStream::HasSuffix(token, u"/>"))
                 continue;
             if (!EnterElement())
                 return 0;
@@ -350,7 +357,12 @@ int RSSContentParser::SkipElement(QStringView startToken, ReadStream* stream, in
             && element.attributeValue(QStringLiteral("type")) == u"application/xhtml+xml")
             return SkipContent(nullptr, stream, ignoreShutdown, true);
     }
-    if (startToken.endsWith(u"/>"))
+    if (ReadStream::HasSuffix(startToken, u"/>"))
+        return 1;
+    // Most skipped elements hold text alone: their end is found without reading tokens.
+    if (!ignoreShutdown && IsReaderShutdown())
+        return 0;
+    if (stream->SkipPlainContent())
         return 1;
     return SkipContent(nullptr, stream, ignoreShutdown, false);
 }

@@ -3,6 +3,7 @@
 #include "LumvioBaseExport.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 class ChannelDescription;
@@ -46,6 +47,10 @@ public:
     // The position after the next item, or -1; with guidOnly only the identity is read.
     int getNextItem(Focusable* record, int guidOnly, int index);
     bool getSpecificItem(Focusable* item);
+    // As getNextItem with guidOnly, giving the GUID the identity pass would leave in a
+    // new record of the item's kind, without one: a walk that meets mostly known items
+    // makes a record only for the others.
+    int getNextItemIdentity(int index, QString* guid);
 
     void identifyModules();
     static bool isRSSRoot(const Tag* tag);
@@ -66,7 +71,8 @@ public:
     static QHash<QString, QString> ModuleIDs;
 
 private:
-    bool EnterElement();
+    // Hidden from the library's interface, so that calls to them may be inlined.
+    Q_DECL_HIDDEN bool EnterElement();
     void LeaveElement() { --m_nDepth; }
     // Leaves the level EnterElement entered when it goes out of scope.
     struct LevelGuard {
@@ -76,15 +82,16 @@ private:
     // A nameless child holding a text piece, as XHTML content keeps them.
     void AddPiece(Tag* tag, const QString& text);
     void AddText(Tag* tag, const QString& text, bool spaced, bool ordered);
-    void NoteTokenFailure(QStringView token, const ReadStream* stream);
+    Q_DECL_HIDDEN void NoteTokenFailure(QStringView token, const ReadStream* stream);
     // The next token of an element's content: 1 with one to read, 0 on a failure (noted)
     // or a shutdown when asked to check, -1 at the element's end.
-    int NextContentToken(ReadStream* stream, QStringView& token, bool checkShutdown);
+    Q_DECL_HIDDEN int NextContentToken(ReadStream* stream, QStringView& token, bool checkShutdown);
     // Reads an element's content as parseTag and parseHTML would, building nothing but,
     // into identities, the children the identity pass reads.
-    int SkipContent(Tag* identities, ReadStream* stream, int ignoreShutdown, bool html);
-    int SkipElement(QStringView startToken, ReadStream* stream, int ignoreShutdown);
-    bool IsIdentityElement(QStringView startToken) const;
+    Q_DECL_HIDDEN int SkipContent(
+        Tag* identities, ReadStream* stream, int ignoreShutdown, bool html);
+    Q_DECL_HIDDEN int SkipElement(QStringView startToken, ReadStream* stream, int ignoreShutdown);
+    Q_DECL_HIDDEN bool IsIdentityElement(QStringView startToken) const;
     bool FirstItemHasIdentity();
     // The item at a place of m_pItemsTag, read whole if it was deferred.
     Tag* WholeItem(qsizetype position);
@@ -99,9 +106,15 @@ private:
     bool m_bDeferItems = false;
     // Elements are read without their attributes.
     bool m_bNamesOnly = false;
-    // Deferred items -> where their start tags lie in the text; all of them lie at one
+    // A deferred item and where its start tag lies in the text; all of them lie at one
     // depth and were read with one shutdown rule.
-    QHash<const Tag*, qsizetype> m_mDeferredItems;
+    struct DeferredItem {
+        const Tag* pItem = nullptr;
+        qsizetype nOffset = -1;
+    };
+    // By the items' places among the children of m_pItemsTag: a list grows in a few
+    // steps where a map of several hundred items would rehash and allocate per item.
+    QList<DeferredItem> m_aDeferredItems;
     int m_nDeferredDepth = 0;
     int m_nDeferredIgnoreShutdown = 0;
     int m_nFirstItemIdentity = -1; // -1 until asked

@@ -190,6 +190,33 @@ int RSSContentParser::getNextItem(Focusable* record, int guidOnly, int index)
     return next;
 }
 
+int RSSContentParser::getNextItemIdentity(int index, QString* guid)
+{
+    guid->clear();
+    const int next = getNextItem(nullptr, 1, index);
+    if (next == -1)
+        return -1;
+    // Each identity element sets the GUID again, an RSS item's id folding into it as
+    // RssItem::SetIdentity and SetBloglinesItemID do.
+    const QString& identityName
+        = m_bAtom ? AtomEntry::m_sAtomEntryGUIDTagName : RssItem::m_sRssItemGUIDTagName;
+    QString identity;
+    QString itemId;
+    for (Tag* child : m_pItemsTag->getChildren().at(next - 1)->getChildren()) {
+        const QString name = normalizeTagName(child->getName());
+        if (name == identityName) {
+            identity = child->getPrePostProcessedValue();
+            *guid = m_bAtom || itemId.isEmpty() ? identity
+                                                : RssItem::ItemIdGUID(itemId, identity, true);
+        } else if (!m_bAtom && name == BloglinesItemIdElement) {
+            itemId = child->getPrePostProcessedValue();
+            if (!itemId.isEmpty() && !identity.isEmpty())
+                *guid = RssItem::ItemIdGUID(itemId, identity, false);
+        }
+    }
+    return next;
+}
+
 bool RSSContentParser::getSpecificItem(Focusable* item)
 {
     startGetItems();
@@ -247,11 +274,10 @@ bool RSSContentParser::FirstItemHasIdentity()
 Tag* RSSContentParser::WholeItem(qsizetype position)
 {
     Tag* item = m_pItemsTag->getChildren().at(position);
-    const auto deferred = m_mDeferredItems.constFind(item);
-    if (deferred == m_mDeferredItems.cend())
+    if (position >= m_aDeferredItems.size() || m_aDeferredItems.at(position).pItem != item)
         return item;
-    ReadStream stream(m_pStream->Text(), deferred.value());
-    m_mDeferredItems.erase(deferred);
+    ReadStream stream(m_pStream->Text(), m_aDeferredItems.at(position).nOffset);
+    m_aDeferredItems[position] = {};
     QStringView token;
     stream.NextToken(token);
     // The item is read again as it was the first time, at its depth, nothing deferred.

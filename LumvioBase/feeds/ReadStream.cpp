@@ -3,6 +3,11 @@
 #include "feeds/FeedConstants.h"
 
 #include <QStringView>
+#include <QtAlgorithms>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 using namespace FeedConstants;
 
@@ -11,6 +16,30 @@ namespace {
 bool IsMarkupWhiteSpace(QChar c)
 {
     return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t';
+}
+
+// The first place at or after from that holds the unit, or -1. Markup is searched for
+// "<" and ">" once per token, most tokens being short: a plain loop over eight units at
+// a time beats a general search that first works out how to search.
+qsizetype FindUnit(QStringView text, qsizetype from, char16_t unit)
+{
+    const char16_t* const begin = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype at = from;
+#ifdef __SSE2__
+    const __m128i wanted = _mm_set1_epi16(short(unit));
+    for (; at + 8 <= size; at += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted));
+        if (mask)
+            return at + qCountTrailingZeroBits(unsigned(mask)) / 2;
+    }
+#endif
+    for (; at < size; ++at) {
+        if (begin[at] == unit)
+            return at;
+    }
+    return -1;
 }
 
 } // namespace
@@ -35,10 +64,14 @@ qsizetype ReadStream::Finder::Find(QStringView text, qsizetype from)
         return -1;
     // Candidates come in the order of their anchors, so the first that matches is the
     // first occurrence.
-    const QChar anchor = m_sPattern.at(m_nAnchor);
-    for (qsizetype at = from + m_nAnchor; (at = text.indexOf(anchor, at)) >= 0; ++at) {
+    const char16_t anchor = m_sPattern.at(m_nAnchor).unicode();
+    if (m_sPattern.size() == 1) {
+        m_nLastFound = FindUnit(text, from, anchor);
+        return m_nLastFound;
+    }
+    for (qsizetype at = from + m_nAnchor; (at = FindUnit(text, at, anchor)) >= 0; ++at) {
         const qsizetype start = at - m_nAnchor;
-        if (text.sliced(start).startsWith(m_sPattern)) {
+        if (HasPrefix(text.sliced(start), m_sPattern)) {
             m_nLastFound = start;
             break;
         }
@@ -126,10 +159,10 @@ bool ReadStream::Scan()
         if (At(m_nPosition) == u'<') {
             if (At(m_nPosition + 1) == u'!') {
                 const QStringView rest = m_vText.sliced(m_nPosition);
-                if (rest.startsWith(u"<!--")) {
+                if (HasPrefix(rest, u"<!--")) {
                     if (!ScanSection(m_findCommentOpen, m_findCommentClose, 4, false))
                         return false;
-                } else if (rest.startsWith(u"<![CDATA[")) {
+                } else if (HasPrefix(rest, u"<![CDATA[")) {
                     if (!ScanSection(m_findCDataOpen, m_findCDataClose, 8, true))
                         return false;
                 } else {
@@ -165,6 +198,21 @@ bool ReadStream::Scan()
         if (budget <= 0)
             return true;
     }
+}
+
+bool ReadStream::SkipPlainContent()
+{
+    // Text is one token up to the next "<", whatever it holds; that "<" opening an end
+    // tag ends the content. Comments, sections, declarations and elements take the
+    // token by token way, as does markup cut short.
+    const qsizetype open = m_findTagOpen.Find(m_vText, m_nPosition);
+    if (open < 0 || open + 1 >= m_nLength || m_vText.at(open + 1) != u'/')
+        return false;
+    const qsizetype close = m_findTagClose.Find(m_vText, open + 1);
+    if (close < 0)
+        return false;
+    m_nPosition = close + 1;
+    return true;
 }
 
 bool ReadStream::ScanSection(Finder& openers, Finder& closers, qsizetype searchOffset, bool gather)

@@ -34,6 +34,23 @@ public:
         return text;
     }
 
+    // Case-sensitive prefix and suffix tests the reader runs on every token: inline, so
+    // that a test against a short literal costs a few compares.
+    static bool HasPrefix(QStringView text, QStringView prefix)
+    {
+        if (text.size() < prefix.size())
+            return false;
+        for (qsizetype i = 0; i < prefix.size(); ++i) {
+            if (text[i] != prefix[i])
+                return false;
+        }
+        return true;
+    }
+    static bool HasSuffix(QStringView text, QStringView suffix)
+    {
+        return text.size() >= suffix.size() && HasPrefix(text.last(suffix.size()), suffix);
+    }
+
     // Where a token lies in the text, or -1 for a token gathered into the stream's buffer.
     qsizetype OffsetOf(QStringView token) const
     {
@@ -48,6 +65,12 @@ public:
     // True once only empty tokens are left: the rest of the text is white space.
     bool IsExhausted() const { return m_nPosition >= m_nLength; }
 
+    // Reads the content of an element whose start tag was the last token, when that
+    // content is text alone (or nothing) followed by an end tag: moves past the end tag
+    // and returns true, where the tokens of the content and the end tag would have taken
+    // the stream. Returns false, having read nothing, for any other content.
+    bool SkipPlainContent();
+
     // Whether white space was dropped right before the last token: markup read for its
     // text puts a blank there.
     bool SpaceBefore() const { return m_bSpaceBefore; }
@@ -56,12 +79,15 @@ public:
     int m_nError = -1;
 
 private:
+    // The members below run for every token: hidden from the library's interface, calls
+    // to them stay within it, where the compiler may inline them.
+
     // The first occurrence of a fixed pattern at or after a start. Remembers its last
     // answer, so scans that search again from a later start stay linear.
     class Finder {
     public:
-        explicit Finder(QStringView pattern);
-        qsizetype Find(QStringView text, qsizetype from);
+        Q_DECL_HIDDEN explicit Finder(QStringView pattern);
+        Q_DECL_HIDDEN qsizetype Find(QStringView text, qsizetype from);
 
     private:
         QStringView m_sPattern;
@@ -72,19 +98,20 @@ private:
         qsizetype m_nLastFound = -2; // -2: nothing remembered yet
     };
 
-    bool Scan();
+    Q_DECL_HIDDEN bool Scan();
     // Skips a comment (gather false) or gathers a CDATA section into the token; searches
     // start searchOffset characters past the current opener.
-    bool ScanSection(Finder& openers, Finder& closers, qsizetype searchOffset, bool gather);
+    Q_DECL_HIDDEN bool ScanSection(
+        Finder& openers, Finder& closers, qsizetype searchOffset, bool gather);
     // Adds the text [from, to) to the token: the token stays a stretch of the text while
     // the pieces follow each other there, and is copied into m_sBuffer once they do not.
-    void Gather(qsizetype from, qsizetype to);
+    Q_DECL_HIDDEN void Gather(qsizetype from, qsizetype to);
     bool GatheredNothing() const
     {
         return m_bBuffered ? m_sBuffer.isEmpty() : m_nTokenEnd == m_nTokenStart;
     }
-    QChar At(qsizetype index) const;
-    bool Fail(int code);
+    Q_DECL_HIDDEN QChar At(qsizetype index) const;
+    Q_DECL_HIDDEN bool Fail(int code);
 
     QString m_sText;
     QStringView m_vText; // of m_sText

@@ -133,12 +133,16 @@ void RssItem::SetDate(Tag* tag, RSSContentParser*)
 void RssItem::SetIdentity(const QString& identity)
 {
     m_sItemIdentity = identity;
-    QString guid = identity;
-    if (!m_sBloglinesItemID.isEmpty())
-        guid = QLatin1String(ItemIdPrefixBefore) + m_sBloglinesItemID + QLatin1String(ItemIdSuffix)
-            + identity;
+    const QString guid
+        = m_sBloglinesItemID.isEmpty() ? identity : ItemIdGUID(m_sBloglinesItemID, identity, true);
     SetValueStr(FIELD_GUID, guid, 1);
     SetGUID(guid);
+}
+
+QString RssItem::ItemIdGUID(const QString& itemId, const QString& identity, bool idFirst)
+{
+    return QLatin1String(idFirst ? ItemIdPrefixBefore : ItemIdPrefixAfter) + itemId
+        + QLatin1String(ItemIdSuffix) + identity;
 }
 
 void RssItem::SetItemGUID(Tag* tag, RSSContentParser*)
@@ -154,8 +158,7 @@ void RssItem::SetBloglinesItemID(Tag* tag, RSSContentParser*)
     m_sBloglinesItemID = tag->getPrePostProcessedValue();
     if (m_sBloglinesItemID.isEmpty() || m_sItemIdentity.isEmpty())
         return;
-    const QString guid = QLatin1String(ItemIdPrefixAfter) + m_sBloglinesItemID
-        + QLatin1String(ItemIdSuffix) + m_sItemIdentity;
+    const QString guid = ItemIdGUID(m_sBloglinesItemID, m_sItemIdentity, false);
     SetValueStr(FIELD_GUID, guid, 1);
     SetGUID(guid);
 }

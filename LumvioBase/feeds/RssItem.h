@@ -35,6 +35,9 @@ public:
     // The identity as the full pass would leave it, without touching other fields; the
     // reader's identity-only pass uses it so both passes agree.
     void SetIdentity(const QString& identity);
+    // The GUID of an item with a Bloglines item id: the id read before the identity
+    // element or after it.
+    static QString ItemIdGUID(const QString& itemId, const QString& identity, bool idFirst);
 
     // True when the "item" element is the post whose identity this record carries.
     bool checkItemGUID(Tag* tag, RSSContentParser* reader);

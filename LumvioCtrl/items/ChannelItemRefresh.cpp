@@ -9,6 +9,7 @@
 #include "feeds/AtomEntry.h"
 #include "feeds/FeedConstants.h"
 #include "feeds/RssItem.h"
+#include "feeds/Tag.h"
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
 #include "framework/PANELVIEWMESSAGE.h"
@@ -309,9 +310,13 @@ void ChannelItem::CollectItems(RefreshState& state)
     const bool textOnlyExcluded
         = state.m_nOptions != -1 && (state.m_nOptions & OPTION_EXCLUDE_TEXT_ONLY);
     int index = reader.startGetItems();
+    // One entry per item at most, unless identities repeat: the map is sized once.
+    if (index != -1 && reader.m_pItemsTag)
+        state.m_mSeen.reserve(state.m_mSeen.size() + reader.m_pItemsTag->getChildCount());
     while (index != -1) {
-        std::unique_ptr<Focusable> post(MakeItemRecord(atom));
-        const int next = reader.getNextItem(post.get(), 1, index);
+        // The identity alone first: most items of a known feed are known, and need no record.
+        QString guid;
+        const int next = reader.getNextItemIdentity(index, &guid);
         if (next == -1)
             return;
         const int at = index;
@@ -319,16 +324,15 @@ void ChannelItem::CollectItems(RefreshState& state)
         ++state.m_nItemsSeen;
         if (IsClosing())
             return;
-        bool full = false;
+        std::unique_ptr<Focusable> post;
         const auto readFully = [&](const QString& identity) {
-            if (full)
+            if (post)
                 return;
+            post.reset(MakeItemRecord(atom));
             // The full read writes the document's GUID again.
             reader.getNextItem(post.get(), 0, at);
-            full = true;
             SetPostGUID(post.get(), identity);
         };
-        QString guid = post->GetGUID();
         if (textOnlyExcluded) {
             readFully(guid);
             if (post->GetFieldString(POST_ENCLOSURE, 0).isEmpty())

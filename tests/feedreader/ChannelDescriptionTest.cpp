@@ -96,6 +96,28 @@ TEST(ChannelDescription, Merge_KeepsStoredTextsUnlessParsedOnesExist)
     EXPECT_TRUE(stored.GetChannelPubDate().IsValid());
 }
 
+TEST(ChannelDescription, Merge_OfTheSameDescriptionLeavesNothingToSave)
+{
+    // With and without dates: a missing date is stored empty and merged empty again.
+    for (const QString& content : { QString(),
+             QStringLiteral("<pubDate>Tue, 07 May 2024 11:12:13 GMT</pubDate>"
+                            "<lastBuildDate>Wed, 08 May 2024 09:00:00 GMT</lastBuildDate>"
+                            "<ttl>30</ttl><dc:creator>c</dc:creator>") }) {
+        ChannelDescription stored;
+        const auto parsed = Describe(content);
+        stored.SetChannelItem(parsed.get());
+        EXPECT_TRUE(stored.NeedToSave()) << qPrintable(content);
+        stored.FocusableSaved();
+        stored.SetChannelItem(parsed.get());
+        EXPECT_FALSE(stored.NeedToSave()) << qPrintable(content);
+
+        parsed->SetChannelTitle(QStringLiteral("New"));
+        stored.SetChannelItem(parsed.get());
+        EXPECT_TRUE(stored.NeedToSave()) << qPrintable(content);
+        EXPECT_EQ(stored.GetChannelTitle(), QStringLiteral("New"));
+    }
+}
+
 TEST(ChannelDescription, IdentityCache_LoadsFromFieldAndWritesOnSave)
 {
     ChannelDescription stored;

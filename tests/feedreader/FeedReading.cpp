@@ -40,6 +40,9 @@ std::unique_ptr<FeedReading> FeedReading::Read(const QString& text, bool deferIt
             break;
         }
         reading->aIdentityPass.append(record->GetGUID());
+        QString identity;
+        reader.getNextItemIdentity(index, &identity);
+        reading->aIdentities.append(identity);
         reader.getNextItem(record, 0, index);
         reading->aItems.append(record);
         index = next;

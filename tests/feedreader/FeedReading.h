@@ -26,6 +26,7 @@ struct FeedReading {
     std::unique_ptr<ChannelDescription> pChannel;
     QList<Focusable*> aItems; // owned
     QStringList aIdentityPass; // the identity each item had after the identity pass
+    QStringList aIdentities; // the same, as the reader gives it without a record
     QList<Focusable*> aSpecificItems; // owned
 
     // deferItems: the reader reads items whole only when they are read fully.

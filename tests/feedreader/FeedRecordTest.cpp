@@ -76,12 +76,14 @@ TEST(RssItem, ItemId_FoldsIntoIdentityAlikeInBothPasses)
         { "<guid>g</guid><itemid>5</itemid>", "[bls5]:g" },
         { "<itemid>5</itemid>", "" },
         { "<guid>g</guid><itemid></itemid>", "g" },
+        { "<guid>g</guid><itemid>5</itemid><guid>h</guid>", "[b5]:h" },
     };
     for (const TextCase& c : cases) {
         const auto reading = FeedReading::Read(
             RssFeed(QStringLiteral("<item>%1</item>").arg(QString::fromLatin1(c.pszInput))));
         ASSERT_EQ(reading->aItems.size(), 1);
         EXPECT_EQ(reading->aIdentityPass.first(), QString::fromLatin1(c.pszExpected)) << c.pszInput;
+        EXPECT_EQ(reading->aIdentities.first(), QString::fromLatin1(c.pszExpected)) << c.pszInput;
         EXPECT_EQ(reading->aItems.first()->GetGUID(), QString::fromLatin1(c.pszExpected))
             << c.pszInput;
     }

@@ -101,3 +101,39 @@ TEST(ReadStream, HostileSections_EndWithinBoundedWork)
     ASSERT_FALSE(tokens.isEmpty());
     EXPECT_EQ(tokens.first(), QStringLiteral("<a>"));
 }
+
+TEST(ReadStream, PlainContent_IsSkippedToWhereTokensWouldLeadOrNotAtAll)
+{
+    // After the start tag "<a>": whether the content is passed over in one step, and the
+    // token that follows either way. Content with markup, or cut short, is left to the
+    // tokens.
+    const struct {
+        const char* pszText;
+        bool bSkipped;
+        const char* pszNext;
+    } cases[] = {
+        { "<a>text &amp; more</a><b/>", true, "<b/>" },
+        { "<a></a><b/>", true, "<b/>" },
+        { "<a> \n </a >  x<c/>", true, "x" },
+        { "<a>x</wrong><b/>", true, "<b/>" },
+        { "<a>x<!-- c --></a><b/>", false, "x" },
+        { "<a><![CDATA[x]]></a>", false, "<![CDATA[x" },
+        { "<a>x<b>y</b></a>", false, "x" },
+        { "<a>x<?pi?></a>", false, "x" },
+        { "<a>x", false, "!5:" },
+        { "<a>x<", false, "x" },
+        { "<a>x</a", false, "x" },
+        { "<a>   ", false, "" },
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.pszText);
+        ReadStream stream(text);
+        QString token;
+        ASSERT_TRUE(stream.getNextToken(token));
+        EXPECT_EQ(stream.SkipPlainContent(), c.bSkipped) << c.pszText;
+        const bool read = stream.getNextToken(token);
+        EXPECT_EQ(read ? token : QStringLiteral("!%1:%2").arg(stream.m_nError).arg(token),
+            QString::fromUtf8(c.pszNext))
+            << c.pszText;
+    }
+}
