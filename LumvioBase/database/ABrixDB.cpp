@@ -238,25 +238,49 @@ int ABrixDB::readDBHeader()
     return 0;
 }
 
+// A length whose average passes the cap is set back to the cap whenever the header is
+// due: the widths of later sub-tables follow from what is left.
+void ABrixDB::capLengthSums()
+{
+    // Read from a copy: a change below leaves the map the loop walks as it was.
+    const QHash<int, QList<int>> current = m_mLengthSums;
+    for (auto it = current.cbegin(); it != current.cend(); ++it) {
+        const int count = m_mRecordCounts.value(it.key(), 0);
+        for (qsizetype j = 0; j < it.value().size(); ++j) {
+            if (it.value()[j] / (count == 0 ? 1 : count) > AverageCap)
+                m_mLengthSums[it.key()][j] = AverageCap;
+        }
+    }
+}
+
+void ABrixDB::writeHeaderAfterOperation()
+{
+    if (!m_bHeaderAfterOperation)
+        return;
+    m_bHeaderAfterOperation = 0;
+    rewriteDBHeader();
+    // Also when that write failed: a later header shows the lengths of its own time.
+    Guard header(m_csHeaderLock);
+    m_mHeaderSums.clear();
+}
+
 int ABrixDB::writeDBHeader()
 {
     if (m_bDeleted)
         return DBERR_DELETED;
-    QList<int> relations = m_mLengthSums.keys();
+    // The lengths as they stood when the header was last due: before the last sub-table
+    // an operation added, whose capping already happened.
+    const QHash<int, QList<int>> sums = m_mHeaderSums.isEmpty() ? m_mLengthSums : m_mHeaderSums;
+    m_mHeaderSums.clear();
+    capLengthSums();
+    QList<int> relations = sums.keys();
     std::sort(relations.begin(), relations.end());
     QList<QByteArray> groups;
     for (int relation : std::as_const(relations)) {
         const int count = m_mRecordCounts.value(relation, 0);
         QByteArray group = QByteArray::number(relation) + ';' + QByteArray::number(count) + ';';
-        QList<int>& sums = m_mLengthSums[relation];
-        for (int& sum : sums) {
-            int average = sum / (count == 0 ? 1 : count);
-            if (average > AverageCap) {
-                average = AverageCap;
-                sum = AverageCap;
-            }
-            group += ';' + QByteArray::number(average);
-        }
+        for (const int sum : sums.value(relation))
+            group += ';' + QByteArray::number(std::min(sum / (count == 0 ? 1 : count), AverageCap));
         groups.append(group);
     }
     const QByteArray lead
@@ -536,7 +560,17 @@ _struct_SubTableInfo* ABrixDB::expandTable(RGDBTemplate* fields, const QList<int
         return nullptr;
     }
     registerNewSubTableInfo(info);
-    rewriteDBHeader();
+    // The header holds only the statistics that size new sub-tables: it is written once
+    // when the record operation ends, not for every sub-table a batch adds, with the
+    // lengths as they stand now; they are capped now, so later sub-tables get the widths
+    // they would get had it been written here.
+    {
+        Guard header(m_csHeaderLock);
+        m_mHeaderSums = m_mLengthSums;
+        capLengthSums();
+        m_bHeaderChanged = 1;
+    }
+    m_bHeaderAfterOperation = 1;
     return info;
 }
 

@@ -211,6 +211,8 @@ private:
     int mapDB();
     int readSubTable(qint64 position, _struct_SubTableInfo* info);
     int writeEmptySubTable(_struct_SubTableInfo* info);
+    void capLengthSums();
+    void writeHeaderAfterOperation();
     _struct_SubTableInfo* expandTable(RGDBTemplate* fields, const QList<int>* minimumWidths);
     QList<int> getOptimumFieldLengths(RGDBTemplate* fields);
     void registerNewSubTableInfo(_struct_SubTableInfo* info);
@@ -306,6 +308,8 @@ private:
     int m_bDeleted = 0;
     int m_bMapped = 0;
     int m_bHeaderChanged = 0;
+    int m_bHeaderAfterOperation = 0; // a sub-table was added: the header is written at the end
+    QHash<int, QList<int>> m_mHeaderSums; // the lengths the header is to show, when not the current ones
     int m_bAdaptive = 0;
     int m_iDBID = -1;
     QHash<int, _struct_SubTableInfo*> m_mSubTables;

@@ -315,6 +315,7 @@ int ABrixDB::runRecordOperation(const std::function<int()>& operation)
         Guard table(m_csTableLock);
         result = operation();
     }
+    writeHeaderAfterOperation();
     closeDB();
     return result;
 }
@@ -460,6 +461,7 @@ int ABrixDB::writeFocusablesSlot(QList<Focusable*>* records, RGDBTemplate*, DBTa
             result = 0;
         }
     }
+    writeHeaderAfterOperation();
     closeDB();
     // The texts go with their records; only the room of an ordinary batch stays.
     if (plans.size() > KeptPlans)

@@ -14,7 +14,6 @@ namespace {
 
 using Fields = QList<TextScan::Field>;
 
-const QLatin1String SimpleFormat("%m/%d/%Y@%H:%M");
 const QLatin1String LinkFormat("%m:%d:%Y:%H:%M");
 const QLatin1String FullFormat("%A, %B %d, %Y @ %H:%M");
 
@@ -558,9 +557,31 @@ OleDateTime LumtekDateTime::ConvertToGMT(const OleDateTime& date)
     return FromQDateTime(local.toUTC());
 }
 
+// The stored form "%m/%d/%Y@%H:%M", written directly: every post stores two of them.
 QString LumtekDateTime::DateTimeToSimpleString(const OleDateTime& date, int)
 {
-    return date.IsValid() ? date.Format(SimpleFormat) : QString();
+    const int year = date.GetYear();
+    if (year < 0)
+        return QString();
+    char16_t text[16];
+    char16_t* out = text;
+    const auto twoDigits = [&out](int value) {
+        *out++ = char16_t(u'0' + value / 10);
+        *out++ = char16_t(u'0' + value % 10);
+    };
+    twoDigits(date.GetMonth());
+    *out++ = u'/';
+    twoDigits(date.GetDay());
+    *out++ = u'/';
+    // The year without leading zeros, as the general formatter writes it.
+    for (int unit = year >= 1000 ? 1000 : year >= 100 ? 100 : year >= 10 ? 10 : 1; unit > 0;
+         unit /= 10)
+        *out++ = char16_t(u'0' + year / unit % 10);
+    *out++ = u'@';
+    twoDigits(date.GetHour());
+    *out++ = u':';
+    twoDigits(date.GetMinute());
+    return QString(reinterpret_cast<const QChar*>(text), out - text);
 }
 
 QString LumtekDateTime::GetDateTimeInHTMLFormat(const OleDateTime& date)

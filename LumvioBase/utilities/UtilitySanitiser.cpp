@@ -11,6 +11,12 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Elements that reach the post view, with the attributes they may keep.
@@ -275,33 +281,78 @@ void WriteChildren(xmlNodePtr parent, QString& out, int depth, const QUrl& base)
     }
 }
 
+#if defined(__SSE2__)
+// True when all eight units at p need no closer look: printable ASCII other than "<", ">",
+// "&" and "\\", or U+00A0 up to the surrogates. Sets visible when one of them is not a blank.
+bool PlainBlock(const char16_t* p, bool& visible)
+{
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Unsigned "x - low <= high - low": the saturating difference is zero.
+    const auto within = [&units](short low, short span) {
+        const __m128i offset = _mm_sub_epi16(units, _mm_set1_epi16(low));
+        return _mm_cmpeq_epi16(
+            _mm_subs_epu16(offset, _mm_set1_epi16(span)), _mm_setzero_si128());
+    };
+    const __m128i markup = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'<')),
+            _mm_cmpeq_epi16(units, _mm_set1_epi16(u'>'))),
+        _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'&')),
+            _mm_cmpeq_epi16(units, _mm_set1_epi16(u'\\'))));
+    const __m128i ascii = _mm_andnot_si128(markup, within(0x20, 0x7E - 0x20));
+    const __m128i wide = within(0xA0, static_cast<short>(0xD7FF - 0xA0));
+    if (_mm_movemask_epi8(_mm_or_si128(ascii, wide)) != 0xFFFF)
+        return false;
+    if (!visible)
+        visible = _mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_set1_epi16(u' '))) != 0xFFFF;
+    return true;
+}
+#endif
+
 // Text the HTML parser would hand back as one text node as it stands: no markup, no
 // reference, nothing it drops or rewrites (carriage returns, control characters, lone
-// surrogates, non-characters), and something besides white space.
-bool IsPlainText(const QString& text)
+// surrogates, non-characters), and something besides white space; with escapes, also no
+// "\\00" escape. Runs of common characters are passed eight at a time; the rest is looked
+// at one by one.
+bool IsPlainText(const QString& text, bool escapes)
 {
     bool visible = false;
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c == u'<' || c == u'>' || c == u'&')
-            return false;
-        if (c < 0x20) {
-            if (c != u'\t' && c != u'\n')
-                return false;
+    qsizetype i = 0;
+    while (i < n) {
+#if defined(__SSE2__)
+        if (i + 8 <= n && PlainBlock(units + i, visible)) {
+            i += 8;
             continue;
         }
-        if ((c >= 0x7F && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF)
-            return false;
-        if (QChar::isHighSurrogate(c)) {
-            if (i + 1 >= n || !QChar::isLowSurrogate(text[i + 1].unicode()))
+        // The block's units one by one; a pair may end one past the block.
+        const qsizetype end = std::min(i + 8, n);
+#else
+        const qsizetype end = n;
+#endif
+        for (; i < end; ++i) {
+            const char16_t c = units[i];
+            if (c == u'<' || c == u'>' || c == u'&')
                 return false;
-            ++i;
-        } else if (QChar::isLowSurrogate(c)) {
-            return false;
+            if (escapes && c == u'\\' && i + 2 < n && units[i + 1] == u'0' && units[i + 2] == u'0')
+                return false;
+            if (c < 0x20) {
+                if (c != u'\t' && c != u'\n')
+                    return false;
+                continue;
+            }
+            if ((c >= 0x7F && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF)
+                return false;
+            if (QChar::isHighSurrogate(c)) {
+                if (i + 1 >= n || !QChar::isLowSurrogate(units[i + 1]))
+                    return false;
+                ++i;
+            } else if (QChar::isLowSurrogate(c)) {
+                return false;
+            }
+            if (c != u' ')
+                visible = true;
         }
-        if (c != u' ')
-            visible = true;
     }
     return visible;
 }
@@ -314,13 +365,13 @@ QString Utility::ValidateString(const QString& text, const QString& postAddress)
         return QString();
     // Plain text without references or escapes comes back as it is: nothing below would
     // change a character of it, and a feed's texts are mostly such.
-    if (IsPlainText(text) && !text.contains(QLatin1String("\\00")))
+    if (IsPlainText(text, true))
         return text;
     QString decoded = DecodeFeedEntitiesOnce(text);
     decoded.remove(QChar(0));
     // Most titles, authors and many descriptions are plain text: the parse would give
     // them back as one text node, written as below.
-    if (IsPlainText(decoded))
+    if (IsPlainText(decoded, false))
         return EscapeText(Utility::EncodeUnicode(decoded));
 
     static const bool parserReady = [] {

@@ -254,3 +254,38 @@ TEST_F(StoreTest, ErrorTexts)
     EXPECT_EQ(store->GetLastDBErrorMsgCode(), ABrixDB::DBERR_NO_VALID_ENTRY);
     EXPECT_EQ(store->GetLastDBErrorMsg(), "No Valid Entry!");
 }
+
+// A batch that adds sub-tables leaves the header on disk when it ends, with each length
+// average capped as it stood when the last sub-table was added: one new sub-table shows the
+// cap itself; after several, the capped length shared among the records.
+TEST_F(StoreTest, Header_WrittenWhenABatchAddsSubTables)
+{
+    const struct {
+        int adaptive;
+        int relation;
+        int position;
+        int records;
+        QByteArray header;
+    } cases[] = {
+        // Widths from the averages: one slot holds a text, one sub-table.
+        { 1, TEST_THREE_FIELDS, 2, 1, "[11:-1:90;1;;2;0;9999]" },
+        // Fixed widths: the texts run on over several sub-tables.
+        { 0, TEST_LONG_STRING, 4, 2, "[11:-1:92;2;;2;0;0;0;4999]" },
+    };
+    for (const auto& c : cases) {
+        const QString name = QStringLiteral("Batch%1").arg(c.adaptive);
+        auto store = OpenStore(name, c.adaptive);
+        std::vector<std::unique_ptr<Focusable>> owned;
+        QList<Focusable*> records;
+        for (int i = 0; i < c.records; ++i) {
+            owned.push_back(NewRecord(c.relation, QStringLiteral("g%1").arg(i)));
+            owned.back()->SetValueStr(c.position, QString(12000, u'x'), 1);
+            records.append(owned.back().get());
+        }
+        ASSERT_EQ(store->writeFocusablesSlot(&records, nullptr, nullptr), 1);
+        const QByteArray written = FileBytes(name).left(1000);
+        EXPECT_EQ(written, Padded(c.header, 999) + '\n') << name.toStdString();
+        store.reset();
+        EXPECT_EQ(FileBytes(name).left(1000), written) << name.toStdString();
+    }
+}

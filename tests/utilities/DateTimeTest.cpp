@@ -355,3 +355,35 @@ TEST(LumtekDateTime, AgeTexts)
 }
 
 } // namespace
+
+TEST(LumtekDateTime, StoredForm_MatchesTheGeneralFormatterForEveryKindOfDate)
+{
+    const double raw[] = {
+        0.0, // the first day of the scale
+        -1.25, // before it, the time of day still counted forward
+        -0.5,
+        0.999999999, // rounds up to the next day
+        36585.999999, // 1 March 2000, rounded into the next day
+        2958465.999994, // the last second of 9999
+        -657434.0, // 1 January 100
+        -292000.5, // a year of three digits
+        38504.6041666667, // 1 June 2005 14:30
+        36584.5, // 29 February 2000
+        2958466.0, // past the end: not a date
+        -657435.0,
+    };
+    for (const double value : raw) {
+        const OleDateTime date(value);
+        EXPECT_EQ(LumtekDateTime::DateTimeToSimpleString(date), date.Format("%m/%d/%Y@%H:%M"))
+            << value;
+    }
+    for (const OleDateTime& date : { OleDateTime(1000, 1, 1, 0, 0, 0), OleDateTime(999, 12, 31,
+                                         23, 59, 59), OleDateTime(1900, 3, 1, 9, 5, 0),
+             OleDateTime(2038, 1, 19, 3, 14, 7), OleDateTime::Invalid(), OleDateTime::Null() }) {
+        EXPECT_EQ(LumtekDateTime::DateTimeToSimpleString(date), date.Format("%m/%d/%Y@%H:%M"))
+            << date.GetValue();
+    }
+    EXPECT_EQ(LumtekDateTime::DateTimeToSimpleString(OleDateTime(-657434.0)), "01/01/100@00:00");
+    EXPECT_EQ(LumtekDateTime::DateTimeToSimpleString(OleDateTime(2958465.999994)),
+        "12/31/9999@23:59");
+}

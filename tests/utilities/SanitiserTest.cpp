@@ -296,3 +296,62 @@ TEST(Utility, HighlightWords_MarksWordsOutsideTags)
 }
 
 } // namespace
+
+// Plain text is looked at several characters at a time: a character that needs the full
+// pass must be found at every place of a block and in the tail after the last whole block.
+struct FlaggedCase {
+    const char* name;
+    char16_t unit;
+    const char16_t* written; // what the full pass makes of it between plain letters
+};
+
+class SanitiserFlagged : public ::testing::TestWithParam<FlaggedCase> { };
+
+TEST_P(SanitiserFlagged, FoundAtEveryPlace)
+{
+    const QString written = QString::fromUtf16(GetParam().written);
+    for (int length : { 8, 16, 21 }) {
+        for (int at = 0; at < length; ++at) {
+            QString text(length, QLatin1Char('a'));
+            text[at] = QChar(GetParam().unit);
+            QString expected(length, QLatin1Char('a'));
+            expected.replace(at, 1, written);
+            EXPECT_EQ(Utility::ValidateString(text), expected) << "length " << length << " at " << at;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Utility, SanitiserFlagged,
+    ::testing::Values(FlaggedCase { "greaterThan", u'>', u"&gt;" },
+        FlaggedCase { "nonCharacter", 0xFFFF, u"" },
+        FlaggedCase { "loneHighSurrogate", 0xD800, u"?" },
+        FlaggedCase { "loneLowSurrogate", 0xDC00, u"?" }),
+    [](const ::testing::TestParamInfo<FlaggedCase>& info) { return info.param.name; });
+
+TEST(Utility, ValidateString_PlainTextAcrossBlocks)
+{
+    // A pair of surrogates may start in the last place of a block.
+    for (int at = 0; at < 20; ++at) {
+        QString text(20, QLatin1Char('a'));
+        text.replace(at, 1, QString::fromUtf16(u"\U0001F3A7"));
+        EXPECT_EQ(Utility::ValidateString(text), text) << "at " << at;
+    }
+    // Blanks only take the full pass, which keeps them.
+    for (int length : { 7, 8, 16, 19 }) {
+        const QString blanks(length, QLatin1Char(' '));
+        EXPECT_EQ(Utility::ValidateString(blanks), blanks) << "length " << length;
+    }
+    // A hex escape is read wherever it starts; a lone backslash stays.
+    for (int at = 0; at <= 15; ++at) {
+        QString text(20, QLatin1Char('x'));
+        text.replace(at, 5, QStringLiteral("\\00e9"));
+        QString expected(16, QLatin1Char('x'));
+        expected[at] = QChar(0xE9);
+        EXPECT_EQ(Utility::ValidateString(text), expected) << "at " << at;
+        text.replace(at, 5, QStringLiteral("\\0 e9"));
+        EXPECT_EQ(Utility::ValidateString(text), text) << "at " << at;
+    }
+    // Tabs, line breaks and characters above Latin-1 stay as they are.
+    const QString mixed = QString::fromUtf16(u"Caf\u00E9\tna\u00EFve\n\u2014 \u65E5\u672C x");
+    EXPECT_EQ(Utility::ValidateString(mixed), mixed);
+}
