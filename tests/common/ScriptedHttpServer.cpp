@@ -315,6 +315,18 @@ void ScriptedHttpServer::AcceptLoop()
 void ScriptedHttpServer::Serve(int socket, int index)
 {
     Connection connection(socket, m_bStopping);
+    // Out of the open list before the connection closes its descriptor (members and
+    // locals go in reverse order): the number may be reused at once by anything in the
+    // process, and Stop must never shut down a descriptor that is no longer ours.
+    struct Forget {
+        ScriptedHttpServer* m_pServer;
+        int m_nSocket;
+        ~Forget()
+        {
+            QMutexLocker locker(&m_pServer->m_lock);
+            std::erase(m_pServer->m_aOpenSockets, m_nSocket);
+        }
+    } forget { this, socket };
     if (m_bTls && !connection.StartTls(m_sCertificate, m_sKey))
         return;
     const auto sleepSliced = [this](int milliseconds) {
