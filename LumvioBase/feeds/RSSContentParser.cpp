@@ -179,8 +179,13 @@ int RSSContentParser::parseTag(Tag* parent, Tag* tag, QStringView startToken,
         if (at >= 0) {
             // The item becomes the parent's next child once read.
             const qsizetype position = parent->getChildCount();
-            if (m_aDeferredItems.size() <= position)
+            if (m_aDeferredItems.size() <= position) {
+                // resize() alone grows the list by exactly what it asks, a new block
+                // per item.
+                if (m_aDeferredItems.capacity() <= position)
+                    m_aDeferredItems.reserve(std::max<qsizetype>(16, 2 * position));
                 m_aDeferredItems.resize(position + 1);
+            }
             m_aDeferredItems[position] = { tag, at };
             m_nDeferredDepth = m_nDepth - 1;
             m_nDeferredIgnoreShutdown = ignoreShutdown;

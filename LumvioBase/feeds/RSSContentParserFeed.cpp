@@ -93,7 +93,9 @@ QString ReplaceQualifier(const QString& name, const QHash<QString, QString>& map
 
 QString RSSContentParser::normalizeTagName(const QString& name) const
 {
-    // Every item repeats the same few names.
+    // Only a prefixed name can change; every item repeats the same few prefixed names.
+    if (!name.contains(u':'))
+        return name;
     const auto known = m_mNormalizedNames.constFind(name);
     if (known != m_mNormalizedNames.constEnd())
         return known.value();
@@ -114,6 +116,9 @@ void RSSContentParser::getContentInfo(ChannelDescription* description)
         return;
     const TagInterpreterTable::Map& table = ChannelDescription::GetTagInterpreters();
     auto describe = [&](Tag* child) {
+        // The items, most of the channel's children, describe nothing of it.
+        if (child->getName() == ItemElement || child->getName() == EntryElement)
+            return;
         const QString name = child->getName().toLower();
         if (!RunTagInterpreter(table, normalizeTagName(name), description, child, this))
             RunTagInterpreter(table, name, description, child, this);
