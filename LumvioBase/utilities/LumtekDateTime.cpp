@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <limits>
+
 LumtekDateTime::~LumtekDateTime() = default;
 
 namespace {
@@ -27,6 +29,9 @@ struct DatePattern {
     YearRule rule;
     bool iso = false; // may carry fractional seconds in front of the zone
 };
+
+// The most fields a pattern below reads.
+constexpr qsizetype MostFields = 8;
 
 // The feed date forms, in the order they are tried. Row 2 takes its seconds from row 1
 // when row 1 read them before it stopped.
@@ -117,28 +122,86 @@ QDateTime ToQDateTime(const OleDateTime& date, const QTimeZone& zone)
 
 // The machine's zone. Looking it up reads the zone files, which costs more than the
 // whole conversion, so it is looked up again only when TZ changes.
-QTimeZone LocalZone()
+// The number it gives changes with every new look-up.
+QTimeZone LocalZone(quint64* lookup = nullptr)
 {
     static QMutex lock;
     static QByteArray cachedTZ;
     static QTimeZone cachedZone;
-    static bool cached = false;
+    static quint64 lookups = 0;
     const QByteArray tz = qgetenv("TZ");
     QMutexLocker guard(&lock);
-    if (!cached || tz != cachedTZ) {
+    if (lookups == 0 || tz != cachedTZ) {
         cachedZone = QTimeZone::systemTimeZone();
         cachedTZ = tz;
-        cached = true;
+        ++lookups;
     }
+    if (lookup)
+        *lookup = lookups;
     return cachedZone;
 }
+
+// Seconds between 1 January 1970 and the date, both read as Greenwich time.
+constexpr qint64 UnixEpochJulianDay = 2440588;
+constexpr qint64 SecondsPerDay = 86400;
+
+qint64 EpochSeconds(const OleDateTime& date)
+{
+    const qint64 day = QDate(date.GetYear(), date.GetMonth(), date.GetDay()).toJulianDay();
+    return (day - UnixEpochJulianDay) * SecondsPerDay + date.GetHour() * 3600
+        + date.GetMinute() * 60 + date.GetSecond();
+}
+
+OleDateTime FromEpochSeconds(qint64 seconds)
+{
+    const qint64 days = seconds >= 0 ? seconds / SecondsPerDay
+                                     : -((-seconds + SecondsPerDay - 1) / SecondsPerDay);
+    const qint64 inDay = seconds - days * SecondsPerDay;
+    const QDate day = QDate::fromJulianDay(days + UnixEpochJulianDay);
+    if (!day.isValid())
+        return OleDateTime::Invalid();
+    return OleDateTime(day.year(), day.month(), day.day(), int(inDay / 3600),
+        int(inDay / 60 % 60), int(inDay % 60));
+}
+
+// The stretch of time after an instant up to the zone's next transition, where its offset
+// is one: a feed's dates mostly fall in one or two, and asking the zone costs far more than
+// the addition.
+struct OffsetSpan {
+    quint64 m_nZone = 0; // the look-up of LocalZone it belongs to
+    qint64 m_nFrom = 0; // seconds since the epoch, the first of the span
+    qint64 m_nTo = -1; // the first after it
+    int m_nOffset = 0;
+};
 
 // Greenwich time to the machine's local time, with the offset that holds at that instant.
 OleDateTime GreenwichToLocal(const OleDateTime& date)
 {
-    const QDateTime utc = ToQDateTime(date, QTimeZone::utc());
-    const QTimeZone zone = LocalZone();
-    return FromQDateTime(zone.isValid() ? utc.toTimeZone(zone) : utc.toLocalTime());
+    quint64 lookup = 0;
+    const QTimeZone zone = LocalZone(&lookup);
+    if (!zone.isValid())
+        return FromQDateTime(ToQDateTime(date, QTimeZone::utc()).toLocalTime());
+    thread_local OffsetSpan span;
+    const qint64 seconds = EpochSeconds(date);
+    if (seconds < span.m_nFrom || seconds >= span.m_nTo || span.m_nZone != lookup) {
+        const QDateTime utc = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
+        constexpr qint64 Never = std::numeric_limits<qint64>::max();
+        span = { lookup, seconds, Never, zone.offsetFromUtc(utc) };
+        if (zone.hasTransitions()) {
+            // No transition lies after the instant and before the next one; the span
+            // reaches back to the last one before it when that one brought this offset
+            // (an instant that is itself a transition comes after one that did not).
+            const QTimeZone::OffsetData after = zone.nextTransition(utc);
+            if (after.atUtc.isValid())
+                span.m_nTo = after.atUtc.toSecsSinceEpoch();
+            const QTimeZone::OffsetData before = zone.previousTransition(utc);
+            if (before.atUtc.isValid() && before.offsetFromUtc == span.m_nOffset)
+                span.m_nFrom = std::min(seconds, before.atUtc.toSecsSinceEpoch());
+        } else {
+            span.m_nFrom = std::numeric_limits<qint64>::min();
+        }
+    }
+    return FromEpochSeconds(seconds + span.m_nOffset);
 }
 
 bool IsPrefixOfName(const QString& word, const char* const names[], int count)
@@ -378,7 +441,10 @@ void LumtekDateTime::StringToDateTimes(
     if (!stored)
         result = ParseCommonDateText(text);
     if (!stored && !result.IsValid()) {
+        // Room for the most fields a pattern reads: a field holds a text, so each growth
+        // of the list copies every field read so far.
         Fields fields;
+        fields.reserve(MostFields);
         int rowOneSeconds = 0;
         const DatePattern* matched = nullptr;
         for (const DatePattern& row : FeedPatterns) {

@@ -181,6 +181,36 @@ TEST_F(LocalZone, StringToDateTime_HalfHourLocalZone)
         "2005-06-01 20:00:00");
 }
 
+// One reading after another, as a feed's items are read: each instant takes the offset it
+// falls in, whatever instants came before it and in which zone.
+TEST_F(LocalZone, StringToDateTime_SuccessiveDatesAcrossTransitionsAndZones)
+{
+    struct Step {
+        const char* zone;
+        const char* text;
+        const char* local;
+    };
+    // New York in 2006: daylight time from 12 March 07:00 to 5 November 06:00 Greenwich.
+    const Step steps[] = {
+        { NewYork, "Sun, 12 Mar 2006 07:00:00 GMT", "2006-03-12 03:00:00" },
+        { NewYork, "Sat, 01 Jul 2006 12:00:00 GMT", "2006-07-01 08:00:00" },
+        { NewYork, "Sun, 12 Mar 2006 06:59:59 GMT", "2006-03-12 01:59:59" },
+        { NewYork, "Sun, 05 Nov 2006 05:59:59 GMT", "2006-11-05 01:59:59" },
+        { NewYork, "Sun, 05 Nov 2006 06:00:00 GMT", "2006-11-05 01:00:00" },
+        { NewYork, "Sat, 01 Jul 2006 12:00:00 GMT", "2006-07-01 08:00:00" },
+        { NewYork, "Sun, 01 Jan 2006 04:59:59 GMT", "2005-12-31 23:59:59" },
+        { NewYork, "Sun, 01 Jan 2006 05:00:00 GMT", "2006-01-01 00:00:00" },
+        { "IST-5:30", "Sat, 01 Jul 2006 12:00:00 GMT", "2006-07-01 17:30:00" },
+        { NewYork, "Sat, 01 Jul 2006 12:00:00 GMT", "2006-07-01 08:00:00" },
+    };
+    for (const Step& step : steps) {
+        UseZone(step.zone);
+        EXPECT_EQ(Text(LumtekDateTime::StringToDateTime(QString::fromLatin1(step.text), 1)),
+            step.local)
+            << step.zone << ' ' << step.text;
+    }
+}
+
 TEST_F(LocalZone, StoredForm_WritesFourDigitYearsAndReadsBackToTheMinute)
 {
     const int nextYear = OleDateTime::GetCurrentTime().GetYear() + 1;
