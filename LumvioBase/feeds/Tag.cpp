@@ -6,6 +6,8 @@
 #include "feeds/ReaderShutdown.h"
 #include "utilities/LumtekHTMLCtrl.h"
 
+#include <cstring>
+
 using namespace FeedConstants;
 
 namespace {
@@ -30,14 +32,22 @@ public:
     // The lower-cased name, or a null text when the name needs the full treatment.
     QString Find(QStringView name)
     {
-        if (name.isEmpty() || name.size() > MaxLength)
+        const qsizetype size = name.size();
+        if (size == 0 || size > MaxLength)
             return QString();
+        // One pass checks the characters and hashes them (FNV-1a): the names are short,
+        // and this runs for every element and attribute read.
+        quint32 hash = 2166136261U;
         for (QChar c : name) {
-            if (c.unicode() <= u' ' || c.unicode() > u'~' || c == u'&')
+            const char16_t unit = c.unicode();
+            if (unit <= u' ' || unit > u'~' || unit == u'&')
                 return QString();
+            hash = (hash ^ unit) * 16777619U;
         }
-        Entry& entry = m_aEntries[qHash(name) % EntryCount];
-        if (entry.m_sKey != name) {
+        Entry& entry = m_aEntries[(hash ^ (hash >> 16)) % EntryCount];
+        if (entry.m_sKey.size() != size
+            || std::memcmp(entry.m_sKey.constData(), name.data(), size_t(size) * sizeof(QChar))
+                != 0) {
             entry.m_sKey = name.toString();
             entry.m_sName = entry.m_sKey.toLower();
         }
