@@ -46,10 +46,12 @@ void PostCtrl::LoadGUIDCache()
 
 int PostCtrl::DoesGUIDExist(const QString& guid, int mark)
 {
-    LoadGUIDCache();
+    // One lock for the whole question: a refresh asks it for every item.
+    StoreLock lock(this);
+    if (!m_bGUIDCacheLoaded)
+        LoadGUIDCache();
     if (guid.isEmpty())
         return 0;
-    StoreLock lock(this);
     // One lookup: the entry is made when the GUID is new.
     const auto [at, added] = m_mGUIDCacheStates.Insert(guid, mark);
     if (!added) {
