@@ -44,9 +44,14 @@ void FillRssItemTable(TagInterpreterTable::Map& table)
     FillTagInterpreters(table, rows);
 }
 
+QString Attribute(const Tag* tag, const QString& name)
+{
+    return tag->attributeValue(name);
+}
+
 QString Attribute(const Tag* tag, const char* name)
 {
-    return tag->attributeValue(QString::fromLatin1(name));
+    return Attribute(tag, QString::fromLatin1(name));
 }
 
 // The attribute named in the document's own prefix for a module ("7:resource" becomes
@@ -213,7 +218,9 @@ void RssItem::SetEpisodeDuration(Tag* tag, RSSContentParser*)
 
 void RssItem::SetEnclosure(Tag* tag, RSSContentParser*)
 {
-    OfferEnclosure(this, Attribute(tag, "url"), Attribute(tag, "length"), Attribute(tag, "type"));
+    // Names from literals: every item of a podcast has an enclosure.
+    OfferEnclosure(this, Attribute(tag, QStringLiteral("url")),
+        Attribute(tag, QStringLiteral("length")), Attribute(tag, QStringLiteral("type")));
 }
 
 void RssItem::SetEpisodeMediaGroup(Tag* tag, RSSContentParser* reader)
