@@ -152,9 +152,12 @@ int RSSContentParser::parseTag(Tag* parent, Tag* tag, QStringView startToken,
         return 0;
     const LevelGuard leave { this };
 
-    if (m_bNamesOnly)
-        tag->parseName(startToken);
-    else
+    // A name given before (the identity pass learns it while choosing what to read) is
+    // the one parseName would give.
+    if (m_bNamesOnly) {
+        if (tag->getName().isNull())
+            tag->parseName(startToken);
+    } else
         tag->parseAttributes(startToken);
     const QString& name = tag->getName();
     if (m_bAtom && (name == u"content" || name == u"summary")
@@ -330,8 +333,9 @@ int RSSContentParser::SkipContent(
             LeaveElement();
             if (!childRead)
                 return 0;
-        } else if (identities && IsIdentityElement(token)) {
+        } else if (QString name; identities && IsIdentityElement(token, name)) {
             Tag* child = new Tag;
+            child->getName() = std::move(name);
             // The identity pass reads an identity's name and text; in an RSS item no
             // attribute changes how that text is read.
             m_bNamesOnly = !m_bAtom;

@@ -91,7 +91,8 @@ private:
     Q_DECL_HIDDEN int SkipContent(
         Tag* identities, ReadStream* stream, int ignoreShutdown, bool html);
     Q_DECL_HIDDEN int SkipElement(QStringView startToken, ReadStream* stream, int ignoreShutdown);
-    Q_DECL_HIDDEN bool IsIdentityElement(QStringView startToken) const;
+    // With the element's name in name when it is one; name is left alone otherwise.
+    Q_DECL_HIDDEN bool IsIdentityElement(QStringView startToken, QString& name) const;
     bool FirstItemHasIdentity();
     // The item at a place of m_pItemsTag, read whole if it was deferred.
     Tag* WholeItem(qsizetype position);

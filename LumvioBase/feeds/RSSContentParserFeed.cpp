@@ -242,7 +242,7 @@ bool RSSContentParser::getSpecificItem(Focusable* item)
     return false;
 }
 
-bool RSSContentParser::IsIdentityElement(QStringView startToken) const
+bool RSSContentParser::IsIdentityElement(QStringView startToken, QString& found) const
 {
     // The names asked for start with "g" or "i" whatever their case; a name that starts
     // with another ASCII letter is none of them.
@@ -251,10 +251,13 @@ bool RSSContentParser::IsIdentityElement(QStringView startToken) const
         if (first >= u'a' && first <= u'z' && first != u'g' && first != u'i')
             return false;
     }
-    const QString name = Tag::ElementName(startToken);
+    QString name = Tag::ElementName(startToken);
     // Prefixed names never normalise to these.
-    return name == (m_bAtom ? AtomEntry::m_sAtomEntryGUIDTagName : RssItem::m_sRssItemGUIDTagName)
-        || name == BloglinesItemIdElement;
+    if (name != (m_bAtom ? AtomEntry::m_sAtomEntryGUIDTagName : RssItem::m_sRssItemGUIDTagName)
+        && name != BloglinesItemIdElement)
+        return false;
+    found = std::move(name);
+    return true;
 }
 
 bool RSSContentParser::FirstItemHasIdentity()
