@@ -20,6 +20,7 @@ constexpr int MaxElementDepth = 512; // deeper nesting is reported as broken mar
 constexpr int MaxTokensBeforeRoot = 5; // the page tests look only this far for the first element
 constexpr int CleaningChunkLength = 10000; // characters decoded at once by preProcessString
 constexpr int CleaningChunkTail = 5; // an "&" this close to a chunk's end starts the next chunk
+constexpr int ShutdownCheckTokens = 64; // tokens the reader reads between asking about a shutdown
 
 // Namespace modules recognised by the reader; the number text is the prefix of a
 // normalised element name ("10:duration").

@@ -88,9 +88,20 @@ void RSSContentParser::NoteTokenFailure(QStringView token, const ReadStream* str
         m_nError = token.isEmpty() ? int(ReaderUnexpectedEnd) : stream->m_nError;
 }
 
+bool RSSContentParser::ShutdownNow()
+{
+    // Once a shutdown is seen, every later check asks again.
+    if (IsReaderShutdown()) {
+        m_nTokensToShutdownCheck = 0;
+        return true;
+    }
+    m_nTokensToShutdownCheck = ShutdownCheckTokens;
+    return false;
+}
+
 int RSSContentParser::NextContentToken(ReadStream* stream, QStringView& token, bool checkShutdown)
 {
-    if (checkShutdown && IsReaderShutdown())
+    if (checkShutdown && ShutdownDue())
         return 0;
     if (!stream->NextToken(token)) {
         NoteTokenFailure(token, stream);
@@ -119,7 +130,7 @@ int RSSContentParser::parseDocument(int ignoreShutdown, int pumpMessages)
             ++tokensBefore;
             continue;
         }
-        if (!ignoreShutdown && IsReaderShutdown())
+        if (!ignoreShutdown && ShutdownDue())
             return 0;
         if (!token.startsWith(u'<')) {
             ++tokensBefore;
@@ -173,10 +184,12 @@ int RSSContentParser::parseTag(Tag* parent, Tag* tag, QStringView startToken,
     // pieces and elements are kept in document order, all the way down.
     const bool ordered = m_nOrderedDepth > 0 || name == u"title"
         || (m_bAtom && tag->attributeValue(QStringLiteral("type")) == u"xhtml");
+    const bool item = parent && parent == m_pItemsTag && name == (m_bAtom ? u"entry" : u"item");
+    if (item && !ignoreShutdown && ShutdownNow())
+        return 0;
     // Once the channel and the items' parent are known, reading an item can change
     // neither: what is left to the item's content is its own tree.
-    if (m_bDeferItems && parent && parent == m_pItemsTag && m_pChannelTag && !ordered
-        && name == (m_bAtom ? u"entry" : u"item") && stream == m_pStream
+    if (m_bDeferItems && item && m_pChannelTag && !ordered && stream == m_pStream
         && FirstItemHasIdentity()) {
         const qsizetype at = stream->OffsetOf(startToken);
         if (at >= 0) {
@@ -369,7 +382,7 @@ int RSSContentParser::SkipElement(QStringView startToken, ReadStream* stream, in
     if (ReadStream::HasSuffix(startToken, u"/>"))
         return 1;
     // Most skipped elements hold text alone: their end is found without reading tokens.
-    if (!ignoreShutdown && IsReaderShutdown())
+    if (!ignoreShutdown && ShutdownDue())
         return 0;
     if (stream->SkipPlainContent())
         return 1;

@@ -83,6 +83,16 @@ private:
     void AddPiece(Tag* tag, const QString& text);
     void AddText(Tag* tag, const QString& text, bool spaced, bool ordered);
     Q_DECL_HIDDEN void NoteTokenFailure(QStringView token, const ReadStream* stream);
+    // Asking whether the application shuts down is a call into the registry: a reader asks
+    // at its first token, at every item and then once every ShutdownCheckTokens tokens, so
+    // a shutdown still stops it within a few dozen tokens.
+    bool ShutdownDue()
+    {
+        if (--m_nTokensToShutdownCheck > 0)
+            return false;
+        return ShutdownNow();
+    }
+    Q_DECL_HIDDEN bool ShutdownNow();
     // The next token of an element's content: 1 with one to read, 0 on a failure (noted)
     // or a shutdown when asked to check, -1 at the element's end.
     Q_DECL_HIDDEN int NextContentToken(ReadStream* stream, QStringView& token, bool checkShutdown);
@@ -99,6 +109,7 @@ private:
 
     bool m_bEmptyText;
     int m_nDepth = 0;
+    int m_nTokensToShutdownCheck = 1;
     // Levels of elements whose text pieces and elements are kept in document order.
     int m_nOrderedDepth = 0;
     // Element names as normalizeTagName gave them, for the prefixes identifyModules learnt.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QDir>
 #include <QFile>
 
@@ -169,6 +171,73 @@ TEST(RSSContentParser, Shutdown_StopsReading)
     SetReaderShutdownTest(nullptr);
     EXPECT_EQ(ignored, 1);
 }
+
+namespace {
+
+// A shutdown that comes while a long document is read: the registry's test says no the
+// first three times it is asked and yes from then on.
+std::atomic<int> g_nShutdownAsks { 0 };
+
+struct LongDocumentCase {
+    const char* pszName;
+    QString sText;
+    bool bDefer;
+    int nIgnoreShutdown;
+};
+
+void PrintTo(const LongDocumentCase& example, std::ostream* out)
+{
+    *out << example.pszName;
+}
+
+class ShutdownMidDocument : public testing::TestWithParam<LongDocumentCase> { };
+
+TEST_P(ShutdownMidDocument, StopsReading)
+{
+    const LongDocumentCase& example = GetParam();
+    RSSContentParser reader(example.sText);
+    if (example.bDefer)
+        reader.DeferItems();
+    g_nShutdownAsks = 0;
+    SetReaderShutdownTest([] { return ++g_nShutdownAsks > 3; });
+    const int result = reader.parseDocument(example.nIgnoreShutdown, 0);
+    SetReaderShutdownTest(nullptr);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(reader.m_nError, -1);
+}
+
+QString ManyItems()
+{
+    return QStringLiteral("<rss><channel><title>t</title>")
+        + QStringLiteral("<item><guid>g</guid><title>a</title><description>d</description></item>")
+              .repeated(500)
+        + QStringLiteral("</channel></rss>");
+}
+
+// A short item first: a reader that defers items reads the first one whole.
+QString OneLongItem()
+{
+    return QStringLiteral("<rss><channel><item><guid>f</guid></item><item><guid>g</guid>")
+        + QStringLiteral("<category><b>c</b></category>").repeated(2000)
+        + QStringLiteral("</item></channel></rss>");
+}
+
+INSTANTIATE_TEST_SUITE_P(RSSContentParser, ShutdownMidDocument,
+    testing::Values(LongDocumentCase { "ManyItems", ManyItems(), false, 0 },
+        LongDocumentCase { "ManyItemsDeferred", ManyItems(), true, 0 },
+        LongDocumentCase { "OneLongItem", OneLongItem(), false, 0 },
+        LongDocumentCase { "OneLongItemDeferred", OneLongItem(), true, 0 },
+        // XHTML content stops at a shutdown even when the rest of the document ignores it.
+        LongDocumentCase { "XhtmlContentIgnoringShutdown",
+            QStringLiteral("<feed><entry><content type=\"application/xhtml+xml\">")
+                + QStringLiteral("<p>x</p>").repeated(2000)
+                + QStringLiteral("</content></entry></feed>"),
+            false, 1 }),
+    [](const testing::TestParamInfo<LongDocumentCase>& info) {
+        return std::string(info.param.pszName);
+    });
+
+} // namespace
 
 TEST(RSSContentParser, InitParser_MapsModuleNamespacesToNumbers)
 {
