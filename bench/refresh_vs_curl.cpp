@@ -320,10 +320,15 @@ RoundResult RunOurs(quint16 port, int feeds)
             });
             return std::make_pair(seconds, posts);
         };
+        // LUMVIO_BENCH_PROFILE_PASS=first profiles the first pass instead of the unchanged.
+        const bool profileFirst = qgetenv("LUMVIO_BENCH_PROFILE_PASS") == "first";
+        if (profileFirst)
+            ProfileUnchangedPass(true);
         std::tie(result.m_dFirst, result.m_nPostsFirst) = pass(&result.m_costFirst);
-        ProfileUnchangedPass(true);
+        ProfileUnchangedPass(!profileFirst);
         std::tie(result.m_dUnchanged, result.m_nPostsUnchanged) = pass(&result.m_costUnchanged);
-        ProfileUnchangedPass(false);
+        if (!profileFirst)
+            ProfileUnchangedPass(false);
 
         QPointer<QThread> thread = controller->GetQThread();
         controller->CloseResourceCtrl();

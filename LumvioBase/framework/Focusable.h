@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <span>
+
 class ABrixDB;
 class DBTaskItem;
 class FocusableImpl;
@@ -128,6 +130,11 @@ public:
     // 1 when the values were freed or nothing was reserved; *deleted is set to 1 when the
     // record deleted itself.
     virtual int Release(int* deleted);
+    // Release for a stored record that its store reserves once: when the store's hold
+    // is all that is left, the record saves itself if changed and keeps only the values
+    // at the kept positions, as a record the store loaded at start-up does; the others
+    // are read again when the record is loaded. Otherwise as Release.
+    int ReleaseToStoreHold(std::span<const int> kept);
     virtual void Reserve();
     virtual void ReserveHeader(int controllerID);
     // 1 exactly when the record deleted itself.

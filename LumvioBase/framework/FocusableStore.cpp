@@ -100,6 +100,38 @@ int Focusable::SaveFocusable()
     return m_pImpl->m_pDB->writeFocusableSlot(this, nullptr, nullptr);
 }
 
+int Focusable::ReleaseToStoreHold(std::span<const int> kept)
+{
+    if (m_pImpl) {
+        RecursiveLockGuard guard(m_pImpl->m_csLock);
+        // Exactly two holds, the caller's and the store's, of a record in its store;
+        // anything else is an ordinary release.
+        if (m_pImpl->m_iUsageCount == 2 && m_pImpl->m_pDB && m_pImpl->m_iDBSlotIndex >= 0
+            && !m_pImpl->m_bDeleted && m_pImpl->m_iOriginedRCID != -1) {
+            --m_pImpl->m_iUsageCount;
+            if (NeedToSave() && !GlobalResourceCtrl::AreDBsCleared() && !SaveFocusable())
+                return 0;
+            // The kept values move to a fresh table, inline as a loaded record's are; the
+            // others and the grown table are freed together, outside the value lock.
+            FocusableValues dropped;
+            {
+                ValueLocker values(m_pImpl->m_csValues);
+                dropped.swap(m_pImpl->m_aItems);
+                m_pImpl->m_aItems.Extend(dropped.size());
+                for (const int position : kept) {
+                    if (position >= 1 && position <= dropped.size())
+                        m_pImpl->m_aItems.Exchange(
+                            position - 1, dropped.Exchange(position - 1, nullptr));
+                }
+            }
+            dropped.DeleteAll();
+            m_pImpl->m_bFullyLoaded = 0;
+            return 1;
+        }
+    }
+    return Release(nullptr);
+}
+
 int Focusable::DeleteFocusable()
 {
     if (!m_pImpl)

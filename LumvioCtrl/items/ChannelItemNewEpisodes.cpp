@@ -255,10 +255,12 @@ void ChannelItem::StoreNewEpisodes(RefreshState& state)
             change.m_iCount = int(state.m_aTrash.size());
             change.m_aFocusables = state.m_aTrash;
             trashStore->InsertMsg(&change);
+            trashStore->ReleaseNewPosts(state.m_aTrash);
+        } else {
+            // Nobody's.
+            for (Focusable* episode : std::as_const(state.m_aTrash))
+                episode->Release(nullptr);
         }
-        // Taken by the Trash Bin's store, or nobody's.
-        for (Focusable* episode : std::as_const(state.m_aTrash))
-            episode->Release(nullptr);
         state.m_aTrash.clear();
     }
 

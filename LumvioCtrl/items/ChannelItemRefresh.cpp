@@ -403,8 +403,8 @@ void ChannelItem::FinishRefresh(RefreshState& state)
             GlobalResourceCtrl::InterpretGUICommand(&message, nullptr);
         }
     }
-    for (Focusable* episode : std::as_const(state.m_aNew))
-        episode->Release(nullptr);
+    if (!state.m_aNew.isEmpty())
+        state.m_pStore->ReleaseNewPosts(state.m_aNew);
     state.m_aNew.clear();
     Release(nullptr);
 }

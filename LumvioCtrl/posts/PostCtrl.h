@@ -44,6 +44,10 @@ public:
     // Change kind 1 only: adds the records (posts of kinds 4 and 11 become episodes) to
     // the store and its file and tells the panels; 0 for another kind or while closing.
     int InsertMsg(_struct_RESCTRLNOTIFMSG* message) override;
+    // Gives back the caller's hold on posts it inserted. A post that only this store holds
+    // then keeps what the store's lists need, as after a load, and reads the rest again
+    // when it is loaded; any other record is released as usual.
+    void ReleaseNewPosts(const QList<Focusable*>& posts);
     // Loads the store first; a plain bin's store scans its list.
     Focusable* CheckFocusable(const QString& guid, int scan) override;
     // Loads the record file's records; the argument, when given, names the file.

@@ -264,6 +264,27 @@ int PostCtrl::InsertMsg(_struct_RESCTRLNOTIFMSG* message)
     return 1;
 }
 
+void PostCtrl::ReleaseNewPosts(const QList<Focusable*>& posts)
+{
+    // The values a load at start-up reads: the maps, the GUID cache and the counters need
+    // no other.
+    static constexpr int Kept[] = { FIELD_GUID, FIELD_STATUS, PODCAST_POSTGUID };
+    const int ownID = GetResourceControllerID();
+    for (Focusable* record : posts) {
+        if (!record)
+            continue;
+        bool held = false;
+        if (!m_bListOnly && !IsLink(record) && record->GetOriginedResourceControllerID() == ownID) {
+            StoreLock lock(this);
+            held = ResourceController::CheckFocusable(record->GetGUID(), 0) == record;
+        }
+        if (held)
+            record->ReleaseToStoreHold(Kept);
+        else
+            record->Release(nullptr);
+    }
+}
+
 // ---- updating ---------------------------------------------------------------------------------
 
 void PostCtrl::UpdateMsg(_struct_RESCTRLNOTIFMSG* message)

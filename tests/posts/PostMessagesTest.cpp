@@ -141,6 +141,43 @@ TEST_F(PostMessages, Insert_RefusedRecord_IsNotKeptByTheStore)
     EXPECT_EQ(store->GetTotalPostCount(), 1);
 }
 
+TEST_F(PostMessages, ReleaseNewPosts_KeepsOnlyWhatTheStoreNeedsAndReadsTheRestBack)
+{
+    PostCtrl* store = MakeChannel(21)->GetPostCtrl(0);
+    const QString description = QStringLiteral("A description \u00e9 longer than a title.");
+    PodcastItem* alone = NewEpisode(QStringLiteral("alone"), Fresh, QString(), Audio);
+    alone->SetValueStr(PODCAST_DESC, description, 1);
+    PodcastItem* shared = NewEpisode(QStringLiteral("shared"), Fresh, QString(), Video);
+    // Refused: its GUID is taken, so the caller's hold is its last.
+    PodcastItem* refused = NewEpisode(QStringLiteral("alone"), Fresh, QStringLiteral("other"));
+    const QList<Focusable*> posts { alone, shared, refused };
+    // The refresh holds its new posts while it stores them; someone else holds one more.
+    for (Focusable* post : posts)
+        post->Reserve();
+    shared->Reserve();
+    Insert(store, posts);
+    store->ReleaseNewPosts(posts);
+
+    EXPECT_FALSE(alone->IsFullyLoaded(0));
+    EXPECT_FALSE(alone->IsFieldActive(PODCAST_TITLE, 0));
+    EXPECT_FALSE(alone->IsFieldActive(PODCAST_DESC, 0));
+    EXPECT_TRUE(alone->IsFieldActive(FIELD_STATUS, 0));
+    EXPECT_EQ(alone->GetFieldString(PODCAST_POSTGUID, 0), QStringLiteral("feed-alone"));
+    EXPECT_EQ(store->PostExist(QStringLiteral("feed-alone")), alone);
+    EXPECT_EQ(alone->GetFocusableStatus(), Fresh);
+    EXPECT_TRUE(shared->IsFullyLoaded(0)) << "still held elsewhere";
+    EXPECT_EQ(shared->GetFieldString(PODCAST_ENCLOSURE, 0), Video);
+    shared->Release(nullptr);
+    EXPECT_EQ(store->GetTotalPostCount(), 2);
+
+    Focusable* found = store->LoadPost(QStringLiteral("alone"));
+    ASSERT_EQ(found, alone);
+    EXPECT_TRUE(alone->IsFullyLoaded(0));
+    EXPECT_EQ(alone->GetFieldString(PODCAST_TITLE, 0), QStringLiteral("Title alone"));
+    EXPECT_EQ(alone->GetFieldString(PODCAST_DESC, 0), description);
+    EXPECT_EQ(alone->GetFieldString(PODCAST_ENCLOSURE, 0), Audio);
+}
+
 TEST_F(PostMessages, Update_ReadAndUnreadMoveTheCountersOfTheirKind)
 {
     ChannelItem* channel = MakeChannel(21);
