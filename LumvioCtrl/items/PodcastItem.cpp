@@ -15,6 +15,8 @@
 
 #include <QFileInfo>
 
+#include <iterator>
+
 namespace {
 struct ExtensionType {
     std::initializer_list<QStringView> m_aExtensions;
@@ -49,7 +51,7 @@ bool IsListed(const ExtensionType& list, const QString& extension)
 }
 
 // The leading decimal number of a duration text ("01:02:03" gives 1); 0 without one.
-int LeadingNumber(const QString& text)
+int LeadingNumber(QStringView text)
 {
     qsizetype end = 0;
     while (end < text.size() && text[end].isDigit() && text[end].unicode() < 128)
@@ -58,6 +60,39 @@ int LeadingNumber(const QString& text)
     const int number = text.left(end).toInt(&ok);
     return ok ? number : 0;
 }
+
+// Whether the text holds "audio" in any case of its letters. Only ASCII letters lower to
+// those five, so this answers as lowering the whole text and searching it would.
+bool MentionsAudio(QStringView text)
+{
+    static constexpr char16_t Word[] = u"audio";
+    constexpr qsizetype Length = std::size(Word) - 1;
+    for (qsizetype at = 0; at + Length <= text.size(); ++at) {
+        qsizetype i = 0;
+        while (i < Length && (text[at + i].unicode() | 0x20) == Word[i])
+            ++i;
+        if (i == Length)
+            return true;
+    }
+    return false;
+}
+
+// The first three pieces of a "|"-joined text, found in one pass; empty past the last one.
+struct EnclosurePieces {
+    QStringView m_aPieces[3];
+
+    explicit EnclosurePieces(QStringView text)
+    {
+        qsizetype from = 0;
+        for (int index = 0; index < 3 && from <= text.size(); ++index) {
+            qsizetype bar = from;
+            while (bar < text.size() && text[bar] != u'|')
+                ++bar;
+            m_aPieces[index] = text.mid(from, bar - from);
+            from = bar + 1;
+        }
+    }
+};
 }
 
 PodcastItem::PodcastItem(ABrixDB* database)
@@ -232,8 +267,17 @@ int PodcastItem::ConvertPost(Focusable* post)
 {
     if (!post || !post->IsPostFocusable())
         return 0;
+    // Address, length and type joined by "|"; a feed without length leaves its piece
+    // empty, so the pieces are taken by position.
+    const QString enclosure = post->GetFieldString(POST_ENCLOSURE, 0);
+    const EnclosurePieces pieces(enclosure);
+    const QStringView type = pieces.m_aPieces[2];
+    int status = post->GetFocusableStatus();
+    if (MentionsAudio(type))
+        status |= EPISODE_STATUS_AUDIO;
+
     SetGUID(post->GetGUID());
-    SetValueInt(FIELD_STATUS, post->GetFocusableStatus(), 1);
+    SetValueInt(FIELD_STATUS, status, 1);
     SetValueDate(FIELD_RECEIVEDATE, post->GetFieldDate(FIELD_RECEIVEDATE), 1);
     SetValueDate(FIELD_PUBLICATIONDATE, post->GetFieldDate(FIELD_PUBLICATIONDATE), 1);
     static constexpr int Texts[] = { POST_TITLE, POST_AUTHORS, POST_CATEGORIES, POST_DESC,
@@ -241,27 +285,26 @@ int PodcastItem::ConvertPost(Focusable* post)
     // Relative links and images of the show notes point into the post's own page.
     const QString address = post->GetFieldString(POST_LINK, 0);
     for (int field : Texts) {
-        const QString text = post->GetFieldString(field, 0);
         // A link stays as the feed wrote it; it is decoded when it is opened.
-        const bool link
-            = field == POST_LINK || field == POST_COMMENTLINK || field == POST_TRACKBACK;
+        if (field == POST_LINK) {
+            SetValueStr(field, address, 1);
+            continue;
+        }
+        const QString text = post->GetFieldString(field, 0);
+        const bool link = field == POST_COMMENTLINK || field == POST_TRACKBACK;
         SetValueStr(field, link ? text : Utility::ValidateString(text, address), 1);
     }
     const int tags
         = post->GetFocusableRelation() == RELATION_RSSPOST ? RSSPOST_TAGS : ATOMPOST_TAGS;
     SetValueInt(PODCAST_DURATION, LeadingNumber(post->GetFieldString(tags, 0)), 1);
 
-    // Address, length and type joined by "|"; a feed without length leaves its piece
-    // empty, so the pieces are taken by position.
-    const QStringList pieces = post->GetFieldString(POST_ENCLOSURE, 0).split(u'|');
-    const QString type = pieces.value(2);
-    SetValueStr(PODCAST_ENCLOSURE, pieces.value(0), 1);
-    SetValueLong(PODCAST_FILESIZE, pieces.value(1).trimmed().toLongLong(), 1);
-    SetValueStr(PODCAST_FILETYPE, type, 1);
+    const QStringView file = pieces.m_aPieces[0];
+    SetValueStr(
+        PODCAST_ENCLOSURE, file.size() == enclosure.size() ? enclosure : file.toString(), 1);
+    SetValueLong(PODCAST_FILESIZE, pieces.m_aPieces[1].trimmed().toLongLong(), 1);
+    SetValueStr(PODCAST_FILETYPE, type.toString(), 1);
     SetValueLong(PODCAST_DOWNLOADSIZE, 0, 1);
     SetValueStr(PODCAST_SAVEDFILE, QString(), 1);
-    if (type.toLower().contains(u"audio"))
-        ReSetFocusableStatus(EPISODE_STATUS_AUDIO, 0);
     return 1;
 }
 
