@@ -263,7 +263,7 @@ int PodcastItem::GetFocusableImage()
     }
 }
 
-int PodcastItem::ConvertPost(Focusable* post)
+int PodcastItem::ConvertPost(Focusable* post, int addedStatus)
 {
     if (!post || !post->IsPostFocusable())
         return 0;
@@ -272,7 +272,7 @@ int PodcastItem::ConvertPost(Focusable* post)
     const QString enclosure = post->GetFieldString(POST_ENCLOSURE, 0);
     const EnclosurePieces pieces(enclosure);
     const QStringView type = pieces.m_aPieces[2];
-    int status = post->GetFocusableStatus();
+    int status = post->GetFocusableStatus() | addedStatus;
     if (MentionsAudio(type))
         status |= EPISODE_STATUS_AUDIO;
 

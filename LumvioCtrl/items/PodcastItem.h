@@ -45,9 +45,9 @@ public:
     int GetEpisodeType();
     void DefineEpisodeType();
     int IsAssociatedWebPageAvailable();
-    // Fills this episode from a parsed post; 0 (nothing changed) for a record that is
-    // no post.
-    int ConvertPost(Focusable* post);
+    // Fills this episode from a parsed post, with the added status bits besides the post's;
+    // 0 (nothing changed) for a record that is no post.
+    int ConvertPost(Focusable* post, int addedStatus = 0);
     // ---- The downloaded file (PodcastItemFiles.cpp) ----
     // Field 21 names the file: "<bin id>:<name>" in that bin's folder ("0:<name>" in the
     // folder of partial downloads), or an older full path.
