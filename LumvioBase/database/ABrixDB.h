@@ -255,8 +255,10 @@ private:
     bool prepareRecordOperation();
     int totalSlotCount() const;
 
-    // Reads see the writes of the running operation that have not reached the file.
-    bool readAt(qint64 offset, char* data, qint64 size);
+    // Reads see the writes of the running operation that have not reached the file. Bytes
+    // outside the cache fill it from there on, for the slots that follow them; a read
+    // that nothing near it follows (a sub-table's description) takes its own bytes only.
+    bool readAt(qint64 offset, char* data, qint64 size, bool fillCache = true);
     bool writeAt(qint64 offset, const char* data, qint64 size, WriteKind kind = WRITE_FRESH);
     bool writeFresh(qint64 offset, const char* data, qint64 size);
     void copyIntoCache(qint64 offset, const char* data, qint64 size);

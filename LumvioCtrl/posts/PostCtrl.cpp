@@ -37,6 +37,30 @@ QString PostKey(Focusable* record)
         : record->GetFieldString(PODCAST_POSTGUID, 0);
 }
 
+// A loaded episode's feed GUID is nearly always an entry of the store's GUID cache, which
+// the episode keeps (AdoptLoadedRecord): read as the entry's text, it is never made twice.
+class CacheEntryTexts final : public DBTextSource {
+public:
+    CacheEntryTexts(const int& loaded, const GUIDCacheIndex& index, const QStringList& entries)
+        : m_bLoaded(loaded)
+        , m_Index(index)
+        , m_aEntries(entries)
+    {
+    }
+    QString Shared(int position, const QString& decoded) override
+    {
+        if (position != PODCAST_POSTGUID || !m_bLoaded)
+            return QString();
+        const qsizetype at = m_Index.Find(decoded);
+        return at < 0 ? QString() : m_aEntries.at(at);
+    }
+
+private:
+    const int& m_bLoaded;
+    const GUIDCacheIndex& m_Index;
+    const QStringList& m_aEntries;
+};
+
 // A feed GUID that was the raw enclosure text ("address|length|type") is also found by
 // its address, in lower case.
 QString EnclosureKey(const QString& postKey)
@@ -210,6 +234,8 @@ void PostCtrl::LoadResources(const QString& name)
         DBTaskItem task;
         for (int field : { int(FIELD_GUID), int(FIELD_STATUS), int(PODCAST_POSTGUID) })
             task.DefineFieldTaskType(field, DBTaskItem::TASK_READ);
+        CacheEntryTexts entryTexts(m_bGUIDCacheLoaded, m_mGUIDCacheStates, m_aGUIDCache);
+        task.m_pTextSource = &entryTexts;
         // One open around the walk instead of one per record.
         m_pDB->openDB(0);
         // The list, the GUID index and the GUID cache (which also finds the posts by feed
@@ -308,10 +334,13 @@ bool PostCtrl::AdoptLoadedRecord(Focusable* record, int* unread)
     record->Reserve();
     if ((status & FOCUSABLE_STATUS_UNREAD) || IsOwnerBin(BIN_TRASH))
         ++*unread;
-    const QString key = EnterOwnGUID(PostKey(record));
+    const QString postKey = PostKey(record);
+    const QString key = EnterOwnGUID(postKey);
     if (!key.isEmpty()) {
-        // The episode holds the cache's copy of its feed GUID, not a second one of its own.
-        if (record->GetFocusableRelation() == RELATION_EPISODE)
+        // The episode holds the cache's copy of its feed GUID, not a second one of its own
+        // (it was mostly read as that copy already).
+        if (record->GetFocusableRelation() == RELATION_EPISODE
+            && (postKey.constData() != key.constData() || postKey.size() != key.size()))
             record->SetValue_wStr(PODCAST_POSTGUID, FIELD_STRING, key);
         MapPost(record, key);
     }
