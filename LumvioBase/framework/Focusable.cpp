@@ -34,6 +34,16 @@ template <class T> T* ItemAs(Item* item)
     return item && typeid(*item) == typeid(T) ? static_cast<T*>(item) : nullptr;
 }
 
+// An int or long field's value as an int; -1 for any other or none.
+int IntOf(Item* item)
+{
+    if (auto* p = ItemAs<IntItem>(item))
+        return p->GetInt();
+    if (auto* p = ItemAs<LongItem>(item))
+        return static_cast<int>(p->GetLong());
+    return -1;
+}
+
 using Lock = std::unique_lock<RecursiveLock>;
 
 // The first position whose kind the record kind declares.
@@ -201,6 +211,12 @@ void Focusable::Reserve()
         return;
     RecursiveLockGuard guard(m_pImpl->m_csLock);
     ++m_pImpl->m_iUsageCount;
+}
+
+void Focusable::ReserveUnshared()
+{
+    if (m_pImpl)
+        ++m_pImpl->m_iUsageCount;
 }
 
 int Focusable::Release(int* deleted)
@@ -703,12 +719,19 @@ int Focusable::GetFieldInt(int position)
     if (!m_pImpl)
         return -1;
     ValueLocker values(m_pImpl->m_csValues);
-    Item* item = GetItem(position);
-    if (auto* p = ItemAs<IntItem>(item))
-        return p->GetInt();
-    if (auto* p = ItemAs<LongItem>(item))
-        return static_cast<int>(p->GetLong());
-    return -1;
+    return IntOf(GetItem(position));
+}
+
+int Focusable::GetUnsharedStatus()
+{
+    if (!m_pImpl)
+        return 0;
+    // A status the load did not read is read on demand, under the locks as always.
+    Item* item = GetItem(FIELD_STATUS);
+    if (!item)
+        return GetFocusableStatus();
+    const int status = IntOf(item);
+    return status < 0 ? 0 : status;
 }
 
 qint64 Focusable::GetFieldLong(int position)

@@ -264,6 +264,7 @@ void PostCtrl::LoadResources(const QString& name)
                 break;
             }
             Focusable* record = scratch;
+            bool own = true;
             if (Focusable* typed = GenerateFocusable(scratch->GetFocusableRelation())) {
                 spare.MoveFocusableImpl(typed);
                 typed->MoveFocusableImpl(scratch);
@@ -276,6 +277,7 @@ void PostCtrl::LoadResources(const QString& name)
                 link->SetDB(m_pDB);
                 delete std::exchange(scratch, nullptr);
                 record = link;
+                own = false;
             } else {
                 scratch = nullptr;
             }
@@ -283,7 +285,7 @@ void PostCtrl::LoadResources(const QString& name)
                 delete record;
                 continue;
             }
-            AdoptLoadedRecord(record, &unread);
+            AdoptLoadedRecord(record, own, &unread);
         }
         delete scratch;
         m_pDB->closeDB();
@@ -306,9 +308,15 @@ void PostCtrl::LoadResources(const QString& name)
     }
 }
 
-bool PostCtrl::AdoptLoadedRecord(Focusable* record, int* unread)
+bool PostCtrl::AdoptLoadedRecord(Focusable* record, bool own, int* unread)
 {
-    int status = record->GetFocusableStatus();
+    // A record of the store's own kinds, just read, is seen by no other thread until it is
+    // registered: its status is read and its reservation taken without its locks. A link
+    // asks its target, which another store may have made visible already.
+    const auto statusOf = [own](Focusable* loaded) {
+        return own ? loaded->GetUnsharedStatus() : loaded->GetFocusableStatus();
+    };
+    int status = statusOf(record);
     bool dirty = false;
     if (record->GetFocusableRelation() == RELATION_EPISODE
         && (status & FOCUSABLE_STATUS_DOWNLOADING)) {
@@ -325,13 +333,16 @@ bool PostCtrl::AdoptLoadedRecord(Focusable* record, int* unread)
         record->SetValueInt(PODCAST_FIELD9, 0, 1);
         dirty = true;
     }
-    status = record->GetFocusableStatus();
+    status = statusOf(record);
+    if (own)
+        record->ReserveUnshared();
     // Registered first: a record whose GUID is taken is dropped and not counted.
     if (!RegisterFocusable(record, m_bListOnly, 0)) {
         delete record;
         return false;
     }
-    record->Reserve();
+    if (!own)
+        record->Reserve();
     if ((status & FOCUSABLE_STATUS_UNREAD) || IsOwnerBin(BIN_TRASH))
         ++*unread;
     const QString postKey = PostKey(record);
@@ -342,7 +353,7 @@ bool PostCtrl::AdoptLoadedRecord(Focusable* record, int* unread)
         if (record->GetFocusableRelation() == RELATION_EPISODE
             && (postKey.constData() != key.constData() || postKey.size() != key.size()))
             record->SetValue_wStr(PODCAST_POSTGUID, FIELD_STRING, key);
-        MapPost(record, key);
+        MapPostHeld(record, key);
     }
     if (dirty && !record->SaveFocusable())
         ReportStoreError();
@@ -360,6 +371,11 @@ QString PostCtrl::MapPost(Focusable* record)
 void PostCtrl::MapPost(Focusable* record, const QString& key)
 {
     StoreLock lock(this);
+    MapPostHeld(record, key);
+}
+
+void PostCtrl::MapPostHeld(Focusable* record, const QString& key)
+{
     m_mPostsByPostGUID.insert(key, record);
     const QString enclosure = EnclosureKey(key);
     if (!enclosure.isEmpty())
