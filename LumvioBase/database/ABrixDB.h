@@ -235,6 +235,8 @@ private:
     int writeSlot(
         Focusable* record, RGDBTemplate* fields, DBTaskItem* task, WritePlan* planned = nullptr);
     int readSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
+    // readSlot for a caller that holds the file open (DBTaskItem::m_bFileHeld).
+    int readHeldSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
     int readChain(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
     // The text of a field that is not a string kind (a status word, a number), shared
     // with the records read before that had the same short text.

@@ -507,11 +507,32 @@ int ABrixDB::readFocusableSlot(Focusable* record, RGDBTemplate* fields, DBTaskIt
         RGDBTemplate* m_pFields;
         DBTaskItem* m_pTask;
     } read { record, fields, task };
-    const int result = runRecordOperation(
-        [this, &read] { return readSlot(read.m_pRecord, read.m_pFields, read.m_pTask); });
+    const int result = task && task->m_bFileHeld ? readHeldSlot(record, fields, task)
+                                                 : runRecordOperation([this, &read] {
+                                                       return readSlot(read.m_pRecord,
+                                                           read.m_pFields, read.m_pTask);
+                                                   });
     if (result)
         record->SetDB(this);
     return result;
+}
+
+int ABrixDB::readHeldSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task)
+{
+    // The caller's open keeps the file open (a close elsewhere only lowers the count), so
+    // the read skips opening and closing it. A file deleted since fails as an open would;
+    // one whose maps were dropped (a failed write elsewhere) goes the usual way, which
+    // maps it again.
+    if (m_bDeleted) {
+        SetLastDBErrorMsgCode(DBERR_DELETED);
+        return 0;
+    }
+    {
+        Guard table(m_csTableLock);
+        if (m_bMapped && m_hFile >= 0)
+            return readSlot(record, fields, task);
+    }
+    return runRecordOperation([&] { return readSlot(record, fields, task); });
 }
 
 int ABrixDB::deleteFocusableSlot(Focusable* record, RGDBTemplate*, DBTaskItem* task)

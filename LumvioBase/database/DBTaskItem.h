@@ -47,6 +47,9 @@ public:
     int m_iSlotIndex = -1;
     // Asked by reads for the texts it holds; not copied with the list.
     DBTextSource* m_pTextSource = nullptr;
+    // Set by a caller that opened the file itself (openDB answered 0) and closes it after
+    // its last read: a read then leaves the open count alone. Not copied with the list.
+    bool m_bFileHeld = false;
 
 private:
     QList<int> m_aTasks;

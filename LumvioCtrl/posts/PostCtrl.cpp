@@ -236,8 +236,10 @@ void PostCtrl::LoadResources(const QString& name)
             task.DefineFieldTaskType(field, DBTaskItem::TASK_READ);
         CacheEntryTexts entryTexts(m_bGUIDCacheLoaded, m_mGUIDCacheStates, m_aGUIDCache);
         task.m_pTextSource = &entryTexts;
-        // One open around the walk instead of one per record.
-        m_pDB->openDB(0);
+        // One open around the walk instead of one per record: when it succeeds the reads
+        // leave the file's open count alone (a failed one leaves each read to open the
+        // file and report as always).
+        task.m_bFileHeld = m_pDB->openDB(0) == 0;
         // The list, the GUID index and the GUID cache (which also finds the posts by feed
         // GUID) are sized once for the records to come. The hash for the records alone: a
         // hash keeps its fill at most half, so that size already leaves a refresh room in
