@@ -2,8 +2,12 @@
 
 // Helpers the benchmark programs share: generated words, the peak memory of the process
 // and a run in a child process.
+#include <QByteArray>
 #include <QFile>
 #include <QString>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#endif
 
 #include <cstdio>
 #include <sys/wait.h>
@@ -23,6 +27,26 @@ inline QString Words(int seed, int length)
         text += QString::fromUtf8(words[(n >> 16) % 16]) + u' ';
     text.truncate(length);
     return text;
+}
+
+// Marks the start and the end of the part a profiler is to see: under callgrind
+// (--instr-atstart=no) its instructions are counted; LUMVIO_BENCH_PERF_CONTROL names the
+// control fifo of a perf record started with --delay=-1, which then records that part only.
+inline void ProfileOnly(bool start)
+{
+#ifdef CALLGRIND_START_INSTRUMENTATION
+    if (start) {
+        CALLGRIND_START_INSTRUMENTATION;
+    } else {
+        CALLGRIND_STOP_INSTRUMENTATION;
+    }
+#endif
+    const QByteArray fifo = qgetenv("LUMVIO_BENCH_PERF_CONTROL");
+    if (fifo.isEmpty())
+        return;
+    QFile control(QString::fromLocal8Bit(fifo));
+    if (control.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        control.write(start ? "enable\n" : "disable\n");
 }
 
 // VmHWM of /proc/self/status: the peak resident size so far, in bytes; -1 unknown.

@@ -10,12 +10,14 @@
 // The files are made by a child process first; then each side runs in a child of its
 // own, one run each, and reports its times and its peak resident size.
 //   posts_vs_sqlite [stores] [episodes per store]
-// LUMVIO_BENCH_FOLDER keeps the files in that folder and makes them only when missing, so
-// that runs after the first skip making them (each run adds its new posts to them: for
-// profiling, not for figures); LUMVIO_BENCH_SIDE=ours or sqlite runs that
-// side alone, in this process (for a profiler), and none only makes the files. With
-// bench/malloc_count preloaded (LD_PRELOAD=.../libmalloc_count.so) ours also prints its
-// allocations at start-up.
+// The ours side prints its start-up processor seconds and minor faults, which a busy
+// machine changes less than its time. LUMVIO_BENCH_FOLDER keeps the files in that folder
+// and makes them only when missing, so that runs after the first skip making them (each
+// run adds its new posts to them: for profiling, not for figures); LUMVIO_BENCH_SIDE=ours
+// or sqlite runs that side alone, in this process (for a profiler, which sees only ours'
+// start-up: see ProfileOnly), and none only makes the files. With bench/malloc_count
+// preloaded (LD_PRELOAD=.../libmalloc_count.so) ours also prints its allocations at
+// start-up.
 #include "controller/ControllerRelations.h"
 #include "database/RelationIds.h"
 #include "framework/FrameworkConstants.h"
@@ -40,6 +42,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -137,16 +140,34 @@ long long AllocationCount()
                                              : -1;
 }
 
+double CpuSeconds(const timeval& time)
+{
+    return double(time.tv_sec) + double(time.tv_usec) / 1e6;
+}
+
 int RunOurs(const Settings& settings)
 {
     Result result;
     Tree tree(settings.m_sFolder);
     const long long allocationsBefore = AllocationCount();
+    // Start-up alone is what a profiler sees.
+    ProfileOnly(true);
+    rusage usageBefore {};
+    getrusage(RUSAGE_SELF, &usageBefore);
     QElapsedTimer timer;
     timer.start();
     for (int s = 0; s < settings.m_nStores; ++s)
         tree.AddStore(s)->LoadResources(QString());
     result.m_dStart = Seconds(timer);
+    rusage usageAfter {};
+    getrusage(RUSAGE_SELF, &usageAfter);
+    ProfileOnly(false);
+    // The processor's work and the pages first touched, which a busy machine changes
+    // less than the time.
+    std::printf("ours start-up: %.3f s user, %.3f s system, %ld minor faults\n",
+        CpuSeconds(usageAfter.ru_utime) - CpuSeconds(usageBefore.ru_utime),
+        CpuSeconds(usageAfter.ru_stime) - CpuSeconds(usageBefore.ru_stime),
+        usageAfter.ru_minflt - usageBefore.ru_minflt);
     const long long allocations = AllocationCount() - allocationsBefore;
     for (PostCtrl* store : tree.m_aStores)
         result.m_nCount += store->GetTotalPostCount();

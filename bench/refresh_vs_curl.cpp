@@ -47,9 +47,6 @@
 #include <tuple>
 #include <unistd.h>
 #include <vector>
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#endif
 
 namespace {
 
@@ -210,26 +207,6 @@ double CpuSeconds(const rusage& usage)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Profiling the unchanged pass alone: under callgrind (--instr-atstart=no) its instructions
-// are counted; LUMVIO_BENCH_PERF_CONTROL names the control fifo of a perf record started
-// with --delay=-1, which then records that pass only.
-void ProfileUnchangedPass(bool start)
-{
-#ifdef CALLGRIND_START_INSTRUMENTATION
-    if (start) {
-        CALLGRIND_START_INSTRUMENTATION;
-    } else {
-        CALLGRIND_STOP_INSTRUMENTATION;
-    }
-#endif
-    const QByteArray fifo = qgetenv("LUMVIO_BENCH_PERF_CONTROL");
-    if (fifo.isEmpty())
-        return;
-    QFile control(QString::fromLocal8Bit(fifo));
-    if (control.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        control.write(start ? "enable\n" : "disable\n");
-}
-
 struct RoundResult {
     double m_dFirst = 0;
     double m_dUnchanged = 0;
@@ -323,12 +300,12 @@ RoundResult RunOurs(quint16 port, int feeds)
         // LUMVIO_BENCH_PROFILE_PASS=first profiles the first pass instead of the unchanged.
         const bool profileFirst = qgetenv("LUMVIO_BENCH_PROFILE_PASS") == "first";
         if (profileFirst)
-            ProfileUnchangedPass(true);
+            bench::ProfileOnly(true);
         std::tie(result.m_dFirst, result.m_nPostsFirst) = pass(&result.m_costFirst);
-        ProfileUnchangedPass(!profileFirst);
+        bench::ProfileOnly(!profileFirst);
         std::tie(result.m_dUnchanged, result.m_nPostsUnchanged) = pass(&result.m_costUnchanged);
         if (!profileFirst)
-            ProfileUnchangedPass(false);
+            bench::ProfileOnly(false);
 
         QPointer<QThread> thread = controller->GetQThread();
         controller->CloseResourceCtrl();

@@ -387,7 +387,9 @@ int ABrixDB::readSubTable(qint64 position, _struct_SubTableInfo* info)
     constexpr qint64 UsualSize = SubTableTextSize + SlotsPerSubTable + 2 + UsualFieldCount * 6 + 1;
     char first[UsualSize];
     const qint64 usual = std::min(UsualSize, m_iFileSize - position);
-    if (usual < SubTableTextSize || !readAt(position, first, usual))
+    // Mapping a file reads every description: through the cache it would copy most of
+    // the file's slots as well.
+    if (usual < SubTableTextSize || !readAt(position, first, usual, false))
         return DBERR_READ;
     int numbers[5] = { 0, 0, 0, 0, 0 };
     if (ScanBracketedInts(first, SubTableTextSize, numbers, 5) < 5)
@@ -408,7 +410,7 @@ int ABrixDB::readSubTable(qint64 position, _struct_SubTableInfo* info)
     if (widthsFrom + widthsSize > usual) {
         longer.resize(widthsFrom + widthsSize);
         std::memcpy(longer.data(), first, size_t(usual));
-        if (!readAt(position + usual, longer.data() + usual, longer.size() - usual))
+        if (!readAt(position + usual, longer.data() + usual, longer.size() - usual, false))
             return DBERR_READ;
         bytes = longer.constData();
     }

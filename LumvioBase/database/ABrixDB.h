@@ -235,6 +235,8 @@ private:
     int writeSlot(
         Focusable* record, RGDBTemplate* fields, DBTaskItem* task, WritePlan* planned = nullptr);
     int readSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
+    // readSlot for a caller that holds the file open (DBTaskItem::m_bFileHeld).
+    int readHeldSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
     int readChain(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
     // The text of a field that is not a string kind (a status word, a number), shared
     // with the records read before that had the same short text.
@@ -255,8 +257,10 @@ private:
     bool prepareRecordOperation();
     int totalSlotCount() const;
 
-    // Reads see the writes of the running operation that have not reached the file.
-    bool readAt(qint64 offset, char* data, qint64 size);
+    // Reads see the writes of the running operation that have not reached the file. Bytes
+    // outside the cache fill it from there on, for the slots that follow them; a read
+    // that nothing near it follows (a sub-table's description) takes its own bytes only.
+    bool readAt(qint64 offset, char* data, qint64 size, bool fillCache = true);
     bool writeAt(qint64 offset, const char* data, qint64 size, WriteKind kind = WRITE_FRESH);
     bool writeFresh(qint64 offset, const char* data, qint64 size);
     void copyIntoCache(qint64 offset, const char* data, qint64 size);

@@ -194,7 +194,7 @@ bool ABrixDB::openFile(int readOnly)
     return true;
 }
 
-bool ABrixDB::readAt(qint64 offset, char* data, qint64 size)
+bool ABrixDB::readAt(qint64 offset, char* data, qint64 size, bool fillCache)
 {
     if (m_hFile < 0 || offset < 0 || size < 0)
         return false;
@@ -202,6 +202,15 @@ bool ABrixDB::readAt(qint64 offset, char* data, qint64 size)
     if (offset < m_iReadCacheOffset || offset + size > cacheEnd) {
         if (!flushWrites())
             return false;
+        if (!fillCache) {
+            if (!ReadAllAt(m_hFile, offset, data, size))
+                return false;
+            if (!m_mPendingWrites.isEmpty())
+                LayOver(m_mPendingWrites, offset, data, size);
+            if (!m_mDeferredWrites.isEmpty())
+                LayOver(m_mDeferredWrites, offset, data, size);
+            return true;
+        }
         // Slots are read in runs, so one read fills the cache for the slots that follow.
         const qint64 wanted = std::max<qint64>(size, ReadCacheSize);
         m_aReadCache.resize(wanted);

@@ -8,6 +8,8 @@
 #include "framework/Focusable.h"
 #include "framework/GlobalResourceCtrl.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -190,6 +192,26 @@ QString DecodePart(const char* field, int width, bool stringKind)
     const int start
         = stringKind && length >= MarkerSize && field[0] == ' ' && field[1] == ' ' ? MarkerSize : 0;
     return QString::fromLatin1(field + start, length - start);
+}
+
+// The text as DecodePart makes it, or the source's equal one: a plain text is widened on
+// the stack for the source to look it up, so that a text it holds costs no copy.
+QString DecodeShared(const char* field, int width, int position, DBTextSource* source)
+{
+    constexpr int Longest = 256;
+    const int length = static_cast<int>(strnlen(field, width));
+    const bool wide
+        = width >= MarkerSize && field[0] == WideMarker[0] && field[1] == WideMarker[1];
+    const int start = length >= MarkerSize && field[0] == ' ' && field[1] == ' ' ? MarkerSize : 0;
+    if (wide || length - start <= 0 || length - start > Longest)
+        return DecodePart(field, width, true);
+    char16_t units[Longest];
+    for (int i = start; i < length; ++i)
+        units[i - start] = static_cast<unsigned char>(field[i]);
+    const QString decoded
+        = QString::fromRawData(reinterpret_cast<const QChar*>(units), length - start);
+    QString shared = source->Shared(position, decoded);
+    return shared.isNull() ? QString(decoded.constData(), decoded.size()) : shared;
 }
 
 bool IsToBeWritten(Focusable* record, int position, DBTaskItem* task)
@@ -485,11 +507,32 @@ int ABrixDB::readFocusableSlot(Focusable* record, RGDBTemplate* fields, DBTaskIt
         RGDBTemplate* m_pFields;
         DBTaskItem* m_pTask;
     } read { record, fields, task };
-    const int result = runRecordOperation(
-        [this, &read] { return readSlot(read.m_pRecord, read.m_pFields, read.m_pTask); });
+    const int result = task && task->m_bFileHeld ? readHeldSlot(record, fields, task)
+                                                 : runRecordOperation([this, &read] {
+                                                       return readSlot(read.m_pRecord,
+                                                           read.m_pFields, read.m_pTask);
+                                                   });
     if (result)
         record->SetDB(this);
     return result;
+}
+
+int ABrixDB::readHeldSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task)
+{
+    // The caller's open keeps the file open (a close elsewhere only lowers the count), so
+    // the read skips opening and closing it. A file deleted since fails as an open would;
+    // one whose maps were dropped (a failed write elsewhere) goes the usual way, which
+    // maps it again.
+    if (m_bDeleted) {
+        SetLastDBErrorMsgCode(DBERR_DELETED);
+        return 0;
+    }
+    {
+        Guard table(m_csTableLock);
+        if (m_bMapped && m_hFile >= 0)
+            return readSlot(record, fields, task);
+    }
+    return runRecordOperation([&] { return readSlot(record, fields, task); });
 }
 
 int ABrixDB::deleteFocusableSlot(Focusable* record, RGDBTemplate*, DBTaskItem* task)
@@ -679,15 +722,19 @@ int ABrixDB::readChain(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
     }
     if (task)
         task->m_iSlotIndex = slot;
-    // A partial read needs the slot only up to its last field to be read.
+    // A partial read needs the slot only up to its last field to be read, and visits only
+    // the positions it reads (in rising order), looked up once for all of its slots.
     int lastWanted = -1;
+    QVarLengthArray<int, 32> wanted;
     if (!all) {
         for (int p = 0; p < task->GetDefinedTaskCount(); ++p) {
             const int kind = task->GetFieldTaskType(p);
             if (kind == DBTaskItem::TASK_STOP)
                 break;
-            if (kind == DBTaskItem::TASK_READ)
+            if (kind == DBTaskItem::TASK_READ) {
+                wanted.append(p);
                 lastWanted = p;
+            }
         }
     }
     int previousRelation = INT_MIN;
@@ -752,11 +799,11 @@ int ABrixDB::readChain(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
             = available >= SlotHeaderSize + fieldCount + 2 && bytes[SlotHeaderSize] == '[';
         const int positions = std::min(fields->GetFieldCount(), fieldCount);
         bool continues = false;
-        for (int p = 0; p < positions; ++p) {
-            if (!all && task->GetFieldTaskType(p) == DBTaskItem::TASK_STOP)
+        const int visited = all ? positions : static_cast<int>(wanted.size());
+        for (int i = 0; i < visited; ++i) {
+            const int p = all ? i : wanted[i];
+            if (p >= positions)
                 break;
-            if (!all && task->GetFieldTaskType(p) != DBTaskItem::TASK_READ)
-                continue;
             const FieldInfo* field = fields->GetField(p);
             if (!field)
                 continue;
@@ -770,10 +817,12 @@ int ABrixDB::readChain(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
                 return 0;
             }
             if (bytes[offset] != '\0') {
-                const QString text = field->m_iType == FIELD_STRING
-                    ? DecodePart(bytes + offset, width, true)
-                    : sharedShortText(bytes + offset, width);
                 const int inPieces = status == PART_CONTINUES || place > 0;
+                DBTextSource* source = task && !inPieces ? task->m_pTextSource : nullptr;
+                const QString text = field->m_iType != FIELD_STRING
+                    ? sharedShortText(bytes + offset, width)
+                    : source ? DecodeShared(bytes + offset, width, p, source)
+                             : DecodePart(bytes + offset, width, true);
                 record->SetValue(
                     p, field->m_iType, text, inPieces, place == 0, status != PART_CONTINUES);
             }

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 // A bool field value, 0 or 1, parsed at once: any text but an empty one or "0" is true.
-class LUMVIOBASE_EXPORT BoolItem : public Item {
+class LUMVIOBASE_EXPORT BoolItem final : public Item {
 public:
     explicit BoolItem(const QString& sText = QString());
     BoolItem(const BoolItem& other) = default;

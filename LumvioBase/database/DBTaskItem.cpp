@@ -24,13 +24,6 @@ void DBTaskItem::DefineFieldTaskType(int position, int task)
     m_aTasks.append(task);
 }
 
-int DBTaskItem::GetFieldTaskType(int position) const
-{
-    if (position < 0 || position >= m_aTasks.size())
-        return TASK_STOP;
-    return m_aTasks[position];
-}
-
 int DBTaskItem::UnDefineFieldTask(int position)
 {
     if (position < 0 || position >= m_aTasks.size())

@@ -3,6 +3,16 @@
 #include "LumvioBaseExport.h"
 
 #include <QList>
+#include <QString>
+
+// Texts a reader holds already, handed to a load so that the records it reads share them:
+// for a one-piece text value it answers its own text equal to the decoded one, or a null
+// string when it has none (the record then gets a text of its own).
+class LUMVIOBASE_EXPORT DBTextSource {
+public:
+    virtual ~DBTextSource() = default;
+    virtual QString Shared(int position, const QString& decoded) = 0;
+};
 
 // A field task list: which fields of a record one store operation reads or writes. It
 // also remembers the slot it touched last, so one task list drives a whole load loop.
@@ -21,8 +31,11 @@ public:
 
     // Positions between the end of the list and the one defined are filled with skips.
     void DefineFieldTaskType(int position, int task);
-    // TASK_STOP beyond the list.
-    int GetFieldTaskType(int position) const;
+    // TASK_STOP beyond the list. Inline: a load asks it for each field of every record.
+    int GetFieldTaskType(int position) const
+    {
+        return position < 0 || position >= m_aTasks.size() ? TASK_STOP : m_aTasks[position];
+    }
     // Removes the entry so that every later one moves down; 0 outside the list.
     int UnDefineFieldTask(int position);
     int IsDefinedTasksEmpty() const;
@@ -32,6 +45,11 @@ public:
     int m_bAllFields = 0;
     // The slot of the record last read, written or deleted with this list.
     int m_iSlotIndex = -1;
+    // Asked by reads for the texts it holds; not copied with the list.
+    DBTextSource* m_pTextSource = nullptr;
+    // Set by a caller that opened the file itself (openDB answered 0) and closes it after
+    // its last read: a read then leaves the open count alone. Not copied with the list.
+    bool m_bFileHeld = false;
 
 private:
     QList<int> m_aTasks;

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 // A date field value; an invalid date marks a value not parsed from its text yet.
-class LUMVIOBASE_EXPORT DateItem : public Item {
+class LUMVIOBASE_EXPORT DateItem final : public Item {
 public:
     explicit DateItem(const QString& sText = QString());
     DateItem(const DateItem& other) = default;

@@ -6,7 +6,7 @@
 
 // A double field value. The text is not parsed here: the record layer parses and formats
 // doubles itself and writes m_dValue directly.
-class LUMVIOBASE_EXPORT DoubleItem : public Item {
+class LUMVIOBASE_EXPORT DoubleItem final : public Item {
 public:
     explicit DoubleItem(const QString& sText = QString());
     DoubleItem(const DoubleItem& other) = default;

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 // An int field value; -1 marks a value not parsed from its text yet.
-class LUMVIOBASE_EXPORT IntItem : public Item {
+class LUMVIOBASE_EXPORT IntItem final : public Item {
 public:
     explicit IntItem(const QString& sText = QString());
     IntItem(const IntItem& other) = default;

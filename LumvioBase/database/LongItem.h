@@ -6,7 +6,7 @@
 
 // A long field value, 64 bits so that sizes of files over 2 GiB survive a store round trip;
 // -1 marks a value not parsed from its text yet.
-class LUMVIOBASE_EXPORT LongItem : public Item {
+class LUMVIOBASE_EXPORT LongItem final : public Item {
 public:
     explicit LongItem(const QString& sText = QString());
     LongItem(const LongItem& other) = default;

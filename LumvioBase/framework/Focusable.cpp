@@ -21,10 +21,29 @@
 #include <limits>
 #include <locale.h>
 #include <mutex>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
 namespace {
+// The typed value classes are final, so a value's exact class answers what a dynamic
+// cast would, for a fraction of its cost: each value of every record read passes here.
+template <class T> T* ItemAs(Item* item)
+{
+    static_assert(std::is_final_v<T>);
+    return item && typeid(*item) == typeid(T) ? static_cast<T*>(item) : nullptr;
+}
+
+// An int or long field's value as an int; -1 for any other or none.
+int IntOf(Item* item)
+{
+    if (auto* p = ItemAs<IntItem>(item))
+        return p->GetInt();
+    if (auto* p = ItemAs<LongItem>(item))
+        return static_cast<int>(p->GetLong());
+    return -1;
+}
+
 using Lock = std::unique_lock<RecursiveLock>;
 
 // The first position whose kind the record kind declares.
@@ -117,7 +136,7 @@ Item* NewItemFromText(int kind, const QString& text)
         return item;
     }
     Item* item = Item::CreateTypedItem(kind, text);
-    if (auto* boolItem = dynamic_cast<BoolItem*>(item))
+    if (auto* boolItem = ItemAs<BoolItem>(item))
         boolItem->SetBool(text != QStringLiteral("0"));
     return item;
 }
@@ -126,7 +145,7 @@ Item* NewItemFromText(int kind, const QString& text)
 QString StoredText(Item* item)
 {
     if (item->GetItemText().isEmpty() && !item->IsItemChanged()) {
-        if (auto* p = dynamic_cast<IntItem*>(item); p && p->GetInt() != -1)
+        if (auto* p = ItemAs<IntItem>(item); p && p->GetInt() != -1)
             return QString::number(p->GetInt());
     }
     return item->GetItemText();
@@ -136,27 +155,27 @@ QString StoredText(Item* item)
 void ReparseItem(Item* item, const QString& text)
 {
     item->SetItemText(text);
-    if (auto* p = dynamic_cast<IntItem*>(item)) {
+    if (auto* p = ItemAs<IntItem>(item)) {
         p->SetInt(Item::ParseInt(text));
         DropPlainIntText(p, text);
-    } else if (auto* p = dynamic_cast<LongItem*>(item))
+    } else if (auto* p = ItemAs<LongItem>(item))
         p->SetLong(Item::ParseLong(text));
-    else if (auto* p = dynamic_cast<DoubleItem*>(item))
+    else if (auto* p = ItemAs<DoubleItem>(item))
         p->m_dValue = ParseDouble(text);
-    else if (auto* p = dynamic_cast<DateItem*>(item))
+    else if (auto* p = ItemAs<DateItem>(item))
         p->SetDateTime(LumtekDateTime::StringToDateTime(text, 0));
 }
 
 // Sets the native value back to its "not parsed yet" mark.
 void ResetParsedValue(Item* item)
 {
-    if (auto* p = dynamic_cast<IntItem*>(item))
+    if (auto* p = ItemAs<IntItem>(item))
         p->SetInt(-1);
-    else if (auto* p = dynamic_cast<LongItem*>(item))
+    else if (auto* p = ItemAs<LongItem>(item))
         p->SetLong(-1);
-    else if (auto* p = dynamic_cast<DoubleItem*>(item))
+    else if (auto* p = ItemAs<DoubleItem>(item))
         p->m_dValue = 0.0;
-    else if (auto* p = dynamic_cast<DateItem*>(item))
+    else if (auto* p = ItemAs<DateItem>(item))
         p->SetDateTime(OleDateTime::Invalid());
 }
 
@@ -192,6 +211,12 @@ void Focusable::Reserve()
         return;
     RecursiveLockGuard guard(m_pImpl->m_csLock);
     ++m_pImpl->m_iUsageCount;
+}
+
+void Focusable::ReserveUnshared()
+{
+    if (m_pImpl)
+        ++m_pImpl->m_iUsageCount;
 }
 
 int Focusable::Release(int* deleted)
@@ -660,7 +685,7 @@ QString Focusable::GetFieldString(int position, int)
     if (const std::type_info& type = typeid(*item);
         type == typeid(Item) || type == typeid(IntItem) || type == typeid(LongItem))
         return item->GetItemString();
-    if (auto* p = dynamic_cast<DateItem*>(item)) {
+    if (auto* p = ItemAs<DateItem>(item)) {
         if (p->GetItemText().isEmpty() || p->IsItemChanged()) {
             // A missing date (invalid or null) is stored and shown as the empty text.
             const OleDateTime date = p->GetDateTime();
@@ -669,9 +694,9 @@ QString Focusable::GetFieldString(int position, int)
         }
         return p->GetItemText();
     }
-    if (auto* p = dynamic_cast<BoolItem*>(item))
+    if (auto* p = ItemAs<BoolItem>(item))
         return p->GetBool() ? QStringLiteral("1") : QStringLiteral("0");
-    if (auto* p = dynamic_cast<DoubleItem*>(item)) {
+    if (auto* p = ItemAs<DoubleItem>(item)) {
         // Until it is parsed, a double read from the store answers its own text.
         if (p->m_dValue == 0.0 && !p->GetItemText().isEmpty() && !p->IsItemChanged())
             return p->GetItemText();
@@ -694,12 +719,19 @@ int Focusable::GetFieldInt(int position)
     if (!m_pImpl)
         return -1;
     ValueLocker values(m_pImpl->m_csValues);
-    Item* item = GetItem(position);
-    if (auto* p = dynamic_cast<IntItem*>(item))
-        return p->GetInt();
-    if (auto* p = dynamic_cast<LongItem*>(item))
-        return static_cast<int>(p->GetLong());
-    return -1;
+    return IntOf(GetItem(position));
+}
+
+int Focusable::GetUnsharedStatus()
+{
+    if (!m_pImpl)
+        return 0;
+    // A status the load did not read is read on demand, under the locks as always.
+    Item* item = GetItem(FIELD_STATUS);
+    if (!item)
+        return GetFocusableStatus();
+    const int status = IntOf(item);
+    return status < 0 ? 0 : status;
 }
 
 qint64 Focusable::GetFieldLong(int position)
@@ -708,9 +740,9 @@ qint64 Focusable::GetFieldLong(int position)
         return -1;
     ValueLocker values(m_pImpl->m_csValues);
     Item* item = GetItem(position);
-    if (auto* p = dynamic_cast<LongItem*>(item))
+    if (auto* p = ItemAs<LongItem>(item))
         return p->GetLong();
-    if (auto* p = dynamic_cast<IntItem*>(item))
+    if (auto* p = ItemAs<IntItem>(item))
         return p->GetInt();
     return -1;
 }
@@ -722,7 +754,7 @@ int Focusable::GetFieldBool(int position)
     if (position < 1)
         return -1;
     ValueLocker values(m_pImpl->m_csValues);
-    auto* p = dynamic_cast<BoolItem*>(GetItem(position));
+    auto* p = ItemAs<BoolItem>(GetItem(position));
     return p ? p->GetBool() : 0;
 }
 
@@ -733,7 +765,7 @@ double Focusable::GetFieldDouble(int position)
     if (position < 1)
         return -1.0;
     ValueLocker values(m_pImpl->m_csValues);
-    auto* p = dynamic_cast<DoubleItem*>(GetItem(position));
+    auto* p = ItemAs<DoubleItem>(GetItem(position));
     if (!p)
         return 0.0;
     ParseDoubleItem(p);
@@ -745,7 +777,7 @@ OleDateTime Focusable::GetFieldDate(int position)
     if (!m_pImpl || position < FIELD_RECEIVEDATE)
         return OleDateTime::Invalid();
     ValueLocker values(m_pImpl->m_csValues);
-    auto* p = dynamic_cast<DateItem*>(GetItem(position));
+    auto* p = ItemAs<DateItem>(GetItem(position));
     return p ? p->GetDateTime() : OleDateTime::Invalid();
 }
 
@@ -771,7 +803,7 @@ int Focusable::ReadTypedValue(int position, V* out, Read read)
     if (!m_pImpl || !out)
         return 0;
     ValueLocker values(m_pImpl->m_csValues);
-    auto* p = dynamic_cast<T*>(GetItem(position));
+    auto* p = ItemAs<T>(GetItem(position));
     if (!p)
         return 0;
     *out = read(p);
@@ -860,9 +892,9 @@ void Focusable::SetTypedValue(int position, int firstPosition, int changed, Appl
 void Focusable::SetValueInt(int position, int value, int changed)
 {
     SetTypedValue<IntItem>(position, FIELD_STATUS, changed, [value](Item* item, bool) {
-        if (auto* p = dynamic_cast<IntItem*>(item))
+        if (auto* p = ItemAs<IntItem>(item))
             p->SetInt(value);
-        else if (auto* p = dynamic_cast<LongItem*>(item))
+        else if (auto* p = ItemAs<LongItem>(item))
             p->SetLong(value);
         else
             return false;
@@ -875,9 +907,9 @@ void Focusable::SetValueInt(int position, int value, int changed)
 void Focusable::SetValueLong(int position, qint64 value, int changed)
 {
     SetTypedValue<LongItem>(position, FIELD_STATUS, changed, [value](Item* item, bool) {
-        if (auto* p = dynamic_cast<LongItem*>(item))
+        if (auto* p = ItemAs<LongItem>(item))
             p->SetLong(value);
-        else if (auto* p = dynamic_cast<IntItem*>(item))
+        else if (auto* p = ItemAs<IntItem>(item))
             p->SetInt(static_cast<int>(value));
         else
             return false;
@@ -889,7 +921,7 @@ void Focusable::SetValueDouble(int position, double value, int changed)
 {
     SetTypedValue<DoubleItem>(
         position, FirstKindField, changed, [value](Item* item, bool existing) {
-            auto* p = dynamic_cast<DoubleItem*>(item);
+            auto* p = ItemAs<DoubleItem>(item);
             if (!p)
                 return false;
             if (existing && value == 0.0)
@@ -902,7 +934,7 @@ void Focusable::SetValueDouble(int position, double value, int changed)
 void Focusable::SetValueDate(int position, const OleDateTime& value, int changed)
 {
     SetTypedValue<DateItem>(position, FIELD_RECEIVEDATE, changed, [&value](Item* item, bool) {
-        auto* p = dynamic_cast<DateItem*>(item);
+        auto* p = ItemAs<DateItem>(item);
         if (!p)
             return false;
         p->SetDateTime(value);
@@ -915,7 +947,7 @@ void Focusable::SetValueDate(int position, const OleDateTime& value, int changed
 void Focusable::SetValueBOOL(int position, int value, int changed)
 {
     SetTypedValue<BoolItem>(position, FirstKindField, changed, [value](Item* item, bool) {
-        auto* p = dynamic_cast<BoolItem*>(item);
+        auto* p = ItemAs<BoolItem>(item);
         if (!p)
             return false;
         p->SetBool(value);
@@ -939,7 +971,7 @@ void Focusable::SetValue_wStr(int position, int kind, const QString& text)
         StoreNewItem(position, NewItemFromText(kind, text));
         return;
     }
-    if (auto* p = dynamic_cast<BoolItem*>(item))
+    if (auto* p = ItemAs<BoolItem>(item))
         p->SetBool(text != QStringLiteral("0"));
     else
         ReparseItem(item, text);
@@ -967,7 +999,7 @@ void Focusable::SetValue(
         StoreNewItem(position, NewItemFromText(kind, piece));
         return;
     }
-    if (auto* p = dynamic_cast<BoolItem*>(item)) {
+    if (auto* p = ItemAs<BoolItem>(item)) {
         p->SetBool(piece != QStringLiteral("0"));
         if (!chunked || firstPiece)
             p->SetItemText(piece);
@@ -1112,13 +1144,13 @@ void Focusable::UpdateNeeded()
     m_pImpl->MarkChanged();
     m_pImpl->m_aItems.ForEach([](qsizetype, Item* item) {
         // The native value must be known before the text is rebuilt from it.
-        if (auto* p = dynamic_cast<IntItem*>(item))
+        if (auto* p = ItemAs<IntItem>(item))
             p->GetInt();
-        else if (auto* p = dynamic_cast<LongItem*>(item))
+        else if (auto* p = ItemAs<LongItem>(item))
             p->GetLong();
-        else if (auto* p = dynamic_cast<DoubleItem*>(item))
+        else if (auto* p = ItemAs<DoubleItem>(item))
             ParseDoubleItem(p);
-        else if (auto* p = dynamic_cast<DateItem*>(item))
+        else if (auto* p = ItemAs<DateItem>(item))
             p->GetDateTime();
         item->SetItemChanged(1);
     });

@@ -136,6 +136,11 @@ public:
     // are read again when the record is loaded. Otherwise as Release.
     int ReleaseToStoreHold(std::span<const int> kept);
     virtual void Reserve();
+    // For a record of this class's own kind that no other thread can reach yet (just read
+    // by its store's load, not yet registered): a reservation and the status, without the
+    // record's locks. A kind with its own Reserve or status (a link) takes the usual ones.
+    void ReserveUnshared();
+    int GetUnsharedStatus();
     virtual void ReserveHeader(int controllerID);
     // 1 exactly when the record deleted itself.
     virtual int ReleaseHeader(int controllerID);

@@ -35,27 +35,29 @@ bool IsAscii(QByteArrayView bytes)
     return true;
 }
 
-bool IsAscii(QStringView text)
+void AppendEncoded(QByteArray* bytes, const QString& entry)
 {
-    for (const QChar unit : text) {
-        if (unit.unicode() >= 0x80)
-            return false;
+    // Nearly every entry is plain ASCII without a "|": it is written straight into the
+    // file's bytes as it is checked, in one pass and with no text of its own.
+    const qsizetype at = bytes->size();
+    bytes->resize(at + entry.size() + 1);
+    char* out = bytes->data() + at;
+    bool plain = true;
+    for (const QChar unit : entry) {
+        if (unit.unicode() >= 0x80 || unit == Separator) {
+            plain = false;
+            break;
+        }
+        *out++ = char(unit.unicode());
     }
-    return true;
-}
-
-void AppendEncoded(QByteArray* bytes, QString entry)
-{
-    if (entry.contains(Separator))
-        entry.replace(Pipe, PipeEscape);
-    if (IsAscii(entry)) {
-        // Written straight into the file's bytes: no text of its own for each entry.
-        const qsizetype at = bytes->size();
-        bytes->resize(at + entry.size());
-        std::transform(entry.cbegin(), entry.cend(), bytes->begin() + at,
-            [](QChar unit) { return char(unit.unicode()); });
-    } else
-        *bytes += Utility::EncodeUTF8(entry);
+    if (plain) {
+        *out = '|';
+        return;
+    }
+    bytes->truncate(at);
+    QString escaped = entry;
+    escaped.replace(Pipe, PipeEscape);
+    *bytes += Utility::EncodeUTF8(escaped);
     *bytes += '|';
 }
 

@@ -41,12 +41,29 @@ size_t GUIDCacheIndex::Probe(const QString& text, quint32 hash) const
     }
 }
 
+qsizetype GUIDCacheIndex::LastFound(const QString& text) const
+{
+    // Entries are unique and an entry's characters cannot change while the list shares
+    // them, so the same characters are that entry, wherever it stands now.
+    const qsizetype last = m_iLastFound.load(std::memory_order_relaxed);
+    if (last < 0 || last >= m_pEntries->size() || text.isEmpty())
+        return -1;
+    const QString& entry = m_pEntries->at(last);
+    return entry.constData() == text.constData() && entry.size() == text.size() ? last : -1;
+}
+
 qsizetype GUIDCacheIndex::Find(const QString& text) const
 {
     if (m_aSlots.empty())
         return -1;
+    if (const qsizetype last = LastFound(text); last >= 0)
+        return last;
     const Slot slot = m_aSlots[Probe(text, HashOf(text))];
-    return slot == 0 ? -1 : qsizetype(quint32(slot)) - 1;
+    if (slot == 0)
+        return -1;
+    const qsizetype found = qsizetype(quint32(slot)) - 1;
+    m_iLastFound.store(found, std::memory_order_relaxed);
+    return found;
 }
 
 int GUIDCacheIndex::value(const QString& text, int none) const
@@ -57,12 +74,17 @@ int GUIDCacheIndex::value(const QString& text, int none) const
 
 std::pair<qsizetype, bool> GUIDCacheIndex::Insert(const QString& text, int state)
 {
+    if (const qsizetype last = LastFound(text); last >= 0)
+        return { last, false };
     if (SlotsFor(m_aStates.size() + 1) > m_aSlots.size())
         Rebuild(SlotsFor(m_aStates.size() + 1));
     const quint32 hash = HashOf(text);
     const size_t at = Probe(text, hash);
-    if (m_aSlots[at] != 0)
-        return { qsizetype(quint32(m_aSlots[at])) - 1, false };
+    if (m_aSlots[at] != 0) {
+        const qsizetype found = qsizetype(quint32(m_aSlots[at])) - 1;
+        m_iLastFound.store(found, std::memory_order_relaxed);
+        return { found, false };
+    }
     const qsizetype position = m_pEntries->size();
     // A full list grows by a quarter, not twice over: a store loaded with room for its
     // refreshes rarely needs more than a little beyond it, and its list is most of the
@@ -81,6 +103,7 @@ std::pair<qsizetype, bool> GUIDCacheIndex::Insert(const QString& text, int state
     // A post kept aside under this text is the entry's from now on.
     m_aPosts.push_back(m_mOtherPosts.isEmpty() ? nullptr : m_mOtherPosts.take(text));
     m_aSlots[at] = (Slot(hash) << 32) | Slot(quint32(position + 1));
+    m_iLastFound.store(position, std::memory_order_relaxed);
     return { position, true };
 }
 

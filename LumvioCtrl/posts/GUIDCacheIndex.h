@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,10 @@ private:
     using Slot = quint64;
 
     static quint32 HashOf(const QString& text);
+    // The entry last found or added when the text is that entry's own (the same shared
+    // characters), else -1: a load asks for one post's key several times running, and
+    // the entry itself answers without hashing the text again.
+    qsizetype LastFound(const QString& text) const;
     // The slot holding the text, or the free slot where it would go.
     size_t Probe(const QString& text, quint32 hash) const;
     void Rebuild(size_t length);
@@ -73,6 +78,9 @@ private:
     // The posts whose keys are no entry.
     QHash<QString, Focusable*> m_mOtherPosts;
     std::vector<Slot> m_aSlots;
+    // Any value is safe to read (LastFound checks it), so readers on several threads need
+    // no more than an atomic.
+    mutable std::atomic<qsizetype> m_iLastFound { -1 };
 };
 
 // The posts of a store by feed GUID, as a map of texts to posts, over the cache's index.

@@ -37,6 +37,30 @@ QString PostKey(Focusable* record)
         : record->GetFieldString(PODCAST_POSTGUID, 0);
 }
 
+// A loaded episode's feed GUID is nearly always an entry of the store's GUID cache, which
+// the episode keeps (AdoptLoadedRecord): read as the entry's text, it is never made twice.
+class CacheEntryTexts final : public DBTextSource {
+public:
+    CacheEntryTexts(const int& loaded, const GUIDCacheIndex& index, const QStringList& entries)
+        : m_bLoaded(loaded)
+        , m_Index(index)
+        , m_aEntries(entries)
+    {
+    }
+    QString Shared(int position, const QString& decoded) override
+    {
+        if (position != PODCAST_POSTGUID || !m_bLoaded)
+            return QString();
+        const qsizetype at = m_Index.Find(decoded);
+        return at < 0 ? QString() : m_aEntries.at(at);
+    }
+
+private:
+    const int& m_bLoaded;
+    const GUIDCacheIndex& m_Index;
+    const QStringList& m_aEntries;
+};
+
 // A feed GUID that was the raw enclosure text ("address|length|type") is also found by
 // its address, in lower case.
 QString EnclosureKey(const QString& postKey)
@@ -210,8 +234,12 @@ void PostCtrl::LoadResources(const QString& name)
         DBTaskItem task;
         for (int field : { int(FIELD_GUID), int(FIELD_STATUS), int(PODCAST_POSTGUID) })
             task.DefineFieldTaskType(field, DBTaskItem::TASK_READ);
-        // One open around the walk instead of one per record.
-        m_pDB->openDB(0);
+        CacheEntryTexts entryTexts(m_bGUIDCacheLoaded, m_mGUIDCacheStates, m_aGUIDCache);
+        task.m_pTextSource = &entryTexts;
+        // One open around the walk instead of one per record: when it succeeds the reads
+        // leave the file's open count alone (a failed one leaves each read to open the
+        // file and report as always).
+        task.m_bFileHeld = m_pDB->openDB(0) == 0;
         // The list, the GUID index and the GUID cache (which also finds the posts by feed
         // GUID) are sized once for the records to come. The hash for the records alone: a
         // hash keeps its fill at most half, so that size already leaves a refresh room in
@@ -238,6 +266,7 @@ void PostCtrl::LoadResources(const QString& name)
                 break;
             }
             Focusable* record = scratch;
+            bool own = true;
             if (Focusable* typed = GenerateFocusable(scratch->GetFocusableRelation())) {
                 spare.MoveFocusableImpl(typed);
                 typed->MoveFocusableImpl(scratch);
@@ -250,6 +279,7 @@ void PostCtrl::LoadResources(const QString& name)
                 link->SetDB(m_pDB);
                 delete std::exchange(scratch, nullptr);
                 record = link;
+                own = false;
             } else {
                 scratch = nullptr;
             }
@@ -257,7 +287,7 @@ void PostCtrl::LoadResources(const QString& name)
                 delete record;
                 continue;
             }
-            AdoptLoadedRecord(record, &unread);
+            AdoptLoadedRecord(record, own, &unread);
         }
         delete scratch;
         m_pDB->closeDB();
@@ -280,9 +310,15 @@ void PostCtrl::LoadResources(const QString& name)
     }
 }
 
-bool PostCtrl::AdoptLoadedRecord(Focusable* record, int* unread)
+bool PostCtrl::AdoptLoadedRecord(Focusable* record, bool own, int* unread)
 {
-    int status = record->GetFocusableStatus();
+    // A record of the store's own kinds, just read, is seen by no other thread until it is
+    // registered: its status is read and its reservation taken without its locks. A link
+    // asks its target, which another store may have made visible already.
+    const auto statusOf = [own](Focusable* loaded) {
+        return own ? loaded->GetUnsharedStatus() : loaded->GetFocusableStatus();
+    };
+    int status = statusOf(record);
     bool dirty = false;
     if (record->GetFocusableRelation() == RELATION_EPISODE
         && (status & FOCUSABLE_STATUS_DOWNLOADING)) {
@@ -299,21 +335,27 @@ bool PostCtrl::AdoptLoadedRecord(Focusable* record, int* unread)
         record->SetValueInt(PODCAST_FIELD9, 0, 1);
         dirty = true;
     }
-    status = record->GetFocusableStatus();
+    status = statusOf(record);
+    if (own)
+        record->ReserveUnshared();
     // Registered first: a record whose GUID is taken is dropped and not counted.
     if (!RegisterFocusable(record, m_bListOnly, 0)) {
         delete record;
         return false;
     }
-    record->Reserve();
+    if (!own)
+        record->Reserve();
     if ((status & FOCUSABLE_STATUS_UNREAD) || IsOwnerBin(BIN_TRASH))
         ++*unread;
-    const QString key = EnterOwnGUID(PostKey(record));
+    const QString postKey = PostKey(record);
+    const QString key = EnterOwnGUID(postKey);
     if (!key.isEmpty()) {
-        // The episode holds the cache's copy of its feed GUID, not a second one of its own.
-        if (record->GetFocusableRelation() == RELATION_EPISODE)
+        // The episode holds the cache's copy of its feed GUID, not a second one of its own
+        // (it was mostly read as that copy already).
+        if (record->GetFocusableRelation() == RELATION_EPISODE
+            && (postKey.constData() != key.constData() || postKey.size() != key.size()))
             record->SetValue_wStr(PODCAST_POSTGUID, FIELD_STRING, key);
-        MapPost(record, key);
+        MapPostHeld(record, key);
     }
     if (dirty && !record->SaveFocusable())
         ReportStoreError();
@@ -331,6 +373,11 @@ QString PostCtrl::MapPost(Focusable* record)
 void PostCtrl::MapPost(Focusable* record, const QString& key)
 {
     StoreLock lock(this);
+    MapPostHeld(record, key);
+}
+
+void PostCtrl::MapPostHeld(Focusable* record, const QString& key)
+{
     m_mPostsByPostGUID.insert(key, record);
     const QString enclosure = EnclosureKey(key);
     if (!enclosure.isEmpty())

@@ -173,11 +173,13 @@ private:
     static bool IsDeletionRunningElsewhere(const QString& key, int call);
 
     // Registers a record read from the file; false (record deleted) when its GUID is
-    // taken.
-    bool AdoptLoadedRecord(Focusable* record, int* unread);
+    // taken. own: a record of the store's own kinds (not a link to another store's).
+    bool AdoptLoadedRecord(Focusable* record, bool own, int* unread);
     // Enters the record under its feed GUID and enclosure key; answers the feed GUID.
     QString MapPost(Focusable* record);
     void MapPost(Focusable* record, const QString& key);
+    // The same, by a caller that holds the store's lock (the load, once for all records).
+    void MapPostHeld(Focusable* record, const QString& key);
     void UnmapPost(Focusable* record);
     // Takes the record out of the highlights; true when it was there.
     bool RemoveHighlight(Focusable* record);
@@ -196,6 +198,7 @@ private:
     void OpenDatabase();
     // A loaded record's key enters the GUID cache as DoesGUIDExist with mark 2 does, in one
     // lookup; answers the cache's own copy of the text, which the record then shares.
+    // Only the load calls it, holding the store's lock across all its records.
     QString EnterOwnGUID(const QString& key);
     // A known entry asked for again: seen, unless it still waits for its first write.
     void MarkSeen(qsizetype at);

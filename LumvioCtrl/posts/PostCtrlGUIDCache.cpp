@@ -75,10 +75,11 @@ void PostCtrl::MarkSeen(qsizetype at)
 
 QString PostCtrl::EnterOwnGUID(const QString& key)
 {
-    LoadGUIDCache();
+    // The load holds the store's lock around every record: no lock of its own here.
+    if (!m_bGUIDCacheLoaded)
+        LoadGUIDCache();
     if (key.isEmpty())
         return key;
-    StoreLock lock(this);
     const auto [at, added] = m_mGUIDCacheStates.Insert(key, GUIDCACHE_OWN);
     if (added)
         m_iGUIDCacheFileCapacity = -1;

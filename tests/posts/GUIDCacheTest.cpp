@@ -332,3 +332,25 @@ TEST(GUIDCachePosts, KeysFindTheirPostsWhetherOrNotTheyAreEntries)
     EXPECT_FALSE(posts.contains(entry));
     EXPECT_FALSE(posts.contains(aside));
 }
+
+// A load asks for one key several times running with the entry's own text: that is found
+// without hashing it again, and still at the entry's place after others were removed.
+TEST(GUIDCacheIndexLookups, TextSharingAnEntry_IsFoundWhereverTheEntryStands)
+{
+    QStringList entries;
+    GUIDCacheIndex index(&entries);
+    for (const char* text : { "a", "b", "c" })
+        index.Insert(QString::fromLatin1(text), 2);
+    const QString b = entries.at(1);
+    const QString c = entries.at(2);
+    EXPECT_EQ(index.Find(b), 1);
+
+    // The place last found now holds another entry.
+    index.Remove({ 0 });
+    EXPECT_EQ(index.Find(b), 0);
+    EXPECT_EQ(index.Find(c), 1);
+    EXPECT_EQ(index.Insert(c, 0), std::make_pair(qsizetype(1), false));
+    EXPECT_EQ(index.State(1), 2) << "found, not entered again";
+    EXPECT_EQ(index.Find(QStringLiteral("c")), 1);
+    EXPECT_EQ(index.Find(QStringLiteral("a")), -1);
+}
