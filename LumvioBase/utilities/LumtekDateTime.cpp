@@ -177,6 +177,9 @@ struct OffsetSpan {
 // Greenwich time to the machine's local time, with the offset that holds at that instant.
 OleDateTime GreenwichToLocal(const OleDateTime& date)
 {
+    // An offset can carry a date past either end of the range: it stays invalid.
+    if (!date.IsValid())
+        return date;
     quint64 lookup = 0;
     const QTimeZone zone = LocalZone(&lookup);
     if (!zone.isValid())

@@ -417,3 +417,17 @@ TEST(LumtekDateTime, StoredForm_MatchesTheGeneralFormatterForEveryKindOfDate)
     EXPECT_EQ(LumtekDateTime::DateTimeToSimpleString(OleDateTime(2958465.999994)),
         "12/31/9999@23:59");
 }
+
+TEST_F(LocalZone, StringToDateTimes_ZonePastTheLastDay_LeavesTheLocalDateInvalid)
+{
+    UseZone(NewYork);
+    OleDateTime local;
+    OleDateTime written;
+    LumtekDateTime::StringToDateTimes(
+        QStringLiteral("Fri, 31 Dec 9999 23:59:59 -1000"), &local, &written);
+    EXPECT_FALSE(local.IsValid());
+    EXPECT_EQ(Text(written), "9999-12-31 23:59:59");
+    LumtekDateTime::StringToDateTimes(
+        QStringLiteral("Fri, 31 Dec 9999 23:59:59 GMT"), &local, &written);
+    EXPECT_EQ(Text(local), "9999-12-31 18:59:59");
+}
