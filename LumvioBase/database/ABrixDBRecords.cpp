@@ -137,12 +137,32 @@ int SlotHeaderText(char (&out)[64], std::initializer_list<int> numbers)
     return length;
 }
 
+// Whether a string field holds the multi-byte form, behind its marker.
+bool IsWideText(const char* field, int width)
+{
+    return width >= MarkerSize && field[0] == WideMarker[0] && field[1] == WideMarker[1];
+}
+
+// Where a one-byte text lies in its field: after the marker of a string kind, up to the
+// first NUL.
+struct PlainSpan {
+    int m_nStart;
+    int m_nLength;
+};
+
+PlainSpan PlainTextSpan(const char* field, int width, bool stringKind)
+{
+    const int end = static_cast<int>(strnlen(field, width));
+    const int start
+        = stringKind && end >= MarkerSize && field[0] == ' ' && field[1] == ' ' ? MarkerSize : 0;
+    return { start, end - start };
+}
+
 // The text of one field part (ConvertToWChar).
 QString DecodePart(const char* field, int width, bool stringKind)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(field);
-    if (stringKind && width >= MarkerSize && field[0] == WideMarker[0]
-        && field[1] == WideMarker[1]) {
+    if (stringKind && IsWideText(field, width)) {
         QString text(width, Qt::Uninitialized);
         char16_t* out = reinterpret_cast<char16_t*>(text.data());
         char16_t* const start = out;
@@ -188,10 +208,8 @@ QString DecodePart(const char* field, int width, bool stringKind)
         text.truncate(out - start);
         return text;
     }
-    const int length = static_cast<int>(strnlen(field, width));
-    const int start
-        = stringKind && length >= MarkerSize && field[0] == ' ' && field[1] == ' ' ? MarkerSize : 0;
-    return QString::fromLatin1(field + start, length - start);
+    const PlainSpan plain = PlainTextSpan(field, width, stringKind);
+    return QString::fromLatin1(field + plain.m_nStart, plain.m_nLength);
 }
 
 // The text as DecodePart makes it, or the source's equal one: a plain text is widened on
@@ -199,17 +217,14 @@ QString DecodePart(const char* field, int width, bool stringKind)
 QString DecodeShared(const char* field, int width, int position, DBTextSource* source)
 {
     constexpr int Longest = 256;
-    const int length = static_cast<int>(strnlen(field, width));
-    const bool wide
-        = width >= MarkerSize && field[0] == WideMarker[0] && field[1] == WideMarker[1];
-    const int start = length >= MarkerSize && field[0] == ' ' && field[1] == ' ' ? MarkerSize : 0;
-    if (wide || length - start <= 0 || length - start > Longest)
+    const PlainSpan plain = PlainTextSpan(field, width, true);
+    if (IsWideText(field, width) || plain.m_nLength <= 0 || plain.m_nLength > Longest)
         return DecodePart(field, width, true);
     char16_t units[Longest];
-    for (int i = start; i < length; ++i)
-        units[i - start] = static_cast<unsigned char>(field[i]);
+    for (int i = 0; i < plain.m_nLength; ++i)
+        units[i] = static_cast<unsigned char>(field[plain.m_nStart + i]);
     const QString decoded
-        = QString::fromRawData(reinterpret_cast<const QChar*>(units), length - start);
+        = QString::fromRawData(reinterpret_cast<const QChar*>(units), plain.m_nLength);
     QString shared = source->Shared(position, decoded);
     return shared.isNull() ? QString(decoded.constData(), decoded.size()) : shared;
 }
