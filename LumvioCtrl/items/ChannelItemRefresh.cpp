@@ -67,7 +67,8 @@ quint64 RotateLeft(quint64 value, int bits)
 // fast: four lanes, each a bijection of its state per 8-byte word (add, multiply by an
 // odd constant, rotate), so a document that differs from another in one word always
 // differs in that lane; the lanes and the length are mixed at the end. A 141 KB feed
-// (282 KB of characters) costs some ten microseconds.
+// (282 KB of characters) costs some 150 thousand instructions, a twentieth of reading
+// it when every item is known.
 quint64 DocumentDigest(const QString& document)
 {
     constexpr quint64 Prime1 = 0x9E3779B185EBCA87ULL;
