@@ -626,11 +626,13 @@ int CommunicationCtrl::CheckSynchQueue()
             }
             return started;
         }
-        StartOnWorker(candidate, worker);
+        // The controller's reference and the activity's key come first: a worker may end
+        // a feed's transfer, and its owner release the request, before this thread goes on.
         candidate->Reserve();
-        --m_nQueuedSynchs;
         if (Focusable* activity = candidate->m_pActivity)
             activity->SetValueInt(ACTIVITY_SORTKEY, DOWNLOADCTRL_KEY_FEED, 1);
+        StartOnWorker(candidate, worker);
+        --m_nQueuedSynchs;
         m_aActiveSynchs.append(candidate);
         ++m_nActiveSynchs;
         m_aSynchQueue.removeAt(index);
