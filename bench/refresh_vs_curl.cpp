@@ -64,6 +64,17 @@ int FeedCount()
     return ok && feeds > 0 ? feeds : DefaultFeeds;
 }
 
+// LUMVIO_BENCH_CHANGING=1: every answer of a feed differs from the one before in one
+// byte (the last digit of a lastBuildDate the feeds then carry), so that the unchanged
+// pass reads every document again; by default the answers are the same bytes each time.
+bool ChangingFeeds()
+{
+    return qEnvironmentVariableIntValue("LUMVIO_BENCH_CHANGING") != 0;
+}
+constexpr char BuildDateTag[] = "<lastBuildDate>Mon, 01 Jan 2024 10:00:00 GMT</lastBuildDate>";
+// The changing digit (the seconds' last one) stands before this.
+constexpr char BuildDateEnd[] = " GMT</lastBuildDate>";
+
 QByteArray Feed(int feed)
 {
     QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
@@ -72,6 +83,8 @@ QByteArray Feed(int feed)
                                   "<description>%2</description>\n")
                        .arg(feed)
                        .arg(bench::Words(feed, 120));
+    if (ChangingFeeds())
+        text += QLatin1StringView(BuildDateTag);
     for (int item = 0; item < ItemsPerFeed; ++item) {
         const int seed = feed * ItemsPerFeed + item;
         text += QStringLiteral("<item><guid isPermaLink=\"false\">show-%1-episode-%2</guid>"
@@ -101,8 +114,10 @@ int Serve(int feeds)
         bodies.push_back(Feed(i));
         total += bodies.back().size();
     }
+    const bool changing = ChangingFeeds();
+    std::vector<std::atomic<int>> answered(bodies.size());
     ScriptedHttpServer server;
-    server.SetHandler([&bodies](const ScriptedHttpServer::Request& request) {
+    server.SetHandler([&bodies, &answered, changing](const ScriptedHttpServer::Request& request) {
         // "/feed/<n>.xml"
         const QString path = request.Path();
         bool ok = false;
@@ -113,6 +128,10 @@ int Serve(int feeds)
         ScriptedHttpServer::Response response(200);
         response.Header("Content-Type", "application/rss+xml");
         response.m_aBody = bodies[size_t(index)];
+        if (changing) {
+            const qsizetype at = response.m_aBody.indexOf(BuildDateEnd) - 1;
+            response.m_aBody[at] = char('0' + answered[size_t(index)].fetch_add(1) % 10);
+        }
         return response;
     });
     if (!server.Start())

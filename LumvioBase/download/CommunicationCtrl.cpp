@@ -583,7 +583,9 @@ int CommunicationCtrl::CheckDownloadQueue(int)
             }
             return started;
         }
-        StartOnWorker(candidate, worker);
+        // The controller's reference and the activity's state and key come first: a worker
+        // may end the transfer, and its owner release the request, before this thread goes
+        // on, and a state set afterwards would cover the worker's own.
         candidate->Reserve();
         if (episode)
             --m_nQueuedDownloads;
@@ -592,6 +594,7 @@ int CommunicationCtrl::CheckDownloadQueue(int)
         AddIntoActiveDownloads(candidate);
         if (episode)
             ++m_nActiveDownloads;
+        StartOnWorker(candidate, worker);
         started = 1;
         if (limit > 0 && episode)
             return started;
@@ -626,11 +629,13 @@ int CommunicationCtrl::CheckSynchQueue()
             }
             return started;
         }
-        StartOnWorker(candidate, worker);
+        // The controller's reference and the activity's key come first: a worker may end
+        // a feed's transfer, and its owner release the request, before this thread goes on.
         candidate->Reserve();
-        --m_nQueuedSynchs;
         if (Focusable* activity = candidate->m_pActivity)
             activity->SetValueInt(ACTIVITY_SORTKEY, DOWNLOADCTRL_KEY_FEED, 1);
+        StartOnWorker(candidate, worker);
+        --m_nQueuedSynchs;
         m_aActiveSynchs.append(candidate);
         ++m_nActiveSynchs;
         m_aSynchQueue.removeAt(index);

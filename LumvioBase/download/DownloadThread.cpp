@@ -604,6 +604,9 @@ void DownloadThread::ReadLoop()
             FailBody(QStringLiteral("Response Too Large"));
             return;
         }
+        // The announced length, within the bound just checked, is room enough in one go.
+        if (m_nContentLength > 0)
+            m_aBodyBytes.reserve(static_cast<qsizetype>(m_nContentLength));
     }
     while (!m_bCancel && !m_bPause && !m_bQuit) {
         qint64 available = 0;
@@ -654,7 +657,13 @@ void DownloadThread::ReadLoop()
             break;
         }
         qint64 read = 0;
-        m_pSession->ReadData(buffer, std::min<qint64>(available, DOWNLOAD_CHUNK_SIZE), &read);
+        const char* data = buffer;
+        // A fetch keeps its whole body: it takes all the session holds, in place, rather
+        // than a chunk at a time through the file writer's buffer.
+        if (episode)
+            m_pSession->ReadData(buffer, std::min<qint64>(available, DOWNLOAD_CHUNK_SIZE), &read);
+        else
+            m_pSession->ReadData(&data, available, &read);
         if (activityListed && m_pActivity->GetOriginedResourceControllerID() == RCID_NONE)
             m_pRequest->m_bCancelled = 1;
         if (read > 0) {
@@ -671,7 +680,7 @@ void DownloadThread::ReadLoop()
                     return;
                 }
             } else {
-                AppendBody(buffer, read);
+                AppendBody(data, read);
             }
             transferBytes += read;
             ReportProgress(read);

@@ -361,10 +361,18 @@ int HttpSession::QueryDataAvailable(qint64* available)
 
 int HttpSession::ReadData(char* buffer, qint64 max, qint64* read)
 {
+    const char* data = nullptr;
+    ReadData(&data, max, read);
+    if (*read)
+        std::memcpy(buffer, data, static_cast<size_t>(*read));
+    return 1;
+}
+
+int HttpSession::ReadData(const char** data, qint64 max, qint64* read)
+{
     const size_t count
         = std::min(static_cast<size_t>(std::max<qint64>(max, 0)), m_aBuffer.size() - m_nBufferPos);
-    if (count)
-        std::memcpy(buffer, m_aBuffer.data() + m_nBufferPos, count);
+    *data = m_aBuffer.data() + m_nBufferPos;
     m_nBufferPos += count;
     *read = static_cast<qint64>(count);
     return 1;

@@ -74,6 +74,9 @@ public:
     int QueryDataAvailable(qint64* available);
     // Copies up to max buffered bytes; call after QueryDataAvailable.
     int ReadData(char* buffer, qint64 max, qint64* read);
+    // Takes up to max buffered bytes in place: *data points at them until the next
+    // QueryDataAvailable, saving the copy when the reader keeps them anyway.
+    int ReadData(const char** data, qint64 max, qint64* read);
     // Ends the request in work; the cached connections stay for the next request.
     void CloseRequest();
     // Bounds the rest of the current request's body: once the time is up, waiting for it

@@ -195,6 +195,7 @@ void ChannelItem::SetChannelDescription(ChannelDescription* description)
 {
     if (description == m_pChannelDescription)
         return;
+    ++m_iDescriptionsSet;
     if (description)
         description->Reserve();
     if (m_pChannelDescription)

@@ -74,6 +74,9 @@ public:
     void SetCancelRequested(int requested) { m_bCancelRequested = requested; }
     QString GetLastDocument();
     void SetLastDocument(const QString& text);
+    // Answers that were, byte for byte, the document the last refresh went through, and
+    // so were not read again.
+    int GetKnownDocumentAnswers() const { return m_iKnownDocumentAnswers.load(); }
 
     // ---- Feed refresh and new episodes (ChannelItemRefresh.cpp, ChannelItemNewEpisodes.cpp)
     // Runs the channel's new-episode actions on the episodes: downloads, download list,
@@ -118,6 +121,14 @@ private:
     void StoreNewEpisodes(RefreshState& state);
     void ReleaseUnstored(RefreshState& state);
     void FinishRefresh(RefreshState& state);
+    // The answer is the document the last refresh went through to the end, and nothing
+    // that refresh rested on changed since: reading it again would find nothing.
+    bool IsKnownDocument(RefreshState& state);
+    // What a refresh of a document whose items are all known does, without reading it.
+    void FinishKnownDocument(RefreshState& state);
+    // Keeps the document for the next answer when this refresh went through it to the
+    // end, else forgets the one kept.
+    void RememberDocument(RefreshState& state, const QString& document);
 
     OleDateTime CachedDate(int field, OleDateTime& cache, int& cached);
     void SetCachedDate(int field, const OleDateTime& date, OleDateTime& cache, int& cached);
@@ -138,4 +149,25 @@ private:
     // A sealed password this user's key cannot open; written back as it was.
     QString m_sForeignPassword;
     std::atomic<int> m_iErrorState { 0 };
+
+    // The last document a refresh went through to the end (every item known or stored,
+    // the description merged and saved), known by its length and digest, with what the
+    // outcome rested on: the store's GUID cache generation, the description (which one,
+    // and its change count) and the options. Memory only: a start reads every document
+    // once. Read and written by the refreshes alone, on the controller's thread.
+    struct KnownDocument {
+        // 0: none kept.
+        qsizetype m_nLength = 0;
+        quint64 m_nDigest = 0;
+        quint64 m_nStoreGeneration = 0;
+        const ChannelDescription* m_pDescription = nullptr;
+        quint64 m_nDescriptionChanges = 0;
+        quint64 m_nDescriptionsSet = 0;
+        int m_nOptions = -1;
+    };
+    KnownDocument m_knownDocument;
+    // Raised by every SetChannelDescription, so that a description put in place of
+    // another is never taken for it, even at the same address.
+    std::atomic<quint64> m_iDescriptionsSet { 0 };
+    std::atomic<int> m_iKnownDocumentAnswers { 0 };
 };

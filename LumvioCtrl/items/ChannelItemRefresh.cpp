@@ -26,6 +26,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -52,6 +53,56 @@ void DeleteRecords(QList<Focusable*>& records)
     for (Focusable* record : std::as_const(records))
         delete record;
     records.clear();
+}
+
+quint64 RotateLeft(quint64 value, int bits)
+{
+    return (value << bits) | (value >> (64 - bits));
+}
+
+// A 64-bit digest of the document's characters, to tell whether an answer is the very
+// document a refresh went through before. Nothing is at stake against a server that
+// chooses its bytes: it controls the document anyway, and a document made to collide
+// would only hide itself. What counts is that a changed document is told apart, and
+// fast: four lanes, each a bijection of its state per 8-byte word (add, multiply by an
+// odd constant, rotate), so a document that differs from another in one word always
+// differs in that lane; the lanes and the length are mixed at the end. A 141 KB feed
+// (282 KB of characters) costs some 150 thousand instructions, a twentieth of reading
+// it when every item is known.
+quint64 DocumentDigest(const QString& document)
+{
+    constexpr quint64 Prime1 = 0x9E3779B185EBCA87ULL;
+    constexpr quint64 Prime2 = 0xC2B2AE3D27D4EB4FULL;
+    constexpr quint64 Prime3 = 0x165667B19E3779F9ULL;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(document.constData());
+    const size_t length = size_t(document.size()) * sizeof(QChar);
+    const auto word = [bytes](size_t at) {
+        quint64 value;
+        std::memcpy(&value, bytes + at, sizeof value);
+        return value;
+    };
+    const auto step = [](quint64 lane, quint64 value) {
+        return RotateLeft((lane + value) * Prime1, 31);
+    };
+    quint64 lanes[4] = { Prime1 + Prime2, Prime2, 0, Prime3 };
+    size_t at = 0;
+    for (; at + 32 <= length; at += 32) {
+        lanes[0] = step(lanes[0], word(at));
+        lanes[1] = step(lanes[1], word(at + 8));
+        lanes[2] = step(lanes[2], word(at + 16));
+        lanes[3] = step(lanes[3], word(at + 24));
+    }
+    for (; at + 8 <= length; at += 8)
+        lanes[0] = step(lanes[0], word(at));
+    for (; at < length; ++at)
+        lanes[1] = step(lanes[1], bytes[at]);
+    quint64 digest = quint64(length) * Prime3;
+    for (const quint64 lane : lanes)
+        digest = RotateLeft((digest ^ lane) * Prime2, 29) + Prime1;
+    digest ^= digest >> 33;
+    digest *= Prime2;
+    digest ^= digest >> 29;
+    return digest;
 }
 
 } // namespace
@@ -131,6 +182,7 @@ void ChannelItem::ProcessFeedDownload(ComRequest* request)
     UpdateLastCheckDate(state.m_dtStart);
     SetCancelRequested(0);
     if (IsClosing()) {
+        m_knownDocument = KnownDocument();
         request->Release();
         return;
     }
@@ -148,6 +200,9 @@ void ChannelItem::ProcessFeedDownload(ComRequest* request)
 
     Reserve();
     const int status = request->m_nStatus;
+    state.m_nDescriptionsSet = m_iDescriptionsSet.load();
+    if (status != HTTP_STATUS_OK || request->m_sResponse.isEmpty())
+        m_knownDocument = KnownDocument();
     if (status == HTTP_STATUS_NOT_MODIFIED) {
         // The feed answers: a missing-feed mark of an earlier answer goes.
         SetChannelErrorState(0, CHANNEL_ERROR_NOT_FOUND);
@@ -168,8 +223,80 @@ void ChannelItem::ProcessFeedDownload(ComRequest* request)
         Release(nullptr);
         return;
     }
+    if (IsKnownDocument(state)) {
+        FinishKnownDocument(state);
+        return;
+    }
     ReadFeedDocument(state);
     FinishRefresh(state);
+}
+
+bool ChannelItem::IsKnownDocument(RefreshState& state)
+{
+    const KnownDocument& known = m_knownDocument;
+    const QString& document = state.m_pRequest->m_sResponse;
+    if (known.m_nLength == 0 || known.m_nLength != document.size() || IsClosing()
+        || known.m_nOptions != state.m_nOptions)
+        return false;
+    // The description as the last refresh left it: the same one, changed by nobody since,
+    // nothing of it waiting for a save.
+    ChannelDescription* stored = GetChannelDescription();
+    if (!stored || stored != known.m_pDescription
+        || m_iDescriptionsSet.load() != known.m_nDescriptionsSet
+        || stored->GetChangeCount() != known.m_nDescriptionChanges || stored->NeedToSave())
+        return false;
+    // A caption still the address would take the document's title.
+    if (GetTreeItemCaption().compare(GetChannelFeedAddress(), Qt::CaseInsensitive) == 0)
+        return false;
+    // The store must still know every item of the document, or one it lost comes back.
+    PostCtrl* store = GetPostCtrl(1);
+    if (!store || store->GetGUIDCacheGeneration() != known.m_nStoreGeneration)
+        return false;
+    state.m_nDigest = DocumentDigest(document);
+    state.m_bDigestComputed = true;
+    if (state.m_nDigest != known.m_nDigest)
+        return false;
+    state.m_pStore = store;
+    state.m_nStoreGeneration = known.m_nStoreGeneration;
+    return true;
+}
+
+void ChannelItem::FinishKnownDocument(RefreshState& state)
+{
+    // A read of it would be a feed again, with no item new: the marks of a page or a broken
+    // feed go, the activity says so, and the closing steps keep the answer's date.
+    state.m_bKnownDocument = true;
+    ++m_iKnownDocumentAnswers;
+    SetChannelErrorState(0, CHANNEL_ERROR_NOT_A_FEED | CHANNEL_ERROR_HTML_PAGE);
+    SetActivityStatus(state.m_pRequest, QString::fromUtf16(ACTIVITY_TEXT_NO_UPDATE));
+    state.m_bWalkEnded = true;
+    FinishRefresh(state);
+}
+
+void ChannelItem::RememberDocument(RefreshState& state, const QString& document)
+{
+    if (state.m_bKnownDocument)
+        return;
+    ChannelDescription* stored = GetChannelDescription();
+    // Only a refresh after which the same document would find nothing new and change
+    // nothing: read and walked to the end, not closing, every post found new stored (no
+    // identity of the cache given back meanwhile), the description saved.
+    if (IsClosing() || state.m_bParseFailed || state.m_bNoStore || !state.m_bWalkEnded
+        || state.m_bDescriptionUnsaved || state.m_bNewAgain || !state.m_pStore || !stored
+        || state.m_pStore->GetGUIDCacheGeneration() != state.m_nStoreGeneration
+        || m_iDescriptionsSet.load() != state.m_nDescriptionsSet || document.isEmpty()) {
+        m_knownDocument = KnownDocument();
+        return;
+    }
+    KnownDocument known;
+    known.m_nLength = document.size();
+    known.m_nDigest = state.m_bDigestComputed ? state.m_nDigest : DocumentDigest(document);
+    known.m_nStoreGeneration = state.m_nStoreGeneration;
+    known.m_pDescription = stored;
+    known.m_nDescriptionChanges = stored->GetChangeCount();
+    known.m_nDescriptionsSet = state.m_nDescriptionsSet;
+    known.m_nOptions = state.m_nOptions;
+    m_knownDocument = known;
 }
 
 void ChannelItem::ReadFeedDocument(RefreshState& state)
@@ -184,6 +311,7 @@ void ChannelItem::ReadFeedDocument(RefreshState& state)
         state.m_bNoStore = true;
         return;
     }
+    state.m_nStoreGeneration = state.m_pStore->GetGUIDCacheGeneration();
     // A channel whose last document left its item identities mostly meets the same items
     // again: the reader reads whole only the items the walk finds new.
     ChannelDescription* stored = GetChannelDescription();
@@ -249,6 +377,7 @@ void ChannelItem::ReadFeedDocument(RefreshState& state)
         }
     }
     if (stored->NeedToSave() && !stored->SaveFocusable()) {
+        state.m_bDescriptionUnsaved = true;
         ABrixDB* database = stored->GetDB();
         InsertErrorMsg(database ? database->GetLastDBErrorMsgCode() : 0, QString());
     }
@@ -285,12 +414,15 @@ void ChannelItem::CollectActiveItems(RefreshState& state)
             if (!state.m_pReader->getSpecificItem(post.get())
                 || post->GetFieldString(POST_ENCLOSURE, 0).isEmpty())
                 continue;
-            if (!IsKnownPost(state, guid, guid))
+            if (!IsKnownPost(state, guid, guid)) {
+                state.m_bNewAgain = state.m_bNewAgain || guid.isEmpty();
                 state.m_aNew.append(post.release());
+            }
             continue;
         }
         if (IsKnownPost(state, guid, guid))
             continue;
+        state.m_bNewAgain = state.m_bNewAgain || guid.isEmpty();
         auto post = std::make_unique<RssItem>();
         post->SetIdentity(guid);
         if (!state.m_pReader->getSpecificItem(post.get())) {
@@ -385,6 +517,8 @@ void ChannelItem::FinishRefresh(RefreshState& state)
     state.m_pNewDescription.reset();
     SaveFocusable();
     state.m_pReader.reset();
+    // The text outlives the request, for the digest at the end.
+    const QString document = request->m_sResponse;
     request->Release();
     state.m_pRequest = nullptr;
 
@@ -406,5 +540,6 @@ void ChannelItem::FinishRefresh(RefreshState& state)
     if (!state.m_aNew.isEmpty())
         state.m_pStore->ReleaseNewPosts(state.m_aNew);
     state.m_aNew.clear();
+    RememberDocument(state, document);
     Release(nullptr);
 }

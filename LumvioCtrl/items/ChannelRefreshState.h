@@ -51,4 +51,18 @@ struct ChannelItem::RefreshState {
     bool m_bNoStore = false;
     // The closing steps run only when the walk finished.
     bool m_bWalkEnded = false;
+
+    // The store's GUID cache generation and the description's set count when the
+    // refresh began: a change while it ran means something of it may be lost.
+    quint64 m_nStoreGeneration = 0;
+    quint64 m_nDescriptionsSet = 0;
+    // The description's changes could not be saved.
+    bool m_bDescriptionUnsaved = false;
+    // A post of this document that the store's cache cannot know (an items list entry
+    // without identity): the document would bring it again.
+    bool m_bNewAgain = false;
+    // The answer was the known document; its digest, once computed.
+    bool m_bKnownDocument = false;
+    bool m_bDigestComputed = false;
+    quint64 m_nDigest = 0;
 };

@@ -15,11 +15,25 @@ size_t SlotsFor(size_t count)
 {
     return std::max(MinimumSlots, std::bit_ceil(count + count / 3 + 1));
 }
+
+// One sequence for every index of the process: a generation is never reused, not even by
+// an index made where a deleted one lived.
+quint64 NextGeneration()
+{
+    static std::atomic<quint64> last { 0 };
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 }
 
 GUIDCacheIndex::GUIDCacheIndex(QStringList* entries)
     : m_pEntries(entries)
+    , m_iGeneration(NextGeneration())
 {
+}
+
+void GUIDCacheIndex::EntriesLost()
+{
+    m_iGeneration.store(NextGeneration(), std::memory_order_relaxed);
 }
 
 quint32 GUIDCacheIndex::HashOf(const QString& text)
@@ -113,6 +127,7 @@ void GUIDCacheIndex::Remove(std::vector<qsizetype> positions)
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     if (positions.empty())
         return;
+    EntriesLost();
     // One pass over the entries, then the table once: the positions after each moved.
     qsizetype kept = 0;
     auto next = positions.begin();

@@ -48,6 +48,12 @@ public:
     // Room for that many entries in all, so that a load of a known size grows nothing, and
     // for room more in the list (the table's own spare room is what its fill leaves).
     void Reserve(qsizetype count, qsizetype room);
+    // Changes whenever an entry may have left the cache (and only then); no two indexes
+    // ever share a value, so a caller that kept one knows, by comparing, that this very
+    // cache still holds every entry it held then.
+    quint64 Generation() const { return m_iGeneration.load(std::memory_order_relaxed); }
+    // An entry may be gone: a new generation.
+    void EntriesLost();
 
     // The post under that key, or null.
     Focusable* Post(const QString& key) const;
@@ -81,6 +87,7 @@ private:
     // Any value is safe to read (LastFound checks it), so readers on several threads need
     // no more than an atomic.
     mutable std::atomic<qsizetype> m_iLastFound { -1 };
+    std::atomic<quint64> m_iGeneration;
 };
 
 // The posts of a store by feed GUID, as a map of texts to posts, over the cache's index.

@@ -87,6 +87,8 @@ public:
     // Drops entries that DoesGUIDExist entered for posts the store then did not take, so
     // that they are new again next time; entries already written are kept.
     void ForgetGUIDs(const QStringList& guids);
+    // Changes whenever an entry may have left the cache; never the same in two stores.
+    quint64 GetGUIDCacheGeneration() const { return m_mGUIDCacheStates.Generation(); }
     QString GetGUIDCachePath();
 
     // One record of this store: deletes it (1), or hands it to UpdateFocusables (1).

@@ -23,7 +23,12 @@ public:
         m_pRequest = request;
         request->Reserve();
     }
-    void Start() override { m_bStarted = true; }
+    void Start() override
+    {
+        m_bStarted = true;
+        if (m_bFinishAtStart)
+            Finish();
+    }
     void Pause() override { m_bPause = true; }
     // A cancel after a pause stops the transfer without any report, as the real one does.
     void Cancel() override
@@ -97,6 +102,7 @@ public:
     QMutex m_lock;
     ComRequest* m_pRequest = nullptr;
     bool m_bStarted = false;
+    bool m_bFinishAtStart = false; // the transfer ends inside Start, before the caller goes on
     bool m_bPause = false;
     bool m_bCancel = false;
     bool m_bHeld = false;
@@ -111,6 +117,7 @@ protected:
     {
         CommunicationCtrl::SetWorkerFactory([this](ControllerThread* controller) {
             auto worker = std::make_unique<FakeWorker>(controller);
+            worker->m_bFinishAtStart = m_bWorkersFinishAtStart;
             QMutexLocker locker(&m_lock);
             m_aWorkers.append(worker.get());
             return worker;
@@ -145,6 +152,7 @@ protected:
 
     QMutex m_lock;
     QList<FakeWorker*> m_aWorkers;
+    bool m_bWorkersFinishAtStart = false;
 };
 
 // Every timer runs a thousand times faster.
@@ -216,6 +224,43 @@ TEST_F(DownloadCtrlTest, FeedChecks_NoMorePerHostThanTheLimitAndOtherHostsGoFirs
     WorkerOf(a)->Finish();
     ASSERT_TRUE(WaitFor([&] { return WorkerOf(b) != nullptr; }));
 }
+
+// Workers that end their transfer before Start returns, as a fast answer may. The request
+// is handed over with only the owner's reference, which the worker gives back itself (no
+// one to tell): the controller must hold its own before the worker can drop the last.
+class AtOnceTest : public DownloadCtrlTest, public ::testing::WithParamInterface<int> {
+protected:
+    void ChooseWorkers() override
+    {
+        m_bWorkersFinishAtStart = true;
+        DownloadCtrlTest::ChooseWorkers();
+    }
+};
+
+TEST_P(AtOnceTest, RequestOutlivesItsStartAndLeavesOnce)
+{
+    const bool feed = GetParam() == REQUEST_KIND_FEED;
+    for (int i = 0; i < 3; ++i) {
+        auto* request = new ComRequest;
+        request->m_sURL = QStringLiteral("http://127.0.0.1/at-once%1").arg(i);
+        request->m_nKind = GetParam();
+        request->m_bNoActivity = 1;
+        request->Reserve(); // the owner's
+        PANELVIEWMESSAGE message;
+        message.m_nCommand = CMD_COM_QUEUE_REQUEST;
+        message.m_nAttachedObject = quintptr(request);
+        GlobalResourceCtrl::InterpretGUICommand(&message, nullptr);
+        // The report frees the worker for the next one; the request leaves with it.
+        ASSERT_TRUE(WaitFor([&] { return m_pCtrl->GetIntStatistic(feed ? 2 : 1) == 0; }));
+    }
+    EXPECT_EQ(m_pCtrl->GetIntStatistic(feed ? 4 : 3), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, AtOnceTest,
+    ::testing::Values(REQUEST_KIND_EPISODE, REQUEST_KIND_FEED),
+    [](const ::testing::TestParamInfo<int>& info) {
+        return std::string(info.param == REQUEST_KIND_FEED ? "Feed" : "Episode");
+    });
 
 TEST_F(DownloadCtrlTest, SameAddressWhileRunning_RefusedAsCancelled)
 {

@@ -139,13 +139,15 @@ protected:
 
     // Runs the channel's refresh on the controller's thread over an answer made here,
     // with an activity record, and gives the status text the refresh left in it.
-    QString RefreshDirectly(ChannelItem* channel, int status, const QByteArray& body)
+    QString RefreshDirectly(ChannelItem* channel, int status, const QByteArray& body,
+        const QString& lastModified = QString())
     {
         auto* request = new ComRequest;
         request->m_nKind = REQUEST_KIND_FEED;
         request->m_sURL = channel->GetChannelFeedAddress();
         request->m_nStatus = status;
         request->m_sResponse = QString::fromUtf8(body);
+        request->m_sLastModified = lastModified;
         request->SetResponsibleFocusable(channel);
         Focusable* activity = request->CreateRequestActivityItem(0);
         activity->Reserve();

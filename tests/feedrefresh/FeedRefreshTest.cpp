@@ -6,6 +6,7 @@
 #include "media/SoundCtrl.h"
 #include "platform/MessageBox.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <QRandomGenerator>
@@ -13,6 +14,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 QByteArray FeedRefreshTest::Rss(const QList<FeedItem>& items, const QString& channelTitle)
@@ -264,6 +266,149 @@ TEST_F(FeedRefreshTest, Filtered_IntoTheTrashBinWhenActive_ElseDeletedAndUncount
         EXPECT_EQ(StoredPostGUIDs(channel), QStringList({ "a" }));
         EXPECT_EQ(TrashedPostGUIDs().count(first), trashActive);
         EXPECT_EQ(TrashedPostGUIDs().count(second), trashActive);
+    }
+}
+
+// ---- The document read before ----
+
+TEST_F(FeedRefreshTest, SameBytesAgain_NotReadAgain_DoesWhatAReadFindingNothingDoes)
+{
+    Serve({ Post("a"), Post("b") });
+    ChannelItem* channel = AddChannel();
+    ASSERT_EQ(Sorted(StoredPostGUIDs(channel)), QStringList({ "a", "b" }));
+    // What a read of the feed clears, and what every answer writes.
+    channel->SetChannelErrorState(CHANNEL_ERROR_NOT_FOUND | CHANNEL_ERROR_NOT_A_FEED, 0);
+    const OleDateTime longAgo(2001, 1, 1, 0, 0, 0);
+    channel->UpdateLastCheckDate(longAgo);
+
+    const QString date = QStringLiteral("Tue, 03 Jan 2006 10:00:00 GMT");
+    EXPECT_EQ(RefreshDirectly(channel, 200, Rss({ Post("a"), Post("b") }), date),
+        "No Update Detected");
+    EXPECT_EQ(channel->GetKnownDocumentAnswers(), 1);
+    EXPECT_EQ(Sorted(StoredPostGUIDs(channel)), QStringList({ "a", "b" }));
+    EXPECT_EQ(channel->GetChannelErrorState() & CHANNEL_ERROR_ANY, 0);
+    EXPECT_EQ(channel->GetLastModifiedDate(), date);
+    EXPECT_GT(channel->GetLastCheckDateTime(), longAgo);
+    EXPECT_EQ(channel->NeedToSave(), 0);
+
+    // Through the whole stack too: the worker's text is the one read before.
+    Refresh(channel);
+    EXPECT_EQ(channel->GetKnownDocumentAnswers(), 2);
+    EXPECT_EQ(channel->GetLastModifiedDate(), "");
+    EXPECT_EQ(StoredPostGUIDs(channel).size(), 2);
+}
+
+namespace {
+
+// Whatever changed since the last read, the same bytes are read again and bring what a
+// read brings.
+struct KnownDocumentCase {
+    const char* m_szName;
+    // Between the refreshes; may change the document served next.
+    std::function<void(ChannelItem*, QByteArray*)> m_fnChange;
+    std::function<void(ChannelItem*, const QStringList& stored)> m_fnCheck;
+};
+
+} // namespace
+
+TEST_F(FeedRefreshTest, SameBytesAfterAChange_ReadAgain)
+{
+    FeedItem textOnly = Post("t");
+    textOnly.m_sEnclosure.clear();
+    const QList<FeedItem> items { Post("a"), Post("b"), textOnly };
+    const KnownDocumentCase cases[] = {
+        { "OneByteChanged",
+            [&](ChannelItem*, QByteArray* feed) {
+                // Only the GUID's one character differs: the same length.
+                QList<FeedItem> changed = items;
+                changed[1].m_sGUID = "c";
+                *feed = Rss(changed);
+            },
+            [](ChannelItem*, const QStringList& stored) {
+                EXPECT_TRUE(stored.contains("c"));
+            } },
+        { "CaptionIsTheAddressAgain",
+            [](ChannelItem* channel, QByteArray*) {
+                channel->SetTreeItemCaption(channel->GetChannelFeedAddress().toUpper());
+            },
+            [](ChannelItem* channel, const QStringList&) {
+                EXPECT_EQ(channel->GetTreeItemCaption(), "Show");
+            } },
+        { "TextOnlyItemsNoLongerExcluded",
+            [&](ChannelItem* channel, QByteArray* feed) {
+                const int options = channel->GetFieldInt(TREEITEM_OPTIONS);
+                channel->SetValueInt(TREEITEM_OPTIONS, OPTION_EXCLUDE_TEXT_ONLY, 1);
+                FeedItem later = textOnly;
+                later.m_sGUID = "u";
+                *feed = Rss(QList<FeedItem>(items) << later);
+                RefreshDirectly(channel, 200, *feed);
+                ASSERT_FALSE(StoredPostGUIDs(channel).contains("u"));
+                channel->SetValueInt(TREEITEM_OPTIONS, options, 1);
+            },
+            [](ChannelItem*, const QStringList& stored) {
+                EXPECT_TRUE(stored.contains("u"));
+            } },
+        { "DescriptionReplaced",
+            [](ChannelItem* channel, QByteArray*) {
+                auto* description = new ChannelDescription;
+                description->SetDB(channel->GetChannelDescription()->GetDB());
+                channel->SetChannelDescription(description);
+            },
+            [](ChannelItem* channel, const QStringList&) {
+                EXPECT_EQ(channel->GetChannelDescription()->GetChannelTitle(), "Show");
+                QStringList listed;
+                channel->GetChannelDescription()->GetActiveGUIDs(&listed);
+                EXPECT_EQ(Sorted(listed), QStringList({ "a", "b", "t" }));
+            } },
+        { "DescriptionEdited",
+            [](ChannelItem* channel, QByteArray*) {
+                ChannelDescription* description = channel->GetChannelDescription();
+                description->SetChannelTitle("Edited");
+                EXPECT_TRUE(description->SaveFocusable());
+            },
+            [](ChannelItem* channel, const QStringList&) {
+                EXPECT_EQ(channel->GetChannelDescription()->GetChannelTitle(), "Show");
+            } },
+        { "AnotherAnswerBetween",
+            [this](ChannelItem* channel, QByteArray*) {
+                RefreshDirectly(channel, 404, {});
+            },
+            [](ChannelItem* channel, const QStringList&) {
+                EXPECT_EQ(channel->GetChannelErrorState() & CHANNEL_ERROR_ANY, 0);
+            } },
+        // The cache file cannot take the new identity, which the store then forgets with
+        // the post: the item must come again.
+        { "StoreForgotAnIdentity",
+            [&](ChannelItem* channel, QByteArray* feed) {
+                PostCtrl* store = channel->GetPostCtrl(0);
+                const QString cache = store->GetGUIDCachePath();
+                ASSERT_TRUE(QFile::remove(cache));
+                ASSERT_TRUE(QDir().mkdir(cache));
+                *feed = Rss(QList<FeedItem>(items) << Post("n"));
+                RefreshDirectly(channel, 200, *feed);
+                Focusable* added = store->PostExist("n");
+                ASSERT_NE(added, nullptr);
+                PostCtrl::DeleteFocusables(added, nullptr, 0, 0);
+                store->ForgetGUIDs({ "n" });
+                ASSERT_FALSE(StoredPostGUIDs(channel).contains("n"));
+            },
+            [](ChannelItem*, const QStringList& stored) {
+                EXPECT_EQ(stored.count("n"), 1);
+            } },
+    };
+    Serve(items);
+    int number = 0;
+    for (const KnownDocumentCase& c : cases) {
+        SCOPED_TRACE(c.m_szName);
+        auto* channel = new ChannelItem(nullptr, RELATION_TREEITEM);
+        AddChannel(QStringLiteral("/known%1.xml").arg(++number), channel);
+        QByteArray feed = Rss(items);
+        RefreshDirectly(channel, 200, feed);
+        ASSERT_EQ(channel->GetKnownDocumentAnswers(), 1);
+        c.m_fnChange(channel, &feed);
+        RefreshDirectly(channel, 200, feed);
+        EXPECT_EQ(channel->GetKnownDocumentAnswers(), 1);
+        c.m_fnCheck(channel, StoredPostGUIDs(channel));
     }
 }
 

@@ -199,14 +199,21 @@ TEST_F(GUIDCache, ForgetGUIDs_NewEntriesBecomeNewAgain_OthersKeepTheirStates)
     constexpr int Count = 3000;
     const auto guid = [](int i) { return QStringLiteral("guid-%1").arg(i); };
     QStringList forgotten;
+    const quint64 generation = store->GetGUIDCacheGeneration();
     for (int i = 0; i < Count; ++i) {
         ASSERT_EQ(store->DoesGUIDExist(guid(i), i % 2 ? 0 : 2), 0);
         if (i % 4 == 1)
             forgotten.append(guid(i));
     }
     // An entry of the store's own posts and a text never entered stay as they are.
+    store->ForgetGUIDs({ guid(0), QStringLiteral("never-entered") });
+    // Only a loss tells: every entry is still there.
+    EXPECT_EQ(store->GetGUIDCacheGeneration(), generation);
     forgotten << guid(0) << QStringLiteral("never-entered");
     store->ForgetGUIDs(forgotten);
+    EXPECT_NE(store->GetGUIDCacheGeneration(), generation);
+    // Another store never shows a generation this one had.
+    EXPECT_NE(MakeChannel(21)->GetPostCtrl(0)->GetGUIDCacheGeneration(), generation);
 
     ASSERT_EQ(store->m_aGUIDCache.size(), Count - Count / 4);
     EXPECT_EQ(store->m_aGUIDCache.mid(0, 3), QStringList({ guid(0), guid(2), guid(3) }));
