@@ -3,7 +3,9 @@
 #include "posts/GUIDCacheFile.h"
 #include "posts/GUIDCacheIndex.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -296,6 +298,87 @@ TEST_F(GUIDCache, StoreLoad_EntersItsPostsAndRewrites)
     EXPECT_EQ(loaded->m_mGUIDCacheStates.value(QStringLiteral("feed-a")), 2);
     EXPECT_EQ(loaded->DoesGUIDExist(QStringLiteral("deleted-long-ago"), 0), 1)
         << "a post the user deleted is not new again";
+}
+
+namespace {
+QByteArray Entries(const char* prefix, int from, int to)
+{
+    QByteArray text;
+    for (int i = from; i < to; ++i)
+        text += prefix + QByteArray::number(i) + '|';
+    return text;
+}
+
+struct ReloadCase {
+    const char* m_szName;
+    int m_iTreeType;
+    QByteArray m_aBefore;
+    // Empty: the file is left as it was, bytes and time.
+    QByteArray m_aAfter;
+};
+}
+
+// The load of a store with the posts a and b ends with a rewrite that is left out only
+// when the file already holds its bytes.
+TEST_F(GUIDCache, StoreLoad_RewritesOnlyAFileThatWouldChange)
+{
+    const QByteArray posts = "feed-a|feed-b|";
+    const ReloadCase cases[] = {
+        { "SameEntriesInFileOrder", TREETYPE_CHANNEL, Mark + "#100#|feed-b|old|feed-a|", {} },
+        { "PostMissingFromTheFile", TREETYPE_CHANNEL, Mark + "#100#|feed-a|",
+            Mark + "#100#|feed-a|feed-b|" },
+        // 150 entries not seen again beyond the capacity of 100: the oldest 50 go.
+        { "UnseenEntriesDropped", TREETYPE_CHANNEL, Mark + "#100#|" + Entries("u", 0, 150) + posts,
+            Mark + "#100#|" + Entries("u", 50, 150) + posts },
+        // More entries than the header's capacity and its headroom: the capacity grows and
+        // the header says so once.
+        { "CapacityRaisedByTheEntries", TREETYPE_CHANNEL,
+            Mark + "#100#|" + Entries("u", 0, 248) + posts,
+            Mark + "#350#|" + Entries("u", 0, 248) + posts },
+        { "CapacityRaisedForABulkChannel", TREETYPE_BULK_CHANNEL, Mark + "#100#|" + posts,
+            Mark + "#500#|" + posts },
+        { "CapacityBelowTheMinimum", TREETYPE_CHANNEL, Mark + "#40#|" + posts,
+            Mark + "#100#|" + posts },
+        { "OlderFormWithoutHeader", TREETYPE_CHANNEL, Mark + posts, Mark + "#100#|" + posts },
+        { "WithoutMark", TREETYPE_CHANNEL, "#100#|" + posts, Mark + "#100#|" + posts },
+        { "CutShort", TREETYPE_CHANNEL, Mark + "#100#|feed-a|feed-b",
+            Mark + "#100#|" + posts },
+        { "RepeatedEntry", TREETYPE_CHANNEL, Mark + "#100#|feed-a|feed-a|feed-b|",
+            Mark + "#100#|" + posts },
+        { "HeaderWithoutClosingMark", TREETYPE_CHANNEL, Mark + "#100|" + posts,
+            Mark + "#100#|" + posts },
+        { "EscapeWrittenAsIs", TREETYPE_CHANNEL, Mark + "#100#|x&pipe;y|" + posts, {} },
+    };
+    int id = 40;
+    for (const ReloadCase& c : cases) {
+        SCOPED_TRACE(c.m_szName);
+        ChannelItem* channel = MakeChannel(++id, c.m_iTreeType);
+        Insert(channel->GetPostCtrl(0),
+            { NewEpisode(QStringLiteral("a"), 2), NewEpisode(QStringLiteral("b"), 2) });
+        Drop(channel);
+        ForgetStoreFiles();
+
+        ChannelItem* reopened = MakeChannel(id, c.m_iTreeType);
+        PostCtrl* store = reopened->GetPostCtrl(0);
+        const QString path = store->GetGUIDCachePath();
+        QDir().mkpath(QFileInfo(path).path());
+        WriteFile(path, c.m_aBefore);
+        const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-3);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        store->LoadResources(QString());
+        if (c.m_aAfter.isEmpty()) {
+            EXPECT_EQ(FileBytes(path), c.m_aBefore);
+            EXPECT_EQ(QFileInfo(path).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
+        } else {
+            EXPECT_EQ(FileBytes(path), c.m_aAfter);
+        }
+        Drop(reopened);
+        ForgetStoreFiles();
+    }
 }
 
 // The posts by feed GUID live beside the cache entries; a key with no entry is kept aside,
