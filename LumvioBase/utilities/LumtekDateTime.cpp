@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <cstring>
 #include <limits>
 
 LumtekDateTime::~LumtekDateTime() = default;
@@ -336,6 +337,119 @@ bool ReadStoredForm(const QString& text, OleDateTime* date)
     return true;
 }
 
+// What a feed date form gives, before the year rule and the range test.
+struct FeedDateFields {
+    int day = 0;
+    int month = 0;
+    int year = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    YearRule rule = YearRule::RecentCentury;
+    QString zone; // null: the form has none
+    bool iso = false;
+};
+
+// The month of an English name or of any word that starts as one, case aside; -1 else.
+int MonthOfAsciiWord(QStringView word)
+{
+    if (word.size() < 3)
+        return -1;
+    static constexpr char Months[] = "janfebmaraprmayjunjulaugsepoctnovdec";
+    char lower[3];
+    for (int i = 0; i < 3; ++i)
+        lower[i] = char(word[i].unicode() | 0x20);
+    for (int i = 0; i < 12; ++i) {
+        if (std::memcmp(Months + 3 * i, lower, 3) == 0)
+            return i + 1;
+    }
+    return -1;
+}
+
+// The form nearly every feed writes, "Wed, 01 Jun 2005 14:30:00 GMT": printable ASCII
+// words and numbers of up to four digits, single blanks, a zone word at the end. The first
+// feed pattern reads exactly these fields from such a text; reading them here makes no
+// text of each field. Anything else is left to the patterns.
+bool ReadUsualFeedForm(const QString& text, FeedDateFields* fields)
+{
+    const QStringView view(text);
+    const qsizetype n = view.size();
+    qsizetype t = 0;
+    const auto word = [&](QStringView* out) {
+        const qsizetype start = t;
+        while (t < n && view[t].unicode() > u' ' && view[t].unicode() <= u'~')
+            ++t;
+        *out = view.sliced(start, t - start);
+        return t > start;
+    };
+    const auto number = [&](int* out) {
+        const qsizetype start = t;
+        int value = 0;
+        while (t < n && t - start < 4 && view[t] >= u'0' && view[t] <= u'9')
+            value = value * 10 + (view[t++].unicode() - u'0');
+        *out = value;
+        // A fifth digit would be read by the pattern as part of the number.
+        return t > start && (t >= n || view[t] < u'0' || view[t] > u'9');
+    };
+    const auto skip = [&](char16_t c) {
+        if (t >= n || view[t] != c)
+            return false;
+        ++t;
+        return true;
+    };
+    QStringView weekday;
+    QStringView monthWord;
+    QStringView zone;
+    if (!word(&weekday) || !skip(u' ') || !number(&fields->day) || !skip(u' ')
+        || !word(&monthWord) || !skip(u' ') || !number(&fields->year) || !skip(u' ')
+        || !number(&fields->hour) || !skip(u':') || !number(&fields->minute) || !skip(u':')
+        || !number(&fields->second) || !skip(u' ') || !word(&zone) || t != n
+        || zone.size() > UtilityConstants::TextFieldLimit)
+        return false;
+    fields->month = MonthOfAsciiWord(monthWord);
+    fields->rule = YearRule::RecentCentury;
+    fields->zone = zone.toString();
+    fields->iso = false;
+    return true;
+}
+
+// The feed forms by pattern, in their order; false when none reads the text.
+bool ScanFeedPatterns(const QString& text, FeedDateFields* out)
+{
+    // Room for the most fields a pattern reads: a field holds a text, so each growth
+    // of the list copies every field read so far.
+    Fields fields;
+    fields.reserve(MostFields);
+    int rowOneSeconds = 0;
+    const DatePattern* matched = nullptr;
+    for (const DatePattern& row : FeedPatterns) {
+        const int filled = TextScan::Scan(
+            text, QStringView(row.pattern), &fields, UtilityConstants::TextFieldLimit);
+        if (&row == &FeedPatterns[0] && filled >= 7)
+            rowOneSeconds = fields[6].m_nValue;
+        if (filled == row.needed) {
+            matched = &row;
+            break;
+        }
+    }
+    if (!matched)
+        return false;
+    const DatePattern& row = *matched;
+    out->month = row.monthName >= 0 ? LumtekDateTime::GetMonth(fields[row.monthName].m_sText)
+                                    : fields[row.month].m_nValue;
+    out->day = fields[row.day].m_nValue;
+    out->year = fields[row.year].m_nValue;
+    out->hour = fields[row.hour].m_nValue;
+    out->minute = fields[row.minute].m_nValue;
+    out->second = row.second >= 0 ? fields[row.second].m_nValue
+        : &row == &FeedPatterns[1] ? rowOneSeconds
+                                   : 0;
+    out->rule = row.rule;
+    out->zone = row.zone >= 0 ? fields[row.zone].m_sText : QString();
+    out->iso = row.iso;
+    return true;
+}
+
 } // namespace
 
 OleDateTime LumtekDateTime::ParseCommonDateText(const QString& text)
@@ -444,43 +558,18 @@ void LumtekDateTime::StringToDateTimes(
     if (!stored)
         result = ParseCommonDateText(text);
     if (!stored && !result.IsValid()) {
-        // Room for the most fields a pattern reads: a field holds a text, so each growth
-        // of the list copies every field read so far.
-        Fields fields;
-        fields.reserve(MostFields);
-        int rowOneSeconds = 0;
-        const DatePattern* matched = nullptr;
-        for (const DatePattern& row : FeedPatterns) {
-            const int filled = TextScan::Scan(
-                text, QStringView(row.pattern), &fields, UtilityConstants::TextFieldLimit);
-            if (&row == &FeedPatterns[0] && filled >= 7)
-                rowOneSeconds = fields[6].m_nValue;
-            if (filled == row.needed) {
-                matched = &row;
-                break;
-            }
-        }
-        if (!matched)
+        FeedDateFields fields;
+        if (!ReadUsualFeedForm(text, &fields) && !ScanFeedPatterns(text, &fields))
             return;
-
-        const DatePattern& row = *matched;
-        int month = row.monthName >= 0 ? GetMonth(fields[row.monthName].m_sText)
-                                       : fields[row.month].m_nValue;
-        int day = fields[row.day].m_nValue;
-        const int year = ApplyYearRule(fields[row.year].m_nValue, row.rule);
-        const int second = row.second >= 0 ? fields[row.second].m_nValue
-            : &row == &FeedPatterns[1]     ? rowOneSeconds
-                                           : 0;
+        int month = fields.month;
+        int day = fields.day;
         if (month >= 13 && month <= 31 && day >= 1 && day <= 12)
             std::swap(month, day);
-        result = MakeDate(
-            year, month, day, fields[row.hour].m_nValue, fields[row.minute].m_nValue, second);
-        if (row.zone >= 0) {
-            QString zone = fields[row.zone].m_sText;
-            if (row.iso)
-                zone = ZoneAfterFraction(zone);
-            GetTimeZoneInfo(zone, &zoneHours, &zoneMinutes, &zoneWest);
-        }
+        result = MakeDate(ApplyYearRule(fields.year, fields.rule), month, day, fields.hour,
+            fields.minute, fields.second);
+        if (!fields.zone.isNull())
+            GetTimeZoneInfo(fields.iso ? ZoneAfterFraction(fields.zone) : fields.zone,
+                &zoneHours, &zoneMinutes, &zoneWest);
     }
 
     *written = result;

@@ -108,6 +108,14 @@ INSTANTIATE_TEST_SUITE_P(LumtekDateTime, FeedDates,
         DateCase { "01 Jun 20 14:30:00 GMT", "1920-06-01 10:30:00", "1920-06-01 14:30:00" },
         DateCase {
             "Wednesday, 01 June 2005 14:30:00 GMT", "2005-06-01 10:30:00", "2005-06-01 14:30:00" },
+        // Letter case, extra blanks, a tab and a long digit run read as the plain form does.
+        DateCase { "wed, 01 JUN 2005 14:30:00 GMT", "2005-06-01 10:30:00", "2005-06-01 14:30:00" },
+        DateCase {
+            "Wed,  01 Jun 2005\t14:30:00 GMT ", "2005-06-01 10:30:00", "2005-06-01 14:30:00" },
+        DateCase {
+            "Wed, 01 Jun 02005 14:30:00 GMT", "2005-06-01 10:30:00", "2005-06-01 14:30:00" },
+        DateCase { "Wed, 01 Jun 2005 14:30:00 +0100 ", "2005-06-01 09:30:00",
+            "2005-06-01 14:30:00" },
         // A wrong weekday does not stop the date; a date without a zone counts as Greenwich.
         DateCase { "Tue, 01 Jun 2005 14:30:00 GMT", "2005-06-01 10:30:00", "2005-06-01 14:30:00" },
         DateCase { "Wed, 01 Jun 2005 14:30:45", "2005-06-01 10:30:45", "2005-06-01 14:30:45" },
