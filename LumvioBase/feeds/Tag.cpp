@@ -155,6 +155,17 @@ Tag& Tag::parseAttributes(QStringView token)
         } else if (c == u'"' || c == u'\'') {
             quote = c;
             nameless = nameStart < 0 && splitName.isEmpty();
+            // A value is most of a tag (an address, a type): go straight to its closing
+            // quote, which no character of the value changes. Without one nothing more
+            // is stored.
+            const qsizetype close = token.first(last + 1).indexOf(c, i + 1);
+            if (close < 0)
+                break;
+            qsizetype first = i + 1;
+            while (first < close && token.at(first) == u' ')
+                ++first;
+            valueStart = first < close ? first : -1;
+            i = close - 1;
         } else if (!splitName.isEmpty()) {
             splitName.append(c);
         } else if (nameStart < 0) {

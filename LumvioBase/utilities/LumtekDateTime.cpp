@@ -408,7 +408,8 @@ bool ReadUsualFeedForm(const QString& text, FeedDateFields* fields)
         return false;
     fields->month = MonthOfAsciiWord(monthWord);
     fields->rule = YearRule::RecentCentury;
-    fields->zone = zone.toString();
+    // Read before the text goes: a view of it, not a copy.
+    fields->zone = QString::fromRawData(zone.data(), zone.size());
     fields->iso = false;
     return true;
 }
