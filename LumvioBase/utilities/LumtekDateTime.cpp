@@ -8,8 +8,10 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <span>
 
 LumtekDateTime::~LumtekDateTime() = default;
 
@@ -302,8 +304,29 @@ bool MayBeCommonForm(const QString& text)
     if (end == 0)
         return false;
     const char16_t last = text[end - 1].unicode();
-    return (last >= u'0' && last <= u'9') || last == u'a' || last == u'A' || last == u'p'
-        || last == u'P' || last == u'm' || last == u'M';
+    if (!((last >= u'0' && last <= u'9') || last == u'a' || last == u'A' || last == u'p'
+            || last == u'P' || last == u'm' || last == u'M'))
+        return false;
+    // No common form has a "+", nor more than the two colons of a time: the offsets
+    // feeds end their dates with ("+0000", "+01:00" after a time) rule them out.
+    int colons = 0;
+    for (qsizetype i = 0; i < end; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'+' || (c == u':' && ++colons > 2))
+            return false;
+    }
+    return true;
+}
+
+// Whether a zone word ends a date as a clock mark would ("am", "pm", "a", "p", any case):
+// a date of the usual feed form can be read by a common form only then.
+bool IsClockMark(QStringView word)
+{
+    if (word.isEmpty() || word.size() > 2)
+        return false;
+    const char16_t first = word[0].unicode() | 0x20;
+    return (first == u'a' || first == u'p')
+        && (word.size() == 1 || (word[1].unicode() | 0x20) == u'm');
 }
 
 // The stored form "%m/%d/%Y@%H:%M" with its zero-padded fields. It is read directly: no
@@ -556,11 +579,14 @@ void LumtekDateTime::StringToDateTimes(
     int zoneMinutes = 0;
     int zoneWest = 1;
     const bool stored = ReadStoredForm(text, &result);
-    if (!stored)
+    // The usual feed form, "Wed, 01 Jun 2005 14:30:00 -0500", is read by no common form
+    // unless its last word is a clock mark: the common forms are not tried on it.
+    FeedDateFields fields;
+    const bool usual = !stored && ReadUsualFeedForm(text, &fields);
+    if (!stored && (!usual || IsClockMark(fields.zone)))
         result = ParseCommonDateText(text);
     if (!stored && !result.IsValid()) {
-        FeedDateFields fields;
-        if (!ReadUsualFeedForm(text, &fields) && !ScanFeedPatterns(text, &fields))
+        if (!usual && !ScanFeedPatterns(text, &fields))
             return;
         int month = fields.month;
         int day = fields.day;
@@ -646,7 +672,9 @@ void LumtekDateTime::GetTimeZoneInfo(const QString& zoneText, int* hours, int* m
     };
 
     const QString zone = zoneText.isEmpty() ? QStringLiteral("GMT") : zoneText;
-    for (const ZoneName& entry : names) {
+    // Every name has three or four letters: an offset, the commonest zone, skips them.
+    const bool mayBeName = zone.size() == 3 || zone.size() == 4;
+    for (const ZoneName& entry : mayBeName ? std::span(names) : std::span<const ZoneName>()) {
         if (zone.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0) {
             h = entry.hours;
             if (entry.minutes >= 0)
@@ -674,8 +702,15 @@ void LumtekDateTime::GetTimeZoneInfo(const QString& zoneText, int* hours, int* m
     };
     static const NumericForm forms[] = { { u"-%d:%d", 2, 1 }, { u"GMT+%d", 1, 0 },
         { u"GMT-%d", 1, 1 }, { u"+%d:%d", 2, 0 }, { u"%d:%d", 2, 0 } };
+    // "+hhmm" or "-hhmm" has neither the colon nor the "GMT" each of these forms needs.
+    const bool signedDigits = zone.size() == 5
+        && (zone[0] == QLatin1Char('+') || zone[0] == QLatin1Char('-'))
+        && std::all_of(zone.begin() + 1, zone.end(),
+            [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
     Fields fields;
-    for (const NumericForm& form : forms) {
+    const std::span<const NumericForm> tried
+        = signedDigits ? std::span<const NumericForm>() : std::span(forms);
+    for (const NumericForm& form : tried) {
         if (TextScan::Scan(zone, QStringView(form.pattern), &fields) != form.fields)
             continue;
         h = fields[0].m_nValue;

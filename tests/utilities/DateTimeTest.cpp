@@ -150,6 +150,12 @@ INSTANTIATE_TEST_SUITE_P(LumtekDateTime, FeedDates,
         DateCase { "June 1, 2005 2:30 pm \t", "2005-06-01 10:30:00", "2005-06-01 14:30:00" },
         DateCase {
             "Wednesday, June 01, 2005 @ 14:30", "2005-06-01 10:30:00", "2005-06-01 14:30:00" },
+        // A clock mark where the zone goes: the common form reads it when the hour fits;
+        // two colons and a last digit leave a date to the common forms.
+        DateCase { "Wed, 01 Jun 2005 02:30:00 PM", "2005-06-01 10:30:00", "2005-06-01 14:30:00" },
+        DateCase { "Wed, 01 Jun 2005 02:30:00 a", "2005-05-31 22:30:00", "2005-06-01 02:30:00" },
+        DateCase { "Wed, 01 Jun 2005 14:30:00 pm", "2005-06-01 10:30:00", "2005-06-01 14:30:00" },
+        DateCase { "2005-06-01 14:30:05", "2005-06-01 10:30:05", "2005-06-01 14:30:05" },
         // Out of range or unreadable: invalid.
         DateCase { "Wed, 01 Jun 2005 25:14:55 GMT", "", "" },
         DateCase { "01 Jun 2005 25:14:55", "", "" }, DateCase { "2005-06-01T25:00:00Z", "", "" },
