@@ -329,29 +329,38 @@ bool IsClockMark(QStringView word)
         && (word.size() == 1 || (word[1].unicode() | 0x20) == u'm');
 }
 
-// The stored form "%m/%d/%Y@%H:%M" with its zero-padded fields. It is read directly: no
-// common form reads it, and among the feed forms only "%d/%d/%d @%d:%d" does, to the
-// same date.
-bool ReadStoredForm(const QString& text, OleDateTime* date)
+// Reads the start of text laid out as shape: a "0" stands for a digit, anything else for
+// itself and ends a field; the fields' values go to values in order.
+bool ReadDigitShape(QStringView text, QStringView shape, int* values)
 {
-    static constexpr char16_t Shape[] = u"00/00/0000@00:00";
-    constexpr qsizetype Length = sizeof(Shape) / sizeof(Shape[0]) - 1;
-    if (text.size() != Length)
+    if (text.size() < shape.size())
         return false;
-    int values[5] = {};
     int field = 0;
-    for (qsizetype i = 0; i < Length; ++i) {
+    values[0] = 0;
+    for (qsizetype i = 0; i < shape.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (Shape[i] != u'0') {
-            if (c != Shape[i])
+        if (shape[i] != u'0') {
+            if (c != shape[i])
                 return false;
-            ++field;
+            values[++field] = 0;
             continue;
         }
         if (c < u'0' || c > u'9')
             return false;
         values[field] = values[field] * 10 + (c - u'0');
     }
+    return true;
+}
+
+// The stored form "%m/%d/%Y@%H:%M" with its zero-padded fields. It is read directly: no
+// common form reads it, and among the feed forms only "%d/%d/%d @%d:%d" does, to the
+// same date.
+bool ReadStoredForm(const QString& text, OleDateTime* date)
+{
+    constexpr QStringView Shape = u"00/00/0000@00:00";
+    int values[5] = {};
+    if (text.size() != Shape.size() || !ReadDigitShape(text, Shape, values))
+        return false;
     int month = values[0];
     int day = values[1];
     if (month >= 13 && month <= 31 && day >= 1 && day <= 12)
@@ -434,6 +443,37 @@ bool ReadUsualFeedForm(const QString& text, FeedDateFields* fields)
     // Read before the text goes: a view of it, not a copy.
     fields->zone = QString::fromRawData(zone.data(), zone.size());
     fields->iso = false;
+    return true;
+}
+
+// The W3C form Atom feeds write, "2005-06-01T14:30:00+02:00": the fields at their
+// places, then a zone (with any fraction) that starts with no digit and holds no blank.
+// Of the feed patterns, the first two stop at their second field on such a text, and
+// the third reads exactly these fields; reading them here makes no text of each field.
+bool ReadIsoFeedForm(const QString& text, FeedDateFields* fields)
+{
+    constexpr QStringView Shape = u"0000-00-00T00:00:00";
+    int values[6] = {};
+    if (text.size() <= Shape.size() || !ReadDigitShape(text, Shape, values))
+        return false;
+    const QStringView zone = QStringView(text).sliced(Shape.size());
+    if (zone.front() >= u'0' && zone.front() <= u'9')
+        return false;
+    for (const QChar c : zone) {
+        if (c.isSpace())
+            return false;
+    }
+    fields->year = values[0];
+    fields->month = values[1];
+    fields->day = values[2];
+    fields->hour = values[3];
+    fields->minute = values[4];
+    fields->second = values[5];
+    fields->rule = YearRule::FixedSplit;
+    // Cut as a scanned word is; a view of the text, not a copy.
+    fields->zone = QString::fromRawData(
+        zone.data(), qMin(zone.size(), qsizetype(UtilityConstants::TextFieldLimit)));
+    fields->iso = true;
     return true;
 }
 
@@ -586,7 +626,7 @@ void LumtekDateTime::StringToDateTimes(
     if (!stored && (!usual || IsClockMark(fields.zone)))
         result = ParseCommonDateText(text);
     if (!stored && !result.IsValid()) {
-        if (!usual && !ScanFeedPatterns(text, &fields))
+        if (!usual && !ReadIsoFeedForm(text, &fields) && !ScanFeedPatterns(text, &fields))
             return;
         int month = fields.month;
         int day = fields.day;
