@@ -51,14 +51,13 @@ void RSSContentParser::identifyModules()
 {
     m_mNormalizedNames.clear();
     if (isRSSRoot(m_pRootTag)) {
-        const QMap<QString, QString>& attributes = m_pRootTag->getAttributes();
-        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
-            if (!it.key().startsWith(XmlnsPrefix))
+        for (const auto& [key, value] : m_pRootTag->GetAttributeList()) {
+            if (!key.startsWith(XmlnsPrefix))
                 continue;
-            const QString module = ModuleIDs.value(it.value().toLower());
+            const QString module = ModuleIDs.value(value.toLower());
             if (module.isEmpty())
                 continue;
-            const QString prefix = it.key().mid(it.key().indexOf(u':') + 1);
+            const QString prefix = key.mid(key.indexOf(u':') + 1);
             m_mPrefixModules.insert(prefix, module);
             m_mModulePrefixes.insert(module, prefix);
         }

@@ -112,8 +112,12 @@ void RssItem::OfferEnclosure(
         return;
     if (url.isEmpty())
         return;
-    post->SetValueStr(
-        POST_ENCLOSURE, url + PostValueSeparator + length + PostValueSeparator + mediaType, 1);
+    // Every podcast item has one: the value is made in one block, not grown piece by piece.
+    QString value;
+    value.reserve(url.size() + length.size() + mediaType.size() + 2);
+    value.append(url).append(QChar(PostValueSeparator)).append(length);
+    value.append(QChar(PostValueSeparator)).append(mediaType);
+    post->SetValueStr(POST_ENCLOSURE, value, 1);
 }
 
 void RssItem::SetTitle(Tag* tag, RSSContentParser*)

@@ -6,6 +6,7 @@
 #include "feeds/ReaderShutdown.h"
 #include "utilities/LumtekHTMLCtrl.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace FeedConstants;
@@ -141,7 +142,7 @@ Tag& Tag::parseAttributes(QStringView token)
                 QString key = Names.Find(name);
                 if (key.isNull())
                     key = preProcessString(name.toString().toLower());
-                m_mAttributes.insert(key, value);
+                addAttribute(key, value);
                 nameStart = nameStop = -1;
                 splitName.clear();
                 quote = QChar();
@@ -154,6 +155,17 @@ Tag& Tag::parseAttributes(QStringView token)
         } else if (c == u'"' || c == u'\'') {
             quote = c;
             nameless = nameStart < 0 && splitName.isEmpty();
+            // A value is most of a tag (an address, a type): go straight to its closing
+            // quote, which no character of the value changes. Without one nothing more
+            // is stored.
+            const qsizetype close = token.first(last + 1).indexOf(c, i + 1);
+            if (close < 0)
+                break;
+            qsizetype first = i + 1;
+            while (first < close && token.at(first) == u' ')
+                ++first;
+            valueStart = first < close ? first : -1;
+            i = close - 1;
         } else if (!splitName.isEmpty()) {
             splitName.append(c);
         } else if (nameStart < 0) {
@@ -171,8 +183,13 @@ Tag& Tag::parseAttributes(QStringView token)
 
 void Tag::addTag(Tag* child)
 {
-    if (child)
-        m_aChildren.append(child);
+    if (!child)
+        return;
+    // An item has half a dozen children or so: room for them at once spares the list
+    // the steps it would grow by one after another.
+    if (m_aChildren.capacity() == 0)
+        m_aChildren.reserve(8);
+    m_aChildren.append(child);
 }
 
 void Tag::replaceChild(int index, Tag* with)
@@ -185,17 +202,44 @@ void Tag::replaceChild(int index, Tag* with)
 
 void Tag::addAttribute(const QString& name, const QString& value)
 {
-    m_mAttributes.insert(name, value);
+    // An enclosure, the element with the most, has three.
+    if (m_aAttributes.capacity() == 0)
+        m_aAttributes.reserve(4);
+    const auto at = std::lower_bound(m_aAttributes.begin(), m_aAttributes.end(), name,
+        [](const std::pair<QString, QString>& entry, const QString& key) {
+            return entry.first < key;
+        });
+    if (at != m_aAttributes.end() && at->first == name) {
+        at->second = value;
+        return;
+    }
+    m_aAttributes.insert(at, { name, value });
 }
 
 bool Tag::hasAttribute(const QString& name) const
 {
-    return m_mAttributes.contains(name);
+    for (const auto& [key, value] : m_aAttributes) {
+        if (key == name)
+            return true;
+    }
+    return false;
 }
 
 QString Tag::attributeValue(const QString& name) const
 {
-    return m_mAttributes.value(name);
+    for (const auto& [key, value] : m_aAttributes) {
+        if (key == name)
+            return value;
+    }
+    return QString();
+}
+
+QMap<QString, QString> Tag::getAttributes() const
+{
+    QMap<QString, QString> map;
+    for (const auto& [key, value] : m_aAttributes)
+        map.insert(key, value);
+    return map;
 }
 
 Tag* Tag::getChildTag(const QString& name) const
@@ -250,9 +294,9 @@ QString Tag::printTag(bool contentOnly) const
     QString out;
     if (named) {
         out += u'<' + m_sName;
-        for (auto it = m_mAttributes.cbegin(); it != m_mAttributes.cend(); ++it) {
-            if (!it.key().isEmpty())
-                out += u' ' + it.key() + u'=' + it.value();
+        for (const auto& [key, value] : m_aAttributes) {
+            if (!key.isEmpty())
+                out += u' ' + key + u'=' + value;
         }
     }
     if (m_sValue.isEmpty() && m_aChildren.isEmpty()) {
@@ -292,10 +336,10 @@ QString Tag::printMarkup() const
             continue;
         }
         out += u'<' + child->m_sName;
-        for (auto it = child->m_mAttributes.cbegin(); it != child->m_mAttributes.cend(); ++it) {
-            if (!it.key().isEmpty())
-                out += u' ' + it.key() + QStringLiteral("=\"")
-                    + QString(it.value()).replace(u'"', QStringLiteral("&quot;")) + u'"';
+        for (const auto& [key, value] : child->m_aAttributes) {
+            if (!key.isEmpty())
+                out += u' ' + key + QStringLiteral("=\"")
+                    + QString(value).replace(u'"', QStringLiteral("&quot;")) + u'"';
         }
         if (child->isTagEmpty()) {
             out += QStringLiteral(" />");
@@ -310,9 +354,9 @@ PrintTemplate* Tag::Convert2PrintTemplate(bool cdata) const
 {
     auto* output = new PrintTemplate(m_sName);
     if (PrintTag* root = output->GetRootTag()) {
-        for (auto it = m_mAttributes.cbegin(); it != m_mAttributes.cend(); ++it) {
-            if (!it.key().isEmpty())
-                root->AddTagAttribute(it.key(), it.value());
+        for (const auto& [key, value] : m_aAttributes) {
+            if (!key.isEmpty())
+                root->AddTagAttribute(key, value);
         }
     }
 

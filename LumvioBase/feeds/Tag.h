@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <utility>
+#include <vector>
+
 class PrintTemplate;
 
 // One element of a document read by RSSContentParser: lower-cased name, attributes,
@@ -32,10 +35,15 @@ public:
     void addTag(Tag* child); // takes ownership
     // Puts another element in the place of a child, deleting the child; takes ownership.
     void replaceChild(int index, Tag* with);
+    // A later value of a name replaces the earlier one.
     void addAttribute(const QString& name, const QString& value);
     bool hasAttribute(const QString& name) const;
     QString attributeValue(const QString& name) const;
-    QMap<QString, QString>& getAttributes() { return m_mAttributes; }
+    // Name and value pairs in the order of their names, each name once.
+    using AttributeList = std::vector<std::pair<QString, QString>>;
+    const AttributeList& GetAttributeList() const { return m_aAttributes; }
+    // The same as a map, made on each call.
+    QMap<QString, QString> getAttributes() const;
 
     QString& getValue() { return m_sValue; }
     QString& getName() { return m_sName; }
@@ -66,7 +74,9 @@ private:
     bool DecodesContent() const;
 
     QList<Tag*> m_aChildren;
-    QMap<QString, QString> m_mAttributes;
+    // An element has a handful of attributes at most: a sorted list finds a name as fast
+    // as a map does and is one block, where a map allocates a node for each.
+    AttributeList m_aAttributes;
     QString m_sValue;
     QString m_sName;
 };

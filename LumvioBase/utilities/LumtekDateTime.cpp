@@ -8,7 +8,10 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
+#include <span>
 
 LumtekDateTime::~LumtekDateTime() = default;
 
@@ -301,8 +304,52 @@ bool MayBeCommonForm(const QString& text)
     if (end == 0)
         return false;
     const char16_t last = text[end - 1].unicode();
-    return (last >= u'0' && last <= u'9') || last == u'a' || last == u'A' || last == u'p'
-        || last == u'P' || last == u'm' || last == u'M';
+    if (!((last >= u'0' && last <= u'9') || last == u'a' || last == u'A' || last == u'p'
+            || last == u'P' || last == u'm' || last == u'M'))
+        return false;
+    // No common form has a "+", nor more than the two colons of a time: the offsets
+    // feeds end their dates with ("+0000", "+01:00" after a time) rule them out.
+    int colons = 0;
+    for (qsizetype i = 0; i < end; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'+' || (c == u':' && ++colons > 2))
+            return false;
+    }
+    return true;
+}
+
+// Whether a zone word ends a date as a clock mark would ("am", "pm", "a", "p", any case):
+// a date of the usual feed form can be read by a common form only then.
+bool IsClockMark(QStringView word)
+{
+    if (word.isEmpty() || word.size() > 2)
+        return false;
+    const char16_t first = word[0].unicode() | 0x20;
+    return (first == u'a' || first == u'p')
+        && (word.size() == 1 || (word[1].unicode() | 0x20) == u'm');
+}
+
+// Reads the start of text laid out as shape: a "0" stands for a digit, anything else for
+// itself and ends a field; the fields' values go to values in order.
+bool ReadDigitShape(QStringView text, QStringView shape, int* values)
+{
+    if (text.size() < shape.size())
+        return false;
+    int field = 0;
+    values[0] = 0;
+    for (qsizetype i = 0; i < shape.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (shape[i] != u'0') {
+            if (c != shape[i])
+                return false;
+            values[++field] = 0;
+            continue;
+        }
+        if (c < u'0' || c > u'9')
+            return false;
+        values[field] = values[field] * 10 + (c - u'0');
+    }
+    return true;
 }
 
 // The stored form "%m/%d/%Y@%H:%M" with its zero-padded fields. It is read directly: no
@@ -310,29 +357,160 @@ bool MayBeCommonForm(const QString& text)
 // same date.
 bool ReadStoredForm(const QString& text, OleDateTime* date)
 {
-    static constexpr char16_t Shape[] = u"00/00/0000@00:00";
-    constexpr qsizetype Length = sizeof(Shape) / sizeof(Shape[0]) - 1;
-    if (text.size() != Length)
-        return false;
+    constexpr QStringView Shape = u"00/00/0000@00:00";
     int values[5] = {};
-    int field = 0;
-    for (qsizetype i = 0; i < Length; ++i) {
-        const char16_t c = text[i].unicode();
-        if (Shape[i] != u'0') {
-            if (c != Shape[i])
-                return false;
-            ++field;
-            continue;
-        }
-        if (c < u'0' || c > u'9')
-            return false;
-        values[field] = values[field] * 10 + (c - u'0');
-    }
+    if (text.size() != Shape.size() || !ReadDigitShape(text, Shape, values))
+        return false;
     int month = values[0];
     int day = values[1];
     if (month >= 13 && month <= 31 && day >= 1 && day <= 12)
         std::swap(month, day);
     *date = MakeDate(values[2], month, day, values[3], values[4], 0);
+    return true;
+}
+
+// What a feed date form gives, before the year rule and the range test.
+struct FeedDateFields {
+    int day = 0;
+    int month = 0;
+    int year = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    YearRule rule = YearRule::RecentCentury;
+    QString zone; // null: the form has none
+    bool iso = false;
+};
+
+// The month of an English name or of any word that starts as one, case aside; -1 else.
+int MonthOfAsciiWord(QStringView word)
+{
+    if (word.size() < 3)
+        return -1;
+    static constexpr char Months[] = "janfebmaraprmayjunjulaugsepoctnovdec";
+    char lower[3];
+    for (int i = 0; i < 3; ++i)
+        lower[i] = char(word[i].unicode() | 0x20);
+    for (int i = 0; i < 12; ++i) {
+        if (std::memcmp(Months + 3 * i, lower, 3) == 0)
+            return i + 1;
+    }
+    return -1;
+}
+
+// The form nearly every feed writes, "Wed, 01 Jun 2005 14:30:00 GMT": printable ASCII
+// words and numbers of up to four digits, single blanks, a zone word at the end. The first
+// feed pattern reads exactly these fields from such a text; reading them here makes no
+// text of each field. Anything else is left to the patterns.
+bool ReadUsualFeedForm(const QString& text, FeedDateFields* fields)
+{
+    const QStringView view(text);
+    const qsizetype n = view.size();
+    qsizetype t = 0;
+    const auto word = [&](QStringView* out) {
+        const qsizetype start = t;
+        while (t < n && view[t].unicode() > u' ' && view[t].unicode() <= u'~')
+            ++t;
+        *out = view.sliced(start, t - start);
+        return t > start;
+    };
+    const auto number = [&](int* out) {
+        const qsizetype start = t;
+        int value = 0;
+        while (t < n && t - start < 4 && view[t] >= u'0' && view[t] <= u'9')
+            value = value * 10 + (view[t++].unicode() - u'0');
+        *out = value;
+        // A fifth digit would be read by the pattern as part of the number.
+        return t > start && (t >= n || view[t] < u'0' || view[t] > u'9');
+    };
+    const auto skip = [&](char16_t c) {
+        if (t >= n || view[t] != c)
+            return false;
+        ++t;
+        return true;
+    };
+    QStringView weekday;
+    QStringView monthWord;
+    QStringView zone;
+    if (!word(&weekday) || !skip(u' ') || !number(&fields->day) || !skip(u' ')
+        || !word(&monthWord) || !skip(u' ') || !number(&fields->year) || !skip(u' ')
+        || !number(&fields->hour) || !skip(u':') || !number(&fields->minute) || !skip(u':')
+        || !number(&fields->second) || !skip(u' ') || !word(&zone) || t != n
+        || zone.size() > UtilityConstants::TextFieldLimit)
+        return false;
+    fields->month = MonthOfAsciiWord(monthWord);
+    fields->rule = YearRule::RecentCentury;
+    // Read before the text goes: a view of it, not a copy.
+    fields->zone = QString::fromRawData(zone.data(), zone.size());
+    fields->iso = false;
+    return true;
+}
+
+// The W3C form Atom feeds write, "2005-06-01T14:30:00+02:00": the fields at their
+// places, then a zone (with any fraction) that starts with no digit and holds no blank.
+// Of the feed patterns, the first two stop at their second field on such a text, and
+// the third reads exactly these fields; reading them here makes no text of each field.
+bool ReadIsoFeedForm(const QString& text, FeedDateFields* fields)
+{
+    constexpr QStringView Shape = u"0000-00-00T00:00:00";
+    int values[6] = {};
+    if (text.size() <= Shape.size() || !ReadDigitShape(text, Shape, values))
+        return false;
+    const QStringView zone = QStringView(text).sliced(Shape.size());
+    if (zone.front() >= u'0' && zone.front() <= u'9')
+        return false;
+    for (const QChar c : zone) {
+        if (c.isSpace())
+            return false;
+    }
+    fields->year = values[0];
+    fields->month = values[1];
+    fields->day = values[2];
+    fields->hour = values[3];
+    fields->minute = values[4];
+    fields->second = values[5];
+    fields->rule = YearRule::FixedSplit;
+    // Cut as a scanned word is; a view of the text, not a copy.
+    fields->zone = QString::fromRawData(
+        zone.data(), qMin(zone.size(), qsizetype(UtilityConstants::TextFieldLimit)));
+    fields->iso = true;
+    return true;
+}
+
+// The feed forms by pattern, in their order; false when none reads the text.
+bool ScanFeedPatterns(const QString& text, FeedDateFields* out)
+{
+    // Room for the most fields a pattern reads: a field holds a text, so each growth
+    // of the list copies every field read so far.
+    Fields fields;
+    fields.reserve(MostFields);
+    int rowOneSeconds = 0;
+    const DatePattern* matched = nullptr;
+    for (const DatePattern& row : FeedPatterns) {
+        const int filled = TextScan::Scan(
+            text, QStringView(row.pattern), &fields, UtilityConstants::TextFieldLimit);
+        if (&row == &FeedPatterns[0] && filled >= 7)
+            rowOneSeconds = fields[6].m_nValue;
+        if (filled == row.needed) {
+            matched = &row;
+            break;
+        }
+    }
+    if (!matched)
+        return false;
+    const DatePattern& row = *matched;
+    out->month = row.monthName >= 0 ? LumtekDateTime::GetMonth(fields[row.monthName].m_sText)
+                                    : fields[row.month].m_nValue;
+    out->day = fields[row.day].m_nValue;
+    out->year = fields[row.year].m_nValue;
+    out->hour = fields[row.hour].m_nValue;
+    out->minute = fields[row.minute].m_nValue;
+    out->second = row.second >= 0 ? fields[row.second].m_nValue
+        : &row == &FeedPatterns[1] ? rowOneSeconds
+                                   : 0;
+    out->rule = row.rule;
+    out->zone = row.zone >= 0 ? fields[row.zone].m_sText : QString();
+    out->iso = row.iso;
     return true;
 }
 
@@ -441,46 +619,24 @@ void LumtekDateTime::StringToDateTimes(
     int zoneMinutes = 0;
     int zoneWest = 1;
     const bool stored = ReadStoredForm(text, &result);
-    if (!stored)
+    // The usual feed form, "Wed, 01 Jun 2005 14:30:00 -0500", is read by no common form
+    // unless its last word is a clock mark: the common forms are not tried on it.
+    FeedDateFields fields;
+    const bool usual = !stored && ReadUsualFeedForm(text, &fields);
+    if (!stored && (!usual || IsClockMark(fields.zone)))
         result = ParseCommonDateText(text);
     if (!stored && !result.IsValid()) {
-        // Room for the most fields a pattern reads: a field holds a text, so each growth
-        // of the list copies every field read so far.
-        Fields fields;
-        fields.reserve(MostFields);
-        int rowOneSeconds = 0;
-        const DatePattern* matched = nullptr;
-        for (const DatePattern& row : FeedPatterns) {
-            const int filled = TextScan::Scan(
-                text, QStringView(row.pattern), &fields, UtilityConstants::TextFieldLimit);
-            if (&row == &FeedPatterns[0] && filled >= 7)
-                rowOneSeconds = fields[6].m_nValue;
-            if (filled == row.needed) {
-                matched = &row;
-                break;
-            }
-        }
-        if (!matched)
+        if (!usual && !ReadIsoFeedForm(text, &fields) && !ScanFeedPatterns(text, &fields))
             return;
-
-        const DatePattern& row = *matched;
-        int month = row.monthName >= 0 ? GetMonth(fields[row.monthName].m_sText)
-                                       : fields[row.month].m_nValue;
-        int day = fields[row.day].m_nValue;
-        const int year = ApplyYearRule(fields[row.year].m_nValue, row.rule);
-        const int second = row.second >= 0 ? fields[row.second].m_nValue
-            : &row == &FeedPatterns[1]     ? rowOneSeconds
-                                           : 0;
+        int month = fields.month;
+        int day = fields.day;
         if (month >= 13 && month <= 31 && day >= 1 && day <= 12)
             std::swap(month, day);
-        result = MakeDate(
-            year, month, day, fields[row.hour].m_nValue, fields[row.minute].m_nValue, second);
-        if (row.zone >= 0) {
-            QString zone = fields[row.zone].m_sText;
-            if (row.iso)
-                zone = ZoneAfterFraction(zone);
-            GetTimeZoneInfo(zone, &zoneHours, &zoneMinutes, &zoneWest);
-        }
+        result = MakeDate(ApplyYearRule(fields.year, fields.rule), month, day, fields.hour,
+            fields.minute, fields.second);
+        if (!fields.zone.isNull())
+            GetTimeZoneInfo(fields.iso ? ZoneAfterFraction(fields.zone) : fields.zone,
+                &zoneHours, &zoneMinutes, &zoneWest);
     }
 
     *written = result;
@@ -556,7 +712,9 @@ void LumtekDateTime::GetTimeZoneInfo(const QString& zoneText, int* hours, int* m
     };
 
     const QString zone = zoneText.isEmpty() ? QStringLiteral("GMT") : zoneText;
-    for (const ZoneName& entry : names) {
+    // Every name has three or four letters: an offset, the commonest zone, skips them.
+    const bool mayBeName = zone.size() == 3 || zone.size() == 4;
+    for (const ZoneName& entry : mayBeName ? std::span(names) : std::span<const ZoneName>()) {
         if (zone.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0) {
             h = entry.hours;
             if (entry.minutes >= 0)
@@ -584,8 +742,15 @@ void LumtekDateTime::GetTimeZoneInfo(const QString& zoneText, int* hours, int* m
     };
     static const NumericForm forms[] = { { u"-%d:%d", 2, 1 }, { u"GMT+%d", 1, 0 },
         { u"GMT-%d", 1, 1 }, { u"+%d:%d", 2, 0 }, { u"%d:%d", 2, 0 } };
+    // "+hhmm" or "-hhmm" has neither the colon nor the "GMT" each of these forms needs.
+    const bool signedDigits = zone.size() == 5
+        && (zone[0] == QLatin1Char('+') || zone[0] == QLatin1Char('-'))
+        && std::all_of(zone.begin() + 1, zone.end(),
+            [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
     Fields fields;
-    for (const NumericForm& form : forms) {
+    const std::span<const NumericForm> tried
+        = signedDigits ? std::span<const NumericForm>() : std::span(forms);
+    for (const NumericForm& form : tried) {
         if (TextScan::Scan(zone, QStringView(form.pattern), &fields) != form.fields)
             continue;
         h = fields[0].m_nValue;

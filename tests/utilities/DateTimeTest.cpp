@@ -108,6 +108,14 @@ INSTANTIATE_TEST_SUITE_P(LumtekDateTime, FeedDates,
         DateCase { "01 Jun 20 14:30:00 GMT", "1920-06-01 10:30:00", "1920-06-01 14:30:00" },
         DateCase {
             "Wednesday, 01 June 2005 14:30:00 GMT", "2005-06-01 10:30:00", "2005-06-01 14:30:00" },
+        // Letter case, extra blanks, a tab and a long digit run read as the plain form does.
+        DateCase { "wed, 01 JUN 2005 14:30:00 GMT", "2005-06-01 10:30:00", "2005-06-01 14:30:00" },
+        DateCase {
+            "Wed,  01 Jun 2005\t14:30:00 GMT ", "2005-06-01 10:30:00", "2005-06-01 14:30:00" },
+        DateCase {
+            "Wed, 01 Jun 02005 14:30:00 GMT", "2005-06-01 10:30:00", "2005-06-01 14:30:00" },
+        DateCase { "Wed, 01 Jun 2005 14:30:00 +0100 ", "2005-06-01 09:30:00",
+            "2005-06-01 14:30:00" },
         // A wrong weekday does not stop the date; a date without a zone counts as Greenwich.
         DateCase { "Tue, 01 Jun 2005 14:30:00 GMT", "2005-06-01 10:30:00", "2005-06-01 14:30:00" },
         DateCase { "Wed, 01 Jun 2005 14:30:45", "2005-06-01 10:30:45", "2005-06-01 14:30:45" },
@@ -142,6 +150,20 @@ INSTANTIATE_TEST_SUITE_P(LumtekDateTime, FeedDates,
         DateCase { "June 1, 2005 2:30 pm \t", "2005-06-01 10:30:00", "2005-06-01 14:30:00" },
         DateCase {
             "Wednesday, June 01, 2005 @ 14:30", "2005-06-01 10:30:00", "2005-06-01 14:30:00" },
+        // A clock mark where the zone goes: the common form reads it when the hour fits;
+        // two colons and a last digit leave a date to the common forms.
+        DateCase { "Wed, 01 Jun 2005 02:30:00 PM", "2005-06-01 10:30:00", "2005-06-01 14:30:00" },
+        DateCase { "Wed, 01 Jun 2005 02:30:00 a", "2005-05-31 22:30:00", "2005-06-01 02:30:00" },
+        DateCase { "Wed, 01 Jun 2005 14:30:00 pm", "2005-06-01 10:30:00", "2005-06-01 14:30:00" },
+        DateCase { "2005-06-01 14:30:05", "2005-06-01 10:30:05", "2005-06-01 14:30:05" },
+        // Near the W3C form and the numeric zones, read by the patterns as written.
+        DateCase {
+            "2005-06-01T14:30:00 +02:00", "2005-06-01 08:30:00", "2005-06-01 14:30:00" },
+        DateCase { "2005-06-01T14:30:001Z", "2005-06-01 10:30:01", "2005-06-01 14:30:01" },
+        DateCase { "2005-06-01T14:30:00+0200", "2005-06-01 08:30:00", "2005-06-01 14:30:00" },
+        DateCase { "6/1/2005 14:30:00 +0100", "2005-06-01 10:30:00", "2005-06-01 14:30:00" },
+        DateCase {
+            "Wed, 01 Jun 2005 14:30:00 -05x0", "2005-06-01 10:30:00", "2005-06-01 14:30:00" },
         // Out of range or unreadable: invalid.
         DateCase { "Wed, 01 Jun 2005 25:14:55 GMT", "", "" },
         DateCase { "01 Jun 2005 25:14:55", "", "" }, DateCase { "2005-06-01T25:00:00Z", "", "" },
