@@ -865,6 +865,45 @@ void Focusable::SetValueStr(int position, const QString& value, int changed)
     StoreNewItem(position, item);
 }
 
+void Focusable::ReserveValues(int count)
+{
+    if (!m_pImpl)
+        return;
+    ValueLocker values(m_pImpl->m_csValues);
+    m_pImpl->m_aItems.Reserve(count);
+}
+
+void Focusable::TakeValueStr(Focusable* source, int position, const QString& value, int changed)
+{
+    Item* taken = nullptr;
+    if (m_pImpl && source && source != this && source->m_pImpl && position >= FIELD_RECEIVEDATE
+        && position <= MaxPosition) {
+        ValueLocker values(source->m_pImpl->m_csValues);
+        Item* item = source->GetItem(position);
+        // Only a plain text value is what SetValueStr would make.
+        if (item && typeid(*item) == typeid(Item) && item->IsString())
+            taken = source->m_pImpl->m_aItems.Exchange(position - 1, nullptr);
+    }
+    if (!taken) {
+        SetValueStr(position, value, changed);
+        return;
+    }
+    {
+        ValueLocker values(m_pImpl->m_csValues);
+        if (changed)
+            m_pImpl->MarkChanged();
+        Item* own = GetItem(position);
+        Item* target = own ? own : taken;
+        target->SetItemText(value);
+        target->SetItemChanged(changed);
+        if (!own) {
+            StoreNewItem(position, taken);
+            return;
+        }
+    }
+    delete taken;
+}
+
 template <class T, class Apply>
 void Focusable::SetTypedValue(int position, int firstPosition, int changed, Apply apply)
 {

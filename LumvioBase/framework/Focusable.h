@@ -118,6 +118,12 @@ public:
     // Sets a value from its text form without touching any changed flag.
     virtual void SetValue_wStr(int position, int kind, const QString& text);
     virtual void SetValueStr(int position, const QString& value, int changed);
+    // Room for this many values, made at once for a record about to be filled value by value.
+    void ReserveValues(int count);
+    // SetValueStr for a record filled from one that is deleted next: the source's plain
+    // text value at the position becomes this record's, with the text given, instead of
+    // being copied; the source no longer holds it. Otherwise exactly SetValueStr.
+    void TakeValueStr(Focusable* source, int position, const QString& value, int changed);
     virtual void SetValueInt(int position, int value, int changed);
     virtual void SetValueLong(int position, qint64 value, int changed);
     virtual void SetValueDouble(int position, double value, int changed);

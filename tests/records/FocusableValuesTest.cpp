@@ -242,6 +242,36 @@ TEST(FocusableValues, MoveState_LeavesTheSourceWithoutState)
     EXPECT_EQ(source->GetFieldCount(0), 0);
 }
 
+TEST(FocusableValues, TakeValueStr_MovesPlainTextsAndOtherwiseSetsAsSetValueStr)
+{
+    Focusable post(RELATION_RSSPOST, nullptr);
+    post.SetValueStr(POST_TITLE, QStringLiteral("Title"), 0);
+    post.SetValueStr(POST_DESC, QStringLiteral("Notes"), 0);
+    post.SetValueInt(POST_LINK, 7, 0);
+    Focusable episode(RELATION_EPISODE, nullptr);
+    episode.ReserveValues(19);
+    episode.SetValueStr(POST_DESC, QStringLiteral("own"), 0);
+
+    episode.TakeValueStr(&post, POST_TITLE, QStringLiteral("Cleaned"), 1);
+    episode.TakeValueStr(&post, POST_DESC, QStringLiteral("Notes!"), 1);
+    episode.TakeValueStr(&post, POST_LINK, QStringLiteral("http://x/"), 1);
+    episode.TakeValueStr(&post, POST_AUTHORS, QStringLiteral("Ann"), 1);
+    episode.TakeValueStr(nullptr, POST_CATEGORIES, QStringLiteral("News"), 0);
+
+    EXPECT_EQ(episode.GetFieldString(POST_TITLE, 0), "Cleaned");
+    EXPECT_FALSE(post.IsFieldActive(POST_TITLE, 0)) << "the value moved";
+    EXPECT_EQ(episode.GetFieldString(POST_DESC, 0), "Notes!") << "its own value is set";
+    EXPECT_FALSE(post.IsFieldActive(POST_DESC, 0));
+    EXPECT_EQ(episode.GetFieldString(POST_LINK, 0), "http://x/");
+    EXPECT_EQ(post.GetFieldInt(POST_LINK), 7) << "a number is no text to take";
+    EXPECT_EQ(episode.GetFieldString(POST_AUTHORS, 0), "Ann");
+    EXPECT_EQ(episode.GetFieldString(POST_CATEGORIES, 0), "News");
+    for (int position : { POST_TITLE, POST_DESC, POST_LINK, POST_AUTHORS })
+        EXPECT_EQ(episode.IsItemChanged(position, 0), 1) << position;
+    EXPECT_EQ(episode.IsItemChanged(POST_CATEGORIES, 0), 0);
+    EXPECT_EQ(episode.NeedToSave(), 1);
+}
+
 TEST(FocusableValues, PostAuthorsAndCategories_SplitByKind)
 {
     Focusable rss(RELATION_RSSPOST, nullptr);
