@@ -252,13 +252,20 @@ QString DecodeShared(const char* field, int width, int position, DBTextSource* s
     return shared.isNull() ? QString(decoded.constData(), decoded.size()) : shared;
 }
 
+// Whether the task asks for the field; without a task, every changed field is written.
+bool IsAskedFor(int position, DBTaskItem* task)
+{
+    return !task || task->m_bAllFields
+        || task->GetFieldTaskType(position) == DBTaskItem::TASK_WRITE;
+}
+
 bool IsToBeWritten(Focusable* record, int position, DBTaskItem* task)
 {
     if (!record->IsFieldActive(position, 1))
         return false;
     if (!task)
         return record->IsItemChanged(position, 1) != 0;
-    return task->m_bAllFields || task->GetFieldTaskType(position) == DBTaskItem::TASK_WRITE;
+    return IsAskedFor(position, task);
 }
 }
 
@@ -296,12 +303,19 @@ bool ABrixDB::planWrite(Focusable* record, RGDBTemplate* fields, DBTaskItem* tas
             part = FieldPlan();
     }
     plan->m_aWritten.clear();
+    // A field is written when the task asks for it (without a task: when it changed) and
+    // the record holds it; the record answers all of them in one call.
+    QVarLengthArray<char, 64> wanted(count);
+    QVarLengthArray<QString, 64> texts(count);
+    for (int j = 0; j < count; ++j)
+        wanted[j] = fields->GetField(j) && IsAskedFor(j, task);
+    record->GetFieldsToSave(count, task ? 0 : 1, wanted.data(), texts.data());
     for (int j = 0; j < count; ++j) {
-        if (!fields->GetField(j) || !IsToBeWritten(record, j, task))
+        if (!wanted[j])
             continue;
         FieldPlan& part = plan->m_aFields[j];
         part.m_iMode = fields->GetFieldType(j) == FIELD_STRING ? MODE_STRING : MODE_PLAIN;
-        part.m_sText = record->GetFieldString(j, 1);
+        part.m_sText = std::move(texts[j]);
         plan->m_aWritten.append(j);
     }
     return true;

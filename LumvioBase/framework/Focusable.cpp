@@ -678,8 +678,11 @@ QString Focusable::GetFieldString(int position, int)
     if (position == FIELD_GUID)
         return m_pImpl->m_sGUID;
     Item* item = GetItem(position);
-    if (!item)
-        return QString();
+    return item ? ItemFieldText(item) : QString();
+}
+
+QString Focusable::ItemFieldText(Item* item)
+{
     // Most values are plain strings, ints or longs: answered before the casts below,
     // which a store's write asks of every field of every record.
     if (const std::type_info& type = typeid(*item);
@@ -704,6 +707,44 @@ QString Focusable::GetFieldString(int position, int)
     }
     // Strings answer their text; ints and longs rebuild it from the number when needed.
     return item->GetItemString();
+}
+
+void Focusable::GetFieldsToSave(int count, int onlyChanged, char* wanted, QString* texts)
+{
+    if (!m_pImpl) {
+        std::fill(wanted, wanted + count, char(0));
+        return;
+    }
+    ValueLocker values(m_pImpl->m_csValues);
+    for (int position = 0; position < count; ++position) {
+        if (!wanted[position])
+            continue;
+        Item* item = GetItem(position);
+        const bool active = position < 1 || item;
+        const bool changed = !onlyChanged
+            || (position < FIELD_RECEIVEDATE ? m_pImpl->m_bChanged != 0
+                                             : item && item->IsItemChanged());
+        if (!active || !changed) {
+            wanted[position] = 0;
+            continue;
+        }
+        texts[position] = position == FIELD_GUID ? m_pImpl->m_sGUID
+            : item                               ? ItemFieldText(item)
+                                                 : QString();
+    }
+}
+
+void Focusable::GetFieldsToSaveOneByOne(int count, int onlyChanged, char* wanted, QString* texts)
+{
+    for (int position = 0; position < count; ++position) {
+        if (!wanted[position])
+            continue;
+        if (!IsFieldActive(position, 1) || (onlyChanged && !IsItemChanged(position, 1))) {
+            wanted[position] = 0;
+            continue;
+        }
+        texts[position] = GetFieldString(position, 1);
+    }
 }
 
 int Focusable::GetFieldCount(int)

@@ -99,6 +99,12 @@ public:
     // Marks every present value changed so that the next save writes the whole record.
     virtual void UpdateNeeded();
     virtual QString GetFieldString(int position, int ignored);
+    // What a save takes of the record, for each position p below count whose wanted[p] is
+    // set: wanted[p] stays set where IsFieldActive(p, 1) answers 1 and, when onlyChanged,
+    // IsItemChanged(p, 1) too, and texts[p] is then GetFieldString(p, 1); elsewhere wanted[p]
+    // is cleared. A kind that answers any of those three itself answers this through them;
+    // the plain record answers every position under one value lock.
+    virtual void GetFieldsToSave(int count, int onlyChanged, char* wanted, QString* texts);
     virtual int GetFieldCount(int ignored);
     virtual int GetFieldInt(int position);
     virtual qint64 GetFieldLong(int position);
@@ -189,10 +195,14 @@ public:
 
 protected:
     int HasState() const { return m_pImpl != nullptr; }
+    // GetFieldsToSave through the three virtual answers, one position at a time.
+    void GetFieldsToSaveOneByOne(int count, int onlyChanged, char* wanted, QString* texts);
 
 private:
     // These three work on the values as they are: the caller holds the value lock.
     Item* GetItem(int position) const;
+    // GetFieldString's answer for the value at a position above the GUID's.
+    static QString ItemFieldText(Item* item);
     // Grows the value array to hold the position; false when it cannot.
     bool MakeRoom(int position);
     void StoreNewItem(int position, Item* item);
