@@ -188,16 +188,17 @@ void PodcastItem::DefineEpisodeType()
         return;
     }
     const bool audioBit = GetFocusableStatus() & EPISODE_STATUS_AUDIO;
-    address = address.toLower();
+    // Only the extension is lowered: no character lowers to or from a dot or a question
+    // mark, so both are where they would be in the lowered address.
     QString extension;
     for (;;) {
         const qsizetype dot = address.lastIndexOf(u'.');
         if (dot >= 0)
-            extension = address.mid(dot);
+            extension = QStringView(address).mid(dot).toString().toLower();
         if (extension == u".torrent" && dot > 0) {
             const qsizetype before = address.lastIndexOf(u'.', dot - 1);
             if (before >= 0)
-                extension = address.mid(before, dot - before);
+                extension = QStringView(address).mid(before, dot - before).toString().toLower();
         }
         if (IsListed(VideoExtensions, extension)) {
             m_iEpisodeType = EPISODE_TYPE_VIDEO;
