@@ -6,9 +6,11 @@
 #include "database/RGDBTemplate.h"
 
 #include <QFile>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cstring>
 #include <unistd.h>
@@ -485,10 +487,18 @@ int ABrixDB::writeEmptySubTable(_struct_SubTableInfo* info)
     status[0] = '[';
     std::memset(status + 1, '0', slotCount);
     status[slotCount + 1] = ']';
-    QByteArray widths = "[";
-    for (qsizetype i = 0; i < info->m_aWidths.size(); ++i)
-        widths += (i ? "," : "") + QByteArray::number(info->m_aWidths[i]);
-    widths += ']';
+    // "[w,w,...]", written in place: a refresh that stores many posts adds a sub-table for
+    // every few dozen of them.
+    QVarLengthArray<char, 256> widths;
+    widths.append('[');
+    for (qsizetype i = 0; i < info->m_aWidths.size(); ++i) {
+        if (i)
+            widths.append(',');
+        char digits[8];
+        const char* end = std::to_chars(digits, digits + sizeof digits, info->m_aWidths[i]).ptr;
+        widths.append(digits, end - digits);
+    }
+    widths.append(']');
     char* lengths = status + slotCount + 2;
     std::memcpy(lengths, widths.constData(), std::min<qsizetype>(widths.size(), fieldCount * 6));
     lengths[fieldCount * 6] = '\n';

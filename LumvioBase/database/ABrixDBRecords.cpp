@@ -18,6 +18,10 @@
 #include <iterator>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace ABrixDBFormat;
 
 namespace {
@@ -62,6 +66,27 @@ qsizetype SingleByteRun(const char16_t* p, qsizetype n)
     return i;
 }
 
+// Copies the run of characters from p on that take one byte each, at most n, to out;
+// answers its length. Eight at a time while they last: checked and narrowed together.
+qsizetype CopySingleByteRun(const char16_t* p, qsizetype n, char* out)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i highest = _mm_set1_epi16(126);
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // Unsigned "unit <= 126": the saturating difference is zero.
+        const __m128i over = _mm_subs_epu16(units, highest);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128())) != 0xFFFF)
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(units, units));
+    }
+#endif
+    for (; i < n && p[i] <= 126; ++i)
+        out[i] = static_cast<char>(p[i]);
+    return i;
+}
+
 // The narrowest field that can place every character from the position on.
 int WidthNeeded(const QString& text, qsizetype from)
 {
@@ -92,9 +117,7 @@ qsizetype EncodeStringPart(const QString& text, qsizetype from, char* field, int
     qsizetype end = from;
     bool wide = false;
     while (end < size) {
-        const qsizetype run = SingleByteRun(p + end, std::min(size - end, left));
-        for (qsizetype k = 0; k < run; ++k)
-            out[k] = static_cast<char>(p[end + k]);
+        const qsizetype run = CopySingleByteRun(p + end, std::min(size - end, left), out);
         out += run;
         end += run;
         left -= run;
@@ -229,13 +252,20 @@ QString DecodeShared(const char* field, int width, int position, DBTextSource* s
     return shared.isNull() ? QString(decoded.constData(), decoded.size()) : shared;
 }
 
+// Whether the task asks for the field; without a task, every changed field is written.
+bool IsAskedFor(int position, DBTaskItem* task)
+{
+    return !task || task->m_bAllFields
+        || task->GetFieldTaskType(position) == DBTaskItem::TASK_WRITE;
+}
+
 bool IsToBeWritten(Focusable* record, int position, DBTaskItem* task)
 {
     if (!record->IsFieldActive(position, 1))
         return false;
     if (!task)
         return record->IsItemChanged(position, 1) != 0;
-    return task->m_bAllFields || task->GetFieldTaskType(position) == DBTaskItem::TASK_WRITE;
+    return IsAskedFor(position, task);
 }
 }
 
@@ -273,12 +303,19 @@ bool ABrixDB::planWrite(Focusable* record, RGDBTemplate* fields, DBTaskItem* tas
             part = FieldPlan();
     }
     plan->m_aWritten.clear();
+    // A field is written when the task asks for it (without a task: when it changed) and
+    // the record holds it; the record answers all of them in one call.
+    QVarLengthArray<char, 64> wanted(count);
+    QVarLengthArray<QString, 64> texts(count);
+    for (int j = 0; j < count; ++j)
+        wanted[j] = fields->GetField(j) && IsAskedFor(j, task);
+    record->GetFieldsToSave(count, task ? 0 : 1, wanted.data(), texts.data());
     for (int j = 0; j < count; ++j) {
-        if (!fields->GetField(j) || !IsToBeWritten(record, j, task))
+        if (!wanted[j])
             continue;
         FieldPlan& part = plan->m_aFields[j];
         part.m_iMode = fields->GetFieldType(j) == FIELD_STRING ? MODE_STRING : MODE_PLAIN;
-        part.m_sText = record->GetFieldString(j, 1);
+        part.m_sText = std::move(texts[j]);
         plan->m_aWritten.append(j);
     }
     return true;
@@ -296,7 +333,8 @@ int ABrixDB::findEmptySlot(
     // Widths a string field needs so that its next characters can be placed at all,
     // worked out when first asked: no field narrower than the most any character
     // needs has to know (-1: not yet known).
-    QList<int> needed(count, -1);
+    QVarLengthArray<int, 64> needed(count);
+    std::fill(needed.begin(), needed.end(), -1);
     const auto neededAt = [&](int j) {
         if (needed[j] < 0)
             needed[j] = plan[j].m_iMode == MODE_STRING
@@ -310,8 +348,9 @@ int ABrixDB::findEmptySlot(
         if (info->m_bFull || info->m_iFieldCount != count)
             continue;
         bool fits = true;
+        const quint16* widths = std::as_const(info->m_aWidths).constData();
         for (int j = 0; j < count && j < plan.size() && fits; ++j) {
-            const int width = info->m_aWidths[j];
+            const int width = widths[j];
             if (plan[j].m_iMode == MODE_PLAIN && width == 0 && !plan[j].m_sText.isEmpty())
                 fits = false;
             else if (plan[j].m_iMode == MODE_STRING && width > 0 && width < MostNeeded
@@ -320,8 +359,10 @@ int ABrixDB::findEmptySlot(
         }
         if (!fits)
             continue;
+        const char* heads = std::as_const(info->m_aHeadFlags).constData();
+        const char* continuations = std::as_const(info->m_aContinuationFlags).constData();
         for (int i = 0; i < info->m_iSlotCount; ++i) {
-            if (!info->m_aHeadFlags[i] && !info->m_aContinuationFlags[i]) {
+            if (!heads[i] && !continuations[i]) {
                 *table = info;
                 *position = i;
                 return info->m_iID * SlotsPerSubTable + i;
@@ -329,9 +370,10 @@ int ABrixDB::findEmptySlot(
         }
         info->m_bFull = 1;
     }
+    QList<int> minimum(count);
     for (int j = 0; j < count; ++j)
-        needed[j] = j < plan.size() ? neededAt(j) : 0;
-    _struct_SubTableInfo* info = expandTable(fields, &needed);
+        minimum[j] = j < plan.size() ? neededAt(j) : 0;
+    _struct_SubTableInfo* info = expandTable(fields, &minimum);
     if (!info)
         return -1;
     *table = info;
@@ -954,8 +996,9 @@ int ABrixDB::writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
     if (task)
         task->m_iSlotIndex = slot;
 
-    QList<char> previousStatus;
-    QList<char> status;
+    // On the stack: a record takes a slot or two, each of its own status area.
+    QVarLengthArray<char, 64> previousStatus;
+    QVarLengthArray<char, 64> status;
     int next = -1;
     int previousSlot = -1;
     QByteArray& buffer = m_aSlotBuffer;
@@ -1049,7 +1092,8 @@ int ABrixDB::writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
             : -1;
 
         const int fieldCount = table->m_iFieldCount;
-        status.fill(PART_EMPTY, fieldCount);
+        status.resize(fieldCount);
+        std::fill(status.begin(), status.end(), static_cast<char>(PART_EMPTY));
         if (occupied && bytes[SlotHeaderSize] == '[') {
             for (int j = 0; j < fieldCount; ++j) {
                 const int digit = bytes[SlotHeaderSize + 1 + j] - '0';
@@ -1064,10 +1108,15 @@ int ABrixDB::writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
         bool statusChanged = !occupied;
         bool keepChain = false;
         const int positions = std::min(count, fieldCount);
+        // Read through plain pointers: the lists are not shared, and asking each of them
+        // for every field of every slot whether it must detach first adds up.
+        const quint16* widths = std::as_const(table->m_aWidths).constData();
+        const int* offsets = std::as_const(table->m_aFieldOffsets).constData();
+        FieldPlan* parts = plan.data();
         for (int j = 0; j < positions; ++j) {
-            const int width = table->m_aWidths[j];
-            const int offset = table->m_aFieldOffsets[j];
-            FieldPlan& part = plan[j];
+            const int width = widths[j];
+            const int offset = offsets[j];
+            FieldPlan& part = parts[j];
             const char before = status[j];
             if (part.m_iMode != MODE_SKIP && width > 0) {
                 char* field = bytes + offset;

@@ -678,8 +678,11 @@ QString Focusable::GetFieldString(int position, int)
     if (position == FIELD_GUID)
         return m_pImpl->m_sGUID;
     Item* item = GetItem(position);
-    if (!item)
-        return QString();
+    return item ? ItemFieldText(item) : QString();
+}
+
+QString Focusable::ItemFieldText(Item* item)
+{
     // Most values are plain strings, ints or longs: answered before the casts below,
     // which a store's write asks of every field of every record.
     if (const std::type_info& type = typeid(*item);
@@ -704,6 +707,44 @@ QString Focusable::GetFieldString(int position, int)
     }
     // Strings answer their text; ints and longs rebuild it from the number when needed.
     return item->GetItemString();
+}
+
+void Focusable::GetFieldsToSave(int count, int onlyChanged, char* wanted, QString* texts)
+{
+    if (!m_pImpl) {
+        std::fill(wanted, wanted + count, char(0));
+        return;
+    }
+    ValueLocker values(m_pImpl->m_csValues);
+    for (int position = 0; position < count; ++position) {
+        if (!wanted[position])
+            continue;
+        Item* item = GetItem(position);
+        const bool active = position < 1 || item;
+        const bool changed = !onlyChanged
+            || (position < FIELD_RECEIVEDATE ? m_pImpl->m_bChanged != 0
+                                             : item && item->IsItemChanged());
+        if (!active || !changed) {
+            wanted[position] = 0;
+            continue;
+        }
+        texts[position] = position == FIELD_GUID ? m_pImpl->m_sGUID
+            : item                               ? ItemFieldText(item)
+                                                 : QString();
+    }
+}
+
+void Focusable::GetFieldsToSaveOneByOne(int count, int onlyChanged, char* wanted, QString* texts)
+{
+    for (int position = 0; position < count; ++position) {
+        if (!wanted[position])
+            continue;
+        if (!IsFieldActive(position, 1) || (onlyChanged && !IsItemChanged(position, 1))) {
+            wanted[position] = 0;
+            continue;
+        }
+        texts[position] = GetFieldString(position, 1);
+    }
 }
 
 int Focusable::GetFieldCount(int)
@@ -863,6 +904,45 @@ void Focusable::SetValueStr(int position, const QString& value, int changed)
     if (item)
         item->SetItemChanged(changed);
     StoreNewItem(position, item);
+}
+
+void Focusable::ReserveValues(int count)
+{
+    if (!m_pImpl)
+        return;
+    ValueLocker values(m_pImpl->m_csValues);
+    m_pImpl->m_aItems.Reserve(count);
+}
+
+void Focusable::TakeValueStr(Focusable* source, int position, const QString& value, int changed)
+{
+    Item* taken = nullptr;
+    if (m_pImpl && source && source != this && source->m_pImpl && position >= FIELD_RECEIVEDATE
+        && position <= MaxPosition) {
+        ValueLocker values(source->m_pImpl->m_csValues);
+        Item* item = source->GetItem(position);
+        // Only a plain text value is what SetValueStr would make.
+        if (item && typeid(*item) == typeid(Item) && item->IsString())
+            taken = source->m_pImpl->m_aItems.Exchange(position - 1, nullptr);
+    }
+    if (!taken) {
+        SetValueStr(position, value, changed);
+        return;
+    }
+    {
+        ValueLocker values(m_pImpl->m_csValues);
+        if (changed)
+            m_pImpl->MarkChanged();
+        Item* own = GetItem(position);
+        Item* target = own ? own : taken;
+        target->SetItemText(value);
+        target->SetItemChanged(changed);
+        if (!own) {
+            StoreNewItem(position, taken);
+            return;
+        }
+    }
+    delete taken;
 }
 
 template <class T, class Apply>

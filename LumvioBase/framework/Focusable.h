@@ -99,6 +99,12 @@ public:
     // Marks every present value changed so that the next save writes the whole record.
     virtual void UpdateNeeded();
     virtual QString GetFieldString(int position, int ignored);
+    // What a save takes of the record, for each position p below count whose wanted[p] is
+    // set: wanted[p] stays set where IsFieldActive(p, 1) answers 1 and, when onlyChanged,
+    // IsItemChanged(p, 1) too, and texts[p] is then GetFieldString(p, 1); elsewhere wanted[p]
+    // is cleared. A kind that answers any of those three itself answers this through them;
+    // the plain record answers every position under one value lock.
+    virtual void GetFieldsToSave(int count, int onlyChanged, char* wanted, QString* texts);
     virtual int GetFieldCount(int ignored);
     virtual int GetFieldInt(int position);
     virtual qint64 GetFieldLong(int position);
@@ -118,6 +124,12 @@ public:
     // Sets a value from its text form without touching any changed flag.
     virtual void SetValue_wStr(int position, int kind, const QString& text);
     virtual void SetValueStr(int position, const QString& value, int changed);
+    // Room for this many values, made at once for a record about to be filled value by value.
+    void ReserveValues(int count);
+    // SetValueStr for a record filled from one that is deleted next: the source's plain
+    // text value at the position becomes this record's, with the text given, instead of
+    // being copied; the source no longer holds it. Otherwise exactly SetValueStr.
+    void TakeValueStr(Focusable* source, int position, const QString& value, int changed);
     virtual void SetValueInt(int position, int value, int changed);
     virtual void SetValueLong(int position, qint64 value, int changed);
     virtual void SetValueDouble(int position, double value, int changed);
@@ -183,10 +195,14 @@ public:
 
 protected:
     int HasState() const { return m_pImpl != nullptr; }
+    // GetFieldsToSave through the three virtual answers, one position at a time.
+    void GetFieldsToSaveOneByOne(int count, int onlyChanged, char* wanted, QString* texts);
 
 private:
     // These three work on the values as they are: the caller holds the value lock.
     Item* GetItem(int position) const;
+    // GetFieldString's answer for the value at a position above the GUID's.
+    static QString ItemFieldText(Item* item);
     // Grows the value array to hold the position; false when it cannot.
     bool MakeRoom(int position);
     void StoreNewItem(int position, Item* item);

@@ -73,6 +73,13 @@ public:
         ++m_iCount;
         return nullptr;
     }
+    // Room for this many values in one table, for a record about to be filled value by
+    // value: doubling from the inline pair would take four tables on the way.
+    void Reserve(qsizetype count)
+    {
+        if (count > Capacity())
+            GrowTo(static_cast<int>(std::min<qsizetype>(count, 65535)));
+    }
     void swap(FocusableValues& other)
     {
         std::swap(m_uItems, other.m_uItems);
@@ -118,17 +125,29 @@ private:
             : reinterpret_cast<const quint16*>(m_uItems.m_pTable + m_iCapacity);
     }
     // The place of the index among the present values, or of the first one past it.
+    // Indices are distinct and rising, so fewer than index of them lie below it: the place
+    // is at most min(index, count), and a record's positions are mostly dense (a full
+    // record's) or few (a loaded one's), so a short walk back from there finds it; a
+    // longer one is left to a binary search.
     qsizetype Find(qsizetype index) const
     {
+        constexpr int WalkSteps = 4;
         const quint16* indices = Indices();
-        return std::lower_bound(indices, indices + m_iCount, index,
+        qsizetype at = std::min<qsizetype>(index, m_iCount);
+        for (int step = 0; step < WalkSteps; ++step) {
+            if (at == 0 || indices[at - 1] < index)
+                return at;
+            --at;
+        }
+        return std::lower_bound(indices, indices + at, index,
                    [](quint16 present, qsizetype wanted) { return present < wanted; })
             - indices;
     }
+    void Grow() { GrowTo(std::min(Capacity() * 2, 65535)); }
     // The count never passes the capacity's range: there are fewer positions.
-    void Grow()
+    void GrowTo(int wanted)
     {
-        const quint16 capacity = static_cast<quint16>(std::min(Capacity() * 2, 65535));
+        const quint16 capacity = static_cast<quint16>(std::min(wanted, 65535));
         auto** table = static_cast<Item**>(
             ::operator new(size_t(capacity) * (sizeof(Item*) + sizeof(quint16))));
         std::copy(Items(), Items() + m_iCount, table);

@@ -65,6 +65,10 @@ public:
     int GetOriginedResourceControllerID() override;
     int GetSourceResourceControllerID() override;
     QString GetFieldString(int position, int link) override;
+    void GetFieldsToSave(int count, int onlyChanged, char* wanted, QString* texts) override
+    {
+        GetFieldsToSaveOneByOne(count, onlyChanged, wanted, texts);
+    }
     int GetFieldCount(int link) override;
     int GetFieldInt(int position) override;
     OleDateTime GetFieldDate(int position) override;

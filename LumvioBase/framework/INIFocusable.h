@@ -25,6 +25,10 @@ public:
     // With names set, also takes the other record's section and registry base.
     void CopyFocusable(Focusable* source, int names) override;
     QString GetFieldString(int position, int ignored) override;
+    void GetFieldsToSave(int count, int onlyChanged, char* wanted, QString* texts) override
+    {
+        GetFieldsToSaveOneByOne(count, onlyChanged, wanted, texts);
+    }
     int GetFieldInt(int position) override;
     qint64 GetFieldLong(int position) override;
     int GetFieldBool(int position) override;

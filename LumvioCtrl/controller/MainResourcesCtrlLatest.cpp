@@ -36,11 +36,38 @@ void MainResourcesCtrl::UpdateLatestPosts(int, const QList<Focusable*>& posts)
         QMutexLocker locker(&self->m_csLatestLock);
         for (int list = 0; list < LATEST_LIST_COUNT; ++list)
             self->ClearLatestPosts(list, &self->m_aLatestLimits[list]);
+        // A full list of dated entries takes only a post dated after its oldest entry:
+        // the others are passed over here, as the insertion would refuse them, without
+        // reading every entry's date again for each post of a refresh.
+        std::array<OleDateTime, LATEST_LIST_COUNT> oldest;
+        std::array<bool, LATEST_LIST_COUNT> known {};
         for (Focusable* post : posts) {
             if (!post)
                 continue;
             const int list = ListOf(post);
-            inserted |= self->InsertIntoLatests(post, list, &self->m_aLatestLimits[list]);
+            const QList<Focusable*>& entries = self->m_aLatestPosts[list];
+            if (!known[list]) {
+                oldest[list] = OleDateTime::Invalid();
+                bool allDated = entries.size() >= LATEST_MAX_POSTS;
+                for (qsizetype i = 0; allDated && i < entries.size(); ++i) {
+                    const OleDateTime date = entries[i]->GetPublicationDateTime();
+                    allDated = date.IsValid();
+                    if (allDated && (i == 0 || date < oldest[list]))
+                        oldest[list] = date;
+                }
+                if (!allDated)
+                    oldest[list] = OleDateTime::Invalid();
+                known[list] = true;
+            }
+            if (oldest[list].IsValid()) {
+                const OleDateTime date = post->GetPublicationDateTime();
+                if (!date.IsValid() || !(oldest[list] < date))
+                    continue;
+            }
+            if (self->InsertIntoLatests(post, list, &self->m_aLatestLimits[list])) {
+                inserted = 1;
+                known[list] = false;
+            }
         }
     }
     if (inserted)

@@ -18,6 +18,11 @@
 #include <iterator>
 
 namespace {
+// The values of an episode made from a post: status, two dates, nine texts, duration, the
+// enclosure's address, length and type, downloaded size, saved file, and the post GUID its
+// store adds.
+constexpr int ConvertedValueCount = 19;
+
 struct ExtensionType {
     std::initializer_list<QStringView> m_aExtensions;
     int m_iType;
@@ -183,16 +188,17 @@ void PodcastItem::DefineEpisodeType()
         return;
     }
     const bool audioBit = GetFocusableStatus() & EPISODE_STATUS_AUDIO;
-    address = address.toLower();
+    // Only the extension is lowered: no character lowers to or from a dot or a question
+    // mark, so both are where they would be in the lowered address.
     QString extension;
     for (;;) {
         const qsizetype dot = address.lastIndexOf(u'.');
         if (dot >= 0)
-            extension = address.mid(dot);
+            extension = QStringView(address).mid(dot).toString().toLower();
         if (extension == u".torrent" && dot > 0) {
             const qsizetype before = address.lastIndexOf(u'.', dot - 1);
             if (before >= 0)
-                extension = address.mid(before, dot - before);
+                extension = QStringView(address).mid(before, dot - before).toString().toLower();
         }
         if (IsListed(VideoExtensions, extension)) {
             m_iEpisodeType = EPISODE_TYPE_VIDEO;
@@ -263,10 +269,20 @@ int PodcastItem::GetFocusableImage()
     }
 }
 
-int PodcastItem::ConvertPost(Focusable* post, int addedStatus)
+int PodcastItem::ConvertPost(Focusable* post, int addedStatus, bool takeTexts)
 {
     if (!post || !post->IsPostFocusable())
         return 0;
+    // Every value below, the post GUID its store adds, and nothing more: the table is
+    // made once at its final size.
+    ReserveValues(ConvertedValueCount);
+    // A post about to be deleted gives up its text values rather than having them copied.
+    const auto setText = [this, post, takeTexts](int field, const QString& text) {
+        if (takeTexts)
+            TakeValueStr(post, field, text, 1);
+        else
+            SetValueStr(field, text, 1);
+    };
     // Address, length and type joined by "|"; a feed without length leaves its piece
     // empty, so the pieces are taken by position.
     const QString enclosure = post->GetFieldString(POST_ENCLOSURE, 0);
@@ -287,20 +303,20 @@ int PodcastItem::ConvertPost(Focusable* post, int addedStatus)
     for (int field : Texts) {
         // A link stays as the feed wrote it; it is decoded when it is opened.
         if (field == POST_LINK) {
-            SetValueStr(field, address, 1);
+            setText(field, address);
             continue;
         }
         const QString text = post->GetFieldString(field, 0);
         const bool link = field == POST_COMMENTLINK || field == POST_TRACKBACK;
-        SetValueStr(field, link ? text : Utility::ValidateString(text, address), 1);
+        setText(field, link ? text : Utility::ValidateString(text, address));
     }
     const int tags
         = post->GetFocusableRelation() == RELATION_RSSPOST ? RSSPOST_TAGS : ATOMPOST_TAGS;
     SetValueInt(PODCAST_DURATION, LeadingNumber(post->GetFieldString(tags, 0)), 1);
 
     const QStringView file = pieces.m_aPieces[0];
-    SetValueStr(
-        PODCAST_ENCLOSURE, file.size() == enclosure.size() ? enclosure : file.toString(), 1);
+    static_assert(int(PODCAST_ENCLOSURE) == int(POST_ENCLOSURE));
+    setText(PODCAST_ENCLOSURE, file.size() == enclosure.size() ? enclosure : file.toString());
     SetValueLong(PODCAST_FILESIZE, pieces.m_aPieces[1].trimmed().toLongLong(), 1);
     SetValueStr(PODCAST_FILETYPE, type.toString(), 1);
     SetValueLong(PODCAST_DOWNLOADSIZE, 0, 1);

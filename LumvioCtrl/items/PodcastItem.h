@@ -46,8 +46,9 @@ public:
     void DefineEpisodeType();
     int IsAssociatedWebPageAvailable();
     // Fills this episode from a parsed post, with the added status bits besides the post's;
-    // 0 (nothing changed) for a record that is no post.
-    int ConvertPost(Focusable* post, int addedStatus = 0);
+    // 0 (nothing changed) for a record that is no post. With takeTexts, for a post that is
+    // deleted next, its text values move over instead of being copied.
+    int ConvertPost(Focusable* post, int addedStatus = 0, bool takeTexts = false);
     // ---- The downloaded file (PodcastItemFiles.cpp) ----
     // Field 21 names the file: "<bin id>:<name>" in that bin's folder ("0:<name>" in the
     // folder of partial downloads), or an older full path.

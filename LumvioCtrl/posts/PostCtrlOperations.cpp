@@ -588,7 +588,7 @@ PodcastItem* PostCtrl::ConvertToPodcastItem(Focusable* post)
             post->SetValueStr(POST_ENCLOSURE, enclosure, 1);
     }
     auto* episode = new PodcastItem(nullptr);
-    episode->ConvertPost(post, EPISODE_STATUS_NEW);
+    episode->ConvertPost(post, EPISODE_STATUS_NEW, true);
     // The episode takes the post's place, with the hold its caller had on the post.
     if (post->IsInUse())
         episode->Reserve();

@@ -131,6 +131,7 @@ TEST_F(Episodes, DefineEpisodeType_ByExtensionStatusAndMimeType)
         { "   ", "", 0, EPISODE_TYPE_NONE },
         { "http://x/show.MP3", "", 0, EPISODE_TYPE_AUDIO },
         { "http://x/show.mp3.torrent", "", 0, EPISODE_TYPE_AUDIO },
+        { "http://x/Show.MP4.TORRENT?Q=1.X", "", 0, EPISODE_TYPE_VIDEO },
         { "http://x/a.mp4?x=1", "", 0, EPISODE_TYPE_VIDEO },
         { "http://x/clip", "video/x-flv", 0, EPISODE_TYPE_VIDEO },
         { "http://x/clip", "", 0, EPISODE_TYPE_OTHER },

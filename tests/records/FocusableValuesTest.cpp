@@ -10,9 +10,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 TEST(FocusableValues, SetValueIntBeyondTheEnd_GrowsTheArrayWithHoles)
@@ -240,6 +242,87 @@ TEST(FocusableValues, MoveState_LeavesTheSourceWithoutState)
     EXPECT_EQ(target.GetFocusableRelation(), RELATION_FOLDER);
     EXPECT_EQ(source->GetGUID(), QString());
     EXPECT_EQ(source->GetFieldCount(0), 0);
+}
+
+TEST(FocusableValues, TakeValueStr_MovesPlainTextsAndOtherwiseSetsAsSetValueStr)
+{
+    Focusable post(RELATION_RSSPOST, nullptr);
+    post.SetValueStr(POST_TITLE, QStringLiteral("Title"), 0);
+    post.SetValueStr(POST_DESC, QStringLiteral("Notes"), 0);
+    post.SetValueInt(POST_LINK, 7, 0);
+    Focusable episode(RELATION_EPISODE, nullptr);
+    episode.ReserveValues(19);
+    episode.SetValueStr(POST_DESC, QStringLiteral("own"), 0);
+
+    episode.TakeValueStr(&post, POST_TITLE, QStringLiteral("Cleaned"), 1);
+    episode.TakeValueStr(&post, POST_DESC, QStringLiteral("Notes!"), 1);
+    episode.TakeValueStr(&post, POST_LINK, QStringLiteral("http://x/"), 1);
+    episode.TakeValueStr(&post, POST_AUTHORS, QStringLiteral("Ann"), 1);
+    episode.TakeValueStr(nullptr, POST_CATEGORIES, QStringLiteral("News"), 0);
+
+    EXPECT_EQ(episode.GetFieldString(POST_TITLE, 0), "Cleaned");
+    EXPECT_FALSE(post.IsFieldActive(POST_TITLE, 0)) << "the value moved";
+    EXPECT_EQ(episode.GetFieldString(POST_DESC, 0), "Notes!") << "its own value is set";
+    EXPECT_FALSE(post.IsFieldActive(POST_DESC, 0));
+    EXPECT_EQ(episode.GetFieldString(POST_LINK, 0), "http://x/");
+    EXPECT_EQ(post.GetFieldInt(POST_LINK), 7) << "a number is no text to take";
+    EXPECT_EQ(episode.GetFieldString(POST_AUTHORS, 0), "Ann");
+    EXPECT_EQ(episode.GetFieldString(POST_CATEGORIES, 0), "News");
+    for (int position : { POST_TITLE, POST_DESC, POST_LINK, POST_AUTHORS })
+        EXPECT_EQ(episode.IsItemChanged(position, 0), 1) << position;
+    EXPECT_EQ(episode.IsItemChanged(POST_CATEGORIES, 0), 0);
+    EXPECT_EQ(episode.NeedToSave(), 1);
+}
+
+// A save asks for all fields at once; each answer must be the one the three per-field
+// questions give, for every kind of value, holes, the GUID and the record-wide positions.
+TEST(FocusableValues, FieldsToSave_AnswerAsActiveChangedAndTextOneByOne)
+{
+    Focusable post(RELATION_RSSPOST, nullptr);
+    post.SetGUID(QStringLiteral("R3_G9"));
+    post.SetValueInt(FIELD_STATUS, 4, 1);
+    post.SetReceiveDateTime(OleDateTime(2026, 2, 3, 4, 5, 6));
+    post.SetValue_wStr(FIELD_PUBLICATIONDATE, FIELD_DATE, QStringLiteral("2026-01-02 03:04:05"));
+    post.SetValueStr(POST_TITLE, QStringLiteral("Title"), 1);
+    post.SetValue_wStr(POST_DESC, FIELD_DOUBLE, QStringLiteral("2.5"));
+    post.SetValueLong(POST_LINK, 1234567890123LL, 1);
+    post.SetValueBOOL(POST_ENCODEDCONTENT, 1, 0);
+    post.SetValueDouble(POST_COMMENTLINK, 0.25, 1);
+    post.SetValueStr(POST_ENCLOSURE, QStringLiteral("http://h/e.mp3"), 0);
+    const int count = 20;
+    const auto check = [&](const char* when) {
+        for (int onlyChanged : { 0, 1 }) {
+            for (int every : { 1, 2 }) {
+                std::vector<char> wanted(count);
+                for (int p = 0; p < count; ++p)
+                    wanted[size_t(p)] = p % every == 0;
+                std::vector<QString> texts(count);
+                post.GetFieldsToSave(count, onlyChanged, wanted.data(), texts.data());
+                for (int p = 0; p < count; ++p) {
+                    const bool expected = p % every == 0 && post.IsFieldActive(p, 1)
+                        && (!onlyChanged || post.IsItemChanged(p, 1));
+                    SCOPED_TRACE(testing::Message() << when << " position " << p
+                                                    << " only changed " << onlyChanged);
+                    EXPECT_EQ(wanted[size_t(p)] != 0, expected);
+                    if (expected) {
+                        EXPECT_EQ(texts[size_t(p)], post.GetFieldString(p, 1));
+                    }
+                }
+            }
+        }
+    };
+    check("new");
+    post.FocusableSavedAt(post.GetChangeCount(), { FIELD_STATUS, POST_TITLE, POST_LINK });
+    check("partly saved");
+    post.SetValueStr(POST_TITLE, QStringLiteral("Title 2"), 1);
+    check("changed again");
+
+    Focusable empty(RELATION_RSSPOST, nullptr);
+    empty.MoveFocusableImpl(&post);
+    std::vector<char> wanted(count, 1);
+    std::vector<QString> texts(count);
+    post.GetFieldsToSave(count, 0, wanted.data(), texts.data());
+    EXPECT_EQ(std::count(wanted.begin(), wanted.end(), 1), 0) << "a record without state";
 }
 
 TEST(FocusableValues, PostAuthorsAndCategories_SplitByKind)

@@ -16,18 +16,16 @@ QString ValueText(int i)
     return QStringLiteral("value %1").arg(i);
 }
 
-// Answers the field's text as the store plans its save, then sets a newer value, as a
+// Answers the fields' texts as the store plans its save, then sets a newer value, as a
 // thread that changes the record at that moment would.
 class ChangedWhileSaved : public Focusable {
 public:
     using Focusable::Focusable;
-    QString GetFieldString(int position, int ignored) override
+    void GetFieldsToSave(int count, int onlyChanged, char* wanted, QString* texts) override
     {
-        const QString text = Focusable::GetFieldString(position, ignored);
-        if (position == ValueField && m_sNewer.size()) {
+        Focusable::GetFieldsToSave(count, onlyChanged, wanted, texts);
+        if (m_sNewer.size())
             SetValueStr(ValueField, std::exchange(m_sNewer, QString()), 1);
-        }
-        return text;
     }
     QString m_sNewer;
 };
