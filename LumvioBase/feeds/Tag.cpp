@@ -216,22 +216,25 @@ void Tag::addAttribute(const QString& name, const QString& value)
     m_aAttributes.insert(at, { name, value });
 }
 
-bool Tag::hasAttribute(const QString& name) const
+const QString* Tag::findAttribute(const QString& name) const
 {
+    // A handful at most: a walk is as quick as a search of the sorted list.
     for (const auto& [key, value] : m_aAttributes) {
         if (key == name)
-            return true;
+            return &value;
     }
-    return false;
+    return nullptr;
+}
+
+bool Tag::hasAttribute(const QString& name) const
+{
+    return findAttribute(name) != nullptr;
 }
 
 QString Tag::attributeValue(const QString& name) const
 {
-    for (const auto& [key, value] : m_aAttributes) {
-        if (key == name)
-            return value;
-    }
-    return QString();
+    const QString* value = findAttribute(name);
+    return value ? *value : QString();
 }
 
 QMap<QString, QString> Tag::getAttributes() const

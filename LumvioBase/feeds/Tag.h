@@ -72,6 +72,8 @@ public:
 
 private:
     bool DecodesContent() const;
+    // The value of the name, or null.
+    const QString* findAttribute(const QString& name) const;
 
     QList<Tag*> m_aChildren;
     // An element has a handful of attributes at most: a sorted list finds a name as fast

@@ -382,15 +382,21 @@ struct FeedDateFields {
     bool iso = false;
 };
 
-// The month of an English name or of any word that starts as one, case aside; -1 else.
-int MonthOfAsciiWord(QStringView word)
+int MonthOf(QStringView text)
 {
-    if (word.size() < 3)
+    // The month of an English name or of any word that starts as one, case aside. Only
+    // ASCII capitals lower to the letters of the names, so any other character in the
+    // first three rules a month out without lowering the text.
+    if (text.size() < 3)
         return -1;
-    static constexpr char Months[] = "janfebmaraprmayjunjulaugsepoctnovdec";
     char lower[3];
-    for (int i = 0; i < 3; ++i)
-        lower[i] = char(word[i].unicode() | 0x20);
+    for (int i = 0; i < 3; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c > 0x7F)
+            return -1;
+        lower[i] = char(c >= u'A' && c <= u'Z' ? c | 0x20 : c);
+    }
+    static constexpr char Months[] = "janfebmaraprmayjunjulaugsepoctnovdec";
     for (int i = 0; i < 12; ++i) {
         if (std::memcmp(Months + 3 * i, lower, 3) == 0)
             return i + 1;
@@ -438,7 +444,7 @@ bool ReadUsualFeedForm(const QString& text, FeedDateFields* fields)
         || !number(&fields->second) || !skip(u' ') || !word(&zone) || t != n
         || zone.size() > UtilityConstants::TextFieldLimit)
         return false;
-    fields->month = MonthOfAsciiWord(monthWord);
+    fields->month = MonthOf(monthWord);
     fields->rule = YearRule::RecentCentury;
     // Read before the text goes: a view of it, not a copy.
     fields->zone = QString::fromRawData(zone.data(), zone.size());
@@ -673,14 +679,7 @@ OleDateTime LumtekDateTime::StringToDate(const QString& text)
 
 int LumtekDateTime::GetMonth(const QString& text)
 {
-    static const char* const months[]
-        = { "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec" };
-    const QString lower = TextScan::LowerSameLength(text);
-    for (int i = 0; i < 12; ++i) {
-        if (lower.startsWith(QLatin1String(months[i])))
-            return i + 1;
-    }
-    return -1;
+    return MonthOf(text);
 }
 
 void LumtekDateTime::GetTimeZoneInfo(const QString& zoneText, int* hours, int* minutes, int* west)
