@@ -9,6 +9,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -144,27 +145,32 @@ QTimeZone LocalZone(quint64* lookup = nullptr)
     return cachedZone;
 }
 
-// Seconds between 1 January 1970 and the date, both read as Greenwich time.
-constexpr qint64 UnixEpochJulianDay = 2440588;
+// Seconds between 1 January 1970 and the date, both read as Greenwich time. Worked out
+// from the automation date itself: the day count and the forward fraction, rounded to the
+// second as the date's parts are, make one continuous count of seconds on either side of
+// day 0, where taking the parts one by one would split the date six times.
+constexpr qint64 AutomationEpochDay = 25569; // 1970-01-01
 constexpr qint64 SecondsPerDay = 86400;
 
 qint64 EpochSeconds(const OleDateTime& date)
 {
-    const qint64 day = QDate(date.GetYear(), date.GetMonth(), date.GetDay()).toJulianDay();
-    return (day - UnixEpochJulianDay) * SecondsPerDay + date.GetHour() * 3600
-        + date.GetMinute() * 60 + date.GetSecond();
+    const double value = date.GetValue();
+    const double wholeDay = std::trunc(value);
+    return (qint64(wholeDay) - AutomationEpochDay) * SecondsPerDay
+        + std::llround(std::fabs(value - wholeDay) * double(SecondsPerDay));
 }
 
+// The automation date of an instant, as the date of its parts would be made: the time of
+// day a forward fraction of its day, invalid outside the years the dates cover.
 OleDateTime FromEpochSeconds(qint64 seconds)
 {
     const qint64 days = seconds >= 0 ? seconds / SecondsPerDay
                                      : -((-seconds + SecondsPerDay - 1) / SecondsPerDay);
     const qint64 inDay = seconds - days * SecondsPerDay;
-    const QDate day = QDate::fromJulianDay(days + UnixEpochJulianDay);
-    if (!day.isValid())
-        return OleDateTime::Invalid();
-    return OleDateTime(day.year(), day.month(), day.day(), int(inDay / 3600),
-        int(inDay / 60 % 60), int(inDay % 60));
+    const double day = double(days + AutomationEpochDay);
+    const double fraction = double(inDay) / double(SecondsPerDay);
+    const OleDateTime date(day >= 0 ? day + fraction : day - fraction);
+    return date.IsValid() ? date : OleDateTime::Invalid();
 }
 
 // The stretch of time after an instant up to the zone's next transition, where its offset

@@ -224,6 +224,10 @@ TEST_F(LocalZone, StringToDateTime_SuccessiveDatesAcrossTransitionsAndZones)
         { NewYork, "Sun, 01 Jan 2006 05:00:00 GMT", "2006-01-01 00:00:00" },
         { "IST-5:30", "Sat, 01 Jul 2006 12:00:00 GMT", "2006-07-01 17:30:00" },
         { NewYork, "Sat, 01 Jul 2006 12:00:00 GMT", "2006-07-01 08:00:00" },
+        // Before 30 December 1899 the time of day still counts forward from the day.
+        { "IST-5:30", "1850-06-01 12:00", "1850-06-01 17:30:00" },
+        { "IST-5:30", "1850-06-01 20:00", "1850-06-02 01:30:00" },
+        { "IST-5:30", "1899-12-29 23:00", "1899-12-30 04:30:00" },
     };
     for (const Step& step : steps) {
         UseZone(step.zone);
