@@ -24,15 +24,9 @@ public:
     // token is one stretch of it (every tag, most text), else into a buffer of the stream.
     bool NextToken(QStringView& token);
 
-    // A piece of a token as a text of its own, in a block sized as a growing text's is
-    // (a power of two): documents read one after another then leave the allocator
-    // blocks of a few sizes, which it hands out again without a long search.
-    static QString Keep(QStringView piece)
-    {
-        QString text;
-        text.append(piece);
-        return text;
-    }
+    // A piece of a token as a text of its own, in a block of its size: made in one step,
+    // where growing an empty text first works out a capacity to grow to.
+    static QString Keep(QStringView piece) { return QString(piece.data(), piece.size()); }
 
     // Case-sensitive prefix and suffix tests the reader runs on every token: inline, so
     // that a test against a short literal costs a few compares.
