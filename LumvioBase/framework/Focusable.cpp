@@ -16,6 +16,9 @@
 #include "platform/Locks.h"
 #include "utilities/LumtekDateTime.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -716,10 +719,18 @@ void Focusable::GetFieldsToSave(int count, int onlyChanged, char* wanted, QStrin
         return;
     }
     ValueLocker values(m_pImpl->m_csValues);
+    // The values by position in one walk of the table: looking each position up costs
+    // a search apiece, for every field of every record written.
+    QVarLengthArray<Item*, 64> items(count);
+    std::fill(items.begin(), items.end(), nullptr);
+    m_pImpl->m_aItems.ForEach([&](qsizetype index, Item* item) {
+        if (index + 1 < count)
+            items[index + 1] = item;
+    });
     for (int position = 0; position < count; ++position) {
         if (!wanted[position])
             continue;
-        Item* item = GetItem(position);
+        Item* item = items[position];
         const bool active = position < 1 || item;
         const bool changed = !onlyChanged
             || (position < FIELD_RECEIVEDATE ? m_pImpl->m_bChanged != 0
@@ -1201,9 +1212,22 @@ void Focusable::FocusableSavedAt(quint64 changeCount, const QList<int>& position
     ValueLocker values(m_pImpl->m_csValues);
     if (m_pImpl->m_iChangeCount != changeCount)
         return;
-    for (int position : positions) {
-        if (Item* item = GetItem(position))
-            item->SetItemChanged(0);
+    if (std::is_sorted(positions.cbegin(), positions.cend())) {
+        // Rising positions (a store's write lists them so) meet the table's values in
+        // one walk of both.
+        const int* position = positions.constData();
+        const int* const end = position + positions.size();
+        m_pImpl->m_aItems.ForEach([&](qsizetype index, Item* item) {
+            while (position != end && *position < index + 1)
+                ++position;
+            if (position != end && *position == index + 1)
+                item->SetItemChanged(0);
+        });
+    } else {
+        for (int position : positions) {
+            if (Item* item = GetItem(position))
+                item->SetItemChanged(0);
+        }
     }
     m_pImpl->m_bChanged = 0;
 }
