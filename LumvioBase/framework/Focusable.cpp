@@ -686,23 +686,27 @@ QString Focusable::GetFieldString(int position, int)
 
 QString Focusable::ItemFieldText(Item* item)
 {
-    // Most values are plain strings, ints or longs: answered before the casts below,
-    // which a store's write asks of every field of every record.
-    if (const std::type_info& type = typeid(*item);
-        type == typeid(Item) || type == typeid(IntItem) || type == typeid(LongItem))
+    // The value's kind picks the class to ask before any type comparison: a store's write
+    // asks this of every field of every record, most of them strings, ints and longs, and
+    // comparing the exact class against several can fall back to comparing class names
+    // across the libraries. The casts still check the class, so a value whose kind says
+    // otherwise is asked as a string.
+    if (item->IsString() || item->IsInteger() || item->IsLong())
         return item->GetItemString();
-    if (auto* p = ItemAs<DateItem>(item)) {
-        if (p->GetItemText().isEmpty() || p->IsItemChanged()) {
-            // A missing date (invalid or null) is stored and shown as the empty text.
-            const OleDateTime date = p->GetDateTime();
-            p->SetItemText(
-                date.IsValid() ? LumtekDateTime::DateTimeToSimpleString(date, 0) : QString());
+    if (item->IsDate()) {
+        if (auto* p = ItemAs<DateItem>(item)) {
+            if (p->GetItemText().isEmpty() || p->IsItemChanged()) {
+                // A missing date (invalid or null) is stored and shown as the empty text.
+                const OleDateTime date = p->GetDateTime();
+                p->SetItemText(
+                    date.IsValid() ? LumtekDateTime::DateTimeToSimpleString(date, 0) : QString());
+            }
+            return p->GetItemText();
         }
-        return p->GetItemText();
-    }
-    if (auto* p = ItemAs<BoolItem>(item))
-        return p->GetBool() ? QStringLiteral("1") : QStringLiteral("0");
-    if (auto* p = ItemAs<DoubleItem>(item)) {
+    } else if (item->IsBoolean()) {
+        if (auto* p = ItemAs<BoolItem>(item))
+            return p->GetBool() ? QStringLiteral("1") : QStringLiteral("0");
+    } else if (auto* p = ItemAs<DoubleItem>(item)) {
         // Until it is parsed, a double read from the store answers its own text.
         if (p->m_dValue == 0.0 && !p->GetItemText().isEmpty() && !p->IsItemChanged())
             return p->GetItemText();
