@@ -475,14 +475,10 @@ int ABrixDB::writeEmptySubTable(_struct_SubTableInfo* info)
     QByteArray& block = m_aBlockBuffer;
     block.resize(descriptionSize + qsizetype(slotCount) * info->m_iSlotSize);
     std::memset(block.data(), 0, descriptionSize);
-    const QByteArray text = QStringLiteral("[%1:%2:%3:%4:%5]")
-                                .arg(info->m_iID)
-                                .arg(slotCount)
-                                .arg(info->m_iSlotSize)
-                                .arg(fieldCount)
-                                .arg(info->m_iRelation)
-                                .toLatin1();
-    std::memcpy(block.data(), text.constData(), std::min<qsizetype>(text.size(), SubTableTextSize));
+    char text[64];
+    const int length = BracketedNumbers(
+        text, { info->m_iID, slotCount, info->m_iSlotSize, fieldCount, info->m_iRelation });
+    std::memcpy(block.data(), text, std::min(length, SubTableTextSize));
     char* status = block.data() + SubTableTextSize;
     status[0] = '[';
     std::memset(status + 1, '0', slotCount);

@@ -75,6 +75,16 @@ void AddWrite(QMap<qint64, QByteArray>& writes, qint64 offset, const char* data,
         writes.insert(offset, QByteArray(data, size));
         return;
     }
+    // One run that starts no later than the new bytes (a batch's status digits, one after
+    // the other): it grows in place instead of being copied into a new run.
+    if (std::next(it) == last && it.key() <= offset) {
+        QByteArray& run = it.value();
+        const qint64 from = offset - it.key();
+        if (from + size > run.size())
+            run.resize(from + size);
+        std::memcpy(run.data() + from, data, size);
+        return;
+    }
     QByteArray merged(end - begin, '\0');
     for (auto run = it; run != last; ++run)
         std::memcpy(

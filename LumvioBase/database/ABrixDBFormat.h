@@ -5,8 +5,10 @@
 
 #include <QByteArray>
 
+#include <charconv>
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 
 namespace ABrixDBFormat {
 
@@ -42,6 +44,22 @@ inline QByteArray FreeSlotImage(int slotSize)
     std::memcpy(slot.data(), header.constData(), header.size());
     slot[slotSize - 1] = '\n';
     return slot;
+}
+
+// "[a:b:...]" into out (a slot header, a sub-table description); answers its length.
+inline int BracketedNumbers(char (&out)[64], std::initializer_list<int> numbers)
+{
+    // Five ints take at most 5 * 11 characters, the brackets and colons 6 more.
+    static_assert(sizeof out > 5 * 11 + 6);
+    int length = 0;
+    out[length++] = '[';
+    for (const int number : numbers) {
+        if (length > 1)
+            out[length++] = ':';
+        length = static_cast<int>(std::to_chars(out + length, out + 62, number).ptr - out);
+    }
+    out[length++] = ']';
+    return length;
 }
 
 } // namespace ABrixDBFormat

@@ -11,10 +11,8 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cstring>
-#include <initializer_list>
 #include <iterator>
 #include <vector>
 
@@ -112,7 +110,6 @@ qsizetype EncodeStringPart(const QString& text, qsizetype from, char* field, int
     const auto* p = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype size = text.size();
     qsizetype left = std::max(0, width - MarkerSize);
-    std::memset(field, 0, width);
     char* out = field + MarkerSize;
     qsizetype end = from;
     bool wide = false;
@@ -139,25 +136,12 @@ qsizetype EncodeStringPart(const QString& text, qsizetype from, char* field, int
         wide = true;
         ++end;
     }
+    // What the characters leave of the field is zeroed once, not the whole field first.
+    if (out < field + width)
+        std::memset(out, 0, field + width - out);
     const char* marker = wide ? WideMarker : NarrowMarker;
     std::memcpy(field, marker, std::min(width, MarkerSize));
     return end - from;
-}
-
-// "[relation:next:place:previous]" into out; answers its length.
-int SlotHeaderText(char (&out)[64], std::initializer_list<int> numbers)
-{
-    // Four ints take at most 4 * 11 characters, the brackets and colons 5 more.
-    static_assert(sizeof out > 4 * 11 + 5);
-    int length = 0;
-    out[length++] = '[';
-    for (const int number : numbers) {
-        if (length > 1)
-            out[length++] = ':';
-        length = static_cast<int>(std::to_chars(out + length, out + 60, number).ptr - out);
-    }
-    out[length++] = ']';
-    return length;
 }
 
 // Whether a string field holds the multi-byte form, behind its marker.
@@ -306,15 +290,19 @@ bool ABrixDB::planWrite(Focusable* record, RGDBTemplate* fields, DBTaskItem* tas
     // A field is written when the task asks for it (without a task: when it changed) and
     // the record holds it; the record answers all of them in one call.
     QVarLengthArray<char, 64> wanted(count);
+    QVarLengthArray<char, 64> strings(count);
     QVarLengthArray<QString, 64> texts(count);
-    for (int j = 0; j < count; ++j)
-        wanted[j] = fields->GetField(j) && IsAskedFor(j, task);
+    for (int j = 0; j < count; ++j) {
+        const FieldInfo* field = fields->GetField(j);
+        wanted[j] = field && IsAskedFor(j, task);
+        strings[j] = field && field->m_iType == FIELD_STRING;
+    }
     record->GetFieldsToSave(count, task ? 0 : 1, wanted.data(), texts.data());
     for (int j = 0; j < count; ++j) {
         if (!wanted[j])
             continue;
         FieldPlan& part = plan->m_aFields[j];
-        part.m_iMode = fields->GetFieldType(j) == FIELD_STRING ? MODE_STRING : MODE_PLAIN;
+        part.m_iMode = strings[j] ? MODE_STRING : MODE_PLAIN;
         part.m_sText = std::move(texts[j]);
         plan->m_aWritten.append(j);
     }
@@ -431,13 +419,15 @@ void ABrixDB::addPlanStatistics(int relation, const WritePlan& plan)
     Guard header(m_csHeaderLock);
     const qsizetype count = plan.m_aFields.size();
     QList<int>& sums = m_mLengthSums[relation];
-    while (sums.size() < count)
-        sums.append(0);
+    if (sums.size() < count)
+        sums.resize(count, 0);
     int& records = m_mRecordCounts[relation];
     records = records < INT_MAX ? records + 1 : records;
+    int* sum = sums.data();
+    const FieldPlan* parts = plan.m_aFields.constData();
     for (int j : plan.m_aWritten) {
-        const long long sum = sums[j] + static_cast<long long>(plan.m_aFields[j].m_sText.size());
-        sums[j] = static_cast<int>(std::min<long long>(sum, INT_MAX));
+        const long long total = sum[j] + static_cast<long long>(parts[j].m_sText.size());
+        sum[j] = static_cast<int>(std::min<long long>(total, INT_MAX));
     }
     m_bHeaderChanged = 1;
 }
@@ -1218,7 +1208,7 @@ int ABrixDB::writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
         if (!occupied || header.m_iPlace != place || header.m_iNext != next
             || header.m_iPrevious != previous || header.m_iRelation != relation) {
             char text[64];
-            const int length = SlotHeaderText(text, { relation, next, place, previous });
+            const int length = BracketedNumbers(text, { relation, next, place, previous });
             if (length > SlotHeaderSize) {
                 SetLastDBErrorMsgCode(DBERR_TEXT_TOO_LONG);
                 return 0;

@@ -1,5 +1,6 @@
 #include "database/IntItem.h"
 
+#include "database/ItemDecimalText.h"
 #include "database/ItemPool.h"
 
 IntItem::IntItem(const QString& sText)
@@ -14,7 +15,7 @@ IntItem::~IntItem() = default;
 QString IntItem::GetItemString()
 {
     if (m_sItem.isEmpty() || m_bChanged)
-        m_sItem = QString::number(m_iValue);
+        SetDecimalText(m_sItem, m_iValue);
     return m_sItem;
 }
 

@@ -1,5 +1,6 @@
 #include "database/LongItem.h"
 
+#include "database/ItemDecimalText.h"
 #include "database/ItemPool.h"
 
 LongItem::LongItem(const QString& sText)
@@ -14,7 +15,7 @@ LongItem::~LongItem() = default;
 QString LongItem::GetItemString()
 {
     if (m_sItem.isEmpty() || m_bChanged)
-        m_sItem = QString::number(m_iValue);
+        SetDecimalText(m_sItem, m_iValue);
     return m_sItem;
 }
 

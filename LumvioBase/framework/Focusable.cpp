@@ -16,6 +16,9 @@
 #include "platform/Locks.h"
 #include "utilities/LumtekDateTime.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -683,23 +686,27 @@ QString Focusable::GetFieldString(int position, int)
 
 QString Focusable::ItemFieldText(Item* item)
 {
-    // Most values are plain strings, ints or longs: answered before the casts below,
-    // which a store's write asks of every field of every record.
-    if (const std::type_info& type = typeid(*item);
-        type == typeid(Item) || type == typeid(IntItem) || type == typeid(LongItem))
+    // The value's kind picks the class to ask before any type comparison: a store's write
+    // asks this of every field of every record, most of them strings, ints and longs, and
+    // comparing the exact class against several can fall back to comparing class names
+    // across the libraries. The casts still check the class, so a value whose kind says
+    // otherwise is asked as a string.
+    if (item->IsString() || item->IsInteger() || item->IsLong())
         return item->GetItemString();
-    if (auto* p = ItemAs<DateItem>(item)) {
-        if (p->GetItemText().isEmpty() || p->IsItemChanged()) {
-            // A missing date (invalid or null) is stored and shown as the empty text.
-            const OleDateTime date = p->GetDateTime();
-            p->SetItemText(
-                date.IsValid() ? LumtekDateTime::DateTimeToSimpleString(date, 0) : QString());
+    if (item->IsDate()) {
+        if (auto* p = ItemAs<DateItem>(item)) {
+            if (p->GetItemText().isEmpty() || p->IsItemChanged()) {
+                // A missing date (invalid or null) is stored and shown as the empty text.
+                const OleDateTime date = p->GetDateTime();
+                p->SetItemText(
+                    date.IsValid() ? LumtekDateTime::DateTimeToSimpleString(date, 0) : QString());
+            }
+            return p->GetItemText();
         }
-        return p->GetItemText();
-    }
-    if (auto* p = ItemAs<BoolItem>(item))
-        return p->GetBool() ? QStringLiteral("1") : QStringLiteral("0");
-    if (auto* p = ItemAs<DoubleItem>(item)) {
+    } else if (item->IsBoolean()) {
+        if (auto* p = ItemAs<BoolItem>(item))
+            return p->GetBool() ? QStringLiteral("1") : QStringLiteral("0");
+    } else if (auto* p = ItemAs<DoubleItem>(item)) {
         // Until it is parsed, a double read from the store answers its own text.
         if (p->m_dValue == 0.0 && !p->GetItemText().isEmpty() && !p->IsItemChanged())
             return p->GetItemText();
@@ -716,10 +723,18 @@ void Focusable::GetFieldsToSave(int count, int onlyChanged, char* wanted, QStrin
         return;
     }
     ValueLocker values(m_pImpl->m_csValues);
+    // The values by position in one walk of the table: looking each position up costs
+    // a search apiece, for every field of every record written.
+    QVarLengthArray<Item*, 64> items(count);
+    std::fill(items.begin(), items.end(), nullptr);
+    m_pImpl->m_aItems.ForEach([&](qsizetype index, Item* item) {
+        if (index + 1 < count)
+            items[index + 1] = item;
+    });
     for (int position = 0; position < count; ++position) {
         if (!wanted[position])
             continue;
-        Item* item = GetItem(position);
+        Item* item = items[position];
         const bool active = position < 1 || item;
         const bool changed = !onlyChanged
             || (position < FIELD_RECEIVEDATE ? m_pImpl->m_bChanged != 0
@@ -1201,9 +1216,22 @@ void Focusable::FocusableSavedAt(quint64 changeCount, const QList<int>& position
     ValueLocker values(m_pImpl->m_csValues);
     if (m_pImpl->m_iChangeCount != changeCount)
         return;
-    for (int position : positions) {
-        if (Item* item = GetItem(position))
-            item->SetItemChanged(0);
+    if (std::is_sorted(positions.cbegin(), positions.cend())) {
+        // Rising positions (a store's write lists them so) meet the table's values in
+        // one walk of both.
+        const int* position = positions.constData();
+        const int* const end = position + positions.size();
+        m_pImpl->m_aItems.ForEach([&](qsizetype index, Item* item) {
+            while (position != end && *position < index + 1)
+                ++position;
+            if (position != end && *position == index + 1)
+                item->SetItemChanged(0);
+        });
+    } else {
+        for (int position : positions) {
+            if (Item* item = GetItem(position))
+                item->SetItemChanged(0);
+        }
     }
     m_pImpl->m_bChanged = 0;
 }

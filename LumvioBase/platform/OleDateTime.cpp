@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -117,11 +118,26 @@ bool PartsOf(OleDateTime::Status status, double dt, Parts& p)
     return status == OleDateTime::valid && Split(dt, p);
 }
 
-// One part of a valid date, -1 otherwise.
+// One part of a valid date, -1 otherwise. Callers mostly ask one date for several parts
+// in a row (a stored date text takes five): the last date split on the thread answers
+// them without splitting it again.
 int PartOf(OleDateTime::Status status, double dt, int Parts::*part)
 {
+    thread_local struct {
+        double m_dDate = std::numeric_limits<double>::quiet_NaN();
+        Parts m_Parts {};
+    } last;
+    if (status != OleDateTime::valid)
+        return -1;
+    // NaN never matches, so an empty cache and an unsplittable date are never answered here.
+    if (dt == last.m_dDate)
+        return last.m_Parts.*part;
     Parts p;
-    return PartsOf(status, dt, p) ? p.*part : -1;
+    if (!Split(dt, p))
+        return -1;
+    last.m_dDate = dt;
+    last.m_Parts = p;
+    return p.*part;
 }
 
 // A span's parts are taken from the span rounded to the nearest second; they carry its

@@ -48,8 +48,13 @@ const ExtensionType OtherExtensions[] = {
 
 bool IsListed(const ExtensionType& list, const QString& extension)
 {
+    // The last letter first: it tells most listed extensions apart at once, and every new
+    // post's type is asked for once.
+    if (extension.isEmpty())
+        return false;
+    const QChar last = extension.back();
     for (QStringView listed : list.m_aExtensions) {
-        if (extension == listed)
+        if (listed.back() == last && extension == listed)
             return true;
     }
     return false;

@@ -19,9 +19,10 @@
 
 #include <QDateTime>
 #include <QRandomGenerator>
-#include <QStringBuilder>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <memory>
 
 namespace {
@@ -73,7 +74,7 @@ QString SavedFileName(Focusable* record)
 // The local time of the current second as a generated GUID writes it. Turning the clock
 // into local time looks up the time zone each time, and one refresh generates hundreds of
 // GUIDs within a second.
-QString CurrentSecondText()
+const QString& CurrentSecondText()
 {
     thread_local qint64 second = -1;
     thread_local QString text;
@@ -85,6 +86,16 @@ QString CurrentSecondText()
     }
     return text;
 }
+
+// The most digits a generated GUID's drawn number has.
+constexpr qsizetype DigitsOf(int number)
+{
+    qsizetype digits = 1;
+    for (; number >= 10; number /= 10)
+        ++digits;
+    return digits;
+}
+constexpr qsizetype NumberDigits = DigitsOf(POST_GENERATED_NUMBER_BOUND - 1);
 
 // Loads the record fully and keeps one reservation on it while in scope.
 class LoadedHold {
@@ -162,11 +173,29 @@ Focusable* PostCtrl::HeldObjectFor(Focusable* record)
 
 QString PostCtrl::GeneratePostGUID()
 {
+    // A feed's post keeps its own GUID as its postguid and takes one of these as its key
+    // in the store, so a refresh makes one for each new post: the text is formed in one
+    // buffer, and a number drawn again rewrites only its own place.
+    char id[16];
+    const char* idEnd = std::to_chars(id, id + sizeof id, GetResourceControllerID()).ptr;
+    const QString& second = CurrentSecondText();
+    const QStringView prefix(POST_GENERATED_GUID_PREFIX);
+    const qsizetype numberAt = prefix.size() + (idEnd - id) + 1 + second.size() + 1;
+    QString guid(numberAt + NumberDigits, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(guid.data());
+    out = std::copy(prefix.utf16(), prefix.utf16() + prefix.size(), out);
+    out = std::copy(std::cbegin(id), idEnd, out);
+    *out++ = u'_';
+    out = std::copy(second.utf16(), second.utf16() + second.size(), out);
+    *out = u'_';
     for (;;) {
-        // Joined in place: a refresh makes a GUID for each of its new posts.
-        const QString guid = QStringView(POST_GENERATED_GUID_PREFIX)
-            % QString::number(GetResourceControllerID()) % u'_' % CurrentSecondText() % u'_'
-            % QString::number(QRandomGenerator::global()->bounded(POST_GENERATED_NUMBER_BOUND));
+        char number[16];
+        const char* numberEnd = std::to_chars(number, number + sizeof number,
+            QRandomGenerator::global()->bounded(POST_GENERATED_NUMBER_BOUND))
+                                    .ptr;
+        // Within the room made above: the text is not shared, so nothing is allocated.
+        guid.resize(numberAt + (numberEnd - number));
+        std::copy(std::cbegin(number), numberEnd, reinterpret_cast<char16_t*>(guid.data()) + numberAt);
         // Posts of one second may draw the same number: draw again until it is unused.
         StoreLock lock(this);
         if (!ResourceController::CheckFocusable(guid, m_bListOnly)

@@ -52,6 +52,24 @@ TEST(OleDateTime, KnownDates_ConvertBothWaysBetweenValueAndComponents)
     }
 }
 
+TEST(OleDateTime, PartsAskedInTurn_AreEachDatesOwn)
+{
+    // Several parts of one date are answered from one split: a date asked in between, or
+    // the same value no longer valid, must not get the other's.
+    const OleDateTime june(38504.6041666666667);
+    const OleDateTime leapDay(36585.0);
+    EXPECT_EQ(june.GetYear(), 2005);
+    EXPECT_EQ(leapDay.GetYear(), 2000);
+    EXPECT_EQ(june.GetMonth(), 6);
+    EXPECT_EQ(leapDay.GetDay(), 29);
+    EXPECT_EQ(june.GetMinute(), 30);
+    OleDateTime lost = june;
+    lost.SetStatus(OleDateTime::invalid);
+    EXPECT_EQ(lost.GetYear(), -1);
+    EXPECT_EQ(lost.GetHour(), -1);
+    EXPECT_EQ(june.GetHour(), 14);
+}
+
 TEST(OleDateTime, OutOfRangeComponents_GiveInvalidDate)
 {
     const int cases[][6] = {

@@ -2,6 +2,7 @@
 
 #include "controller/ControllerCommands.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 
@@ -90,16 +91,26 @@ TEST_F(PostMessages, Insert_TrashBinMarksAndCountsEveryPostButNoCounter)
     EXPECT_EQ(m_Services.m_aUnread, (std::array<int, 3> {}));
 }
 
+namespace {
+// A generated GUID: the store's id, the local time to the second and a number below 100000.
+QRegularExpression GeneratedGUIDForm(PostCtrl* store)
+{
+    return QRegularExpression(
+        QStringLiteral("^PODCAST_%1_\\d\\d:\\d\\d:\\d{4}:\\d\\d:\\d\\d:\\d\\d_\\d{1,5}$")
+            .arg(store->GetResourceControllerID()));
+}
+}
+
 TEST_F(PostMessages, Insert_WithoutGUID_GetsTwoGeneratedOnes)
 {
     PostCtrl* store = MakeChannel(21)->GetPostCtrl(0);
     PodcastItem* episode = NewEpisode(QString(), FOCUSABLE_STATUS_UNREAD);
     episode->SetValueStr(PODCAST_POSTGUID, QString(), 1);
     Insert(store, { episode });
-    const QString prefix = QStringLiteral("PODCAST_%1_").arg(store->GetResourceControllerID());
+    const QRegularExpression form = GeneratedGUIDForm(store);
     const QString postGuid = episode->GetFieldString(PODCAST_POSTGUID, 0);
-    EXPECT_TRUE(postGuid.startsWith(prefix)) << postGuid.toStdString();
-    EXPECT_TRUE(episode->GetGUID().startsWith(prefix)) << episode->GetGUID().toStdString();
+    EXPECT_TRUE(form.match(postGuid).hasMatch()) << postGuid.toStdString();
+    EXPECT_TRUE(form.match(episode->GetGUID()).hasMatch()) << episode->GetGUID().toStdString();
     EXPECT_NE(postGuid, episode->GetGUID());
     EXPECT_EQ(store->PostExist(postGuid), episode);
 }
@@ -115,10 +126,13 @@ TEST_F(PostMessages, Insert_AThousandGUIDLessPostsInASecond_AreAllKept)
     }
     Insert(store, posts);
     EXPECT_EQ(store->GetTotalPostCount(), 1000);
+    // Numbers drawn again (of another length) leave the form whole.
+    const QRegularExpression form = GeneratedGUIDForm(store);
     QSet<QString> keys;
     for (Focusable* post : std::as_const(posts)) {
         ASSERT_NE(post, nullptr);
         const QString postGuid = post->GetFieldString(PODCAST_POSTGUID, 0);
+        EXPECT_TRUE(form.match(post->GetGUID()).hasMatch()) << post->GetGUID().toStdString();
         keys.insert(postGuid);
         EXPECT_EQ(store->PostExist(postGuid), post);
         EXPECT_EQ(store->CheckFocusable(post->GetGUID(), 0), post);
