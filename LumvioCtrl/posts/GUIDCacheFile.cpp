@@ -1,5 +1,6 @@
 #include "posts/GUIDCacheFile.h"
 
+#include "database/MemoryHeap.h"
 #include "posts/PostConstants.h"
 #include "utilities/Utility.h"
 
@@ -102,7 +103,9 @@ GUIDCacheFile::Content GUIDCacheFile::Parse(const QByteArray& bytes)
     // token whole and as the writer spells it, nothing after the last "|".
     bool canonical = marked && bytes.endsWith('|');
     content.m_aEntries.reserve(std::count(bytes.cbegin(), bytes.cend(), '|'));
+    HeapGrowthBacking::Poll();
     while (start <= view.size()) {
+        HeapGrowthBacking::Poll();
         qsizetype end = view.indexOf('|', start);
         if (end < 0)
             end = view.size();
@@ -162,7 +165,20 @@ QByteArray GUIDCacheFile::Read(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
-    return file.readAll();
+    // Sized from the file first, so that a load backs the buffer before the read fills it;
+    // a file that changes size meanwhile reads as much as there is.
+    const qint64 size = file.size();
+    if (size <= 0 || size >= std::numeric_limits<qsizetype>::max())
+        return file.readAll();
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    HeapGrowthBacking::Poll();
+    const qint64 read = file.read(bytes.data(), size);
+    if (read < 0)
+        return QByteArray();
+    bytes.truncate(qsizetype(read));
+    if (read == size && !file.atEnd())
+        bytes += file.readAll();
+    return bytes;
 }
 
 bool GUIDCacheFile::Rewrite(const QString& path, const QByteArray& text)

@@ -3,6 +3,7 @@
 #include "controller/ControllerCommands.h"
 #include "database/ABrixDB.h"
 #include "database/DBTaskItem.h"
+#include "database/MemoryHeap.h"
 #include "database/RelationIds.h"
 #include "framework/ContentFilter.h"
 #include "framework/FocusableLink.h"
@@ -253,7 +254,10 @@ void PostCtrl::LoadResources(const QString& name)
         // (through the spare, which has none), so a record is made once.
         Focusable* scratch = nullptr;
         Focusable spare(RELATION_LINK, nullptr);
+        // Nearly all the load allocates stays: the heap it grows is backed as it grows.
+        const HeapGrowthBacking backing;
         while (GlobalResourceCtrl::IsGlobalResourceValid()) {
+            HeapGrowthBacking::Poll();
             const int slotBefore = task.m_iSlotIndex;
             if (!scratch)
                 scratch = new Focusable(-1, nullptr);
