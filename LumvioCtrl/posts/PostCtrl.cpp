@@ -231,6 +231,8 @@ void PostCtrl::LoadResources(const QString& name)
         if (!m_pDB)
             return;
         SetLoaded(1);
+        // Nearly all the load allocates stays: the heap it grows is backed as it grows.
+        const HeapGrowthBacking backing;
         m_bBulkChannel = OwnerTreeType() == TREETYPE_BULK_CHANNEL ? 1 : 0;
         DBTaskItem task;
         for (int field : { int(FIELD_GUID), int(FIELD_STATUS), int(PODCAST_POSTGUID) })
@@ -254,8 +256,6 @@ void PostCtrl::LoadResources(const QString& name)
         // (through the spare, which has none), so a record is made once.
         Focusable* scratch = nullptr;
         Focusable spare(RELATION_LINK, nullptr);
-        // Nearly all the load allocates stays: the heap it grows is backed as it grows.
-        const HeapGrowthBacking backing;
         while (GlobalResourceCtrl::IsGlobalResourceValid()) {
             HeapGrowthBacking::Poll();
             const int slotBefore = task.m_iSlotIndex;
