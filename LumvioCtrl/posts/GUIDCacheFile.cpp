@@ -146,6 +146,8 @@ QByteArray GUIDCacheFile::FormatRewrite(int capacity, const QStringList& entries
 {
     QByteArray bytes = '#' + QByteArray::number(capacity) + "#|";
     bytes.reserve(bytes.size() + entries.size() * 48);
+    // Filled at once: a running load backs it first.
+    HeapGrowthBacking::Poll();
     for (const QString& entry : entries)
         AppendEncoded(&bytes, entry);
     return bytes;
@@ -190,8 +192,9 @@ bool GUIDCacheFile::Rewrite(const QString& path, const QByteArray& text)
         QFile file(temporary);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return false;
-        const QByteArray bytes = ByteOrderMark + text;
-        const bool written = file.write(bytes) == bytes.size() && file.flush();
+        // The mark and the text go out as they are, without a copy of the text behind the mark.
+        const bool written = file.write(ByteOrderMark) == ByteOrderMark.size()
+            && file.write(text) == text.size() && file.flush();
         file.close();
         if (!written) {
             QFile::remove(temporary);
