@@ -1,7 +1,60 @@
 #include "database/MemoryHeap.h"
 
+#include <QtGlobal>
+
 #include <cstdlib>
 #include <mutex>
+#include <utility>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace {
+thread_local HeapGrowthBacking* t_pBacking = nullptr;
+
+// The end of the heap the allocator grows by moving the program break; null where there
+// is none to watch.
+char* HeapEnd()
+{
+#if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
+    return static_cast<char*>(sbrk(0));
+#else
+    return nullptr;
+#endif
+}
+}
+
+HeapGrowthBacking::HeapGrowthBacking()
+    : m_pSeenEnd(HeapEnd())
+    , m_pOuter(std::exchange(t_pBacking, this))
+{
+}
+
+HeapGrowthBacking::~HeapGrowthBacking()
+{
+    t_pBacking = m_pOuter;
+}
+
+void HeapGrowthBacking::Poll()
+{
+    HeapGrowthBacking* backing = t_pBacking;
+    if (!backing)
+        return;
+    char* end = HeapEnd();
+    char* seen = std::exchange(backing->m_pSeenEnd, end);
+    if (end <= seen)
+        return;
+#if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
+    // Whole pages only. A kernel without the request refuses it and the pages fault in as before; another thread shrinking the
+    // heap in between makes the range unmapped, which is refused as well.
+    static const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr from = (quintptr(seen) + page - 1) & ~(page - 1);
+    if (quintptr(end) > from)
+        madvise(reinterpret_cast<void*>(from), size_t(quintptr(end) - from), MADV_POPULATE_WRITE);
+#endif
+}
 
 MemoryHeap::MemoryHeap(int iObjectSize)
     : m_iObjectSize(iObjectSize > 0 ? iObjectSize : 1)

@@ -38,3 +38,25 @@ private:
     QList<char*> m_aBlocks;
     QRecursiveMutex m_csLock;
 };
+
+// While one lives, the process heap's growth on this thread's watch is backed with memory
+// in one request per growth rather than a page fault per page touched: a load that fills
+// hundreds of megabytes with small objects spends most of its time in those faults (most
+// of all in a virtual machine, where each fault is a trap to the host). Only growth seen
+// by Poll is backed, which the allocator is about to fill; the rest of the heap is left
+// alone. Poll costs a function call and does nothing when no backing is alive on the
+// thread, so a loop may call it for every item.
+class LUMVIOBASE_EXPORT HeapGrowthBacking {
+public:
+    HeapGrowthBacking();
+    ~HeapGrowthBacking();
+    HeapGrowthBacking(const HeapGrowthBacking&) = delete;
+    HeapGrowthBacking& operator=(const HeapGrowthBacking&) = delete;
+
+    // Backs what the heap grew by since the last poll of the innermost backing.
+    static void Poll();
+
+private:
+    char* m_pSeenEnd;
+    HeapGrowthBacking* m_pOuter;
+};

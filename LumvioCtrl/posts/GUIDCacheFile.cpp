@@ -1,5 +1,6 @@
 #include "posts/GUIDCacheFile.h"
 
+#include "database/MemoryHeap.h"
 #include "posts/PostConstants.h"
 #include "utilities/Utility.h"
 
@@ -102,7 +103,9 @@ GUIDCacheFile::Content GUIDCacheFile::Parse(const QByteArray& bytes)
     // token whole and as the writer spells it, nothing after the last "|".
     bool canonical = marked && bytes.endsWith('|');
     content.m_aEntries.reserve(std::count(bytes.cbegin(), bytes.cend(), '|'));
+    HeapGrowthBacking::Poll();
     while (start <= view.size()) {
+        HeapGrowthBacking::Poll();
         qsizetype end = view.indexOf('|', start);
         if (end < 0)
             end = view.size();
@@ -143,6 +146,8 @@ QByteArray GUIDCacheFile::FormatRewrite(int capacity, const QStringList& entries
 {
     QByteArray bytes = '#' + QByteArray::number(capacity) + "#|";
     bytes.reserve(bytes.size() + entries.size() * 48);
+    // Filled at once: a running load backs it first.
+    HeapGrowthBacking::Poll();
     for (const QString& entry : entries)
         AppendEncoded(&bytes, entry);
     return bytes;
@@ -162,7 +167,20 @@ QByteArray GUIDCacheFile::Read(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
-    return file.readAll();
+    // Sized from the file first, so that a load backs the buffer before the read fills it;
+    // a file that changes size meanwhile reads as much as there is.
+    const qint64 size = file.size();
+    if (size <= 0 || size >= std::numeric_limits<qsizetype>::max())
+        return file.readAll();
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    HeapGrowthBacking::Poll();
+    const qint64 read = file.read(bytes.data(), size);
+    if (read < 0)
+        return QByteArray();
+    bytes.truncate(qsizetype(read));
+    if (read == size && !file.atEnd())
+        bytes += file.readAll();
+    return bytes;
 }
 
 bool GUIDCacheFile::Rewrite(const QString& path, const QByteArray& text)
@@ -174,8 +192,9 @@ bool GUIDCacheFile::Rewrite(const QString& path, const QByteArray& text)
         QFile file(temporary);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return false;
-        const QByteArray bytes = ByteOrderMark + text;
-        const bool written = file.write(bytes) == bytes.size() && file.flush();
+        // The mark and the text go out as they are, without a copy of the text behind the mark.
+        const bool written = file.write(ByteOrderMark) == ByteOrderMark.size()
+            && file.write(text) == text.size() && file.flush();
         file.close();
         if (!written) {
             QFile::remove(temporary);

@@ -1,5 +1,7 @@
 #include "posts/GUIDCacheIndex.h"
 
+#include "database/MemoryHeap.h"
+
 #include <QHashFunctions>
 
 #include <algorithm>
@@ -198,7 +200,13 @@ bool GUIDCacheIndex::HasPosts() const
 
 void GUIDCacheIndex::Rebuild(size_t length)
 {
-    m_aSlots.assign(std::max(length, MinimumSlots), 0);
+    // Allocated, then backed by a running load, then cleared: the clearing touches it all.
+    const size_t size = std::max(length, MinimumSlots);
+    std::vector<Slot> table;
+    table.reserve(size);
+    HeapGrowthBacking::Poll();
+    table.assign(size, 0);
+    m_aSlots = std::move(table);
     const size_t mask = m_aSlots.size() - 1;
     for (qsizetype position = 0; position < m_pEntries->size(); ++position) {
         const quint32 hash = HashOf(m_pEntries->at(position));

@@ -3,6 +3,7 @@
 #include "controller/ControllerCommands.h"
 #include "database/ABrixDB.h"
 #include "database/DBTaskItem.h"
+#include "database/MemoryHeap.h"
 #include "database/RelationIds.h"
 #include "framework/ContentFilter.h"
 #include "framework/FocusableLink.h"
@@ -230,6 +231,8 @@ void PostCtrl::LoadResources(const QString& name)
         if (!m_pDB)
             return;
         SetLoaded(1);
+        // Nearly all the load allocates stays: the heap it grows is backed as it grows.
+        const HeapGrowthBacking backing;
         m_bBulkChannel = OwnerTreeType() == TREETYPE_BULK_CHANNEL ? 1 : 0;
         DBTaskItem task;
         for (int field : { int(FIELD_GUID), int(FIELD_STATUS), int(PODCAST_POSTGUID) })
@@ -254,6 +257,7 @@ void PostCtrl::LoadResources(const QString& name)
         Focusable* scratch = nullptr;
         Focusable spare(RELATION_LINK, nullptr);
         while (GlobalResourceCtrl::IsGlobalResourceValid()) {
+            HeapGrowthBacking::Poll();
             const int slotBefore = task.m_iSlotIndex;
             if (!scratch)
                 scratch = new Focusable(-1, nullptr);

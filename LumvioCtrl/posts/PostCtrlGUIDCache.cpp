@@ -1,6 +1,7 @@
 // The GUID cache of a post store: the feed GUIDs of its bin or channel seen before, kept
 // in a file so that a refresh recognises new posts after the user deleted the old ones
 // and across restarts.
+#include "database/MemoryHeap.h"
 #include "posts/GUIDCacheFile.h"
 #include "posts/PostConstants.h"
 #include "posts/PostCtrl.h"
@@ -30,6 +31,7 @@ void PostCtrl::LoadGUIDCache()
         std::max(m_aGUIDCache.size() + content.m_aEntries.size(), m_iGUIDCacheExpected),
         GUIDCACHE_HEADROOM);
     for (const QString& entry : std::as_const(content.m_aEntries)) {
+        HeapGrowthBacking::Poll();
         if (!m_mGUIDCacheStates.Insert(entry, GUIDCACHE_FROM_FILE).second) {
             matches = false;
             continue;

@@ -80,3 +80,62 @@ TEST(MemoryHeap, RequestLargerThanObjects_GivesNull)
     EXPECT_EQ(heap.operator_new(kSize + 1), nullptr);
     EXPECT_NE(heap.operator_new(kSize - 8), nullptr);
 }
+
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+// How many of the whole pages in [from, from + bytes) are in memory.
+int ResidentPages(char* from, long bytes, long page)
+{
+    unsigned char flags[16] = {};
+    if (bytes / page > long(sizeof flags) || mincore(from, size_t(bytes), flags) != 0)
+        return -1;
+    int resident = 0;
+    for (long i = 0; i < bytes / page; ++i)
+        resident += flags[i] & 1;
+    return resident;
+}
+}
+
+// The heap is grown here by moving the break directly, as the allocator does, and put
+// back before anything else can allocate.
+TEST(HeapGrowthBacking, BacksTheGrowthItSees_OnlyWhileOneLives)
+{
+#ifndef MADV_POPULATE_WRITE
+    GTEST_SKIP() << "no populate request on this system";
+#else
+    const long page = sysconf(_SC_PAGESIZE);
+    constexpr int Pages = 4;
+    const long grow = Pages * page;
+    auto* end = static_cast<char*>(sbrk(0));
+    // The test needs the break on a page boundary, as the allocator keeps it.
+    ASSERT_EQ(reinterpret_cast<quintptr>(end) % quintptr(page), 0U);
+    int before = -1;
+    int during = -1;
+    int after = -1;
+    bool restored = false;
+    if (sbrk(grow) == end) {
+        HeapGrowthBacking::Poll();
+        before = ResidentPages(end, grow, page);
+        {
+            const HeapGrowthBacking backing;
+            if (sbrk(grow) == end + grow) {
+                HeapGrowthBacking::Poll();
+                during = ResidentPages(end + grow, grow, page);
+            }
+        }
+        if (sbrk(grow) == end + 2 * grow) {
+            HeapGrowthBacking::Poll();
+            after = ResidentPages(end + 2 * grow, grow, page);
+        }
+        restored = brk(end) == 0;
+    }
+    EXPECT_TRUE(restored);
+    EXPECT_EQ(before, 0);
+    EXPECT_EQ(during, Pages);
+    EXPECT_EQ(after, 0);
+#endif
+}
+#endif
