@@ -1,5 +1,7 @@
 #include "download/ComRequest.h"
 
+#include "download/DownloadThread.h"
+
 #include "database/ABrixDB.h"
 #include "database/RelationIds.h"
 #include "framework/Focusable.h"
@@ -22,6 +24,15 @@ QString FirstNonEmpty(Focusable* record, std::initializer_list<int> positions, c
 }
 
 ComRequest::ComRequest() = default;
+
+void ComRequest::DecodeRawResponse()
+{
+    if (!m_bKnownBody)
+        return;
+    m_sResponse = DownloadThread::DecodeBody(m_aRawResponse, m_nBodyMode);
+    m_aRawResponse.clear();
+    m_bKnownBody = 0;
+}
 
 ComRequest::~ComRequest()
 {

@@ -4,6 +4,7 @@
 #include "download/DownloadConstants.h"
 #include "platform/Locks.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -37,6 +38,9 @@ public:
     int IsDownloadRequest();
     // Posts the completion to the owner's window and thread; 1 when either is set.
     int SendDownloadDone();
+    // A feed body the worker left undecoded (m_bKnownBody) becomes m_sResponse after all,
+    // for a refresh that reads it; nothing happens to a decoded one.
+    void DecodeRawResponse();
     int CancelRequest();
     int PauseRequest();
 
@@ -62,6 +66,20 @@ public:
     // A fetch's own bound on its body, below the engine's; 0 keeps the engine's.
     qint64 m_nMaxBodyBytes = 0;
     QString m_sResponse;
+    // A feed update: the raw body the channel last read through to the end (its length,
+    // 0 for none, digest and decoding), so that the worker tells the same answer before
+    // decoding it. A hint only: the channel checks again what the worker found.
+    qint64 m_nKnownBodyLength = 0;
+    quint64 m_nKnownBodyDigest = 0;
+    quint32 m_nKnownBodyMode = 0;
+    // A feed update's body as the worker received it: its length (0 for none), digest and
+    // decoding. When it was the known one (m_bKnownBody), it is left in m_aRawResponse and
+    // m_sResponse stays empty.
+    qint64 m_nBodyLength = 0;
+    quint64 m_nBodyDigest = 0;
+    quint32 m_nBodyMode = 0;
+    int m_bKnownBody = 0;
+    QByteArray m_aRawResponse;
     QString m_sLastModified;
     QString m_sIncompleteFolder;
     // The host a feed update counts against, taken from the address once when it is

@@ -153,6 +153,10 @@ void DownloadThread::Reset()
     m_bHeld = 0;
     m_sBody.clear();
     m_aBodyBytes.clear();
+    m_nBodyLength = 0;
+    m_nBodyDigest = 0;
+    m_nBodyMode = 0;
+    m_bKnownBody = 0;
     m_nRangeEnd = 0;
     m_nRangeStart = 0;
     m_nRetryWaitSeconds = DOWNLOAD_RETRY_WAIT_SECONDS;
@@ -378,6 +382,13 @@ void DownloadThread::Run()
     request->m_nStatus = m_nStatus;
     request->m_nContentLength = m_nContentLength;
     request->m_sResponse = m_sBody;
+    request->m_nBodyLength = m_nBodyLength;
+    request->m_nBodyDigest = m_nBodyDigest;
+    request->m_nBodyMode = m_nBodyMode;
+    request->m_bKnownBody = m_bKnownBody;
+    request->m_aRawResponse.clear();
+    if (m_bKnownBody)
+        request->m_aRawResponse.swap(m_aBodyBytes);
     request->m_nReceived = m_nReceived;
     request->m_bPaused = m_bPause.load();
     request->m_bCancelled = m_bCancel.load();
@@ -607,6 +618,11 @@ void DownloadThread::ReadLoop()
         // The announced length, within the bound just checked, is room enough in one go.
         if (m_nContentLength > 0)
             m_aBodyBytes.reserve(static_cast<qsizetype>(m_nContentLength));
+        // The session writes the body straight into it, within the bound.
+        if (!m_pSession->SetBodySink(&m_aBodyBytes, limits.m_nMaxBodyBytes)) {
+            FailBody(QStringLiteral("Response Too Large"));
+            return;
+        }
     }
     while (!m_bCancel && !m_bPause && !m_bQuit) {
         qint64 available = 0;
@@ -614,6 +630,10 @@ void DownloadThread::ReadLoop()
             const HttpSession::Error error = m_pSession->GetLastError();
             if (m_bRequestOpen && error == HttpSession::ErrorDeadline) {
                 FailBody(QStringLiteral("Response Too Slow"));
+                return;
+            }
+            if (m_bRequestOpen && error == HttpSession::ErrorBodyTooLarge) {
+                FailBody(QStringLiteral("Response Too Large"));
                 return;
             }
             if (m_bRequestOpen && error == HttpSession::ErrorTimeout) {
@@ -658,8 +678,8 @@ void DownloadThread::ReadLoop()
         }
         qint64 read = 0;
         const char* data = buffer;
-        // A fetch keeps its whole body: it takes all the session holds, in place, rather
-        // than a chunk at a time through the file writer's buffer.
+        // A fetch's body is in m_aBodyBytes already, where the session wrote it: the read
+        // only takes what came.
         if (episode)
             m_pSession->ReadData(buffer, std::min<qint64>(available, DOWNLOAD_CHUNK_SIZE), &read);
         else
@@ -668,9 +688,8 @@ void DownloadThread::ReadLoop()
             m_pRequest->m_bCancelled = 1;
         if (read > 0) {
             SetActivityState(ACTIVITY_STATE_TRANSFERRING);
-            const bool tooLarge = episode ? IsDecodingBomb(transferBytes + read, limits)
-                                          : m_aBodyBytes.size() + read > limits.m_nMaxBodyBytes;
-            if (tooLarge) {
+            // A fetch's bound is kept by the session as it writes the body.
+            if (episode && IsDecodingBomb(transferBytes + read, limits)) {
                 FailBody(QStringLiteral("Response Too Large"));
                 return;
             }
@@ -680,7 +699,7 @@ void DownloadThread::ReadLoop()
                     return;
                 }
             } else {
-                AppendBody(data, read);
+                DetectBodyEncoding(false);
             }
             transferBytes += read;
             ReportProgress(read);

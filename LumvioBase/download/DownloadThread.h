@@ -100,6 +100,11 @@ public:
     void DeleteTempFile();
     int DetectFeedEncoding(const QByteArray& chunk);
     QString DecodeChunk(const QByteArray& bytes);
+    // How a body is decoded, as the detection found it: a code page, or a decoding of
+    // its own (byte-order mark, UTF-8 else ANSI). The same bytes in the same mode are the
+    // same text.
+    quint32 DecodeMode(const QByteArray& bytes) const;
+    static QString DecodeBody(const QByteArray& bytes, quint32 mode);
 
 protected:
     bool InitInstance() override;
@@ -125,8 +130,7 @@ private:
     // Ends the transfer as failed without keeping anything of the body: a fetch hands
     // its owner no text, an episode download loses its partial file.
     void FailBody(const QString& text);
-    // Appends a fetch's bytes and looks for its character set.
-    void AppendBody(const char* bytes, qint64 count);
+    // Looks for a fetch's character set in the body come so far.
     void DetectBodyEncoding(bool bodyEnded);
     bool IsDecodingBomb(qint64 decodedBytes, const DownloadLimits& limits) const;
     void Authenticate(bool proxy);
@@ -176,6 +180,12 @@ private:
     quint32 m_nCodePage = 0;
     QString m_sBody;
     QByteArray m_aBodyBytes;
+    // A feed body's length, digest and decoding; set: it was the channel's known one and
+    // stays undecoded in m_aBodyBytes.
+    qint64 m_nBodyLength = 0;
+    quint64 m_nBodyDigest = 0;
+    quint32 m_nBodyMode = 0;
+    int m_bKnownBody = 0;
     RecursiveLock m_csLock;
     qint64 m_nRangeEnd = 0;
     qint64 m_nRangeStart = 0;

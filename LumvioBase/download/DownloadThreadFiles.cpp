@@ -3,6 +3,8 @@
 #include "download/ComRequest.h"
 #include "download/DownloadConstants.h"
 #include "download/DownloadThread.h"
+
+#include "download/BodyDigest.h"
 #include "framework/Focusable.h"
 #include "framework/FrameworkConstants.h"
 #include "platform/MessageBox.h"
@@ -675,26 +677,49 @@ int DownloadThread::DetectFeedEncoding(const QByteArray& chunk)
     return 0;
 }
 
-QString DownloadThread::DecodeChunk(const QByteArray& bytes)
-{
-    if (bytes.startsWith("\xFF\xFE"))
-        return DecodeUTF16(bytes, false);
-    if (bytes.startsWith("\xFE\xFF"))
-        return DecodeUTF16(bytes, true);
-    if (m_bEncodingKnown && !m_bUseDefaultCodePage && m_nCodePage)
-        return DecodeWithCodePage(bytes, m_nCodePage);
-    if (m_bUseDefaultCodePage && m_nCodePage == Utility::AnsiCodePage)
-        return DecodeWithCodePage(bytes, Utility::AnsiCodePage);
-    // Nothing declared: XML's default, UTF-8; bytes that are not UTF-8 are read as ANSI.
-    bool valid = false;
-    const QString text = DecodeUTF8(bytes, &valid);
-    return valid ? text : DecodeWithCodePage(bytes, Utility::AnsiCodePage);
+namespace {
+
+// Decodings that are no code page of their own: by byte-order mark, and XML's default of
+// UTF-8 with ANSI for bytes that are not UTF-8.
+constexpr quint32 ModeUTF16LittleEndian = 0x80000000u;
+constexpr quint32 ModeUTF16BigEndian = 0x80000001u;
+constexpr quint32 ModeUTF8OrAnsi = 0x80000002u;
+
 }
 
-void DownloadThread::AppendBody(const char* bytes, qint64 count)
+quint32 DownloadThread::DecodeMode(const QByteArray& bytes) const
 {
-    m_aBodyBytes.append(bytes, static_cast<qsizetype>(count));
-    DetectBodyEncoding(false);
+    if (bytes.startsWith("\xFF\xFE"))
+        return ModeUTF16LittleEndian;
+    if (bytes.startsWith("\xFE\xFF"))
+        return ModeUTF16BigEndian;
+    if (m_bEncodingKnown && !m_bUseDefaultCodePage && m_nCodePage)
+        return m_nCodePage;
+    if (m_bUseDefaultCodePage && m_nCodePage == Utility::AnsiCodePage)
+        return Utility::AnsiCodePage;
+    return ModeUTF8OrAnsi;
+}
+
+QString DownloadThread::DecodeBody(const QByteArray& bytes, quint32 mode)
+{
+    switch (mode) {
+    case ModeUTF16LittleEndian:
+        return DecodeUTF16(bytes, false);
+    case ModeUTF16BigEndian:
+        return DecodeUTF16(bytes, true);
+    case ModeUTF8OrAnsi: {
+        bool valid = false;
+        const QString text = DecodeUTF8(bytes, &valid);
+        return valid ? text : DecodeWithCodePage(bytes, Utility::AnsiCodePage);
+    }
+    default:
+        return DecodeWithCodePage(bytes, mode);
+    }
+}
+
+QString DownloadThread::DecodeChunk(const QByteArray& bytes)
+{
+    return DecodeBody(bytes, DecodeMode(bytes));
 }
 
 void DownloadThread::DetectBodyEncoding(bool bodyEnded)
@@ -719,6 +744,21 @@ void DownloadThread::FinishBody()
     if (IsEpisodeDownload() || m_aBodyBytes.isEmpty())
         return;
     DetectBodyEncoding(true);
-    m_sBody = DecodeChunk(m_aBodyBytes);
+    const quint32 mode = DecodeMode(m_aBodyBytes);
+    if (m_pRequest->m_nKind == REQUEST_KIND_FEED) {
+        // A feed answer that is, byte for byte and in its decoding, the document its channel
+        // last read through is most often skipped unread: it is handed over as it came, and
+        // decoded only should the channel read it after all.
+        m_nBodyLength = m_aBodyBytes.size();
+        m_nBodyDigest = BodyDigest(m_aBodyBytes.constData(), size_t(m_aBodyBytes.size()));
+        m_nBodyMode = mode;
+        if (m_nStatus == 200 && m_nBodyLength == m_pRequest->m_nKnownBodyLength
+            && m_nBodyDigest == m_pRequest->m_nKnownBodyDigest
+            && m_nBodyMode == m_pRequest->m_nKnownBodyMode) {
+            m_bKnownBody = 1;
+            return;
+        }
+    }
+    m_sBody = DecodeBody(m_aBodyBytes, mode);
     m_aBodyBytes.clear();
 }

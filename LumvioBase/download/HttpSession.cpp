@@ -101,6 +101,28 @@ void HttpSession::CloseRequest()
     m_aBuffer.clear();
     m_nBufferPos = 0;
     m_bPausedByBuffer = false;
+    m_pSink = nullptr;
+    m_nSinkNew = 0;
+    m_bSinkFull = false;
+}
+
+bool HttpSession::SetBodySink(QByteArray* sink, qint64 max)
+{
+    const size_t pending = m_aBuffer.size() - m_nBufferPos;
+    if (sink->size() + qint64(pending) > max)
+        return false;
+    sink->append(m_aBuffer.data() + m_nBufferPos, qsizetype(pending));
+    m_aBuffer.clear();
+    m_nBufferPos = 0;
+    m_pSink = sink;
+    m_nSinkMax = max;
+    m_nSinkNew = qint64(pending);
+    m_bSinkFull = false;
+    if (m_bPausedByBuffer) {
+        m_bPausedByBuffer = false;
+        curl_easy_pause(static_cast<CURL*>(m_pEasy), CURLPAUSE_CONT);
+    }
+    return true;
 }
 
 void HttpSession::SetBodyDeadline(int milliseconds)
@@ -281,6 +303,11 @@ void HttpSession::SetFailure(int curlCode)
         m_sLastErrorText = QStringLiteral("Interrupted");
         return;
     }
+    if (m_bSinkFull && curlCode != CURLE_OK) {
+        m_eLastError = ErrorBodyTooLarge;
+        m_sLastErrorText = QStringLiteral("The body is too large");
+        return;
+    }
     switch (curlCode) {
     case CURLE_OK:
         m_eLastError = ErrorNone;
@@ -331,12 +358,19 @@ int HttpSession::QueryDataAvailable(qint64* available)
         m_eLastError = ErrorOther;
         return 0;
     }
-    if (m_nBufferPos < m_aBuffer.size()) {
-        *available = static_cast<qint64>(m_aBuffer.size() - m_nBufferPos);
-        return 1;
+    if (m_pSink) {
+        if (m_nSinkNew > 0) {
+            *available = m_nSinkNew;
+            return 1;
+        }
+    } else {
+        if (m_nBufferPos < m_aBuffer.size()) {
+            *available = static_cast<qint64>(m_aBuffer.size() - m_nBufferPos);
+            return 1;
+        }
+        m_aBuffer.clear();
+        m_nBufferPos = 0;
     }
-    m_aBuffer.clear();
-    m_nBufferPos = 0;
     if (m_bDone) {
         if (m_nResult == CURLE_OK)
             return 1;
@@ -347,10 +381,12 @@ int HttpSession::QueryDataAvailable(qint64* available)
         m_bPausedByBuffer = false;
         curl_easy_pause(static_cast<CURL*>(m_pEasy), CURLPAUSE_CONT);
     }
-    if (!Pump([this] { return !m_aBuffer.empty(); }, g_nReceiveTimeoutMs))
+    if (!Pump(
+            [this] { return m_pSink ? m_nSinkNew > 0 : !m_aBuffer.empty(); }, g_nReceiveTimeoutMs))
         return 0;
-    if (!m_aBuffer.empty()) {
-        *available = static_cast<qint64>(m_aBuffer.size());
+    const qint64 pending = m_pSink ? m_nSinkNew : qint64(m_aBuffer.size());
+    if (pending > 0) {
+        *available = pending;
         return 1;
     }
     if (m_nResult == CURLE_OK)
@@ -370,6 +406,13 @@ int HttpSession::ReadData(char* buffer, qint64 max, qint64* read)
 
 int HttpSession::ReadData(const char** data, qint64 max, qint64* read)
 {
+    if (m_pSink) {
+        const qint64 count = std::min(std::max<qint64>(max, 0), m_nSinkNew);
+        *data = m_pSink->constData() + (m_pSink->size() - m_nSinkNew);
+        m_nSinkNew -= count;
+        *read = count;
+        return 1;
+    }
     const size_t count
         = std::min(static_cast<size_t>(std::max<qint64>(max, 0)), m_aBuffer.size() - m_nBufferPos);
     *data = m_aBuffer.data() + m_nBufferPos;
@@ -441,6 +484,18 @@ size_t HttpSession::OnBody(char* data, size_t size, size_t count, void* self)
     session->m_nLastActivity = NowMs();
     if (session->m_bInterrupt)
         return 0;
+    if (QByteArray* sink = session->m_pSink) {
+        if (sink->size() + qint64(bytes) > session->m_nSinkMax) {
+            // Ends the transfer with a write error, told apart by the flag.
+            session->m_bSinkFull = true;
+            return 0;
+        }
+        session->m_bHeadersDone = true;
+        sink->append(data, qsizetype(bytes));
+        session->m_nSinkNew += qint64(bytes);
+        session->m_nBodyBytes += static_cast<qint64>(bytes);
+        return bytes;
+    }
     if (session->m_aBuffer.size() - session->m_nBufferPos >= kBufferHighWater) {
         session->m_bPausedByBuffer = true;
         return CURL_WRITEFUNC_PAUSE;

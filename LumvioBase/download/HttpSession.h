@@ -28,6 +28,8 @@ public:
         ErrorInterrupted,
         // The body did not end before the deadline set for it.
         ErrorDeadline,
+        // The body outgrew the bound of its sink.
+        ErrorBodyTooLarge,
         ErrorOther,
     };
 
@@ -77,6 +79,11 @@ public:
     // Takes up to max buffered bytes in place: *data points at them until the next
     // QueryDataAvailable, saving the copy when the reader keeps them anyway.
     int ReadData(const char** data, qint64 max, qint64* read);
+    // From now on the current request's body is appended straight to the sink, bytes
+    // buffered so far included, and the reads hand out the bytes just appended there in
+    // place. Past max bytes in the sink the transfer ends with ErrorBodyTooLarge; false
+    // when the buffered bytes are too many already. The request's end lets go of it.
+    bool SetBodySink(QByteArray* sink, qint64 max);
     // Ends the request in work; the cached connections stay for the next request.
     void CloseRequest();
     // Bounds the rest of the current request's body: once the time is up, waiting for it
@@ -128,6 +135,11 @@ private:
     QList<QPair<QByteArray, QByteArray>> m_aHeaderValues;
     std::vector<char> m_aBuffer;
     size_t m_nBufferPos = 0;
+    QByteArray* m_pSink = nullptr;
+    qint64 m_nSinkMax = 0;
+    // Bytes at the sink's end not handed out yet.
+    qint64 m_nSinkNew = 0;
+    bool m_bSinkFull = false;
     bool m_bPausedByBuffer = false;
     qint64 m_nLastActivity = 0;
     qint64 m_nDeadline = 0;

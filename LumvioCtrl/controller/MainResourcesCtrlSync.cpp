@@ -115,6 +115,8 @@ int MainResourcesCtrl::SyncFeed(ChannelItem* channel)
     request->m_nKind = REQUEST_KIND_FEED;
     request->m_pNotifyThread = this;
     request->m_sLastModified = channel->GetLastModifiedDate();
+    channel->GetKnownBody(
+        &request->m_nKnownBodyLength, &request->m_nKnownBodyDigest, &request->m_nKnownBodyMode);
     request->SetResponsibleFocusable(channel);
     request->Reserve();
 

@@ -77,6 +77,14 @@ public:
     // Answers that were, byte for byte, the document the last refresh went through, and
     // so were not read again.
     int GetKnownDocumentAnswers() const { return m_iKnownDocumentAnswers.load(); }
+    // The raw body of that document for a new feed request, from any thread: length (0
+    // for none), digest and decoding. A hint, checked again when the answer comes.
+    void GetKnownBody(qint64* length, quint64* digest, quint32* mode) const
+    {
+        *length = m_iKnownBodyLength.load(std::memory_order_relaxed);
+        *digest = m_iKnownBodyDigest.load(std::memory_order_relaxed);
+        *mode = m_iKnownBodyMode.load(std::memory_order_relaxed);
+    }
 
     // ---- Feed refresh and new episodes (ChannelItemRefresh.cpp, ChannelItemNewEpisodes.cpp)
     // Runs the channel's new-episode actions on the episodes: downloads, download list,
@@ -108,6 +116,7 @@ protected:
 
 private:
     struct RefreshState;
+    struct KnownDocument;
     static void SetPostGUID(Focusable* post, const QString& guid);
     // Refresh steps, on the main controller's thread.
     void ReadFeedDocument(RefreshState& state);
@@ -129,6 +138,8 @@ private:
     // Keeps the document for the next answer when this refresh went through it to the
     // end, else forgets the one kept.
     void RememberDocument(RefreshState& state, const QString& document);
+    // Keeps the known document and publishes its raw body for new requests.
+    void SetKnownDocument(const KnownDocument& known);
 
     OleDateTime CachedDate(int field, OleDateTime& cache, int& cached);
     void SetCachedDate(int field, const OleDateTime& date, OleDateTime& cache, int& cached);
@@ -164,8 +175,16 @@ private:
         quint64 m_nDescriptionChanges = 0;
         quint64 m_nDescriptionsSet = 0;
         int m_nOptions = -1;
+        // The body as received, when the worker measured it: length (0 for none),
+        // digest and decoding.
+        qint64 m_nBodyLength = 0;
+        quint64 m_nBodyDigest = 0;
+        quint32 m_nBodyMode = 0;
     };
     KnownDocument m_knownDocument;
+    std::atomic<qint64> m_iKnownBodyLength { 0 };
+    std::atomic<quint64> m_iKnownBodyDigest { 0 };
+    std::atomic<quint32> m_iKnownBodyMode { 0 };
     // Raised by every SetChannelDescription, so that a description put in place of
     // another is never taken for it, even at the same address.
     std::atomic<quint64> m_iDescriptionsSet { 0 };

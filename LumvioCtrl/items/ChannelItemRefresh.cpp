@@ -5,6 +5,7 @@
 #include "controller/ControllerCommands.h"
 #include "database/ABrixDB.h"
 #include "database/RelationIds.h"
+#include "download/BodyDigest.h"
 #include "download/ComRequest.h"
 #include "feeds/AtomEntry.h"
 #include "feeds/FeedConstants.h"
@@ -26,7 +27,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -55,54 +55,12 @@ void DeleteRecords(QList<Focusable*>& records)
     records.clear();
 }
 
-quint64 RotateLeft(quint64 value, int bits)
-{
-    return (value << bits) | (value >> (64 - bits));
-}
-
-// A 64-bit digest of the document's characters, to tell whether an answer is the very
-// document a refresh went through before. Nothing is at stake against a server that
-// chooses its bytes: it controls the document anyway, and a document made to collide
-// would only hide itself. What counts is that a changed document is told apart, and
-// fast: four lanes, each a bijection of its state per 8-byte word (add, multiply by an
-// odd constant, rotate), so a document that differs from another in one word always
-// differs in that lane; the lanes and the length are mixed at the end. A 141 KB feed
-// (282 KB of characters) costs some 150 thousand instructions, a twentieth of reading
-// it when every item is known.
+// The digest of the document's characters (a decoded answer, where the worker could not
+// tell the known body). A 141 KB feed (282 KB of characters) costs some 150 thousand
+// instructions, a twentieth of reading it when every item is known.
 quint64 DocumentDigest(const QString& document)
 {
-    constexpr quint64 Prime1 = 0x9E3779B185EBCA87ULL;
-    constexpr quint64 Prime2 = 0xC2B2AE3D27D4EB4FULL;
-    constexpr quint64 Prime3 = 0x165667B19E3779F9ULL;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(document.constData());
-    const size_t length = size_t(document.size()) * sizeof(QChar);
-    const auto word = [bytes](size_t at) {
-        quint64 value;
-        std::memcpy(&value, bytes + at, sizeof value);
-        return value;
-    };
-    const auto step = [](quint64 lane, quint64 value) {
-        return RotateLeft((lane + value) * Prime1, 31);
-    };
-    quint64 lanes[4] = { Prime1 + Prime2, Prime2, 0, Prime3 };
-    size_t at = 0;
-    for (; at + 32 <= length; at += 32) {
-        lanes[0] = step(lanes[0], word(at));
-        lanes[1] = step(lanes[1], word(at + 8));
-        lanes[2] = step(lanes[2], word(at + 16));
-        lanes[3] = step(lanes[3], word(at + 24));
-    }
-    for (; at + 8 <= length; at += 8)
-        lanes[0] = step(lanes[0], word(at));
-    for (; at < length; ++at)
-        lanes[1] = step(lanes[1], bytes[at]);
-    quint64 digest = quint64(length) * Prime3;
-    for (const quint64 lane : lanes)
-        digest = RotateLeft((digest ^ lane) * Prime2, 29) + Prime1;
-    digest ^= digest >> 33;
-    digest *= Prime2;
-    digest ^= digest >> 29;
-    return digest;
+    return BodyDigest(document.constData(), size_t(document.size()) * sizeof(QChar));
 }
 
 } // namespace
@@ -182,7 +140,7 @@ void ChannelItem::ProcessFeedDownload(ComRequest* request)
     UpdateLastCheckDate(state.m_dtStart);
     SetCancelRequested(0);
     if (IsClosing()) {
-        m_knownDocument = KnownDocument();
+        SetKnownDocument(KnownDocument());
         request->Release();
         return;
     }
@@ -201,8 +159,10 @@ void ChannelItem::ProcessFeedDownload(ComRequest* request)
     Reserve();
     const int status = request->m_nStatus;
     state.m_nDescriptionsSet = m_iDescriptionsSet.load();
-    if (status != HTTP_STATUS_OK || request->m_sResponse.isEmpty())
-        m_knownDocument = KnownDocument();
+    // A body the worker found to be the known one comes undecoded.
+    const bool noBody = request->m_sResponse.isEmpty() && !request->m_bKnownBody;
+    if (status != HTTP_STATUS_OK || noBody)
+        SetKnownDocument(KnownDocument());
     if (status == HTTP_STATUS_NOT_MODIFIED) {
         // The feed answers: a missing-feed mark of an earlier answer goes.
         SetChannelErrorState(0, CHANNEL_ERROR_NOT_FOUND);
@@ -216,7 +176,8 @@ void ChannelItem::ProcessFeedDownload(ComRequest* request)
         SetChannelErrorState(CHANNEL_ERROR_NOT_FOUND, 0);
     else
         SetChannelErrorState(0, CHANNEL_ERROR_NOT_FOUND);
-    if (status != HTTP_STATUS_OK || request->m_sResponse.isEmpty()) {
+    if (status != HTTP_STATUS_OK || noBody) {
+        request->DecodeRawResponse();
         if (status != HTTP_STATUS_OK && status != HTTP_STATUS_NONE)
             InsertErrorMsg(status, request->m_sResponse);
         request->Release();
@@ -227,6 +188,8 @@ void ChannelItem::ProcessFeedDownload(ComRequest* request)
         FinishKnownDocument(state);
         return;
     }
+    // Not the known document after all (something it rested on changed): it is read.
+    request->DecodeRawResponse();
     ReadFeedDocument(state);
     FinishRefresh(state);
 }
@@ -234,9 +197,16 @@ void ChannelItem::ProcessFeedDownload(ComRequest* request)
 bool ChannelItem::IsKnownDocument(RefreshState& state)
 {
     const KnownDocument& known = m_knownDocument;
-    const QString& document = state.m_pRequest->m_sResponse;
-    if (known.m_nLength == 0 || known.m_nLength != document.size() || IsClosing()
-        || known.m_nOptions != state.m_nOptions)
+    const ComRequest* request = state.m_pRequest;
+    const QString& document = request->m_sResponse;
+    // A body left undecoded is compared as the worker received it, else the text is.
+    const bool raw = request->m_bKnownBody;
+    if (raw ? known.m_nBodyLength == 0 || known.m_nBodyLength != request->m_nBodyLength
+                || known.m_nBodyDigest != request->m_nBodyDigest
+                || known.m_nBodyMode != request->m_nBodyMode
+            : known.m_nLength == 0 || known.m_nLength != document.size())
+        return false;
+    if (IsClosing() || known.m_nOptions != state.m_nOptions)
         return false;
     // The description as the last refresh left it: the same one, changed by nobody since,
     // nothing of it waiting for a save.
@@ -252,10 +222,12 @@ bool ChannelItem::IsKnownDocument(RefreshState& state)
     PostCtrl* store = GetPostCtrl(1);
     if (!store || store->GetGUIDCacheGeneration() != known.m_nStoreGeneration)
         return false;
-    state.m_nDigest = DocumentDigest(document);
-    state.m_bDigestComputed = true;
-    if (state.m_nDigest != known.m_nDigest)
-        return false;
+    if (!raw) {
+        state.m_nDigest = DocumentDigest(document);
+        state.m_bDigestComputed = true;
+        if (state.m_nDigest != known.m_nDigest)
+            return false;
+    }
     state.m_pStore = store;
     state.m_nStoreGeneration = known.m_nStoreGeneration;
     return true;
@@ -285,7 +257,7 @@ void ChannelItem::RememberDocument(RefreshState& state, const QString& document)
         || state.m_bDescriptionUnsaved || state.m_bNewAgain || !state.m_pStore || !stored
         || state.m_pStore->GetGUIDCacheGeneration() != state.m_nStoreGeneration
         || m_iDescriptionsSet.load() != state.m_nDescriptionsSet || document.isEmpty()) {
-        m_knownDocument = KnownDocument();
+        SetKnownDocument(KnownDocument());
         return;
     }
     KnownDocument known;
@@ -296,7 +268,18 @@ void ChannelItem::RememberDocument(RefreshState& state, const QString& document)
     known.m_nDescriptionChanges = stored->GetChangeCount();
     known.m_nDescriptionsSet = state.m_nDescriptionsSet;
     known.m_nOptions = state.m_nOptions;
+    known.m_nBodyLength = state.m_nBodyLength;
+    known.m_nBodyDigest = state.m_nBodyDigest;
+    known.m_nBodyMode = state.m_nBodyMode;
+    SetKnownDocument(known);
+}
+
+void ChannelItem::SetKnownDocument(const KnownDocument& known)
+{
     m_knownDocument = known;
+    m_iKnownBodyLength.store(known.m_nBodyLength, std::memory_order_relaxed);
+    m_iKnownBodyDigest.store(known.m_nBodyDigest, std::memory_order_relaxed);
+    m_iKnownBodyMode.store(known.m_nBodyMode, std::memory_order_relaxed);
 }
 
 void ChannelItem::ReadFeedDocument(RefreshState& state)
@@ -519,6 +502,9 @@ void ChannelItem::FinishRefresh(RefreshState& state)
     state.m_pReader.reset();
     // The text outlives the request, for the digest at the end.
     const QString document = request->m_sResponse;
+    state.m_nBodyLength = request->m_nBodyLength;
+    state.m_nBodyDigest = request->m_nBodyDigest;
+    state.m_nBodyMode = request->m_nBodyMode;
     request->Release();
     state.m_pRequest = nullptr;
 

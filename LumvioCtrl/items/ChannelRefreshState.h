@@ -65,4 +65,9 @@ struct ChannelItem::RefreshState {
     bool m_bKnownDocument = false;
     bool m_bDigestComputed = false;
     quint64 m_nDigest = 0;
+    // The answer's body as the worker received it (length 0: not measured), kept past
+    // the request for RememberDocument.
+    qint64 m_nBodyLength = 0;
+    quint64 m_nBodyDigest = 0;
+    quint32 m_nBodyMode = 0;
 };

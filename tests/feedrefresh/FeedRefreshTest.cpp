@@ -412,6 +412,61 @@ TEST_F(FeedRefreshTest, SameBytesAfterAChange_ReadAgain)
     }
 }
 
+// The worker tells the known answer by its raw bytes and their decoding, before it decodes
+// them: the same bytes decoded otherwise are another document, and a known answer the
+// channel reads after all (something the last read rested on changed) is decoded then.
+TEST_F(FeedRefreshTest, SameRawBytes_SkippedOnlyWhenDecodedAlike_ReadAfterAllIsDecoded)
+{
+    struct RawCase {
+        const char* m_szName;
+        // The second answer's content type, and what happens before it.
+        QByteArray m_aContentType;
+        std::function<void(ChannelItem*)> m_fnChange;
+        bool m_bSkipped;
+        QString m_sTitle;
+    };
+    const RawCase cases[] = {
+        { "SameAnswer", "application/rss+xml", {}, true, QString::fromUtf8("Caf\xC3\xA9") },
+        // The bytes C3 A9 read as Latin-1 are two characters.
+        { "CharsetNamedNow", "application/rss+xml; charset=iso-8859-1", {}, false,
+            QString::fromUtf8("Caf\xC3\x83\xC2\xA9") },
+        { "DescriptionEditedMeanwhile", "application/rss+xml",
+            [](ChannelItem* channel) {
+                ChannelDescription* description = channel->GetChannelDescription();
+                description->SetChannelTitle("Edited");
+                EXPECT_TRUE(description->SaveFocusable());
+            },
+            false, QString::fromUtf8("Caf\xC3\xA9") },
+    };
+    const QByteArray body = Rss({ Post("a"), Post("b") }, QString::fromUtf8("Caf\xC3\xA9"));
+    const auto serve = [this, body](const QByteArray& contentType) {
+        Answer([body, contentType](const Request&) {
+            Response response(200);
+            response.Header("Content-Type", contentType);
+            response.m_aBody = body;
+            return response;
+        });
+    };
+    int number = 0;
+    for (const RawCase& c : cases) {
+        SCOPED_TRACE(c.m_szName);
+        serve("application/rss+xml");
+        ChannelItem* channel = AddChannel(QStringLiteral("/raw%1.xml").arg(++number));
+        ASSERT_EQ(Sorted(StoredPostGUIDs(channel)), QStringList({ "a", "b" }));
+        ASSERT_EQ(channel->GetKnownDocumentAnswers(), 0);
+        if (c.m_fnChange)
+            c.m_fnChange(channel);
+        serve(c.m_aContentType);
+        Refresh(channel);
+        EXPECT_EQ(channel->GetKnownDocumentAnswers(), c.m_bSkipped ? 1 : 0);
+        EXPECT_EQ(channel->GetChannelDescription()->GetChannelTitle(), c.m_sTitle);
+        EXPECT_EQ(StoredPostGUIDs(channel).size(), 2);
+        // Whatever the second answer was, the one after it is the known document.
+        Refresh(channel);
+        EXPECT_EQ(channel->GetKnownDocumentAnswers(), c.m_bSkipped ? 2 : 1);
+    }
+}
+
 // ---- Answers ----
 
 TEST_F(FeedRefreshTest, LastModified_SentBackAs_IfModifiedSince_304KeepsIt_NoneEmptiesIt)
