@@ -957,15 +957,20 @@ void Focusable::TakeTextValues(std::span<const int> positions, Item** taken)
     if (!m_pImpl)
         return;
     ValueLocker values(m_pImpl->m_csValues);
-    for (size_t i = 0; i < positions.size(); ++i) {
-        const int position = positions[i];
-        if (position < FIELD_RECEIVEDATE)
-            continue;
-        Item* item = GetItem(position);
+    // One sweep over the values: taking them one by one would close the gap each leaves.
+    m_pImpl->m_aItems.RemoveIf([positions, taken](int index, Item* item) {
+        const int position = index + 1;
         // Only a plain text value is what SetValueStr would make.
-        if (item && typeid(*item) == typeid(Item) && item->IsString())
-            taken[i] = m_pImpl->m_aItems.Exchange(position - 1, nullptr);
-    }
+        if (position < FIELD_RECEIVEDATE || typeid(*item) != typeid(Item) || !item->IsString())
+            return false;
+        for (size_t i = 0; i < positions.size(); ++i) {
+            if (positions[i] == position) {
+                taken[i] = item;
+                return true;
+            }
+        }
+        return false;
+    });
 }
 
 void Focusable::PutValues(std::span<const PositionedValue> values, int changed)
