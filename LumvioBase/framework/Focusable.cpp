@@ -983,18 +983,22 @@ void Focusable::PutValues(std::span<const PositionedValue> values, int changed)
     std::vector<Item*> replaced;
     {
         ValueLocker lock(m_pImpl->m_csValues);
+        FocusableValues& table = m_pImpl->m_aItems;
         for (const PositionedValue& value : values) {
-            if (!value.m_pValue)
+            Item* item = value.m_pValue;
+            if (!item)
                 continue;
             // Marked as each setter marks the record.
             if (changed)
                 m_pImpl->MarkChanged();
-            value.m_pValue->SetItemChanged(changed);
-            if (!MakeRoom(value.m_iPosition)) {
-                replaced.push_back(value.m_pValue);
+            item->SetItemChanged(changed);
+            const int position = value.m_iPosition;
+            if (position < 1 || position > MaxPosition) {
+                replaced.push_back(item);
                 continue;
             }
-            if (Item* previous = m_pImpl->m_aItems.Exchange(value.m_iPosition - 1, value.m_pValue))
+            table.Extend(position);
+            if (Item* previous = table.Exchange(position - 1, item))
                 replaced.push_back(previous);
         }
     }
