@@ -309,7 +309,7 @@ int PodcastItem::ConvertPost(Focusable* post, int addedStatus, bool takeTexts)
     const auto put = [&values, &count](int position, Item* value) {
         values[count++] = { position, value };
     };
-    const auto putText = [&put, &taken, &texts](int at, const QString& text) {
+    const auto putText = [&put, &taken](int at, const QString& text) {
         Item* value = taken[at];
         if (value)
             value->SetItemText(text);
