@@ -47,6 +47,43 @@ int IntOf(Item* item)
     return -1;
 }
 
+// What the typed setters do to a value, present or new; false for a present value of
+// another kind, which keeps its kind and is left as it is.
+bool ApplyInt(Item* item, int value)
+{
+    if (auto* p = ItemAs<IntItem>(item))
+        p->SetInt(value);
+    else if (auto* p = ItemAs<LongItem>(item))
+        p->SetLong(value);
+    else
+        return false;
+    if (value == -1)
+        item->SetItemText(QString());
+    return true;
+}
+
+bool ApplyLong(Item* item, qint64 value)
+{
+    if (auto* p = ItemAs<LongItem>(item))
+        p->SetLong(value);
+    else if (auto* p = ItemAs<IntItem>(item))
+        p->SetInt(static_cast<int>(value));
+    else
+        return false;
+    return true;
+}
+
+bool ApplyDate(Item* item, const OleDateTime& value)
+{
+    auto* p = ItemAs<DateItem>(item);
+    if (!p)
+        return false;
+    p->SetDateTime(value);
+    if (value.GetStatus() == OleDateTime::invalid)
+        p->SetItemText(QString());
+    return true;
+}
+
 using Lock = std::unique_lock<RecursiveLock>;
 
 // The first position whose kind the record kind declares.
@@ -929,35 +966,59 @@ void Focusable::ReserveValues(int count)
     m_pImpl->m_aItems.Reserve(count);
 }
 
-void Focusable::TakeValueStr(Focusable* source, int position, const QString& value, int changed)
+void Focusable::TakeTextValues(std::span<const int> positions, Item** taken)
 {
-    Item* taken = nullptr;
-    if (m_pImpl && source && source != this && source->m_pImpl && position >= FIELD_RECEIVEDATE
-        && position <= MaxPosition) {
-        ValueLocker values(source->m_pImpl->m_csValues);
-        Item* item = source->GetItem(position);
+    std::fill_n(taken, positions.size(), nullptr);
+    if (!m_pImpl)
+        return;
+    ValueLocker values(m_pImpl->m_csValues);
+    // One sweep over the values: taking them one by one would close the gap each leaves.
+    m_pImpl->m_aItems.RemoveIf([positions, taken](int index, Item* item) {
+        const int position = index + 1;
         // Only a plain text value is what SetValueStr would make.
-        if (item && typeid(*item) == typeid(Item) && item->IsString())
-            taken = source->m_pImpl->m_aItems.Exchange(position - 1, nullptr);
-    }
-    if (!taken) {
-        SetValueStr(position, value, changed);
+        if (position < FIELD_RECEIVEDATE || typeid(*item) != typeid(Item) || !item->IsString())
+            return false;
+        for (size_t i = 0; i < positions.size(); ++i) {
+            if (positions[i] == position) {
+                taken[i] = item;
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+void Focusable::PutValues(std::span<const PositionedValue> values, int changed)
+{
+    if (!m_pImpl) {
+        for (const PositionedValue& value : values)
+            delete value.m_pValue;
         return;
     }
+    std::vector<Item*> replaced;
     {
-        ValueLocker values(m_pImpl->m_csValues);
-        if (changed)
-            m_pImpl->MarkChanged();
-        Item* own = GetItem(position);
-        Item* target = own ? own : taken;
-        target->SetItemText(value);
-        target->SetItemChanged(changed);
-        if (!own) {
-            StoreNewItem(position, taken);
-            return;
+        ValueLocker lock(m_pImpl->m_csValues);
+        FocusableValues& table = m_pImpl->m_aItems;
+        for (const PositionedValue& value : values) {
+            Item* item = value.m_pValue;
+            if (!item)
+                continue;
+            // Marked as each setter marks the record.
+            if (changed)
+                m_pImpl->MarkChanged();
+            item->SetItemChanged(changed);
+            const int position = value.m_iPosition;
+            if (position < 1 || position > MaxPosition) {
+                replaced.push_back(item);
+                continue;
+            }
+            table.Extend(position);
+            if (Item* previous = table.Exchange(position - 1, item))
+                replaced.push_back(previous);
         }
     }
-    delete taken;
+    for (Item* item : replaced)
+        delete item;
 }
 
 template <class T, class Apply>
@@ -976,40 +1037,48 @@ void Focusable::SetTypedValue(int position, int firstPosition, int changed, Appl
             item->SetItemChanged(changed);
         return;
     }
-    T* item = new T;
-    if (item) {
-        apply(item, false);
-        item->SetItemChanged(changed);
-    }
+    Item* item = NewTypedValue<T>(apply);
+    item->SetItemChanged(changed);
     StoreNewItem(position, item);
+}
+
+template <class T, class Apply> Item* Focusable::NewTypedValue(Apply apply)
+{
+    T* item = new T;
+    apply(item, false);
+    return item;
 }
 
 void Focusable::SetValueInt(int position, int value, int changed)
 {
-    SetTypedValue<IntItem>(position, FIELD_STATUS, changed, [value](Item* item, bool) {
-        if (auto* p = ItemAs<IntItem>(item))
-            p->SetInt(value);
-        else if (auto* p = ItemAs<LongItem>(item))
-            p->SetLong(value);
-        else
-            return false;
-        if (value == -1)
-            item->SetItemText(QString());
-        return true;
-    });
+    SetTypedValue<IntItem>(
+        position, FIELD_STATUS, changed, [value](Item* item, bool) { return ApplyInt(item, value); });
 }
 
 void Focusable::SetValueLong(int position, qint64 value, int changed)
 {
-    SetTypedValue<LongItem>(position, FIELD_STATUS, changed, [value](Item* item, bool) {
-        if (auto* p = ItemAs<LongItem>(item))
-            p->SetLong(value);
-        else if (auto* p = ItemAs<IntItem>(item))
-            p->SetInt(static_cast<int>(value));
-        else
-            return false;
-        return true;
-    });
+    SetTypedValue<LongItem>(position, FIELD_STATUS, changed,
+        [value](Item* item, bool) { return ApplyLong(item, value); });
+}
+
+Item* Focusable::NewIntValue(int value)
+{
+    return NewTypedValue<IntItem>([value](Item* item, bool) { return ApplyInt(item, value); });
+}
+
+Item* Focusable::NewLongValue(qint64 value)
+{
+    return NewTypedValue<LongItem>([value](Item* item, bool) { return ApplyLong(item, value); });
+}
+
+Item* Focusable::NewDateValue(const OleDateTime& value)
+{
+    return NewTypedValue<DateItem>([&value](Item* item, bool) { return ApplyDate(item, value); });
+}
+
+Item* Focusable::NewTextValue(const QString& value)
+{
+    return Item::CreateTypedItem(FIELD_STRING, value);
 }
 
 void Focusable::SetValueDouble(int position, double value, int changed)
@@ -1028,15 +1097,8 @@ void Focusable::SetValueDouble(int position, double value, int changed)
 
 void Focusable::SetValueDate(int position, const OleDateTime& value, int changed)
 {
-    SetTypedValue<DateItem>(position, FIELD_RECEIVEDATE, changed, [&value](Item* item, bool) {
-        auto* p = ItemAs<DateItem>(item);
-        if (!p)
-            return false;
-        p->SetDateTime(value);
-        if (value.GetStatus() == OleDateTime::invalid)
-            p->SetItemText(QString());
-        return true;
-    });
+    SetTypedValue<DateItem>(position, FIELD_RECEIVEDATE, changed,
+        [&value](Item* item, bool) { return ApplyDate(item, value); });
 }
 
 void Focusable::SetValueBOOL(int position, int value, int changed)

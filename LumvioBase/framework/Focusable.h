@@ -126,10 +126,26 @@ public:
     virtual void SetValueStr(int position, const QString& value, int changed);
     // Room for this many values, made at once for a record about to be filled value by value.
     void ReserveValues(int count);
-    // SetValueStr for a record filled from one that is deleted next: the source's plain
-    // text value at the position becomes this record's, with the text given, instead of
-    // being copied; the source no longer holds it. Otherwise exactly SetValueStr.
-    void TakeValueStr(Focusable* source, int position, const QString& value, int changed);
+    // For a record that is deleted next, filling another: moves out this record's plain
+    // text values at the positions (kind fields), all under one value lock. taken[i] is the
+    // value at positions[i], or null where there is no plain text value, which then stays.
+    void TakeTextValues(std::span<const int> positions, Item** taken);
+    // A value for PutValues, made as SetValueInt, SetValueLong, SetValueDate and
+    // SetValueStr make one where none is present; the caller owns it.
+    static Item* NewIntValue(int value);
+    static Item* NewLongValue(qint64 value);
+    static Item* NewDateValue(const OleDateTime& value);
+    static Item* NewTextValue(const QString& value);
+    struct PositionedValue {
+        int m_iPosition = 0;
+        Item* m_pValue = nullptr;
+    };
+    // For a record filled at once (a conversion): puts each value at its position, under
+    // one value lock, marked changed or not and the record marked as the setters mark
+    // them. A value already there is replaced rather than set, so this is for positions
+    // the record has no value at yet or whose old value goes. Takes the values (null ones
+    // are skipped); rising positions are the cheapest.
+    void PutValues(std::span<const PositionedValue> values, int changed);
     virtual void SetValueInt(int position, int value, int changed);
     virtual void SetValueLong(int position, qint64 value, int changed);
     virtual void SetValueDouble(int position, double value, int changed);
@@ -210,6 +226,8 @@ private:
     // The typed setters: mark the record, then change the value present or store a new T.
     template <class T, class Apply>
     void SetTypedValue(int position, int firstPosition, int changed, Apply apply);
+    // A new T with the setter's change applied.
+    template <class T, class Apply> static Item* NewTypedValue(Apply apply);
 
     // Fills out from a value of class T; 0 when the value is absent or of another kind.
     template <class T, class V, class Read> int ReadTypedValue(int position, V* out, Read read);

@@ -88,6 +88,22 @@ public:
         std::swap(m_iCapacity, other.m_iCapacity);
         std::swap(m_iLength, other.m_iLength);
     }
+    // Removes, in one sweep, the values for which take(index, value) answers true (the
+    // caller then owns them); the others keep their order.
+    template <class F> void RemoveIf(F take)
+    {
+        Item** items = Items();
+        quint16* indices = Indices();
+        quint16 kept = 0;
+        for (quint16 at = 0; at < m_iCount; ++at) {
+            if (take(int(indices[at]), items[at]))
+                continue;
+            items[kept] = items[at];
+            indices[kept] = indices[at];
+            ++kept;
+        }
+        m_iCount = kept;
+    }
     // The present values, in position order.
     template <class F> void ForEach(F f) const
     {

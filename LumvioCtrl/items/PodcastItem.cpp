@@ -1,6 +1,7 @@
 #include "items/PodcastItem.h"
 
 #include "controller/ControllerCommands.h"
+#include "database/Item.h"
 #include "database/RelationIds.h"
 #include "feeds/FeedText.h"
 #include "framework/FrameworkConstants.h"
@@ -281,51 +282,68 @@ int PodcastItem::ConvertPost(Focusable* post, int addedStatus, bool takeTexts)
     // Every value below, the post GUID its store adds, and nothing more: the table is
     // made once at its final size.
     ReserveValues(ConvertedValueCount);
+    static_assert(int(PODCAST_ENCLOSURE) == int(POST_ENCLOSURE));
+    static constexpr int Texts[] = { POST_TITLE, POST_AUTHORS, POST_CATEGORIES, POST_DESC,
+        POST_SOURCECHANNEL, POST_LINK, POST_ENCODEDCONTENT, POST_COMMENTLINK, POST_TRACKBACK,
+        POST_ENCLOSURE };
+    constexpr int TextCount = int(std::size(Texts));
+    constexpr int LinkAt = 5;
+    constexpr int EnclosureAt = TextCount - 1;
+    static_assert(Texts[LinkAt] == POST_LINK && Texts[EnclosureAt] == POST_ENCLOSURE);
     // A post about to be deleted gives up its text values rather than having them copied.
-    const auto setText = [this, post, takeTexts](int field, const QString& text) {
-        if (takeTexts)
-            TakeValueStr(post, field, text, 1);
-        else
-            SetValueStr(field, text, 1);
-    };
+    Item* taken[TextCount] = {};
+    if (takeTexts)
+        post->TakeTextValues(Texts, taken);
+    QString texts[TextCount];
+    for (int i = 0; i < TextCount; ++i)
+        texts[i] = taken[i] ? taken[i]->GetItemText() : post->GetFieldString(Texts[i], 0);
+
     // Address, length and type joined by "|"; a feed without length leaves its piece
     // empty, so the pieces are taken by position.
-    const QString enclosure = post->GetFieldString(POST_ENCLOSURE, 0);
+    const QString& enclosure = texts[EnclosureAt];
     const EnclosurePieces pieces(enclosure);
     const QStringView type = pieces.m_aPieces[2];
     int status = post->GetFocusableStatus() | addedStatus;
     if (MentionsAudio(type))
         status |= EPISODE_STATUS_AUDIO;
-
     SetGUID(post->GetGUID());
-    SetValueInt(FIELD_STATUS, status, 1);
-    SetValueDate(FIELD_RECEIVEDATE, post->GetFieldDate(FIELD_RECEIVEDATE), 1);
-    SetValueDate(FIELD_PUBLICATIONDATE, post->GetFieldDate(FIELD_PUBLICATIONDATE), 1);
-    static constexpr int Texts[] = { POST_TITLE, POST_AUTHORS, POST_CATEGORIES, POST_DESC,
-        POST_SOURCECHANNEL, POST_LINK, POST_ENCODEDCONTENT, POST_COMMENTLINK, POST_TRACKBACK };
+
+    // All values go in at once, in position order.
+    PositionedValue values[ConvertedValueCount - 1];
+    int count = 0;
+    const auto put = [&values, &count](int position, Item* value) {
+        values[count++] = { position, value };
+    };
+    const auto putText = [&put, &taken](int at, const QString& text) {
+        Item* value = taken[at];
+        if (value)
+            value->SetItemText(text);
+        else
+            value = NewTextValue(text);
+        put(Texts[at], value);
+    };
+    put(FIELD_STATUS, NewIntValue(status));
+    put(FIELD_RECEIVEDATE, NewDateValue(post->GetFieldDate(FIELD_RECEIVEDATE)));
+    put(FIELD_PUBLICATIONDATE, NewDateValue(post->GetFieldDate(FIELD_PUBLICATIONDATE)));
     // Relative links and images of the show notes point into the post's own page.
-    const QString address = post->GetFieldString(POST_LINK, 0);
-    for (int field : Texts) {
+    const QString& address = texts[LinkAt];
+    for (int at = 0; at < EnclosureAt; ++at) {
+        const int field = Texts[at];
         // A link stays as the feed wrote it; it is decoded when it is opened.
-        if (field == POST_LINK) {
-            setText(field, address);
-            continue;
-        }
-        const QString text = post->GetFieldString(field, 0);
-        const bool link = field == POST_COMMENTLINK || field == POST_TRACKBACK;
-        setText(field, link ? text : Utility::ValidateString(text, address));
+        const bool link
+            = field == POST_LINK || field == POST_COMMENTLINK || field == POST_TRACKBACK;
+        putText(at, link ? texts[at] : Utility::ValidateString(texts[at], address));
     }
+    const QStringView file = pieces.m_aPieces[0];
+    putText(EnclosureAt, file.size() == enclosure.size() ? enclosure : file.toString());
+    put(PODCAST_FILESIZE, NewLongValue(pieces.m_aPieces[1].trimmed().toLongLong()));
+    put(PODCAST_FILETYPE, NewTextValue(type.toString()));
+    put(PODCAST_DOWNLOADSIZE, NewLongValue(0));
     const int tags
         = post->GetFocusableRelation() == RELATION_RSSPOST ? RSSPOST_TAGS : ATOMPOST_TAGS;
-    SetValueInt(PODCAST_DURATION, LeadingNumber(post->GetFieldString(tags, 0)), 1);
-
-    const QStringView file = pieces.m_aPieces[0];
-    static_assert(int(PODCAST_ENCLOSURE) == int(POST_ENCLOSURE));
-    setText(PODCAST_ENCLOSURE, file.size() == enclosure.size() ? enclosure : file.toString());
-    SetValueLong(PODCAST_FILESIZE, pieces.m_aPieces[1].trimmed().toLongLong(), 1);
-    SetValueStr(PODCAST_FILETYPE, type.toString(), 1);
-    SetValueLong(PODCAST_DOWNLOADSIZE, 0, 1);
-    SetValueStr(PODCAST_SAVEDFILE, QString(), 1);
+    put(PODCAST_DURATION, NewIntValue(LeadingNumber(post->GetFieldString(tags, 0))));
+    put(PODCAST_SAVEDFILE, NewTextValue(QString()));
+    PutValues(std::span(values, size_t(count)), 1);
     return 1;
 }
 

@@ -244,34 +244,102 @@ TEST(FocusableValues, MoveState_LeavesTheSourceWithoutState)
     EXPECT_EQ(source->GetFieldCount(0), 0);
 }
 
-TEST(FocusableValues, TakeValueStr_MovesPlainTextsAndOtherwiseSetsAsSetValueStr)
+TEST(FocusableValues, TakeTextValues_MovesOnlyPlainTexts)
 {
     Focusable post(RELATION_RSSPOST, nullptr);
     post.SetValueStr(POST_TITLE, QStringLiteral("Title"), 0);
     post.SetValueStr(POST_DESC, QStringLiteral("Notes"), 0);
     post.SetValueInt(POST_LINK, 7, 0);
-    Focusable episode(RELATION_EPISODE, nullptr);
-    episode.ReserveValues(19);
-    episode.SetValueStr(POST_DESC, QStringLiteral("own"), 0);
+    post.SetValueInt(FIELD_STATUS, 3, 0);
+    static constexpr int Positions[] = { POST_TITLE, POST_LINK, POST_AUTHORS, POST_DESC,
+        FIELD_STATUS };
+    Item* taken[std::size(Positions)];
+    post.TakeTextValues(Positions, taken);
 
-    episode.TakeValueStr(&post, POST_TITLE, QStringLiteral("Cleaned"), 1);
-    episode.TakeValueStr(&post, POST_DESC, QStringLiteral("Notes!"), 1);
-    episode.TakeValueStr(&post, POST_LINK, QStringLiteral("http://x/"), 1);
-    episode.TakeValueStr(&post, POST_AUTHORS, QStringLiteral("Ann"), 1);
-    episode.TakeValueStr(nullptr, POST_CATEGORIES, QStringLiteral("News"), 0);
-
-    EXPECT_EQ(episode.GetFieldString(POST_TITLE, 0), "Cleaned");
+    ASSERT_NE(taken[0], nullptr);
+    EXPECT_EQ(taken[0]->GetItemText(), "Title");
+    EXPECT_EQ(taken[1], nullptr) << "a number is no text to take";
+    EXPECT_EQ(post.GetFieldInt(POST_LINK), 7);
+    EXPECT_EQ(taken[2], nullptr) << "nothing there";
+    ASSERT_NE(taken[3], nullptr);
+    EXPECT_EQ(taken[3]->GetItemText(), "Notes");
+    EXPECT_EQ(taken[4], nullptr) << "no kind field";
     EXPECT_FALSE(post.IsFieldActive(POST_TITLE, 0)) << "the value moved";
-    EXPECT_EQ(episode.GetFieldString(POST_DESC, 0), "Notes!") << "its own value is set";
     EXPECT_FALSE(post.IsFieldActive(POST_DESC, 0));
-    EXPECT_EQ(episode.GetFieldString(POST_LINK, 0), "http://x/");
-    EXPECT_EQ(post.GetFieldInt(POST_LINK), 7) << "a number is no text to take";
-    EXPECT_EQ(episode.GetFieldString(POST_AUTHORS, 0), "Ann");
-    EXPECT_EQ(episode.GetFieldString(POST_CATEGORIES, 0), "News");
-    for (int position : { POST_TITLE, POST_DESC, POST_LINK, POST_AUTHORS })
-        EXPECT_EQ(episode.IsItemChanged(position, 0), 1) << position;
-    EXPECT_EQ(episode.IsItemChanged(POST_CATEGORIES, 0), 0);
-    EXPECT_EQ(episode.NeedToSave(), 1);
+    delete taken[0];
+    delete taken[3];
+}
+
+// The kind of value present at a position, as its typed readers tell it.
+int KindOf(Focusable& record, int position)
+{
+    int number = 0;
+    qint64 longNumber = 0;
+    OleDateTime date;
+    if (record.GetValueInt(position, &number))
+        return FIELD_INT;
+    if (record.GetValueLong(position, &longNumber))
+        return FIELD_LONG;
+    if (record.GetValueDate(position, &date))
+        return FIELD_DATE;
+    return record.IsFieldActive(position, 0) ? FIELD_STRING : -1;
+}
+
+// A record filled at once must read back exactly as one filled setter by setter: the
+// same texts, kinds, changed marks and record mark, whatever the values are.
+TEST(FocusableValues, PutValues_FillsAsTheSettersDo)
+{
+    const OleDateTime date(2026, 2, 3, 4, 5, 6);
+    const auto bySetters = [&](Focusable& record, int changed) {
+        record.SetValueInt(FIELD_STATUS, -1, changed);
+        record.SetValueDate(FIELD_RECEIVEDATE, date, changed);
+        record.SetValueDate(FIELD_PUBLICATIONDATE, OleDateTime::Invalid(), changed);
+        record.SetValueStr(POST_TITLE, QStringLiteral("Cleaned"), changed);
+        record.SetValueStr(POST_DESC, QString(), changed);
+        record.SetValueLong(PODCAST_FILESIZE, 5000000000LL, changed);
+        record.SetValueInt(PODCAST_DURATION, 61, changed);
+    };
+    for (int changed : { 0, 1 }) {
+        Focusable expected(RELATION_EPISODE, nullptr);
+        bySetters(expected, changed);
+
+        Focusable post(RELATION_RSSPOST, nullptr);
+        post.SetValueStr(POST_TITLE, QStringLiteral("Raw"), 0);
+        Item* title = nullptr;
+        const int titlePosition = POST_TITLE;
+        post.TakeTextValues(std::span(&titlePosition, 1), &title);
+        ASSERT_NE(title, nullptr);
+        title->SetItemText(QStringLiteral("Cleaned"));
+        Focusable filled(RELATION_EPISODE, nullptr);
+        // Its own value at a position goes.
+        filled.SetValueStr(POST_DESC, QStringLiteral("own"), 0);
+        const quint64 before = filled.GetChangeCount();
+        const Focusable::PositionedValue values[] = {
+            { FIELD_STATUS, Focusable::NewIntValue(-1) },
+            { FIELD_RECEIVEDATE, Focusable::NewDateValue(date) },
+            { FIELD_PUBLICATIONDATE, Focusable::NewDateValue(OleDateTime::Invalid()) },
+            { POST_TITLE, title },
+            { POST_DESC, Focusable::NewTextValue(QString()) },
+            { PODCAST_FILESIZE, Focusable::NewLongValue(5000000000LL) },
+            { PODCAST_DURATION, Focusable::NewIntValue(61) },
+            { 0, Focusable::NewTextValue(QStringLiteral("no position")) },
+            { POST_LINK, nullptr },
+        };
+        filled.PutValues(values, changed);
+
+        for (int position = 1; position <= PODCAST_DURATION; ++position) {
+            SCOPED_TRACE(testing::Message() << "changed " << changed << ", position " << position);
+            EXPECT_EQ(filled.IsFieldActive(position, 0), expected.IsFieldActive(position, 0));
+            EXPECT_EQ(KindOf(filled, position), KindOf(expected, position));
+            EXPECT_EQ(filled.GetFieldString(position, 0), expected.GetFieldString(position, 0));
+            EXPECT_EQ(filled.IsItemChanged(position, 0), expected.IsItemChanged(position, 0));
+        }
+        EXPECT_EQ(filled.GetFieldLong(PODCAST_FILESIZE), 5000000000LL);
+        EXPECT_EQ(filled.GetFieldDate(FIELD_RECEIVEDATE), date);
+        EXPECT_EQ(filled.NeedToSave(), expected.NeedToSave());
+        EXPECT_EQ(filled.GetChangeCount() - before, changed ? 8u : 0u)
+            << "marked once a value, as the setters mark";
+    }
 }
 
 // A save asks for all fields at once; each answer must be the one the three per-field
