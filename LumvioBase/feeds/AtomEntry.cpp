@@ -3,6 +3,7 @@
 #include "database/RelationIds.h"
 #include "feeds/FeedConstants.h"
 #include "feeds/FeedText.h"
+#include "feeds/RSSContentParser.h"
 #include "feeds/RssItem.h"
 #include "feeds/Tag.h"
 #include "framework/FrameworkConstants.h"
@@ -65,9 +66,13 @@ QString AuthorPart(const QString& text)
         .replace(QChar(AuthorPartSeparator), QLatin1String(AuthorPartSeparatorEscape));
 }
 
-OleDateTime LocalDate(Tag* tag)
+OleDateTime LocalDate(Tag* tag, RSSContentParser* reader)
 {
-    return LumtekDateTime::StringToDateTime(tag->getValue(), 1);
+    OleDateTime local;
+    OleDateTime written;
+    LumtekDateTime::StringToDateTimes(
+        tag->getValue(), &local, &written, reader ? &reader->DocumentZone() : nullptr);
+    return local;
 }
 
 } // namespace
@@ -119,19 +124,19 @@ void AtomEntry::SetURL(Tag* tag, RSSContentParser*)
     }
 }
 
-void AtomEntry::SetModifiedDate(Tag* tag, RSSContentParser*)
+void AtomEntry::SetModifiedDate(Tag* tag, RSSContentParser* reader)
 {
-    SetValueDate(ATOMPOST_MODIFIED, LocalDate(tag), 1);
+    SetValueDate(ATOMPOST_MODIFIED, LocalDate(tag, reader), 1);
 }
 
-void AtomEntry::SetCreatedDate(Tag* tag, RSSContentParser*)
+void AtomEntry::SetCreatedDate(Tag* tag, RSSContentParser* reader)
 {
-    SetValueDate(FIELD_PUBLICATIONDATE, LocalDate(tag), 1);
+    SetValueDate(FIELD_PUBLICATIONDATE, LocalDate(tag, reader), 1);
 }
 
-void AtomEntry::SetIssuedDate(Tag* tag, RSSContentParser*)
+void AtomEntry::SetIssuedDate(Tag* tag, RSSContentParser* reader)
 {
-    SetValueDate(ATOMPOST_ISSUED, LocalDate(tag), 1);
+    SetValueDate(ATOMPOST_ISSUED, LocalDate(tag, reader), 1);
 }
 
 void AtomEntry::CompletePublicationDate()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LumvioBaseExport.h"
+#include "utilities/LumtekDateTime.h"
 
 #include <QHash>
 #include <QList>
@@ -51,6 +52,15 @@ public:
     // new record of the item's kind, without one: a walk that meets mostly known items
     // makes a record only for the others.
     int getNextItemIdentity(int index, QString* guid);
+
+    // The machine's zone for the document's dates, looked up at the first of them: a feed
+    // of a few hundred dates then reads TZ once.
+    const LumtekDateTime::ZoneReading& DocumentZone()
+    {
+        if (m_localZone.lookup == 0)
+            m_localZone = LumtekDateTime::ReadLocalZone();
+        return m_localZone;
+    }
 
     void identifyModules();
     static bool isRSSRoot(const Tag* tag);
@@ -130,4 +140,5 @@ private:
     int m_nDeferredDepth = 0;
     int m_nDeferredIgnoreShutdown = 0;
     int m_nFirstItemIdentity = -1; // -1 until asked
+    LumtekDateTime::ZoneReading m_localZone;
 };

@@ -130,11 +130,12 @@ void RssItem::SetURL(Tag* tag, RSSContentParser*)
     SetValueStr(POST_LINK, tag->getValue(), 1);
 }
 
-void RssItem::SetDate(Tag* tag, RSSContentParser*)
+void RssItem::SetDate(Tag* tag, RSSContentParser* reader)
 {
     OleDateTime local;
     OleDateTime written;
-    LumtekDateTime::StringToDateTimes(tag->getValue(), &local, &written);
+    LumtekDateTime::StringToDateTimes(
+        tag->getValue(), &local, &written, reader ? &reader->DocumentZone() : nullptr);
     SetValueDate(FIELD_PUBLICATIONDATE, local, 1);
     SetValueDate(POST_LOCALPUBDATE, written, 1);
 }

@@ -65,7 +65,42 @@ private:
     Entry m_aEntries[EntryCount];
 };
 
-thread_local NameCache Names;
+// Each thread's cache is reached through a plain pointer that starts null. A thread-local
+// object with a constructor, in a shared library, costs three look-ups of thread storage on
+// every use (its guard, the object, its destructor's registration); the pointer costs none,
+// being small enough for the storage laid out when the library loads. The cache itself
+// stays on the heap.
+#if defined(__GNUC__) || defined(__clang__)
+#define LUMVIO_LOADTIME_TLS __attribute__((tls_model("initial-exec")))
+#else
+#define LUMVIO_LOADTIME_TLS
+#endif
+thread_local NameCache* CurrentNames LUMVIO_LOADTIME_TLS = nullptr;
+
+// Frees a thread's cache when the thread ends.
+struct NameCacheOwner {
+    NameCache* pCache = new NameCache;
+    NameCacheOwner() { CurrentNames = pCache; }
+    ~NameCacheOwner()
+    {
+        CurrentNames = nullptr;
+        delete pCache;
+    }
+    NameCacheOwner(const NameCacheOwner&) = delete;
+    NameCacheOwner& operator=(const NameCacheOwner&) = delete;
+};
+
+Q_NEVER_INLINE NameCache& MakeNames()
+{
+    thread_local NameCacheOwner owner;
+    return *owner.pCache;
+}
+
+inline NameCache& Names()
+{
+    NameCache* names = CurrentNames;
+    return Q_LIKELY(names) ? *names : MakeNames();
+}
 
 } // namespace
 
@@ -89,7 +124,7 @@ qsizetype NameEnd(QStringView token)
 QString Tag::ElementName(QStringView token)
 {
     const QStringView name = token.mid(1, NameEnd(token) - 1);
-    QString found = Names.Find(name);
+    QString found = Names().Find(name);
     if (found.isNull()) {
         // Cleaning reads the element's own name only to decode html content, which a
         // nameless element never does.
@@ -139,7 +174,7 @@ Tag& Tag::parseAttributes(QStringView token)
                     ? QStringView(splitName)
                     : (nameStart < 0 ? QStringView()
                                      : token.sliced(nameStart, nameStop - nameStart));
-                QString key = Names.Find(name);
+                QString key = Names().Find(name);
                 if (key.isNull())
                     key = preProcessString(name.toString().toLower());
                 addAttribute(key, value);

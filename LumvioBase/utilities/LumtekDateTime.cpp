@@ -183,14 +183,14 @@ struct OffsetSpan {
     int m_nOffset = 0;
 };
 
-// Greenwich time to the machine's local time, with the offset that holds at that instant.
-OleDateTime GreenwichToLocal(const OleDateTime& date)
+// Greenwich time to local time in the zone read, with the offset that holds at that instant.
+OleDateTime GreenwichToLocal(const OleDateTime& date, const LumtekDateTime::ZoneReading& reading)
 {
     // An offset can carry a date past either end of the range: it stays invalid.
     if (!date.IsValid())
         return date;
-    quint64 lookup = 0;
-    const QTimeZone zone = LocalZone(&lookup);
+    const quint64 lookup = reading.lookup;
+    const QTimeZone& zone = reading.zone;
     if (!zone.isValid())
         return FromQDateTime(ToQDateTime(date, QTimeZone::utc()).toLocalTime());
     thread_local OffsetSpan span;
@@ -214,6 +214,24 @@ OleDateTime GreenwichToLocal(const OleDateTime& date)
         }
     }
     return FromEpochSeconds(seconds + span.m_nOffset);
+}
+
+// Whether a text is the ASCII name, letter case aside. A zone is read for every feed date:
+// plain ASCII is compared here, and only a text with other characters goes to the full case
+// folding, under which a few of them (a long s, the Kelvin sign) stand for ASCII letters.
+bool IsNameNoCase(const QString& text, QLatin1StringView name)
+{
+    if (text.size() != name.size())
+        return false;
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return text.compare(name, Qt::CaseInsensitive) == 0;
+        if (lower(c) != lower(name[i].unicode()))
+            return false;
+    }
+    return true;
 }
 
 bool IsPrefixOfName(const QString& word, const char* const names[], int count)
@@ -618,7 +636,7 @@ OleDateTime LumtekDateTime::StringToDateTime(const QString& text, int toLocal)
 }
 
 void LumtekDateTime::StringToDateTimes(
-    const QString& text, OleDateTime* local, OleDateTime* written)
+    const QString& text, OleDateTime* local, OleDateTime* written, const ZoneReading* zone)
 {
     OleDateTime result = OleDateTime::Invalid();
     *written = result;
@@ -661,7 +679,14 @@ void LumtekDateTime::StringToDateTimes(
         const OleDateTimeSpan offset(0, zoneHours, zoneMinutes, 0);
         result = zoneWest ? result + offset : result - offset;
     }
-    *local = GreenwichToLocal(result);
+    *local = zone ? GreenwichToLocal(result, *zone) : GreenwichToLocal(result, ReadLocalZone());
+}
+
+LumtekDateTime::ZoneReading LumtekDateTime::ReadLocalZone()
+{
+    ZoneReading reading;
+    reading.zone = LocalZone(&reading.lookup);
+    return reading;
 }
 
 OleDateTime LumtekDateTime::StringToDate(const QString& text)
@@ -720,7 +745,7 @@ void LumtekDateTime::GetTimeZoneInfo(const QString& zoneText, int* hours, int* m
     // Every name has three or four letters: an offset, the commonest zone, skips them.
     const bool mayBeName = zone.size() == 3 || zone.size() == 4;
     for (const ZoneName& entry : mayBeName ? std::span(names) : std::span<const ZoneName>()) {
-        if (zone.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0) {
+        if (IsNameNoCase(zone, QLatin1StringView(entry.name))) {
             h = entry.hours;
             if (entry.minutes >= 0)
                 m = entry.minutes;
@@ -731,9 +756,9 @@ void LumtekDateTime::GetTimeZoneInfo(const QString& zoneText, int* hours, int* m
     }
     if (zone.size() == 3)
         return;
-    if (zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) == 0)
+    if (IsNameNoCase(zone, QLatin1StringView("Z")))
         return;
-    if (zone.compare(QLatin1String("AT"), Qt::CaseInsensitive) == 0) {
+    if (IsNameNoCase(zone, QLatin1StringView("AT"))) {
         h = 9;
         w = 1;
         write();

@@ -4,6 +4,7 @@
 #include "platform/OleDateTime.h"
 
 #include <QString>
+#include <QTimeZone>
 
 // Date and time toolbox: reads the date texts of feeds, HTTP answers, page links and the
 // system's own records, and writes the system's own date, publication and age texts.
@@ -25,8 +26,18 @@ public:
     // Invalid when nothing reads the text. With toLocal set, the zone of the text and the
     // machine's zone rules at that instant give local time; otherwise the time as written.
     static OleDateTime StringToDateTime(const QString& text, int toLocal);
+    // The machine's zone as looked up at one moment. Looking it up reads TZ, which costs
+    // more than reading a date: a reader of many dates (a feed's posts) takes one for all of
+    // them, and a change of TZ is seen by the next such reader.
+    struct ZoneReading {
+        QTimeZone zone;
+        quint64 lookup = 0; // differs for every new look-up of the zone; 0: none taken
+    };
+    static ZoneReading ReadLocalZone();
     // Both readings of one text at once: in local time (when asked for) and as written.
-    static void StringToDateTimes(const QString& text, OleDateTime* local, OleDateTime* written);
+    // Without a zone reading the zone is looked up for this date.
+    static void StringToDateTimes(const QString& text, OleDateTime* local, OleDateTime* written,
+        const ZoneReading* zone = nullptr);
     // The date alone at 00:00, without zone or local conversion.
     static OleDateTime StringToDate(const QString& text);
     // The reader of plain date texts without a zone (numeric and English month-name forms).

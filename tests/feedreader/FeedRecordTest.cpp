@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace {
 
 const QString RssOpen = QStringLiteral(
@@ -67,6 +69,40 @@ TEST(RssItem, Duration_ReadsClockFormsAndPlainSeconds)
             QString::fromLatin1(c.pszExpected))
             << c.pszInput;
     }
+}
+
+TEST(RssItem, PublicationDate_InTheZoneFoundForEachFeed)
+{
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const QByteArray savedZone = qgetenv("TZ");
+    const auto useZone = [](const char* zone) {
+        qputenv("TZ", zone);
+        tzset();
+    };
+    // Both sides of a change to summer time, so one look-up serves offsets that differ.
+    const QString feed = RssFeed(QStringLiteral(
+        "<item><guid>w</guid><pubDate>Sat, 15 Jan 2005 12:00:00 GMT</pubDate></item>"
+        "<item><guid>s</guid><pubDate>Wed, 01 Jun 2005 12:00:00 GMT</pubDate></item>"));
+    struct Case {
+        const char* zone;
+        OleDateTime winter, summer;
+    } const cases[] = {
+        { "EST5EDT,M3.2.0,M11.1.0", OleDateTime(2005, 1, 15, 7, 0, 0),
+            OleDateTime(2005, 6, 1, 8, 0, 0) },
+        { "UTC0", OleDateTime(2005, 1, 15, 12, 0, 0), OleDateTime(2005, 6, 1, 12, 0, 0) },
+    };
+    for (const Case& c : cases) {
+        useZone(c.zone);
+        const auto reading = FeedReading::Read(feed);
+        ASSERT_EQ(reading->aItems.size(), 2);
+        EXPECT_EQ(reading->aItems[0]->GetFieldDate(FIELD_PUBLICATIONDATE), c.winter) << c.zone;
+        EXPECT_EQ(reading->aItems[1]->GetFieldDate(FIELD_PUBLICATIONDATE), c.summer) << c.zone;
+    }
+    if (hadZone)
+        qputenv("TZ", savedZone);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST(RssItem, ItemId_FoldsIntoIdentityAlikeInBothPasses)

@@ -306,7 +306,9 @@ TEST(LumtekDateTime, GetTimeZoneInfo_WritesOnlyWhatTheZoneSays)
         { "NST", 3, 30, 1 }, { "AT", 9, 99, 1 }, { "+0530", 5, 30, 0 }, { "+05:30", 5, 30, 0 },
         { "-05:30", 5, 30, 1 }, { "-0800", 8, 0, 1 }, { "+0030", 0, 30, 0 }, { "+0000", 99, 99, 0 },
         { "GMT+3", 3, 99, 0 }, { "GMT-7", 7, 99, 1 }, { "Pacific", 99, 99, 99 },
-        { "+ab12", 99, 99, 99 } };
+        { "+ab12", 99, 99, 99 },
+        // Under full case folding a long s is an "s"; an accented letter matches nothing.
+        { "E\u017FT", 5, 99, 1 }, { "\u00C9ST", 99, 99, 99 } };
     for (const ZoneCase& c : cases) {
         int hours = 99;
         int minutes = 99;
