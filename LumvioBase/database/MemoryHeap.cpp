@@ -47,8 +47,9 @@ void HeapGrowthBacking::Poll()
     if (end <= seen)
         return;
 #if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
-    // Whole pages only. A kernel without the request refuses it and the pages fault in as before; another thread shrinking the
-    // heap in between makes the range unmapped, which is refused as well.
+    // Whole pages only. A kernel without the request refuses it and the pages fault in as before;
+    // another thread shrinking the heap in between makes the range unmapped, which is refused as
+    // well.
     static const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
     const quintptr from = (quintptr(seen) + page - 1) & ~(page - 1);
     if (quintptr(end) > from)

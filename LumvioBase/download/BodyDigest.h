@@ -17,9 +17,8 @@ inline quint64 BodyDigest(const void* data, size_t length)
     constexpr quint64 Prime1 = 0x9E3779B185EBCA87ULL;
     constexpr quint64 Prime2 = 0xC2B2AE3D27D4EB4FULL;
     constexpr quint64 Prime3 = 0x165667B19E3779F9ULL;
-    const auto rotate = [](quint64 value, int bits) {
-        return (value << bits) | (value >> (64 - bits));
-    };
+    const auto rotate
+        = [](quint64 value, int bits) { return (value << bits) | (value >> (64 - bits)); };
     const auto* bytes = static_cast<const unsigned char*>(data);
     const auto word = [bytes](size_t at) {
         quint64 value;

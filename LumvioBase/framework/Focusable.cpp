@@ -1051,8 +1051,8 @@ template <class T, class Apply> Item* Focusable::NewTypedValue(Apply apply)
 
 void Focusable::SetValueInt(int position, int value, int changed)
 {
-    SetTypedValue<IntItem>(
-        position, FIELD_STATUS, changed, [value](Item* item, bool) { return ApplyInt(item, value); });
+    SetTypedValue<IntItem>(position, FIELD_STATUS, changed,
+        [value](Item* item, bool) { return ApplyInt(item, value); });
 }
 
 void Focusable::SetValueLong(int position, qint64 value, int changed)

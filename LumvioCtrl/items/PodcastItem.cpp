@@ -283,9 +283,9 @@ int PodcastItem::ConvertPost(Focusable* post, int addedStatus, bool takeTexts)
     // made once at its final size.
     ReserveValues(ConvertedValueCount);
     static_assert(int(PODCAST_ENCLOSURE) == int(POST_ENCLOSURE));
-    static constexpr int Texts[] = { POST_TITLE, POST_AUTHORS, POST_CATEGORIES, POST_DESC,
-        POST_SOURCECHANNEL, POST_LINK, POST_ENCODEDCONTENT, POST_COMMENTLINK, POST_TRACKBACK,
-        POST_ENCLOSURE };
+    static constexpr int Texts[]
+        = { POST_TITLE, POST_AUTHORS, POST_CATEGORIES, POST_DESC, POST_SOURCECHANNEL, POST_LINK,
+              POST_ENCODEDCONTENT, POST_COMMENTLINK, POST_TRACKBACK, POST_ENCLOSURE };
     constexpr int TextCount = int(std::size(Texts));
     constexpr int LinkAt = 5;
     constexpr int EnclosureAt = TextCount - 1;

@@ -195,7 +195,8 @@ QString PostCtrl::GeneratePostGUID()
                                     .ptr;
         // Within the room made above: the text is not shared, so nothing is allocated.
         guid.resize(numberAt + (numberEnd - number));
-        std::copy(std::cbegin(number), numberEnd, reinterpret_cast<char16_t*>(guid.data()) + numberAt);
+        std::copy(
+            std::cbegin(number), numberEnd, reinterpret_cast<char16_t*>(guid.data()) + numberAt);
         // Posts of one second may draw the same number: draw again until it is unused.
         StoreLock lock(this);
         if (!ResourceController::CheckFocusable(guid, m_bListOnly)

@@ -251,8 +251,8 @@ TEST(FocusableValues, TakeTextValues_MovesOnlyPlainTexts)
     post.SetValueStr(POST_DESC, QStringLiteral("Notes"), 0);
     post.SetValueInt(POST_LINK, 7, 0);
     post.SetValueInt(FIELD_STATUS, 3, 0);
-    static constexpr int Positions[] = { POST_TITLE, POST_LINK, POST_AUTHORS, POST_DESC,
-        FIELD_STATUS };
+    static constexpr int Positions[]
+        = { POST_TITLE, POST_LINK, POST_AUTHORS, POST_DESC, FIELD_STATUS };
     Item* taken[std::size(Positions)];
     post.TakeTextValues(Positions, taken);
 
