@@ -232,8 +232,15 @@ int PostCtrl::InsertMsg(_struct_RESCTRLNOTIFMSG* message)
         if (record->GetGUID().isEmpty())
             record->SetGUID(GeneratePostGUID());
         if (episode && record->GetFieldString(PODCAST_POSTGUID, 0).isEmpty()) {
-            record->SetValueStr(PODCAST_POSTGUID, record->GetGUID(), 1);
-            record->SetGUID(GeneratePostGUID());
+            const QString postGUID = record->GetGUID();
+            record->SetValueStr(PODCAST_POSTGUID, postGUID, 1);
+            // A postguid generated just above is not mapped yet, so the draw below cannot
+            // see it: the key must not come out as the same text.
+            QString key;
+            do
+                key = GeneratePostGUID();
+            while (key == postGUID);
+            record->SetGUID(key);
         }
         record->Reserve();
         if (!RegisterLocked(record, (flags & POSTFLAG_REPLACE) ? 1 : 0)) {

@@ -133,6 +133,7 @@ TEST_F(PostMessages, Insert_AThousandGUIDLessPostsInASecond_AreAllKept)
         ASSERT_NE(post, nullptr);
         const QString postGuid = post->GetFieldString(PODCAST_POSTGUID, 0);
         EXPECT_TRUE(form.match(post->GetGUID()).hasMatch()) << post->GetGUID().toStdString();
+        EXPECT_NE(postGuid, post->GetGUID());
         keys.insert(postGuid);
         EXPECT_EQ(store->PostExist(postGuid), post);
         EXPECT_EQ(store->CheckFocusable(post->GetGUID(), 0), post);
