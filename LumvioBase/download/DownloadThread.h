@@ -99,7 +99,6 @@ public:
     void CloseTempFile();
     void DeleteTempFile();
     int DetectFeedEncoding(const QByteArray& chunk);
-    QString DecodeChunk(const QByteArray& bytes);
     // How a body is decoded, as the detection found it: a code page, or a decoding of
     // its own (byte-order mark, UTF-8 else ANSI). The same bytes in the same mode are the
     // same text.

@@ -717,11 +717,6 @@ QString DownloadThread::DecodeBody(const QByteArray& bytes, quint32 mode)
     }
 }
 
-QString DownloadThread::DecodeChunk(const QByteArray& bytes)
-{
-    return DecodeBody(bytes, DecodeMode(bytes));
-}
-
 void DownloadThread::DetectBodyEncoding(bool bodyEnded)
 {
     if (m_bEncodingKnown || m_bUseDefaultCodePage)
