@@ -170,6 +170,12 @@ Focusable* GUIDCacheIndex::Post(const QString& key) const
     return at >= 0 ? m_aPosts[size_t(at)] : m_mOtherPosts.value(key, nullptr);
 }
 
+bool GUIDCacheIndex::EntryOrKey(const QString& text) const
+{
+    // A key that is no entry is only in the hash aside.
+    return Find(text) >= 0 || m_mOtherPosts.value(text, nullptr) != nullptr;
+}
+
 void GUIDCacheIndex::SetPost(const QString& key, Focusable* post)
 {
     const qsizetype at = Find(key);

@@ -57,6 +57,8 @@ public:
 
     // The post under that key, or null.
     Focusable* Post(const QString& key) const;
+    // The text is an entry or a post's key, found with one look at the table.
+    bool EntryOrKey(const QString& text) const;
     // The key finds that post from now on, in place of any other.
     void SetPost(const QString& key, Focusable* post);
     // The key finds nothing any more, when it found that post.

@@ -119,12 +119,6 @@ Focusable* PostCtrl::GenerateFocusable(int relation)
     return nullptr;
 }
 
-int PostCtrl::RegisterLocked(Focusable* record, int replace)
-{
-    StoreLock lock(this);
-    return RegisterFocusable(record, m_bListOnly, replace);
-}
-
 int PostCtrl::DeRegisterLocked(Focusable* record, int* released)
 {
     StoreLock lock(this);

@@ -180,14 +180,14 @@ private:
     // Enters the record under its feed GUID and enclosure key; answers the feed GUID.
     QString MapPost(Focusable* record);
     void MapPost(Focusable* record, const QString& key);
-    // The same, by a caller that holds the store's lock (the load, once for all records).
+    // The same, by a caller that holds the store's lock (the load, once for all records; an
+    // insert, with the registration).
     void MapPostHeld(Focusable* record, const QString& key);
     void UnmapPost(Focusable* record);
     // Takes the record out of the highlights; true when it was there.
     bool RemoveHighlight(Focusable* record);
     void ForgetDownloadedFile(Focusable* record);
-    // Under the store's lock: register or deregister.
-    int RegisterLocked(Focusable* record, int replace);
+    // Deregisters under the store's lock.
     int DeRegisterLocked(Focusable* record, int* released);
     // A copy of the record list, taken under the lock.
     QList<Focusable*> SnapshotRecords();

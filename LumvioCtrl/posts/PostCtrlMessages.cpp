@@ -24,6 +24,7 @@
 #include <array>
 #include <charconv>
 #include <memory>
+#include <vector>
 
 namespace {
 using KindCounts = std::array<int, POSTKIND_COUNT>;
@@ -200,7 +201,7 @@ QString PostCtrl::GeneratePostGUID()
         // Posts of one second may draw the same number: draw again until it is unused.
         StoreLock lock(this);
         if (!ResourceController::CheckFocusable(guid, m_bListOnly)
-            && !m_mPostsByPostGUID.contains(guid) && !m_mGUIDCacheStates.contains(guid))
+            && !m_mGUIDCacheStates.EntryOrKey(guid))
             return guid;
     }
 }
@@ -213,7 +214,25 @@ int PostCtrl::InsertMsg(_struct_RESCTRLNOTIFMSG* message)
     OpenForChange();
     const OwnerCounting owner = CountingOfOwner();
     const int flags = message->m_iFlags;
+    const bool highlight = !owner.m_bBuiltIn && !(flags & POSTFLAG_COPY_OR_MOVE);
+    const bool counted = owner.m_bOwner && !owner.m_bExcluded;
+    const int replace = (flags & POSTFLAG_REPLACE) ? 1 : 0;
+    const qsizetype incoming = message->m_aFocusables.size();
     QList<Focusable*> inserted;
+    inserted.reserve(incoming);
+    {
+        // A refresh brings its new posts in one change record: the store's list, index and
+        // highlights grow once for all of them.
+        StoreLock lock(this);
+        if (!m_bListOnly)
+            ReserveFocusables(incoming);
+        if (highlight) {
+            m_aHighlights.reserve(m_aHighlights.size() + incoming);
+            m_mHighlightGUIDs.reserve(m_mHighlightGUIDs.size() + incoming);
+        }
+    }
+    KindCounts added {};
+    KindCounts addedUnread {};
     for (Focusable*& entry : message->m_aFocusables) {
         if (!entry)
             continue;
@@ -231,8 +250,10 @@ int PostCtrl::InsertMsg(_struct_RESCTRLNOTIFMSG* message)
             record->ReSetFocusableStatus(FOCUSABLE_STATUS_TRASHED, 0);
         if (record->GetGUID().isEmpty())
             record->SetGUID(GeneratePostGUID());
+        // The feed GUID the post is mapped under, when it is given here.
+        QString postGUID;
         if (episode && record->GetFieldString(PODCAST_POSTGUID, 0).isEmpty()) {
-            const QString postGUID = record->GetGUID();
+            postGUID = record->GetGUID();
             record->SetValueStr(PODCAST_POSTGUID, postGUID, 1);
             // A postguid generated just above is not mapped yet, so the draw below cannot
             // see it: the key must not come out as the same text.
@@ -243,7 +264,23 @@ int PostCtrl::InsertMsg(_struct_RESCTRLNOTIFMSG* message)
             record->SetGUID(key);
         }
         record->Reserve();
-        if (!RegisterLocked(record, (flags & POSTFLAG_REPLACE) ? 1 : 0)) {
+        bool registered = false;
+        {
+            // Registered first, then mapped and highlighted, in one hold of the lock.
+            StoreLock lock(this);
+            registered = RegisterFocusable(record, m_bListOnly, replace) != 0;
+            if (registered) {
+                if (postGUID.isEmpty())
+                    MapPost(record);
+                else
+                    MapPostHeld(record, postGUID);
+                if (highlight) {
+                    m_aHighlights.append(record);
+                    m_mHighlightGUIDs.insert(record->GetGUID(), record);
+                }
+            }
+        }
+        if (!registered) {
             // Refused: the store keeps nothing of it, and a record nobody else holds is
             // gone, so the change record no longer carries it.
             int gone = 0;
@@ -252,14 +289,16 @@ int PostCtrl::InsertMsg(_struct_RESCTRLNOTIFMSG* message)
                 entry = nullptr;
             continue;
         }
-        MapPost(record);
-        if (!owner.m_bBuiltIn && !(flags & POSTFLAG_COPY_OR_MOVE)) {
-            StoreLock lock(this);
-            m_aHighlights.append(record);
-            m_mHighlightGUIDs.insert(record->GetGUID(), record);
-        }
-        if ((record->GetFocusableStatus() & FOCUSABLE_STATUS_UNREAD) || owner.m_bTrash)
+        const bool unread = record->GetFocusableStatus() & FOCUSABLE_STATUS_UNREAD;
+        if (unread || owner.m_bTrash)
             ++message->m_iUnreadAdded;
+        if (episode && counted) {
+            const int kind = EpisodeKind(record);
+            ++added[kind];
+            // Only unread posts raise the unread counter, which only unread posts lower.
+            if (unread)
+                ++addedUnread[kind];
+        }
         inserted.append(record);
     }
     if (GlobalResourceCtrl::IsRavlinClosing())
@@ -270,17 +309,6 @@ int PostCtrl::InsertMsg(_struct_RESCTRLNOTIFMSG* message)
         if (!m_pDB->writeFocusablesSlot(&inserted, nullptr, &all))
             ReportStoreError();
     }
-    KindCounts added {};
-    KindCounts addedUnread {};
-    for (Focusable* record : std::as_const(inserted)) {
-        if (record->GetFocusableRelation() != RELATION_EPISODE)
-            continue;
-        const int kind = EpisodeKind(record);
-        ++added[kind];
-        // Only unread posts raise the unread counter, which only unread posts lower.
-        if (record->GetFocusableStatus() & FOCUSABLE_STATUS_UNREAD)
-            ++addedUnread[kind];
-    }
     if (GlobalResourceCtrl::IsRavlinClosing())
         return 1;
     if (owner.m_bOwner && message->m_iUnreadAdded > 0 && !(flags & POSTFLAG_NO_UNREAD_REPORT))
@@ -288,10 +316,10 @@ int PostCtrl::InsertMsg(_struct_RESCTRLNOTIFMSG* message)
     GlobalResourceCtrl::SendRC2PanelMessage_Multi(this,
         (flags & POSTFLAG_COPY_OR_MOVE) ? PVNM_ITEM_INSERTED : PVNM_ITEM_ADDED, PVNK_ADDED,
         &inserted);
-    if (!owner.m_bOwner || owner.m_bExcluded)
+    if (!counted)
         return 1;
     for (int kind : KindOrder) {
-        if (!owner.m_bBuiltIn && !(flags & POSTFLAG_COPY_OR_MOVE) && added[kind] > 0)
+        if (highlight && added[kind] > 0)
             PostStoreServices::Get()->UpdateNewCount(added[kind], 0, kind, owner.m_iTreeType);
     }
     for (int kind : KindOrder) {
@@ -307,15 +335,23 @@ void PostCtrl::ReleaseNewPosts(const QList<Focusable*>& posts)
     // no other.
     static constexpr int Kept[] = { FIELD_GUID, FIELD_STATUS, PODCAST_POSTGUID };
     const int ownID = GetResourceControllerID();
-    for (Focusable* record : posts) {
+    // Which posts the store holds, asked under one hold of the lock; the releases, which
+    // may save or free records, come after it.
+    std::vector<bool> held(size_t(posts.size()), false);
+    if (!m_bListOnly) {
+        StoreLock lock(this);
+        for (qsizetype i = 0; i < posts.size(); ++i) {
+            Focusable* record = posts[i];
+            held[size_t(i)] = record && !IsLink(record)
+                && record->GetOriginedResourceControllerID() == ownID
+                && ResourceController::CheckFocusable(record->GetGUID(), 0) == record;
+        }
+    }
+    for (qsizetype i = 0; i < posts.size(); ++i) {
+        Focusable* record = posts[i];
         if (!record)
             continue;
-        bool held = false;
-        if (!m_bListOnly && !IsLink(record) && record->GetOriginedResourceControllerID() == ownID) {
-            StoreLock lock(this);
-            held = ResourceController::CheckFocusable(record->GetGUID(), 0) == record;
-        }
-        if (held)
+        if (held[size_t(i)])
             record->ReleaseToStoreHold(Kept);
         else
             record->Release(nullptr);

@@ -400,6 +400,9 @@ TEST(GUIDCachePosts, KeysFindTheirPostsWhetherOrNotTheyAreEntries)
     EXPECT_EQ(posts.value(entry), &first);
     EXPECT_EQ(posts.value(aside), &second);
     EXPECT_FALSE(posts.contains(QStringLiteral("other")));
+    EXPECT_TRUE(index.EntryOrKey(entry));
+    EXPECT_TRUE(index.EntryOrKey(aside));
+    EXPECT_FALSE(index.EntryOrKey(QStringLiteral("other")));
 
     // The aside key becomes an entry, then the first entry is forgotten: both still find
     // their posts.
@@ -421,6 +424,9 @@ TEST(GUIDCachePosts, KeysFindTheirPostsWhetherOrNotTheyAreEntries)
     EXPECT_TRUE(posts.isEmpty());
     EXPECT_FALSE(posts.contains(entry));
     EXPECT_FALSE(posts.contains(aside));
+    // Forgotten as an entry and as a key: unknown; still an entry: known without a post.
+    EXPECT_FALSE(index.EntryOrKey(entry));
+    EXPECT_TRUE(index.EntryOrKey(aside));
 }
 
 // A load asks for one key several times running with the entry's own text: that is found
