@@ -282,6 +282,7 @@ void ChannelItem::ApplyFunctionsForNewEpisodes(QList<Focusable*>* episodes)
     const bool downloadAll = (bits & OPTION_DOWNLOAD_ALL) && !newestOnly;
     const bool listAll = (bits & OPTION_LIST_ALL) && !newestOnly;
     const bool playlistAll = (bits & OPTION_PLAYLIST_ALL) && !playlistNewest;
+    const bool wantNewest = downloadNewest || listNewest || playlistNewest;
 
     QList<Focusable*> download;
     QList<Focusable*> list;
@@ -294,10 +295,12 @@ void ChannelItem::ApplyFunctionsForNewEpisodes(QList<Focusable*>* episodes)
         if (enclosure.isEmpty())
             continue;
         withEnclosure = true;
-        const OleDateTime published = episode->GetFieldDate(FIELD_PUBLICATIONDATE);
-        if (published.IsValid() && (!newestDate.IsValid() || published > newestDate)) {
-            newest = episode;
-            newestDate = published;
+        if (wantNewest) {
+            const OleDateTime published = episode->GetFieldDate(FIELD_PUBLICATIONDATE);
+            if (published.IsValid() && (!newestDate.IsValid() || published > newestDate)) {
+                newest = episode;
+                newestDate = published;
+            }
         }
         if (downloadAll)
             download.append(episode);
