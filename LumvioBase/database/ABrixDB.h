@@ -32,6 +32,9 @@ struct _struct_SubTableInfo {
     QList<quint16> m_aWidths;
     // Offset of each field inside a slot, worked out once from the widths.
     QList<int> m_aFieldOffsets;
+    // The fields too narrow for some values (narrower than any character may need), also
+    // worked out with the offsets: only these can keep a record out of the sub-table.
+    QList<quint16> m_aNarrowFields;
 };
 
 // The four numbers of a slot header; -1 means none.
@@ -263,6 +266,12 @@ private:
     bool readAt(qint64 offset, char* data, qint64 size, bool fillCache = true);
     bool writeAt(qint64 offset, const char* data, qint64 size, WriteKind kind = WRITE_FRESH);
     bool writeFresh(qint64 offset, const char* data, qint64 size);
+    // Where the fresh bytes from offset on are to be put in the cache, as writeFresh would
+    // put them there (size at most ReadCacheSize): counted as written, to be filled at once.
+    bool cacheWindow(qint64 offset, qint64 size, char** window);
+    // The cache's room for fresh bytes that are made in place rather than copied there;
+    // null when they must go through writeAt. False when the file refused earlier bytes.
+    bool freshWindow(qint64 offset, qint64 size, char** window);
     void copyIntoCache(qint64 offset, const char* data, qint64 size);
     bool openFile(int readOnly);
     void dropReadCache();
