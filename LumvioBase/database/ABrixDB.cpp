@@ -93,12 +93,12 @@ void WorkOutLayout(_struct_SubTableInfo* info)
 {
     int offset = info->m_iFieldCount + SlotExtra - 1;
     info->m_aFieldOffsets.resize(info->m_aWidths.size());
-    info->m_aNarrowFields.clear();
+    info->m_iNarrowFields = 0;
     for (qsizetype i = 0; i < info->m_aWidths.size(); ++i) {
         info->m_aFieldOffsets[i] = offset;
         offset += info->m_aWidths[i];
-        if (info->m_aWidths[i] < AnyCharacterWidth)
-            info->m_aNarrowFields.append(static_cast<quint16>(i));
+        if (i < 32 && info->m_aWidths[i] < AnyCharacterWidth)
+            info->m_iNarrowFields |= quint32(1) << i;
     }
     info->m_iSlotSize = offset + 1;
 }

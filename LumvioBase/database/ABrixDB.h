@@ -27,14 +27,15 @@ struct _struct_SubTableInfo {
     int m_bFull = 0;
     qint64 m_iFirstSlotOffset = 0;
     int m_iRelation = -1;
+    // Bit j: field j is too narrow for some values (narrower than any character may
+    // need), worked out with the offsets. Only such fields, and those past the first 32,
+    // can keep a record out of the sub-table. (It takes room the alignment leaves here.)
+    quint32 m_iNarrowFields = 0;
     QByteArray m_aHeadFlags;
     QByteArray m_aContinuationFlags;
     QList<quint16> m_aWidths;
     // Offset of each field inside a slot, worked out once from the widths.
     QList<int> m_aFieldOffsets;
-    // The fields too narrow for some values (narrower than any character may need), also
-    // worked out with the offsets: only these can keep a record out of the sub-table.
-    QList<quint16> m_aNarrowFields;
 };
 
 // The four numbers of a slot header; -1 means none.

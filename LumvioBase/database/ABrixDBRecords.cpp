@@ -11,6 +11,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <iterator>
@@ -349,20 +350,26 @@ int ABrixDB::findEmptySlot(
         _struct_SubTableInfo* info = tables[t];
         if (info->m_bFull || info->m_iFieldCount != count)
             continue;
-        bool fits = true;
         const quint16* widths = std::as_const(info->m_aWidths).constData();
-        // A field as wide as any character needs takes every value, if only in parts.
-        for (const quint16 j : std::as_const(info->m_aNarrowFields)) {
-            if (j >= count || j >= plan.size())
-                break;
+        const auto fitsAt = [&](int j) {
             const int width = widths[j];
             if (plan[j].m_iMode == MODE_PLAIN && width == 0 && !plan[j].m_sText.isEmpty())
-                fits = false;
-            else if (plan[j].m_iMode == MODE_STRING && width > 0 && width < neededAt(j))
-                fits = false;
-            if (!fits)
+                return false;
+            return !(plan[j].m_iMode == MODE_STRING && width > 0 && width < AnyCharacterWidth
+                && width < neededAt(j));
+        };
+        // A field as wide as any character needs takes every value, if only in parts: of
+        // the first 32 only the narrower ones are asked.
+        const int limit = static_cast<int>(std::min<qsizetype>(count, plan.size()));
+        bool fits = true;
+        for (quint32 narrow = info->m_iNarrowFields; narrow && fits; narrow &= narrow - 1) {
+            const int j = std::countr_zero(narrow);
+            if (j >= limit)
                 break;
+            fits = fitsAt(j);
         }
+        for (int j = 32; j < limit && fits; ++j)
+            fits = fitsAt(j);
         if (!fits)
             continue;
         const char* heads = std::as_const(info->m_aHeadFlags).constData();
