@@ -93,9 +93,12 @@ void WorkOutLayout(_struct_SubTableInfo* info)
 {
     int offset = info->m_iFieldCount + SlotExtra - 1;
     info->m_aFieldOffsets.resize(info->m_aWidths.size());
+    info->m_iNarrowFields = 0;
     for (qsizetype i = 0; i < info->m_aWidths.size(); ++i) {
         info->m_aFieldOffsets[i] = offset;
         offset += info->m_aWidths[i];
+        if (i < 32 && info->m_aWidths[i] < AnyCharacterWidth)
+            info->m_iNarrowFields |= quint32(1) << i;
     }
     info->m_iSlotSize = offset + 1;
 }
@@ -472,14 +475,26 @@ int ABrixDB::writeEmptySubTable(_struct_SubTableInfo* info)
     const int slotCount = info->m_iSlotCount;
     const int fieldCount = info->m_iFieldCount;
     const int descriptionSize = slotCount + fieldCount * 6 + DescriptionExtra;
+    const qint64 blockSize = descriptionSize + qint64(slotCount) * info->m_iSlotSize;
+    // The sub-table is made where the cache keeps it for the file when it can be, rather
+    // than made aside and copied there.
+    char* out = nullptr;
+    if (!freshWindow(m_iEndOffset, blockSize, &out)) {
+        SetLastDBErrorMsgCode(DBERR_WRITE);
+        return DBERR_WRITE;
+    }
+    const bool inPlace = out != nullptr;
     QByteArray& block = m_aBlockBuffer;
-    block.resize(descriptionSize + qsizetype(slotCount) * info->m_iSlotSize);
-    std::memset(block.data(), 0, descriptionSize);
+    if (!inPlace) {
+        block.resize(blockSize);
+        out = block.data();
+    }
+    std::memset(out, 0, descriptionSize);
     char text[64];
     const int length = BracketedNumbers(
         text, { info->m_iID, slotCount, info->m_iSlotSize, fieldCount, info->m_iRelation });
-    std::memcpy(block.data(), text, std::min(length, SubTableTextSize));
-    char* status = block.data() + SubTableTextSize;
+    std::memcpy(out, text, std::min(length, SubTableTextSize));
+    char* status = out + SubTableTextSize;
     status[0] = '[';
     std::memset(status + 1, '0', slotCount);
     status[slotCount + 1] = ']';
@@ -500,10 +515,10 @@ int ABrixDB::writeEmptySubTable(_struct_SubTableInfo* info)
     lengths[fieldCount * 6] = '\n';
     const QByteArray freeSlot = FreeSlotImage(info->m_iSlotSize);
     for (int i = 0; i < slotCount; ++i)
-        std::memcpy(block.data() + descriptionSize + qsizetype(i) * info->m_iSlotSize,
-            freeSlot.constData(), freeSlot.size());
+        std::memcpy(out + descriptionSize + qsizetype(i) * info->m_iSlotSize, freeSlot.constData(),
+            freeSlot.size());
     info->m_iFirstSlotOffset = m_iEndOffset + descriptionSize;
-    if (!writeAt(m_iEndOffset, block.constData(), block.size())) {
+    if (!inPlace && !writeAt(m_iEndOffset, block.constData(), block.size())) {
         SetLastDBErrorMsgCode(DBERR_WRITE);
         return DBERR_WRITE;
     }

@@ -27,6 +27,10 @@ struct _struct_SubTableInfo {
     int m_bFull = 0;
     qint64 m_iFirstSlotOffset = 0;
     int m_iRelation = -1;
+    // Bit j: field j is too narrow for some values (narrower than any character may
+    // need), worked out with the offsets. Only such fields, and those past the first 32,
+    // can keep a record out of the sub-table. (It takes room the alignment leaves here.)
+    quint32 m_iNarrowFields = 0;
     QByteArray m_aHeadFlags;
     QByteArray m_aContinuationFlags;
     QList<quint16> m_aWidths;
@@ -263,6 +267,12 @@ private:
     bool readAt(qint64 offset, char* data, qint64 size, bool fillCache = true);
     bool writeAt(qint64 offset, const char* data, qint64 size, WriteKind kind = WRITE_FRESH);
     bool writeFresh(qint64 offset, const char* data, qint64 size);
+    // Where the fresh bytes from offset on are to be put in the cache, as writeFresh would
+    // put them there (size at most ReadCacheSize): counted as written, to be filled at once.
+    bool cacheWindow(qint64 offset, qint64 size, char** window);
+    // The cache's room for fresh bytes that are made in place rather than copied there;
+    // null when they must go through writeAt. False when the file refused earlier bytes.
+    bool freshWindow(qint64 offset, qint64 size, char** window);
     void copyIntoCache(qint64 offset, const char* data, qint64 size);
     bool openFile(int readOnly);
     void dropReadCache();

@@ -309,35 +309,17 @@ bool ABrixDB::writeAt(qint64 offset, const char* data, qint64 size, WriteKind ki
 
 bool ABrixDB::writeFresh(qint64 offset, const char* data, qint64 size)
 {
-    const qint64 cacheEnd = m_iReadCacheOffset + m_aReadCache.size();
-    // Writes inside the cached bytes, or right after them, wait there for the end of the
-    // record operation; the cache then holds what the file will hold.
-    if (!m_aReadCache.isEmpty() && offset >= m_iReadCacheOffset && offset <= cacheEnd
-        && offset + size <= m_iReadCacheOffset + ReadCacheSize) {
-        const int from = static_cast<int>(offset - m_iReadCacheOffset);
-        if (from + size > m_aReadCache.size())
-            m_aReadCache.resize(from + size);
-        std::memcpy(m_aReadCache.data() + from, data, size);
-        m_iDirtyBegin = std::min(m_iDirtyBegin, from);
-        m_iDirtyEnd = std::max(m_iDirtyEnd, static_cast<int>(from + size));
-        m_iFileSize = std::max(m_iFileSize, offset + size);
+    if (size <= ReadCacheSize) {
+        char* window = nullptr;
+        if (!cacheWindow(offset, size, &window))
+            return false;
+        std::memcpy(window, data, size);
         return true;
     }
     if (!flushWrites()) {
         m_aReadCache.resize(0);
         m_iReadCacheOffset = 0;
         return false;
-    }
-    if (size <= ReadCacheSize) {
-        // The cache moves to these bytes, so that the slots written after them wait
-        // there too and reach the file together.
-        m_aReadCache.resize(size);
-        std::memcpy(m_aReadCache.data(), data, size);
-        m_iReadCacheOffset = offset;
-        m_iDirtyBegin = 0;
-        m_iDirtyEnd = static_cast<int>(size);
-        m_iFileSize = std::max(m_iFileSize, offset + size);
-        return true;
     }
     if (!writeDirect(offset, data, size)) {
         m_aReadCache.resize(0);
@@ -347,6 +329,51 @@ bool ABrixDB::writeFresh(qint64 offset, const char* data, qint64 size)
     m_iFileSize = std::max(m_iFileSize, offset + size);
     copyIntoCache(offset, data, size);
     return true;
+}
+
+bool ABrixDB::cacheWindow(qint64 offset, qint64 size, char** window)
+{
+    const qint64 cacheEnd = m_iReadCacheOffset + m_aReadCache.size();
+    // Writes inside the cached bytes, or right after them, wait there for the end of the
+    // record operation; the cache then holds what the file will hold.
+    if (!m_aReadCache.isEmpty() && offset >= m_iReadCacheOffset && offset <= cacheEnd
+        && offset + size <= m_iReadCacheOffset + ReadCacheSize) {
+        const int from = static_cast<int>(offset - m_iReadCacheOffset);
+        if (from + size > m_aReadCache.size())
+            m_aReadCache.resize(from + size);
+        m_iDirtyBegin = std::min(m_iDirtyBegin, from);
+        m_iDirtyEnd = std::max(m_iDirtyEnd, static_cast<int>(from + size));
+        m_iFileSize = std::max(m_iFileSize, offset + size);
+        *window = m_aReadCache.data() + from;
+        return true;
+    }
+    if (!flushWrites()) {
+        m_aReadCache.resize(0);
+        m_iReadCacheOffset = 0;
+        return false;
+    }
+    // The cache moves to these bytes, so that the slots written after them wait there too
+    // and reach the file together.
+    m_aReadCache.resize(size);
+    m_iReadCacheOffset = offset;
+    m_iDirtyBegin = 0;
+    m_iDirtyEnd = static_cast<int>(size);
+    m_iFileSize = std::max(m_iFileSize, offset + size);
+    *window = m_aReadCache.data();
+    return true;
+}
+
+bool ABrixDB::freshWindow(qint64 offset, qint64 size, char** window)
+{
+    *window = nullptr;
+    if (m_hFile < 0 || m_bFileReadOnly || offset < 0 || offset + size > MaxFileOffset)
+        return false;
+    // Bytes that an earlier write of the operation covers are written as writeAt does.
+    if (size > ReadCacheSize
+        || (!m_mDeferredWrites.isEmpty() && Overlaps(m_mDeferredWrites, offset, size))
+        || (!m_mPendingWrites.isEmpty() && Overlaps(m_mPendingWrites, offset, size)))
+        return true;
+    return cacheWindow(offset, size, window);
 }
 
 void ABrixDB::copyIntoCache(qint64 offset, const char* data, qint64 size)

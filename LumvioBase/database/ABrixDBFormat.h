@@ -34,6 +34,9 @@ enum PlanMode : int {
 constexpr int DescriptionExtra = 45;
 // Bytes a slot adds to its field widths besides one status digit per field.
 constexpr int SlotExtra = 28;
+// A string field this wide can place any character: the two bytes of its marker and the
+// most one character takes with its NUL.
+constexpr int AnyCharacterWidth = 6;
 constexpr int MaxSubTableID = 65535;
 constexpr qint64 MaxFileOffset = INT_MAX;
 

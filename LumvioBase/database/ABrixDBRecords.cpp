@@ -11,6 +11,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <iterator>
@@ -79,6 +80,17 @@ qsizetype CopySingleByteRun(const char16_t* p, qsizetype n, char* out)
             break;
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(units, units));
     }
+    // Fewer than eight left: the eight that end the run are checked and written instead,
+    // when they are all one-byte ones; the bytes written twice get the same values.
+    if (i < n && n - i < 8 && n >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 8));
+        const __m128i over = _mm_subs_epu16(units, highest);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128())) == 0xFFFF) {
+            _mm_storel_epi64(
+                reinterpret_cast<__m128i*>(out + n - 8), _mm_packus_epi16(units, units));
+            return n;
+        }
+    }
 #endif
     for (; i < n && p[i] <= 126; ++i)
         out[i] = static_cast<char>(p[i]);
@@ -104,8 +116,9 @@ int WidthNeeded(const QString& text, qsizetype from)
 }
 
 // Writes one part of a string value into a field of width bytes; answers the number
-// of characters placed.
-qsizetype EncodeStringPart(const QString& text, qsizetype from, char* field, int width)
+// of characters placed; width is at least one. A field that holds only NULs (a free
+// slot's) is not zeroed again.
+qsizetype EncodeStringPart(const QString& text, qsizetype from, char* field, int width, bool zeroed)
 {
     const auto* p = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype size = text.size();
@@ -137,10 +150,12 @@ qsizetype EncodeStringPart(const QString& text, qsizetype from, char* field, int
         ++end;
     }
     // What the characters leave of the field is zeroed once, not the whole field first.
-    if (out < field + width)
+    if (!zeroed && out < field + width)
         std::memset(out, 0, field + width - out);
     const char* marker = wide ? WideMarker : NarrowMarker;
-    std::memcpy(field, marker, std::min(width, MarkerSize));
+    field[0] = marker[0];
+    if (width > 1)
+        field[1] = marker[1];
     return end - from;
 }
 
@@ -330,21 +345,31 @@ int ABrixDB::findEmptySlot(
                 : 0;
         return needed[j];
     };
-    constexpr int MostNeeded = MarkerSize + 4;
+    static_assert(AnyCharacterWidth == MarkerSize + 4);
     for (qsizetype t = firstOpen; t < tables.size(); ++t) {
         _struct_SubTableInfo* info = tables[t];
         if (info->m_bFull || info->m_iFieldCount != count)
             continue;
-        bool fits = true;
         const quint16* widths = std::as_const(info->m_aWidths).constData();
-        for (int j = 0; j < count && j < plan.size() && fits; ++j) {
+        const auto fitsAt = [&](int j) {
             const int width = widths[j];
             if (plan[j].m_iMode == MODE_PLAIN && width == 0 && !plan[j].m_sText.isEmpty())
-                fits = false;
-            else if (plan[j].m_iMode == MODE_STRING && width > 0 && width < MostNeeded
-                && width < neededAt(j))
-                fits = false;
+                return false;
+            return !(plan[j].m_iMode == MODE_STRING && width > 0 && width < AnyCharacterWidth
+                && width < neededAt(j));
+        };
+        // A field as wide as any character needs takes every value, if only in parts: of
+        // the first 32 only the narrower ones are asked.
+        const int limit = static_cast<int>(std::min<qsizetype>(count, plan.size()));
+        bool fits = true;
+        for (quint32 narrow = info->m_iNarrowFields; narrow && fits; narrow &= narrow - 1) {
+            const int j = std::countr_zero(narrow);
+            if (j >= limit)
+                break;
+            fits = fitsAt(j);
         }
+        for (int j = 32; j < limit && fits; ++j)
+            fits = fitsAt(j);
         if (!fits)
             continue;
         const char* heads = std::as_const(info->m_aHeadFlags).constData();
@@ -1040,6 +1065,8 @@ int ABrixDB::writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
             std::memcpy(buffer.data(), m_aFreeSlotImage.constData(), slotSize);
         }
         char* bytes = buffer.data();
+        // Every field of a free slot's image is NULs already.
+        const bool fresh = !occupied;
         int dirtyBegin = slotSize;
         int dirtyEnd = 0;
         const auto touch = [&](int begin, int end) {
@@ -1113,7 +1140,7 @@ int ABrixDB::writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
                 touch(offset, offset + width);
                 if (part.m_iMode == MODE_STRING) {
                     const qsizetype placed
-                        = EncodeStringPart(part.m_sText, part.m_iCharPos, field, width);
+                        = EncodeStringPart(part.m_sText, part.m_iCharPos, field, width, fresh);
                     part.m_iCharPos += placed;
                     if (part.m_iCharPos < part.m_sText.size()) {
                         status[j] = PART_CONTINUES;
@@ -1133,7 +1160,8 @@ int ABrixDB::writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
                         const char16_t c = text[k].unicode();
                         field[k] = static_cast<char>(c <= 0xFF ? c : u'?');
                     }
-                    std::memset(field + length, 0, width - length);
+                    if (!fresh)
+                        std::memset(field + length, 0, width - length);
                     if (part.m_sText.size() > width) {
                         part.m_sText.remove(0, width);
                         status[j] = PART_CONTINUES;
@@ -1163,8 +1191,18 @@ int ABrixDB::writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
         }
         if (statusChanged) {
             bytes[SlotHeaderSize] = '[';
-            for (int j = 0; j < fieldCount; ++j)
-                bytes[SlotHeaderSize + 1 + j] = static_cast<char>('0' + status[j]);
+            char* digits = bytes + SlotHeaderSize + 1;
+            const char* states = status.constData();
+            // Eight digits at a time: each status is 0 to 2, so no byte carries into the next.
+            int j = 0;
+            for (; j + 8 <= fieldCount; j += 8) {
+                quint64 eight;
+                std::memcpy(&eight, states + j, sizeof eight);
+                eight += 0x3030303030303030ULL;
+                std::memcpy(digits + j, &eight, sizeof eight);
+            }
+            for (; j < fieldCount; ++j)
+                digits[j] = static_cast<char>('0' + states[j]);
             bytes[SlotHeaderSize + fieldCount + 1] = ']';
             touch(SlotHeaderSize, SlotHeaderSize + fieldCount + 2);
         }

@@ -9,6 +9,7 @@
 
 class ChannelDescription;
 class Focusable;
+class Interpreter;
 class ReadStream;
 class Tag;
 
@@ -116,6 +117,12 @@ private:
     bool FirstItemHasIdentity();
     // The item at a place of m_pItemsTag, read whole if it was deferred.
     Tag* WholeItem(qsizetype position);
+    // RunTagInterpreter for an item's element. The names of a document's elements are
+    // shared texts, a few dozen of them: the handler found for one is remembered by where
+    // the text's characters lie, which the memo keeps alive (no other name can come to
+    // lie there while it does).
+    Q_DECL_HIDDEN void RunItemHandler(
+        const QHash<QString, Interpreter*>& table, const QString& key, void* target, Tag* tag);
 
     bool m_bEmptyText;
     int m_nDepth = 0;
@@ -141,4 +148,14 @@ private:
     int m_nDeferredIgnoreShutdown = 0;
     int m_nFirstItemIdentity = -1; // -1 until asked
     LumtekDateTime::ZoneReading m_localZone;
+    struct HandlerMemo {
+        QString sName;
+        const void* pTable = nullptr;
+        Interpreter* pHandler = nullptr;
+    };
+    static constexpr int HandlerMemoSize = 16;
+    HandlerMemo m_aHandlerMemo[HandlerMemoSize];
+    int m_nHandlerMemoCount = 0;
+    int m_nLastHandlerMemo = 0;
+    int m_nNextHandlerMemo = 0;
 };

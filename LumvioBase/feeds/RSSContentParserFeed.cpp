@@ -9,6 +9,8 @@
 #include "feeds/RssItem.h"
 #include "feeds/Tag.h"
 
+#include <algorithm>
+
 using namespace FeedConstants;
 
 namespace {
@@ -93,7 +95,9 @@ QString ReplaceQualifier(const QString& name, const QHash<QString, QString>& map
 QString RSSContentParser::normalizeTagName(const QString& name) const
 {
     // Only a prefixed name can change; every item repeats the same few prefixed names.
-    if (!name.contains(u':'))
+    // Names are a few characters long: a plain walk finds the colon sooner than a
+    // general search works out how to search.
+    if (!std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c == u':'; }))
         return name;
     const auto known = m_mNormalizedNames.constFind(name);
     if (known != m_mNormalizedNames.constEnd())
@@ -184,14 +188,46 @@ int RSSContentParser::getNextItem(Focusable* record, int guidOnly, int index)
     if (rssItem) {
         const TagInterpreterTable::Map& table = RssItem::GetTagInterpreters();
         for (Tag* child : item->getChildren())
-            RunTagInterpreter(table, normalizeTagName(child->getName()), rssItem, child, this);
+            RunItemHandler(table, normalizeTagName(child->getName()), rssItem, child);
     } else if (atomEntry) {
         const TagInterpreterTable::Map& table = AtomEntry::GetTagInterpreters();
         for (Tag* child : item->getChildren())
-            RunTagInterpreter(table, normalizeTagName(child->getName()), atomEntry, child, this);
+            RunItemHandler(table, normalizeTagName(child->getName()), atomEntry, child);
         atomEntry->CompletePublicationDate();
     }
     return next;
+}
+
+void RSSContentParser::RunItemHandler(
+    const TagInterpreterTable::Map& table, const QString& key, void* target, Tag* tag)
+{
+    // An item has a handful of kinds of element: a walk over the remembered ones, which
+    // fill the first places, is shorter than a look-up. The last one found is tried first.
+    Interpreter* handler = nullptr;
+    const int count = m_nHandlerMemoCount;
+    bool known = false;
+    for (int step = 0, at = m_nLastHandlerMemo; step < count; ++step, at = (at + 1) % count) {
+        const HandlerMemo& memo = m_aHandlerMemo[at];
+        if (memo.pTable == &table && memo.sName.constData() == key.constData()
+            && memo.sName.size() == key.size()) {
+            m_nLastHandlerMemo = at;
+            handler = memo.pHandler;
+            known = true;
+            break;
+        }
+    }
+    if (!known) {
+        const auto found = table.constFind(key);
+        handler = found == table.constEnd() ? nullptr : found.value();
+        // Into the next free place, else in place of the oldest.
+        const int at = m_nNextHandlerMemo;
+        m_aHandlerMemo[at] = { key, &table, handler };
+        m_nLastHandlerMemo = at;
+        m_nNextHandlerMemo = (at + 1) % HandlerMemoSize;
+        m_nHandlerMemoCount = std::min(count + 1, HandlerMemoSize);
+    }
+    if (handler)
+        handler->RunInterpreter(target, tag, this);
 }
 
 int RSSContentParser::getNextItemIdentity(int index, QString* guid)

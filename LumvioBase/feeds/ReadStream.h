@@ -45,6 +45,10 @@ public:
         return text.size() >= suffix.size() && HasPrefix(text.last(suffix.size()), suffix);
     }
 
+    // The first place at or after from that holds the unit, or -1; made for the short
+    // searches of markup, where a general search spends more working out how to search.
+    static qsizetype FindUnit(QStringView text, qsizetype from, char16_t unit);
+
     // Where a token lies in the text, or -1 for a token gathered into the stream's buffer.
     qsizetype OffsetOf(QStringView token) const
     {

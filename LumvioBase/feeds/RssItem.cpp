@@ -8,6 +8,8 @@
 #include "framework/FrameworkConstants.h"
 #include "utilities/LumtekDateTime.h"
 
+#include <algorithm>
+
 using namespace FeedConstants;
 
 TagInterpreterTable RssItem::m_mRssItemTagInterpreters;
@@ -106,17 +108,27 @@ void RssItem::OfferEnclosure(
     Focusable* post, const QString& address, const QString& length, const QString& type)
 {
     const QString url = FeedText::DecodeXmlEntities(address);
-    const QString mediaType = type.toLower();
+    // Types are written in lower case almost always: such a one is taken as it is.
+    const bool lower = std::none_of(type.cbegin(), type.cend(),
+        [](QChar c) { return c.unicode() > u'~' || (c >= u'A' && c <= u'Z'); });
+    const QString mediaType = lower ? type : type.toLower();
     if (!post->GetFieldString(POST_ENCLOSURE, 0).isEmpty() && !mediaType.contains(u"audio")
         && !mediaType.contains(u"video") && !url.contains(u".mp3"))
         return;
     if (url.isEmpty())
         return;
     // Every podcast item has one: the value is made in one block, not grown piece by piece.
-    QString value;
-    value.reserve(url.size() + length.size() + mediaType.size() + 2);
-    value.append(url).append(QChar(PostValueSeparator)).append(length);
-    value.append(QChar(PostValueSeparator)).append(mediaType);
+    QString value(url.size() + length.size() + mediaType.size() + 2, Qt::Uninitialized);
+    QChar* out = value.data();
+    const auto put = [&out](QStringView piece) {
+        std::copy(piece.begin(), piece.end(), out);
+        out += piece.size();
+    };
+    put(url);
+    *out++ = QChar(PostValueSeparator);
+    put(length);
+    *out++ = QChar(PostValueSeparator);
+    put(mediaType);
     post->SetValueStr(POST_ENCLOSURE, value, 1);
 }
 

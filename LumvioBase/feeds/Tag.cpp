@@ -123,7 +123,12 @@ qsizetype NameEnd(QStringView token)
 
 QString Tag::ElementName(QStringView token)
 {
-    const QStringView name = token.mid(1, NameEnd(token) - 1);
+    return NameBefore(token, NameEnd(token));
+}
+
+QString Tag::NameBefore(QStringView token, qsizetype nameEnd)
+{
+    const QStringView name = token.mid(1, nameEnd - 1);
     QString found = Names().Find(name);
     if (found.isNull()) {
         // Cleaning reads the element's own name only to decode html content, which a
@@ -136,7 +141,7 @@ QString Tag::ElementName(QStringView token)
 Tag& Tag::parseAttributes(QStringView token)
 {
     const qsizetype nameEnd = NameEnd(token);
-    m_sName = ElementName(token);
+    m_sName = NameBefore(token, nameEnd);
     if (m_sName.isEmpty() || !IsAsciiLetter(m_sName.at(0)))
         return *this;
 
@@ -193,7 +198,7 @@ Tag& Tag::parseAttributes(QStringView token)
             // A value is most of a tag (an address, a type): go straight to its closing
             // quote, which no character of the value changes. Without one nothing more
             // is stored.
-            const qsizetype close = token.first(last + 1).indexOf(c, i + 1);
+            const qsizetype close = ReadStream::FindUnit(token.first(last + 1), i + 1, c.unicode());
             if (close < 0)
                 break;
             qsizetype first = i + 1;
@@ -297,7 +302,8 @@ bool Tag::DecodesContent() const
 
 QString Tag::preProcessString(const QString& text) const
 {
-    if (!text.contains(u'&') || !text.contains(u';'))
+    // Most values are short: a search made for short texts answers sooner.
+    if (ReadStream::FindUnit(text, 0, u'&') < 0 || ReadStream::FindUnit(text, 0, u';') < 0)
         return text.trimmed();
 
     QString result;

@@ -71,6 +71,8 @@ public:
     PrintTemplate* Convert2PrintTemplate(bool cdata) const;
 
 private:
+    // ElementName of a token whose name ends where NameEnd found it.
+    static QString NameBefore(QStringView token, qsizetype nameEnd);
     bool DecodesContent() const;
     // The value of the name, or null.
     const QString* findAttribute(const QString& name) const;

@@ -299,11 +299,35 @@ bool PlainBlock(const char16_t* p, bool& visible)
         _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'&')),
             _mm_cmpeq_epi16(units, _mm_set1_epi16(u'\\'))));
     const __m128i ascii = _mm_andnot_si128(markup, within(0x20, 0x7E - 0x20));
-    const __m128i wide = within(0xA0, static_cast<short>(0xD7FF - 0xA0));
-    if (_mm_movemask_epi8(_mm_or_si128(ascii, wide)) != 0xFFFF)
-        return false;
+    // Most blocks are ASCII alone: the wider range is looked at only for the others.
+    if (_mm_movemask_epi8(ascii) != 0xFFFF) {
+        const __m128i wide = within(0xA0, static_cast<short>(0xD7FF - 0xA0));
+        if (_mm_movemask_epi8(_mm_or_si128(ascii, wide)) != 0xFFFF)
+            return false;
+    }
     if (!visible)
         visible = _mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_set1_epi16(u' '))) != 0xFFFF;
+    return true;
+}
+
+// The same for sixteen units at p that are all printable ASCII: they are packed into
+// bytes, where every unit past 0xFF (0x00 or 0xFF once packed) fails the test as it
+// should, and a test covers twice the units.
+bool PlainAsciiBlock(const char16_t* p, bool& visible)
+{
+    const __m128i bytes = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
+    const auto is = [&bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    const __m128i markup
+        = _mm_or_si128(_mm_or_si128(is('<'), is('>')), _mm_or_si128(is('&'), is('\\')));
+    // Unsigned "x - 0x20 <= 0x7E - 0x20": the saturating difference is zero.
+    const __m128i printable = _mm_cmpeq_epi8(
+        _mm_subs_epu8(_mm_sub_epi8(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8(0x7E - 0x20)),
+        _mm_setzero_si128());
+    if (_mm_movemask_epi8(_mm_andnot_si128(markup, printable)) != 0xFFFF)
+        return false;
+    if (!visible)
+        visible = _mm_movemask_epi8(is(' ')) != 0xFFFF;
     return true;
 }
 #endif
@@ -311,8 +335,8 @@ bool PlainBlock(const char16_t* p, bool& visible)
 // Text the HTML parser would hand back as one text node as it stands: no markup, no
 // reference, nothing it drops or rewrites (carriage returns, control characters, lone
 // surrogates, non-characters), and something besides white space; with escapes, also no
-// "\\00" escape. Runs of common characters are passed eight at a time; the rest is looked
-// at one by one.
+// "\\00" escape. Runs of common characters are passed sixteen or eight at a time; the rest
+// is looked at one by one.
 bool IsPlainText(const QString& text, bool escapes)
 {
     bool visible = false;
@@ -321,6 +345,10 @@ bool IsPlainText(const QString& text, bool escapes)
     qsizetype i = 0;
     while (i < n) {
 #if defined(__SSE2__)
+        if (i + 16 <= n && PlainAsciiBlock(units + i, visible)) {
+            i += 16;
+            continue;
+        }
         if (i + 8 <= n && PlainBlock(units + i, visible)) {
             i += 8;
             continue;

@@ -41,11 +41,15 @@ bool IsClosing()
     return GlobalResourceCtrl::IsRavlinClosing() != 0;
 }
 
+// A post read whole holds ten values or a few more by the time it becomes an episode.
+constexpr int PostValueRoom = 16;
+
 Focusable* MakeItemRecord(bool atom)
 {
-    if (atom)
-        return new AtomEntry;
-    return new RssItem;
+    Focusable* record = atom ? static_cast<Focusable*>(new AtomEntry) : new RssItem;
+    // Room for them at once: filled value by value, the table would grow three times.
+    record->ReserveValues(PostValueRoom);
+    return record;
 }
 
 void DeleteRecords(QList<Focusable*>& records)

@@ -47,7 +47,7 @@ const ExtensionType OtherExtensions[] = {
     { { u".zip", u".tar", u".rar" }, EPISODE_TYPE_ARCHIVE },
 };
 
-bool IsListed(const ExtensionType& list, const QString& extension)
+bool IsListed(const ExtensionType& list, QStringView extension)
 {
     // The last letter first: it tells most listed extensions apart at once, and every new
     // post's type is asked for once.
@@ -59,6 +59,26 @@ bool IsListed(const ExtensionType& list, const QString& extension)
             return true;
     }
     return false;
+}
+
+// A piece of an address lowered for the lists above: short ASCII text, as every listed
+// extension is, into the buffer without a text of its own, anything else into spill.
+template <qsizetype N>
+QStringView LowerExtension(QStringView piece, char16_t (&buffer)[N], QString& spill)
+{
+    if (piece.size() <= N) {
+        qsizetype i = 0;
+        for (; i < piece.size(); ++i) {
+            const char16_t c = piece[i].unicode();
+            if (c >= 0x80)
+                break;
+            buffer[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+        }
+        if (i == piece.size())
+            return QStringView(buffer, piece.size());
+    }
+    spill = piece.toString().toLower();
+    return spill;
 }
 
 // The leading decimal number of a duration text ("01:02:03" gives 1); 0 without one.
@@ -196,15 +216,20 @@ void PodcastItem::DefineEpisodeType()
     const bool audioBit = GetFocusableStatus() & EPISODE_STATUS_AUDIO;
     // Only the extension is lowered: no character lowers to or from a dot or a question
     // mark, so both are where they would be in the lowered address.
-    QString extension;
+    // Asked once for every new episode: the extension is lowered without texts of its own.
+    constexpr qsizetype ExtensionRoom = 16;
+    char16_t lowered[ExtensionRoom];
+    QString spill;
+    QStringView extension;
     for (;;) {
         const qsizetype dot = address.lastIndexOf(u'.');
         if (dot >= 0)
-            extension = QStringView(address).mid(dot).toString().toLower();
+            extension = LowerExtension(QStringView(address).mid(dot), lowered, spill);
         if (extension == u".torrent" && dot > 0) {
             const qsizetype before = address.lastIndexOf(u'.', dot - 1);
             if (before >= 0)
-                extension = QStringView(address).mid(before, dot - before).toString().toLower();
+                extension = LowerExtension(
+                    QStringView(address).mid(before, dot - before), lowered, spill);
         }
         if (IsListed(VideoExtensions, extension)) {
             m_iEpisodeType = EPISODE_TYPE_VIDEO;

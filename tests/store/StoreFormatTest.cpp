@@ -70,6 +70,47 @@ TEST_F(StoreTest, FirstRecord_MakesSubTableWithItsDescriptionAndFreeSlots)
         EXPECT_EQ(file.mid(layout.SlotOffset(i), 46), FreeSlot(46)) << i;
 }
 
+// A long batch makes its sub-tables where the bytes wait for the file, first after those
+// already waiting there, then, past the room for them, in a place of their own: every one
+// holds the same bytes as the first record's sub-table, and the records in slot order.
+TEST_F(StoreTest, LongBatch_EverySubTableAndSlotHasItsBytes)
+{
+    auto store = OpenStore();
+    constexpr int Records = 1390;
+    std::vector<std::unique_ptr<Focusable>> owned;
+    QList<Focusable*> records;
+    for (int i = 0; i < Records; ++i) {
+        owned.push_back(NewRecord(TEST_THREE_FIELDS, QStringLiteral("g%1").arg(i)));
+        records.append(owned.back().get());
+    }
+    ASSERT_EQ(store->writeFocusablesSlot(&records, nullptr, nullptr), 1);
+    store.reset();
+
+    constexpr int Tables = (Records + 39) / 40;
+    QByteArray expected;
+    for (int table = 0; table < Tables; ++table) {
+        const int used = std::min(40, Records - table * 40);
+        expected += Padded(QByteArray("[") + QByteArray::number(table) + ":40:46:3:90]", 42);
+        expected += "[" + QByteArray(used, '1') + QByteArray(40 - used, '0') + "]";
+        expected += Padded("[10,0,5]", 18) + '\n';
+        for (int i = 0; i < 40; ++i) {
+            if (i >= used) {
+                expected += FreeSlot(46);
+                continue;
+            }
+            const QByteArray guid = "  g" + QByteArray::number(table * 40 + i);
+            expected += Padded("[90:-1:0:-1]", 25) + "[100]" + Padded(guid, 15) + '\n';
+        }
+    }
+    ASSERT_GT(expected.size(), 64 * 1024);
+    const QByteArray file = FileBytes();
+    ASSERT_EQ(file.size(), 1000 + expected.size());
+    for (int table = 0; table < Tables; ++table) {
+        const int size = 103 + 40 * 46;
+        EXPECT_EQ(file.mid(1000 + table * size, size), expected.mid(table * size, size)) << table;
+    }
+}
+
 TEST_F(StoreTest, StringField_MarkerAndCharacterBytes)
 {
     const struct {

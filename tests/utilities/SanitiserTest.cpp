@@ -238,6 +238,35 @@ TEST(Utility, ValidateString_KeepsPlainTextAndLinksAsTheyAre)
         QString::fromUtf16(u"Gr\u00FC\u00DFe \U0001F3A7"));
 }
 
+// Long texts are looked at many characters at a time: one that must be rewritten is
+// noticed wherever it stands in them, and one that needs nothing keeps the text as it is.
+TEST(Utility, ValidateString_LongTextKeptOnlyWhenNothingInItIsRewritten)
+{
+    const struct {
+        const char* name;
+        QString piece;
+        bool kept;
+    } cases[] = {
+        { "accented", QString::fromUtf16(u"\u00E9"), true },
+        { "wide", QString::fromUtf16(u"\u4E2D"), true },
+        { "pair", QString::fromUtf16(u"\U0001F3A7"), true },
+        { "element", QStringLiteral("<b>"), false },
+        { "reference", QStringLiteral("&amp;"), false },
+        { "escape", QStringLiteral("\\00e9"), false },
+        { "control", QString(QChar(0x01)), false },
+        { "nonCharacter", QString(QChar(0xFFFE)), false },
+        { "loneSurrogate", QString(QChar(0xD800)), false },
+    };
+    const QString plain = QStringLiteral("Episode notes of the week, talk and music 42");
+    for (const auto& c : cases) {
+        for (qsizetype at = 0; at <= 33; ++at) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << at);
+            const QString text = QString(plain).insert(at, c.piece);
+            EXPECT_EQ(Utility::ValidateString(text) == text, c.kept);
+        }
+    }
+}
+
 TEST(Utility, ValidateString_DropsUnknownElementsButKeepsTheirText)
 {
     EXPECT_EQ(
