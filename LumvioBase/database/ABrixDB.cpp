@@ -66,6 +66,31 @@ int ScanBracketedInts(const char* text, int size, int* values, int count)
     return count;
 }
 
+// "[%d:%d:%d:%d]" as every slot header is written: numbers of at most nine digits, a minus
+// the only sign, no white space. Read in one pass, as ScanBracketedInts reads it; false
+// for any other spelling, which that reads.
+bool ScanPlainHeader(const char* text, int size, int* values)
+{
+    int pos = 0;
+    if (size < 8 || text[pos++] != '[')
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0 && (pos >= size || text[pos++] != ':'))
+            return false;
+        const bool negative = pos < size && text[pos] == '-';
+        pos += negative ? 1 : 0;
+        const int digits = pos;
+        const int end = std::min(size, digits + 10);
+        long long number = 0;
+        for (; pos < end && text[pos] >= '0' && text[pos] <= '9'; ++pos)
+            number = number * 10 + (text[pos] - '0');
+        if (pos == digits || pos - digits > 9)
+            return false;
+        values[i] = static_cast<int>(negative ? -number : number);
+    }
+    return true;
+}
+
 // The C library's int parse of a token: 0 when it has no digits.
 int TokenInt(const QByteArray& token)
 {
@@ -101,6 +126,33 @@ void WorkOutLayout(_struct_SubTableInfo* info)
             info->m_iNarrowFields |= quint32(1) << i;
     }
     info->m_iSlotSize = offset + 1;
+}
+
+// The field widths of a sub-table from their text; 0, or the error code.
+int ReadWidths(const char* widths, int widthsLength, int fieldCount, _struct_SubTableInfo* info)
+{
+    info->m_aWidths.clear();
+    info->m_aWidths.reserve(fieldCount);
+    int start = 0;
+    for (int i = 0; i <= widthsLength; ++i) {
+        if (i < widthsLength && widths[i] != ',' && widths[i] != '[' && widths[i] != ']')
+            continue;
+        if (i > start) {
+            if (info->m_aWidths.size() == fieldCount)
+                return ABrixDB::DBERR_CORRUPTED;
+            int pos = 0;
+            int width = 0;
+            if (!ScanInt(widths + start, i - start, pos, &width))
+                width = 0;
+            if (width < 0 || width > ABrixDB::WidthCap)
+                return ABrixDB::DBERR_CORRUPTED;
+            info->m_aWidths.append(static_cast<quint16>(width));
+        }
+        start = i + 1;
+    }
+    if (info->m_aWidths.size() != fieldCount)
+        return ABrixDB::DBERR_CORRUPTED;
+    return 0;
 }
 }
 
@@ -365,9 +417,10 @@ int ABrixDB::rewriteDBHeader()
 int ABrixDB::mapDB()
 {
     qint64 position = HeaderSize;
+    MappedLayout last;
     for (;;) {
         auto* info = new _struct_SubTableInfo;
-        if (readSubTable(position, info) != 0 || m_mSubTables.contains(info->m_iID)) {
+        if (readSubTable(position, info, &last) != 0 || m_mSubTables.contains(info->m_iID)) {
             delete info;
             break;
         }
@@ -383,7 +436,7 @@ int ABrixDB::mapDB()
     return 1;
 }
 
-int ABrixDB::readSubTable(qint64 position, _struct_SubTableInfo* info)
+int ABrixDB::readSubTable(qint64 position, _struct_SubTableInfo* info, MappedLayout* last)
 {
     // The description, the slot states and the widths lie together: one read takes them
     // all for the common sizes (a store opens with tens of sub-tables), a second read the
@@ -428,42 +481,41 @@ int ABrixDB::readSubTable(qint64 position, _struct_SubTableInfo* info)
     // The widths up to the first NUL, split at any of ",[]", empty tokens dropped; a token
     // without digits is a width of 0.
     const int widthsLength = static_cast<int>(strnlen(widths, widthsSize));
-    info->m_aWidths.clear();
-    info->m_aWidths.reserve(fieldCount);
-    int start = 0;
-    for (int i = 0; i <= widthsLength; ++i) {
-        if (i < widthsLength && widths[i] != ',' && widths[i] != '[' && widths[i] != ']')
-            continue;
-        if (i > start) {
-            if (info->m_aWidths.size() == fieldCount)
-                return DBERR_CORRUPTED;
-            int pos = 0;
-            int width = 0;
-            if (!ScanInt(widths + start, i - start, pos, &width))
-                width = 0;
-            if (width < 0 || width > WidthCap)
-                return DBERR_CORRUPTED;
-            info->m_aWidths.append(static_cast<quint16>(width));
-        }
-        start = i + 1;
+    const QByteArrayView widthsText(widths, widthsLength);
+    const bool repeated = last && last->m_pTable && last->m_pTable->m_iFieldCount == fieldCount
+        && last->m_aWidthsText == widthsText;
+    if (repeated) {
+        // The same text as the sub-table before, whose layout was read from it: the lists
+        // are shared (a change to either copies it first).
+        info->m_aWidths = last->m_pTable->m_aWidths;
+        info->m_aFieldOffsets = last->m_pTable->m_aFieldOffsets;
+        info->m_iSlotSize = last->m_pTable->m_iSlotSize;
+    } else if (const int code = ReadWidths(widths, widthsLength, fieldCount, info); code != 0) {
+        return code;
     }
-    if (info->m_aWidths.size() != fieldCount)
-        return DBERR_CORRUPTED;
     info->m_iID = static_cast<quint16>(id);
     info->m_iSlotCount = static_cast<quint16>(slotCount);
     info->m_iFieldCount = static_cast<quint16>(fieldCount);
     info->m_iRelation = numbers[4];
-    info->m_aHeadFlags = QByteArray(slotCount, '\0');
-    info->m_aContinuationFlags = QByteArray(slotCount, '\0');
+    info->m_aHeadFlags = QByteArray(slotCount, Qt::Uninitialized);
+    info->m_aContinuationFlags = QByteArray(slotCount, Qt::Uninitialized);
+    char* heads = info->m_aHeadFlags.data();
+    char* continuations = info->m_aContinuationFlags.data();
     bool freeSlot = false;
     for (int i = 0; i < slotCount; ++i) {
         const char digit = status[i + 1];
-        info->m_aHeadFlags[i] = digit == '1';
-        info->m_aContinuationFlags[i] = digit == '2';
+        heads[i] = digit == '1';
+        continuations[i] = digit == '2';
         freeSlot = freeSlot || (digit != '1' && digit != '2');
     }
     info->m_bFull = freeSlot ? 0 : 1;
-    WorkOutLayout(info);
+    if (!repeated)
+        WorkOutLayout(info);
+    if (last) {
+        if (!repeated)
+            last->m_aWidthsText = widthsText.toByteArray();
+        last->m_pTable = info;
+    }
     return 0;
 }
 
@@ -708,7 +760,8 @@ int ABrixDB::readSlotHeader(const QByteArray& slot, _struct_SLOTHEADER* header) 
 {
     int numbers[4] = { -1, -1, -1, -1 };
     const int size = static_cast<int>(std::min<qsizetype>(slot.size(), SlotHeaderSize));
-    if (ScanBracketedInts(slot.constData(), size, numbers, 4) < 4)
+    if (!ScanPlainHeader(slot.constData(), size, numbers)
+        && ScanBracketedInts(slot.constData(), size, numbers, 4) < 4)
         return 0;
     header->m_iRelation = numbers[0];
     header->m_iNext = numbers[1];

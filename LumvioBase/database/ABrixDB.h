@@ -213,7 +213,13 @@ private:
     // Writes the header under every lock a record operation holds.
     int rewriteDBHeader();
     int mapDB();
-    int readSubTable(qint64 position, _struct_SubTableInfo* info);
+    // The widths text of the sub-table mapped last: the next one mostly repeats it, and
+    // then shares its layout rather than reading it again.
+    struct MappedLayout {
+        QByteArray m_aWidthsText;
+        const _struct_SubTableInfo* m_pTable = nullptr;
+    };
+    int readSubTable(qint64 position, _struct_SubTableInfo* info, MappedLayout* last = nullptr);
     int writeEmptySubTable(_struct_SubTableInfo* info);
     void capLengthSums();
     void writeHeaderAfterOperation();
@@ -265,6 +271,11 @@ private:
     // outside the cache fill it from there on, for the slots that follow them; a read
     // that nothing near it follows (a sub-table's description) takes its own bytes only.
     bool readAt(qint64 offset, char* data, qint64 size, bool fillCache = true);
+    // The bytes readAt would copy, in place in the read cache (filled when it lacks them),
+    // until the next read or write; null when no writes may lie over them or the read fails.
+    const char* viewAt(qint64 offset, qint64 size);
+    // Reads the file from the offset into the read cache; false when it ends before size.
+    bool fillReadCache(qint64 offset, qint64 size);
     bool writeAt(qint64 offset, const char* data, qint64 size, WriteKind kind = WRITE_FRESH);
     bool writeFresh(qint64 offset, const char* data, qint64 size);
     // Where the fresh bytes from offset on are to be put in the cache, as writeFresh would

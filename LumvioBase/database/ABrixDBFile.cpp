@@ -216,25 +216,8 @@ bool ABrixDB::readAt(qint64 offset, char* data, qint64 size, bool fillCache)
         if (!ReadAllAt(m_hFile, offset, data, size))
             return false;
     } else {
-        if (!cached) {
-            // Slots are read in runs, so one read fills the cache for the slots that follow.
-            const qint64 wanted = std::max<qint64>(size, ReadCacheSize);
-            m_aReadCache.resize(wanted);
-            qint64 done = 0;
-            while (done < wanted) {
-                const ssize_t n
-                    = ::pread(m_hFile, m_aReadCache.data() + done, wanted - done, offset + done);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    break;
-                done += n;
-            }
-            m_aReadCache.resize(done);
-            m_iReadCacheOffset = offset;
-            if (done < size)
-                return false;
-        }
+        if (!cached && !fillReadCache(offset, size))
+            return false;
         std::memcpy(data, m_aReadCache.constData() + (offset - m_iReadCacheOffset), size);
     }
     if (!m_mPendingWrites.isEmpty())
@@ -242,6 +225,38 @@ bool ABrixDB::readAt(qint64 offset, char* data, qint64 size, bool fillCache)
     if (!m_mDeferredWrites.isEmpty())
         LayOver(m_mDeferredWrites, offset, data, size);
     return true;
+}
+
+bool ABrixDB::fillReadCache(qint64 offset, qint64 size)
+{
+    // Slots are read in runs, so one read fills the cache for the slots that follow.
+    const qint64 wanted = std::max<qint64>(size, ReadCacheSize);
+    m_aReadCache.resize(wanted);
+    qint64 done = 0;
+    while (done < wanted) {
+        const ssize_t n
+            = ::pread(m_hFile, m_aReadCache.data() + done, wanted - done, offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    m_aReadCache.resize(done);
+    m_iReadCacheOffset = offset;
+    return done >= size;
+}
+
+const char* ABrixDB::viewAt(qint64 offset, qint64 size)
+{
+    if (m_hFile < 0 || offset < 0 || size < 0 || size > ReadCacheSize || !m_mPendingWrites.isEmpty()
+        || !m_mDeferredWrites.isEmpty())
+        return nullptr;
+    const qint64 cacheEnd = m_iReadCacheOffset + m_aReadCache.size();
+    const bool cached = offset >= m_iReadCacheOffset && offset + size <= cacheEnd;
+    if (!cached && (!flushWrites() || !fillReadCache(offset, size)))
+        return nullptr;
+    return m_aReadCache.constData() + (offset - m_iReadCacheOffset);
 }
 
 void ABrixDB::dropReadCache()

@@ -796,41 +796,46 @@ int ABrixDB::readChain(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
         task->m_iSlotIndex = slot;
     // A partial read needs the slot only up to its last field to be read, and visits only
     // the positions it reads (in rising order), looked up once for all of its slots.
-    int lastWanted = -1;
-    QVarLengthArray<int, 32> wanted;
-    if (!all) {
-        for (int p = 0; p < task->GetDefinedTaskCount(); ++p) {
-            const int kind = task->GetFieldTaskType(p);
-            if (kind == DBTaskItem::TASK_STOP)
-                break;
-            if (kind == DBTaskItem::TASK_READ) {
-                wanted.append(p);
-                lastWanted = p;
-            }
-        }
-    }
+    static const QList<int> None;
+    const QList<int>& wanted = all ? None : task->GetReadPositions();
+    const int lastWanted = wanted.isEmpty() ? -1 : wanted.last();
     int previousRelation = INT_MIN;
     int previousSlot = -1;
-    QByteArray& buffer = m_aSlotBuffer;
+    QByteArray& copied = m_aSlotBuffer;
     for (int place = 0;; ++place) {
         if (place >= m_iTotalSlots) {
             SetLastDBErrorMsgCode(DBERR_READ);
             return 0;
         }
+        // Read through a const view: the layout lists are shared between sub-tables.
+        const _struct_SubTableInfo& layout = *table;
         const int fieldCount = table->m_iFieldCount;
         int length = table->m_iSlotSize;
         if (!all) {
             const int last = std::min(lastWanted, fieldCount - 1);
             length = last < 0 ? SlotHeaderSize + fieldCount + 2
-                              : table->m_aFieldOffsets[last] + table->m_aWidths[last];
+                              : layout.m_aFieldOffsets[last] + layout.m_aWidths[last];
         }
-        buffer.resize(length);
         const qint64 at = getSlotBytePosition(table, position, 0, 0);
         const qint64 available = std::min<qint64>(length, m_iFileSize - at);
-        _struct_SLOTHEADER header;
         // A slot cut short by the end of the file is a broken record.
-        if (available < length || !readAt(at, buffer.data(), available)
-            || !readSlotHeader(buffer, &header)) {
+        if (available < length) {
+            SetLastDBErrorMsgCode(DBERR_READ);
+            return 0;
+        }
+        // The slot is read where the cache holds it, unless writes wait to be laid over it.
+        const char* view = viewAt(at, length);
+        if (!view) {
+            copied.resize(length);
+            if (!readAt(at, copied.data(), length)) {
+                SetLastDBErrorMsgCode(DBERR_READ);
+                return 0;
+            }
+            view = copied.constData();
+        }
+        const QByteArray buffer = QByteArray::fromRawData(view, length);
+        _struct_SLOTHEADER header;
+        if (!readSlotHeader(buffer, &header)) {
             SetLastDBErrorMsgCode(DBERR_READ);
             return 0;
         }
@@ -880,10 +885,10 @@ int ABrixDB::readChain(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
             if (!field)
                 continue;
             const int status = statusRead ? bytes[SlotHeaderSize + 1 + p] - '0' : PART_EMPTY;
-            const int width = table->m_aWidths[p];
+            const int width = layout.m_aWidths[p];
             if ((status != PART_ENDS && status != PART_CONTINUES) || width == 0)
                 continue;
-            const int offset = table->m_aFieldOffsets[p];
+            const int offset = layout.m_aFieldOffsets[p];
             if (offset + width > available) {
                 SetLastDBErrorMsgCode(DBERR_READ);
                 return 0;

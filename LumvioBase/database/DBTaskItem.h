@@ -40,6 +40,9 @@ public:
     int UnDefineFieldTask(int position);
     int IsDefinedTasksEmpty() const;
     int GetDefinedTaskCount() const { return static_cast<int>(m_aTasks.size()); }
+    // The positions with a read, in rising order, up to the first stop: kept with the list,
+    // so that the reads of a whole load need not look for them.
+    const QList<int>& GetReadPositions() const { return m_aReadPositions; }
 
     // Set: every field is read or written and the tasks are ignored.
     int m_bAllFields = 0;
@@ -52,5 +55,8 @@ public:
     bool m_bFileHeld = false;
 
 private:
+    void FindReadPositions();
+
     QList<int> m_aTasks;
+    QList<int> m_aReadPositions;
 };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -20,20 +21,39 @@ const QString Pipe = QStringLiteral("|");
 constexpr char16_t Separator = u'|';
 constexpr char16_t HeaderMark = u'#';
 
-QString Unescape(QString entry)
-{
-    if (entry.contains(u'&'))
-        entry.replace(PipeEscape, Pipe);
-    return entry;
-}
+// What the bytes of a token hold that its decoding has to know of.
+struct TokenKind {
+    bool m_bAscii = true;
+    bool m_bAmpersand = false;
+};
 
-bool IsAscii(QByteArrayView bytes)
+// One pass, eight bytes at a time: a cache holds tens of thousands of tokens.
+TokenKind Classify(QByteArrayView token)
 {
-    for (const char byte : bytes) {
-        if (quint8(byte) >= 0x80)
-            return false;
+    constexpr quint64 Ones = 0x0101010101010101ULL;
+    constexpr quint64 HighBits = 0x8080808080808080ULL;
+    constexpr quint64 Ampersands = Ones * quint8('&');
+    TokenKind kind;
+    const char* bytes = token.data();
+    const qsizetype size = token.size();
+    qsizetype at = 0;
+    quint64 high = 0;
+    quint64 ampersand = 0;
+    for (; at + 8 <= size; at += 8) {
+        quint64 block;
+        std::memcpy(&block, bytes + at, sizeof block);
+        high |= block;
+        // A byte of the block equal to "&" is a zero byte of the difference.
+        const quint64 other = block ^ Ampersands;
+        ampersand |= (other - Ones) & ~other;
     }
-    return true;
+    for (; at < size; ++at) {
+        high |= quint8(bytes[at]);
+        ampersand |= bytes[at] == '&' ? HighBits : 0;
+    }
+    kind.m_bAscii = (high & HighBits) == 0;
+    kind.m_bAmpersand = (ampersand & HighBits) != 0;
+    return kind;
 }
 
 void AppendEncoded(QByteArray* bytes, const QString& entry)
@@ -94,6 +114,17 @@ HeaderKind ReadHeader(QStringView token, int* capacity)
 
 GUIDCacheFile::Content GUIDCacheFile::Parse(const QByteArray& bytes)
 {
+    QStringList entries;
+    entries.reserve(std::count(bytes.cbegin(), bytes.cend(), '|'));
+    Content content
+        = Parse(bytes, [&entries](QString&& entry) { entries.append(std::move(entry)); });
+    content.m_aEntries = std::move(entries);
+    return content;
+}
+
+GUIDCacheFile::Content GUIDCacheFile::Parse(
+    const QByteArray& bytes, const std::function<void(QString&&)>& take)
+{
     Content content;
     bool first = true;
     const QByteArrayView view(bytes);
@@ -102,7 +133,6 @@ GUIDCacheFile::Content GUIDCacheFile::Parse(const QByteArray& bytes)
     // Whether writing the content back gives these bytes: the mark, a plain header, every
     // token whole and as the writer spells it, nothing after the last "|".
     bool canonical = marked && bytes.endsWith('|');
-    content.m_aEntries.reserve(std::count(bytes.cbegin(), bytes.cend(), '|'));
     HeapGrowthBacking::Poll();
     while (start <= view.size()) {
         HeapGrowthBacking::Poll();
@@ -117,9 +147,9 @@ GUIDCacheFile::Content GUIDCacheFile::Parse(const QByteArray& bytes)
         }
         // Feed GUIDs are addresses, nearly always plain ASCII: those skip the UTF-8 coder,
         // whose result for them is the same.
-        const bool ascii = IsAscii(token);
-        const QString text
-            = ascii ? QString::fromLatin1(token) : Utility::DecodeUTF8(token.toByteArray());
+        const TokenKind kind = Classify(token);
+        QString text
+            = kind.m_bAscii ? QString::fromLatin1(token) : Utility::DecodeUTF8(token.toByteArray());
         if (std::exchange(first, false)) {
             int capacity = 0;
             const HeaderKind header = ReadHeader(text, &capacity);
@@ -134,9 +164,12 @@ GUIDCacheFile::Content GUIDCacheFile::Parse(const QByteArray& bytes)
         }
         if (text.isEmpty())
             continue;
-        content.m_aEntries.append(Unescape(text));
         // "&pipe;" and "|" trade places both ways, so only the coding can change a token.
-        canonical = canonical && (ascii || Utility::EncodeUTF8(text) == token);
+        canonical = canonical && (kind.m_bAscii || Utility::EncodeUTF8(text) == token);
+        // Decoding makes no "&" that the bytes lack.
+        if (kind.m_bAmpersand || !kind.m_bAscii)
+            text.replace(PipeEscape, Pipe);
+        take(std::move(text));
     }
     content.m_bCanonical = canonical && content.m_iCapacity.has_value();
     return content;

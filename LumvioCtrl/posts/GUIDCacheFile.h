@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The text of a post store's GUID cache file: one line of tokens each followed by "|",
@@ -33,6 +34,9 @@ public:
     // Only the first token can be the header: "#" and a decimal number, the closing "#"
     // optional. A negative number or one past 32 bits makes no header and no entry.
     static Content Parse(const QByteArray& bytes);
+    // The same, each entry handed over in file order instead of kept in the content's list
+    // (which stays empty).
+    static Content Parse(const QByteArray& bytes, const std::function<void(QString&&)>& take);
     // The UTF-8 text of a rewrite (header and entries) and of an append (entries), without
     // the byte order mark.
     static QByteArray FormatRewrite(int capacity, const QStringList& entries);

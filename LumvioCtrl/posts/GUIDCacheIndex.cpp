@@ -82,6 +82,14 @@ qsizetype GUIDCacheIndex::Find(const QString& text) const
     return found;
 }
 
+qsizetype GUIDCacheIndex::Find(const QString& text, qsizetype guess) const
+{
+    if (guess < 0 || guess >= m_pEntries->size() || m_pEntries->at(guess) != text)
+        return Find(text);
+    m_iLastFound.store(guess, std::memory_order_relaxed);
+    return guess;
+}
+
 int GUIDCacheIndex::value(const QString& text, int none) const
 {
     const qsizetype at = Find(text);
@@ -89,6 +97,14 @@ int GUIDCacheIndex::value(const QString& text, int none) const
 }
 
 std::pair<qsizetype, bool> GUIDCacheIndex::Insert(const QString& text, int state)
+{
+    // A load enters each text it just found: that costs no copy.
+    if (const qsizetype last = LastFound(text); last >= 0)
+        return { last, false };
+    return Insert(QString(text), state);
+}
+
+std::pair<qsizetype, bool> GUIDCacheIndex::Insert(QString&& text, int state)
 {
     if (const qsizetype last = LastFound(text); last >= 0)
         return { last, false };
@@ -114,10 +130,10 @@ std::pair<qsizetype, bool> GUIDCacheIndex::Insert(const QString& text, int state
         m_aStates.reserve(size_t(position + more));
     if (m_aPosts.size() == m_aPosts.capacity())
         m_aPosts.reserve(size_t(position + more));
-    m_pEntries->append(text);
-    m_aStates.push_back(quint8(state));
     // A post kept aside under this text is the entry's from now on.
     m_aPosts.push_back(m_mOtherPosts.isEmpty() ? nullptr : m_mOtherPosts.take(text));
+    m_aStates.push_back(quint8(state));
+    m_pEntries->append(std::move(text));
     m_aSlots[at] = (Slot(hash) << 32) | Slot(quint32(position + 1));
     m_iLastFound.store(position, std::memory_order_relaxed);
     return { position, true };

@@ -38,8 +38,12 @@ public:
 
     // The entry's position in the list, or -1.
     qsizetype Find(const QString& text) const;
+    // The same, the entry at the guessed position compared first: a reader that meets the
+    // texts in the order of the entries (a load, mostly) finds each without hashing it.
+    qsizetype Find(const QString& text, qsizetype guess) const;
     // The position of the text's entry, appended with the state when it is new; the flag
     // tells whether it was appended.
+    std::pair<qsizetype, bool> Insert(QString&& text, int state);
     std::pair<qsizetype, bool> Insert(const QString& text, int state);
     int State(qsizetype at) const { return m_aStates[size_t(at)]; }
     void SetState(qsizetype at, int state) { m_aStates[size_t(at)] = quint8(state); }

@@ -52,14 +52,19 @@ public:
     {
         if (position != PODCAST_POSTGUID || !m_bLoaded)
             return QString();
-        const qsizetype at = m_Index.Find(decoded);
-        return at < 0 ? QString() : m_aEntries.at(at);
+        // The posts mostly follow each other as their entries do.
+        const qsizetype at = m_Index.Find(decoded, m_iNext);
+        if (at < 0)
+            return QString();
+        m_iNext = at + 1;
+        return m_aEntries.at(at);
     }
 
 private:
     const int& m_bLoaded;
     const GUIDCacheIndex& m_Index;
     const QStringList& m_aEntries;
+    qsizetype m_iNext = 0;
 };
 
 // A feed GUID that was the raw enclosure text ("address|length|type") is also found by
@@ -231,6 +236,7 @@ void PostCtrl::LoadResources(const QString& name)
         DBTaskItem task;
         for (int field : { int(FIELD_GUID), int(FIELD_STATUS), int(PODCAST_POSTGUID) })
             task.DefineFieldTaskType(field, DBTaskItem::TASK_READ);
+        m_bKeepGUIDCacheFile = true;
         CacheEntryTexts entryTexts(m_bGUIDCacheLoaded, m_mGUIDCacheStates, m_aGUIDCache);
         task.m_pTextSource = &entryTexts;
         // One open around the walk instead of one per record: when it succeeds the reads
@@ -290,6 +296,8 @@ void PostCtrl::LoadResources(const QString& name)
         delete scratch;
         m_pDB->closeDB();
         UpdateGUIDCache(0);
+        m_bKeepGUIDCacheFile = false;
+        m_aGUIDCacheFile = QByteArray();
     }
     // The search controller, parent and owner hear of the load outside the lock: they
     // take locks of their own, and their panels run now.

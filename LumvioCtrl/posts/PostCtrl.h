@@ -221,4 +221,11 @@ private:
     // The number of entries a load expects (its record count), so that the cache is sized
     // once when it reads its file.
     qsizetype m_iGUIDCacheExpected = 0;
+    // Set by a load, whose rewrite follows its reading of the GUID cache: the file's bytes
+    // are then kept for the rewrite (when they are what a rewrite writes) and given up by
+    // it, with the number of entries and the generation of the cache they match.
+    bool m_bKeepGUIDCacheFile = false;
+    QByteArray m_aGUIDCacheFile;
+    qsizetype m_iGUIDCacheFileEntries = -1;
+    quint64 m_iGUIDCacheFileGeneration = 0;
 };

@@ -19,28 +19,37 @@ void PostCtrl::LoadGUIDCache()
         return;
     const QString path = GetGUIDCachePath();
     const QByteArray bytes = path.isEmpty() ? QByteArray() : GUIDCacheFile::Read(path);
-    GUIDCacheFile::Content content = GUIDCacheFile::Parse(bytes);
+    bool matches = m_aGUIDCache.isEmpty();
+    // Sized once for the entries a load will add (at most one a separator, the header's
+    // aside); a refresh's new ones find room in the list, and in the index while it stays
+    // at most three quarters full.
+    const qsizetype separators = std::count(bytes.cbegin(), bytes.cend(), '|');
+    const bool header = bytes.startsWith('#') || bytes.startsWith("\xEF\xBB\xBF#");
+    m_mGUIDCacheStates.Reserve(
+        std::max(m_aGUIDCache.size() + std::max<qsizetype>(0, separators - (header ? 1 : 0)),
+            m_iGUIDCacheExpected),
+        GUIDCACHE_HEADROOM);
+    // The entries go into the cache as they are read, with no list of their own between.
+    const GUIDCacheFile::Content content = GUIDCacheFile::Parse(bytes, [&](QString&& entry) {
+        if (!m_mGUIDCacheStates.Insert(std::move(entry), GUIDCACHE_FROM_FILE).second) {
+            matches = false;
+            return;
+        }
+        ++m_iGUIDCacheFromFile;
+    });
     if (content.m_iCapacity) {
         const int minimum = m_bBulkChannel ? GUIDCACHE_BULK_CAPACITY : GUIDCACHE_DEFAULT_CAPACITY;
         m_iGUIDCacheCapacity = std::max(*content.m_iCapacity, minimum);
     }
-    bool matches = content.m_bCanonical && m_aGUIDCache.isEmpty();
-    // Sized once for the entries a load will add; a refresh's new ones find room in the
-    // list, and in the index while it stays at most three quarters full.
-    m_mGUIDCacheStates.Reserve(
-        std::max(m_aGUIDCache.size() + content.m_aEntries.size(), m_iGUIDCacheExpected),
-        GUIDCACHE_HEADROOM);
-    for (const QString& entry : std::as_const(content.m_aEntries)) {
-        HeapGrowthBacking::Poll();
-        if (!m_mGUIDCacheStates.Insert(entry, GUIDCACHE_FROM_FILE).second) {
-            matches = false;
-            continue;
-        }
-        ++m_iGUIDCacheFromFile;
-    }
+    matches = matches && content.m_bCanonical;
     m_bGUIDCacheLoaded = 1;
     m_iGUIDCacheFileCapacity = matches ? *content.m_iCapacity : -1;
     m_iGUIDCacheFileSize = matches ? bytes.size() : -1;
+    if (matches && m_bKeepGUIDCacheFile) {
+        m_aGUIDCacheFile = bytes;
+        m_iGUIDCacheFileEntries = m_aGUIDCache.size();
+        m_iGUIDCacheFileGeneration = m_mGUIDCacheStates.Generation();
+    }
     const qint64 entries = m_aGUIDCache.size();
     if (qint64(m_iGUIDCacheCapacity) + GUIDCACHE_HEADROOM < entries)
         m_iGUIDCacheCapacity = int(std::min<qint64>(entries + GUIDCACHE_HEADROOM, INT_MAX));
@@ -148,17 +157,31 @@ void PostCtrl::UpdateGUIDCache(int append)
         && QFileInfo(path).size() == m_iGUIDCacheFileSize)
         return;
     const bool complete = dropped == 0;
-    QStringList written;
-    written.reserve(m_aGUIDCache.size());
-    for (qsizetype i = 0; i < m_aGUIDCache.size(); ++i) {
-        if (m_mGUIDCacheStates.State(i) == GUIDCACHE_FROM_FILE && dropped > 0) {
-            --dropped;
-            continue;
+    // The file as read, when a load kept it and the cache still holds just its entries in
+    // their order: every entry is written again, and only the header can change.
+    const QByteArray& read = m_aGUIDCacheFile;
+    const bool asRead = complete && !read.isEmpty()
+        && m_aGUIDCache.size() == m_iGUIDCacheFileEntries
+        && m_mGUIDCacheStates.Generation() == m_iGUIDCacheFileGeneration;
+    QByteArray text;
+    if (asRead) {
+        const qsizetype entriesFrom = read.indexOf('|') + 1;
+        text = '#' + QByteArray::number(m_iGUIDCacheCapacity) + '#';
+        text.reserve(text.size() + read.size() - entriesFrom + 1);
+        text += QByteArrayView(read).sliced(entriesFrom - 1);
+    } else {
+        QStringList written;
+        written.reserve(m_aGUIDCache.size());
+        for (qsizetype i = 0; i < m_aGUIDCache.size(); ++i) {
+            if (m_mGUIDCacheStates.State(i) == GUIDCACHE_FROM_FILE && dropped > 0) {
+                --dropped;
+                continue;
+            }
+            written.append(m_aGUIDCache[i]);
         }
-        written.append(m_aGUIDCache[i]);
+        text = GUIDCacheFile::FormatRewrite(m_iGUIDCacheCapacity, written);
     }
     m_iGUIDCacheFileCapacity = -1;
-    const QByteArray text = GUIDCacheFile::FormatRewrite(m_iGUIDCacheCapacity, written);
     if (path.isEmpty() || !GUIDCacheFile::Rewrite(path, text))
         return;
     if (complete) {

@@ -44,6 +44,9 @@ const ParseCase ParseCases[] = {
     // A character cut short before a separator does not swallow the separator.
     { "CutCharacterBeforeSeparator", "#100#|ab\xE2\x82|cd|", 100, { "ab\u2080", "cd" } },
     { "Unicode", Mark + "#100#|\xD0\xBA\xD0\xBE\xD1\x82|", 100, { QString::fromUtf8("кот") } },
+    // Long tokens are looked at eight bytes at a time: what lies past the first eight counts.
+    { "LongTokens", "#100#|http://x/?a=1&pipe;b|http://x/?a=1&b|http://x/caf\xC3\xA9|", 100,
+        { "http://x/?a=1|b", "http://x/?a=1&b", QString::fromUtf8("http://x/café") } },
 };
 
 TEST_P(GUIDCacheParse, ReadsEveryFile)

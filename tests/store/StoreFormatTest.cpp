@@ -266,6 +266,45 @@ TEST_F(StoreTest, AdaptiveWidths_FollowTheAverageLengths)
     EXPECT_EQ(lengths, "[10,7,7,7,30,5,5,7,7,7,7,7,7,7,7,7,7]");
 }
 
+// Sub-tables of one layout in a row share what is read of it: a layout that changes and
+// changes back is still read as each sub-table's own, and a record added after reopening
+// lands beside the others.
+TEST_F(StoreTest, SubTablesOfAlternatingLayouts_ReadBackWhole)
+{
+    const struct {
+        int m_iRelation;
+        int m_nCount;
+    } runs[] = { { TEST_THREE_FIELDS, 80 }, { TEST_NARROW_INT, 80 }, { TEST_THREE_FIELDS, 60 } };
+    const auto write = [](ABrixDB* store, int relation, int n) {
+        auto record = NewRecord(relation, QStringLiteral("g%1").arg(n));
+        if (relation == TEST_NARROW_INT)
+            record->SetValueInt(1, n, 1);
+        else
+            record->SetValueStr(2, QString::number(n), 1);
+        return store->writeFocusableSlot(record.get(), nullptr, nullptr);
+    };
+    int n = 0;
+    {
+        auto store = OpenStore();
+        for (const auto& run : runs) {
+            for (int i = 0; i < run.m_nCount; ++i)
+                ASSERT_EQ(write(store.get(), run.m_iRelation, n++), 1);
+        }
+    }
+    auto store = OpenStore();
+    ASSERT_EQ(write(store.get(), TEST_THREE_FIELDS, n++), 1);
+    int lastError = 0;
+    const auto records = LoadAll(store.get(), &lastError);
+    ASSERT_EQ(int(records.size()), n);
+    for (const auto& record : records) {
+        const int number = record->GetGUID().mid(1).toInt();
+        const bool narrow = number >= 80 && number < 160;
+        SCOPED_TRACE(number);
+        EXPECT_EQ(record->GetFocusableRelation(), narrow ? TEST_NARROW_INT : TEST_THREE_FIELDS);
+        EXPECT_EQ(record->GetFieldString(narrow ? 1 : 2, 0), QString::number(number));
+    }
+}
+
 TEST_F(StoreTest, TaskList_DefineGetAndUndefine)
 {
     DBTaskItem task;
@@ -276,6 +315,7 @@ TEST_F(StoreTest, TaskList_DefineGetAndUndefine)
     EXPECT_EQ(task.GetFieldTaskType(0), DBTaskItem::TASK_SKIP);
     EXPECT_EQ(task.GetFieldTaskType(1), DBTaskItem::TASK_READ);
     EXPECT_EQ(task.GetFieldTaskType(9), DBTaskItem::TASK_STOP);
+    EXPECT_EQ(task.GetReadPositions(), QList<int>({ 1, 3 }));
 
     DBTaskItem copy(&task);
     EXPECT_EQ(copy.UnDefineFieldTask(2), 1);
@@ -283,6 +323,12 @@ TEST_F(StoreTest, TaskList_DefineGetAndUndefine)
     EXPECT_EQ(copy.GetFieldTaskType(3), DBTaskItem::TASK_STOP);
     EXPECT_EQ(copy.UnDefineFieldTask(7), 0);
     EXPECT_EQ(task.GetFieldTaskType(3), DBTaskItem::TASK_READ);
+    // The read positions follow every change of the list, up to its first stop.
+    EXPECT_EQ(copy.GetReadPositions(), QList<int>({ 1, 2 }));
+    task.DefineFieldTaskType(1, DBTaskItem::TASK_STOP);
+    EXPECT_TRUE(task.GetReadPositions().isEmpty());
+    task.DefineFieldTaskType(1, DBTaskItem::TASK_WRITE);
+    EXPECT_EQ(task.GetReadPositions(), QList<int>({ 3 }));
 }
 
 TEST_F(StoreTest, ErrorTexts)
