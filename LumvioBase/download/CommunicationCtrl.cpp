@@ -167,9 +167,17 @@ void CommunicationCtrl::ExitInstance()
         }
     }
     // Workers still busy with a given-up transfer end here; their reports find no loop.
-    const QList<DownloadWorker*> workers = m_mWorkers.values();
-    m_mWorkers.clear();
-    m_aIdleThreads.clear();
+    // A worker ending a transfer meanwhile starts no other: it is ended without the lock,
+    // as it may wait for the lock itself.
+    QList<DownloadWorker*> workers;
+    {
+        RecursiveLockGuard guard(m_csLock);
+        m_bWorkersEnding = true;
+        workers = m_mWorkers.values();
+        m_mWorkers.clear();
+        RecursiveLockGuard stackGuard(m_csThreadStack);
+        m_aIdleThreads.clear();
+    }
     for (DownloadWorker* worker : workers) {
         worker->Stop();
         delete worker;
@@ -190,7 +198,10 @@ void CommunicationCtrl::OnThreadMessage(
             worker = m_mWorkers.value(quintptr(wParam));
         }
         OnDownloadFinished(worker, reinterpret_cast<ComRequest*>(lParam));
+        return;
     }
+    if (message == WM_DOWNLOAD_DISPATCH)
+        CheckSynchQueue();
 }
 
 // ---- Timers ----
@@ -341,7 +352,8 @@ DownloadWorker* CommunicationCtrl::GetDownloadThreadFromStack()
     {
         RecursiveLockGuard guard(m_csThreadStack);
         if (!m_aIdleThreads.isEmpty()) {
-            DownloadWorker* worker = m_aIdleThreads.takeFirst();
+            // The one that served last: its connection is the likeliest to be open still.
+            DownloadWorker* worker = m_aIdleThreads.takeLast();
             worker->Reset();
             return worker;
         }
@@ -353,7 +365,15 @@ DownloadWorker* CommunicationCtrl::GetDownloadThreadFromStack()
     }
     std::unique_ptr<DownloadWorker> worker
         = factory ? factory(this) : std::make_unique<RealDownloadWorker>(this);
-    if (!worker || !worker->Launch())
+    if (!worker)
+        return nullptr;
+    // The controller ends its workers before it goes, so the worker never outlives it.
+    if (DownloadThread* thread = worker->GetThread()) {
+        thread->SetFinishHandler([this, self = worker.get()](ComRequest* request) {
+            return FinishOnWorker(self, request);
+        });
+    }
+    if (!worker->Launch())
         return nullptr;
     DownloadWorker* made = worker.release();
     m_mWorkers.insert(made->Key(), made);
@@ -604,7 +624,13 @@ int CommunicationCtrl::CheckDownloadQueue(int)
 int CommunicationCtrl::CheckSynchQueue()
 {
     RecursiveLockGuard guard(m_csLock);
+    return StartSynchs(nullptr);
+}
+
+int CommunicationCtrl::StartSynchs(DownloadWorker* own)
+{
     int started = 0;
+    const bool onWorker = own != nullptr;
     while (!m_aSynchQueue.isEmpty()) {
         const int limit = DownloadSettings::GetInt(Setting::SimSynchLimit);
         // Many feeds often live on one host, which refuses a client that opens too many
@@ -617,17 +643,27 @@ int CommunicationCtrl::CheckSynchQueue()
         if (index < 0) {
             if (Focusable* activity = m_aSynchQueue.first()->CreateRequestActivityItem(0))
                 activity->SetValueStr(ACTIVITY_STATUSTEXT, QStringLiteral("Queued"), 1);
-            return started;
+            break;
         }
         ComRequest* candidate = m_aSynchQueue.at(index);
-        DownloadWorker* worker = GetDownloadThreadFromStack();
+        DownloadWorker* worker = own;
+        if (own) {
+            own = nullptr;
+            worker->Reset();
+        } else if (onWorker) {
+            // Workers are made and taken from the stack on the controller's thread only.
+            PostThreadMessage(WM_DOWNLOAD_DISPATCH);
+            break;
+        } else {
+            worker = GetDownloadThreadFromStack();
+        }
         if (!worker) {
             if (--candidate->m_nWorkerTries <= 0) {
                 m_aSynchQueue.removeAt(index);
                 --m_nQueuedSynchs;
                 NotifyOrRelease(candidate, true);
             }
-            return started;
+            break;
         }
         // The controller's reference and the activity's key come first: a worker may end
         // a feed's transfer, and its owner release the request, before this thread goes on.
@@ -642,6 +678,9 @@ int CommunicationCtrl::CheckSynchQueue()
         UpdateSpeedShare();
         started = 1;
     }
+    // An own worker left without a feed update waits with the idle ones.
+    if (own)
+        PutDownloadThreadToStack(own);
     return started;
 }
 
@@ -726,6 +765,30 @@ void CommunicationCtrl::OnDownloadFinished(DownloadWorker* worker, ComRequest* r
         CheckDownloadQueue(0);
     else
         CheckSynchQueue();
+}
+
+// Runs on the worker's thread, under the lock like every other change of the lists.
+// Anything beyond a feed update that simply ended (a cancel, a pause, a retry, a given-up
+// or closing worker) takes the controller's own path. The request is read only once the
+// worker is known to be in work for it: the controller still holds it then.
+bool CommunicationCtrl::FinishOnWorker(DownloadWorker* worker, ComRequest* request)
+{
+    RecursiveLockGuard guard(m_csLock);
+    if (m_bWorkersEnding || IsResourceCtrlClosed() || GlobalResourceCtrl::IsRavlinClosing()
+        || m_mAbandonedThreads.contains(worker) || m_mPauseAsked.contains(worker)
+        || m_mCancelAfterPause.contains(worker) || m_mRequest2Worker.value(request) != worker
+        || !m_mThread2URL.contains(worker))
+        return false;
+    if (request->m_nKind != REQUEST_KIND_FEED || request->m_bCancelled || worker->IsRetrySoon()
+        || worker->IsRetryLater())
+        return false;
+    m_mURL2Thread.remove(m_mThread2URL.take(worker));
+    m_mRequest2Worker.remove(request);
+    request->m_pWorker = nullptr;
+    --m_nActiveSynchs;
+    RemoveActiveRequest(request, 0);
+    StartSynchs(worker);
+    return true;
 }
 
 // A transfer that ended cancelled: a retry-later result kept the owner's reference for

@@ -123,6 +123,12 @@ private:
     void OnTick();
     void OnRetryTimer(unsigned id);
     void OnDownloadFinished(DownloadWorker* worker, ComRequest* request);
+    // A feed update's plain end, reported on its worker's thread: the worker takes the
+    // next feed update at once. False when the report needs the controller's thread.
+    bool FinishOnWorker(DownloadWorker* worker, ComRequest* request);
+    // Starts what the feed limits allow, on own first (null: idle or new workers). With
+    // own, no other worker is taken: a further start is left to the controller's thread.
+    int StartSynchs(DownloadWorker* own);
     qsizetype NextSynchToStart(int perHost) const;
     static QString HostOf(const QString& address);
     void EndCancelled(DownloadWorker* worker, ComRequest* request);
@@ -184,6 +190,8 @@ private:
     int m_nQueuedSynchs = 0;
     unsigned m_nTickTimer = 0;
     int m_bHoldDispatch = 0;
+    // Set once the thread's loop has ended: workers hand their reports to no one.
+    bool m_bWorkersEnding = false;
     QList<DownloadWorker*> m_aIdleThreads;
     QHash<DownloadWorker*, QString> m_mThread2URL;
     QHash<QString, DownloadWorker*> m_mURL2Thread;

@@ -10,6 +10,8 @@
 
 // Thread and window messages.
 constexpr unsigned WM_DOWNLOAD_FINISHED = WM_APP + 200;
+// The download controller looks for queued requests it can start.
+constexpr unsigned WM_DOWNLOAD_DISPATCH = WM_APP + 201;
 constexpr unsigned WM_NETWORK_ACTIVITY_FINISHED = WM_APP + 210;
 constexpr unsigned WM_NEW_DOWNLOAD = WM_APP + 211;
 constexpr unsigned WM_START_DOWNLOAD = WM_APP + 311;

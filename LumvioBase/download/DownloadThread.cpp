@@ -134,6 +134,11 @@ DownloadLimits DownloadThread::DefaultLimits()
         DOWNLOAD_DECODING_RATIO_FLOOR };
 }
 
+void DownloadThread::SetFinishHandler(FinishHandler handler)
+{
+    m_fnFinish = std::move(handler);
+}
+
 void DownloadThread::Reset()
 {
     m_pRequest = nullptr;
@@ -429,8 +434,14 @@ void DownloadThread::Run()
         m_bHeld = 1;
         return;
     }
-    if (!m_bRetryLater) {
-        if (m_bRetrySoon)
+    // The handler lets go of the request's address before its owner hears, so that the
+    // owner may ask for it again at once. It may give this worker its next request: no
+    // member is read after it.
+    const int retryLater = m_bRetryLater;
+    const int retrySoon = m_bRetrySoon;
+    const bool taken = m_fnFinish && m_fnFinish(request);
+    if (!retryLater) {
+        if (retrySoon)
             request->Release();
         else if (!request->SendDownloadDone())
             request->Release();
@@ -438,6 +449,8 @@ void DownloadThread::Run()
     // The controller still holds the request while the report travels.
     const auto requestParam = reinterpret_cast<LPARAM>(request);
     request->Release();
+    if (taken)
+        return;
     if (m_pController)
         m_pController->PostThreadMessage(
             WM_DOWNLOAD_FINISHED, reinterpret_cast<WPARAM>(this), requestParam);

@@ -52,6 +52,10 @@ public:
     using AuthenticationHandler = std::function<int(
         const QString& caption, const QString& connectionPoint, QString* login, QString* password)>;
 
+    // Takes a finished transfer's report on the worker's own thread, before the thread
+    // goes back to its loop; false leaves it to WM_DOWNLOAD_FINISHED.
+    using FinishHandler = std::function<bool(ComRequest* request)>;
+
     explicit DownloadThread(ControllerThread* controller);
     ~DownloadThread() override;
 
@@ -64,6 +68,8 @@ public:
     static DownloadLimits GetLimits();
     static DownloadLimits DefaultLimits();
 
+    // Set once, before the thread starts.
+    void SetFinishHandler(FinishHandler handler);
     void Reset();
     int StartRequest(ComRequest* request);
     void PauseDownload();
@@ -164,6 +170,7 @@ private:
     void DropEmptyPartial(const QString& name);
 
     ControllerThread* m_pController;
+    FinishHandler m_fnFinish;
     ComRequest* m_pRequest = nullptr;
     Focusable* m_pActivity = nullptr;
     std::unique_ptr<HttpSession> m_pSession;

@@ -5,7 +5,9 @@
 #include "download/DownloadThread.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -366,6 +368,52 @@ TEST_F(RealWorkerTest, FeedCheckRunning_DownloadsGiveWayUntilItEnds)
     EXPECT_EQ(feed->m_nStatus, 200);
     EXPECT_EQ(download->m_nStatus, 200);
     EXPECT_EQ(m_owner.Completed(), (QList<ComRequest*> { feed, download }));
+}
+
+// Feed updates of one host: each worker goes on with the next queued one as its transfer
+// ends. The host never serves more than two at once, the two workers keep their two
+// connections, and every owner hears of its own update once.
+TEST_F(RealWorkerTest, FeedsOfOneHost_TwoAtATimeOnTwoConnectionsEachToldOnce)
+{
+    std::atomic<int> serving { 0 };
+    std::atomic<int> most { 0 };
+    m_server.SetHandler([&](const Request&) {
+        const int now = ++serving;
+        for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) { }
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        --serving;
+        Response response;
+        response.m_aBody = "<rss/>";
+        return response;
+    });
+    QList<ComRequest*> feeds;
+    for (int i = 0; i < 9; ++i)
+        feeds.append(HandOwned(m_server.Url(QStringLiteral("/f%1").arg(i)), REQUEST_KIND_FEED));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return m_owner.Completions() == feeds.size()
+                && std::all_of(feeds.cbegin(), feeds.cend(),
+                    [](ComRequest* feed) { return feed->m_nRefCount == 2; });
+        },
+        30000));
+    EXPECT_EQ(most, 2);
+    EXPECT_EQ(m_pCtrl->GetIntStatistic(2), 0);
+    EXPECT_EQ(m_pCtrl->GetIntStatistic(4), 0);
+    QList<ComRequest*> completed = m_owner.Completed();
+    std::sort(completed.begin(), completed.end());
+    QList<ComRequest*> expected = feeds;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(completed, expected);
+    QSet<int> connections;
+    QSet<QByteArray> paths;
+    for (const Request& request : m_server.Requests()) {
+        connections.insert(request.m_nConnection);
+        paths.insert(request.Path());
+    }
+    EXPECT_EQ(connections.size(), 2);
+    EXPECT_EQ(paths.size(), feeds.size());
+    for (ComRequest* feed : feeds)
+        EXPECT_EQ(feed->m_nStatus, 200);
 }
 
 } // namespace
