@@ -486,10 +486,12 @@ int ABrixDB::readSubTable(qint64 position, _struct_SubTableInfo* info, MappedLay
         && last->m_aWidthsText == widthsText;
     if (repeated) {
         // The same text as the sub-table before, whose layout was read from it: the lists
-        // are shared (a change to either copies it first).
+        // are shared (a change to either copies it first), and so is all that was worked
+        // out from them, the narrow fields too.
         info->m_aWidths = last->m_pTable->m_aWidths;
         info->m_aFieldOffsets = last->m_pTable->m_aFieldOffsets;
         info->m_iSlotSize = last->m_pTable->m_iSlotSize;
+        info->m_iNarrowFields = last->m_pTable->m_iNarrowFields;
     } else if (const int code = ReadWidths(widths, widthsLength, fieldCount, info); code != 0) {
         return code;
     }

@@ -281,6 +281,33 @@ TEST_F(StoreTest, NarrowStringField_TakesASubTableWideEnough)
     }
 }
 
+// Sub-tables of one layout read on opening share what is read of it, the narrow fields
+// included: a value that does not fit the narrow field still takes a wide sub-table.
+TEST_F(StoreTest, NarrowStringField_AfterReopening_EverySubTableOfTheLayoutStaysNarrow)
+{
+    int lastSlot = -1;
+    {
+        auto store = OpenStore();
+        // Narrow sub-tables until a second one is begun and left with free slots.
+        for (int i = 0; lastSlot < 40; ++i) {
+            auto ascii = NewRecord(TEST_NARROW_STRING, QStringLiteral("a%1").arg(i));
+            ascii->SetValueStr(2, "abc", 1);
+            ASSERT_EQ(store->writeFocusableSlot(ascii.get(), nullptr, nullptr), 1);
+            lastSlot = ascii->GetDBSlotIndex();
+        }
+    }
+    auto store = OpenStore();
+    const QString wide = QString(QChar(0x4E2D)) + "x" + QChar(0x6587);
+    auto cjk = NewRecord(TEST_NARROW_STRING, "c");
+    cjk->SetValueStr(2, wide, 1);
+    ASSERT_EQ(store->writeFocusableSlot(cjk.get(), nullptr, nullptr), 1);
+    EXPECT_GT(cjk->GetDBSlotIndex() / 40, lastSlot / 40);
+    auto back = NewRecord(-1, QString());
+    back->SetDBSlotIndex(cjk->GetDBSlotIndex());
+    ASSERT_EQ(store->readFocusableSlot(back.get(), nullptr, nullptr), 1);
+    EXPECT_EQ(back->GetFieldString(2, 0), wide);
+}
+
 TEST_F(StoreTest, KindGainedAField_RecordMovesToSubTableOfTheNewLayout)
 {
     auto store = OpenStore();
