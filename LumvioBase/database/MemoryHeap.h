@@ -39,13 +39,16 @@ private:
     QRecursiveMutex m_csLock;
 };
 
-// While one lives, the process heap's growth on this thread's watch is backed with memory
-// in one request per growth rather than a page fault per page touched: a load that fills
-// hundreds of megabytes with small objects spends most of its time in those faults (most
-// of all in a virtual machine, where each fault is a trap to the host). Only growth seen
-// by Poll is backed, which the allocator is about to fill; the rest of the heap is left
-// alone. Poll costs a function call and does nothing when no backing is alive on the
-// thread, so a loop may call it for every item.
+// While one lives, the process heap's growth is backed with memory ahead of its use rather
+// than by a page fault per page touched: a load that fills hundreds of megabytes with small
+// objects spends most of its time in those faults (most of all in a virtual machine, where
+// each fault is a trap to the host). From the first backing on, the heap grows in steps of
+// several huge pages. Poll backs what the heap grew by since the last growth backed (also
+// growth made while no backing lived), with huge pages where they fit, on a short-lived
+// thread of its own while the allocator starts handing it out (a growth too small for a
+// huge page is backed at once, on the calling thread). The heap below the end it had when
+// the first backing began is left alone. Poll costs a function call and does nothing when
+// no backing is alive on the thread, so a loop may call it for every item.
 class LUMVIOBASE_EXPORT HeapGrowthBacking {
 public:
     HeapGrowthBacking();
@@ -53,10 +56,9 @@ public:
     HeapGrowthBacking(const HeapGrowthBacking&) = delete;
     HeapGrowthBacking& operator=(const HeapGrowthBacking&) = delete;
 
-    // Backs what the heap grew by since the last poll of the innermost backing.
+    // Backs what the heap grew by since a backing last did, when one lives on this thread.
     static void Poll();
 
 private:
-    char* m_pSeenEnd;
     HeapGrowthBacking* m_pOuter;
 };

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <chrono>
 #include <cstdint>
+#include <thread>
+#include <vector>
 
 namespace {
 constexpr int kSize = 24;
@@ -89,12 +92,12 @@ namespace {
 // How many of the whole pages in [from, from + bytes) are in memory.
 int ResidentPages(char* from, long bytes, long page)
 {
-    unsigned char flags[16] = {};
-    if (bytes / page > long(sizeof flags) || mincore(from, size_t(bytes), flags) != 0)
+    std::vector<unsigned char> flags(size_t(bytes / page));
+    if (mincore(from, size_t(bytes), flags.data()) != 0)
         return -1;
     int resident = 0;
-    for (long i = 0; i < bytes / page; ++i)
-        resident += flags[i] & 1;
+    for (unsigned char flag : flags)
+        resident += flag & 1;
     return resident;
 }
 }
@@ -136,6 +139,38 @@ TEST(HeapGrowthBacking, BacksTheGrowthItSees_OnlyWhileOneLives)
     EXPECT_EQ(before, 0);
     EXPECT_EQ(during, Pages);
     EXPECT_EQ(after, 0);
+#endif
+}
+
+// A growth large enough for huge pages is backed on another thread: its pages come in
+// without this thread touching them.
+TEST(HeapGrowthBacking, BacksALargeGrowthBesideTheCaller)
+{
+#ifndef MADV_POPULATE_WRITE
+    GTEST_SKIP() << "no populate request on this system";
+#else
+    const long page = sysconf(_SC_PAGESIZE);
+    const long grow = 4L * 1024 * 1024;
+    const long pages = grow / page;
+    auto* end = static_cast<char*>(sbrk(0));
+    ASSERT_EQ(reinterpret_cast<quintptr>(end) % quintptr(page), 0U);
+    int resident = -1;
+    bool restored = false;
+    {
+        const HeapGrowthBacking backing;
+        if (sbrk(grow) == end) {
+            HeapGrowthBacking::Poll();
+            for (int wait = 0; wait < 1000; ++wait) {
+                resident = ResidentPages(end, grow, page);
+                if (resident == pages)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            restored = brk(end) == 0;
+        }
+    }
+    EXPECT_TRUE(restored);
+    EXPECT_EQ(resident, pages);
 #endif
 }
 #endif
