@@ -7,12 +7,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 const QByteArray ByteOrderMark("\xEF\xBB\xBF", 3);
@@ -20,6 +25,40 @@ const QString PipeEscape = QString::fromUtf16(GUIDCACHE_PIPE_ESCAPE);
 const QString Pipe = QStringLiteral("|");
 constexpr char16_t Separator = u'|';
 constexpr char16_t HeaderMark = u'#';
+
+// Where a rewrite writes the new file before it takes the path's place.
+QString TemporaryPath(const QString& path)
+{
+    return path + QStringLiteral(".tmp");
+}
+
+// Closing the last handle of a replaced file frees its disk blocks, which can be a wait for
+// the disk (a file system that discards freed blocks at once waits then), and was most of
+// the time a load of hundreds of stores spent rewriting their caches. So the old file of a
+// rewrite is held open across the rename, and its handle closed here, one after the other,
+// on this pool's thread. Past a bound of waiting handles the caller closes its own.
+class ReplacedFiles {
+public:
+    static void Close(int fd)
+    {
+        static ReplacedFiles* const closer = new ReplacedFiles;
+        if (closer->m_iWaiting.fetch_add(1) >= MaxWaiting) {
+            closer->m_iWaiting.fetch_sub(1);
+            ::close(fd);
+            return;
+        }
+        closer->m_pool.start([fd] {
+            ::close(fd);
+            closer->m_iWaiting.fetch_sub(1);
+        });
+    }
+
+private:
+    static constexpr int MaxWaiting = 64;
+    ReplacedFiles() { m_pool.setMaxThreadCount(1); }
+    QThreadPool m_pool;
+    std::atomic<int> m_iWaiting { 0 };
+};
 
 // What the bytes of a token hold that its decoding has to know of.
 struct TokenKind {
@@ -220,7 +259,7 @@ bool GUIDCacheFile::Rewrite(const QString& path, const QByteArray& text)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    const QString temporary = path + QStringLiteral(".tmp");
+    const QString temporary = TemporaryPath(path);
     {
         QFile file(temporary);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -236,12 +275,23 @@ bool GUIDCacheFile::Rewrite(const QString& path, const QByteArray& text)
     }
     // rename() replaces the old file in one step; QFile::rename refuses an existing target.
     // There is no fsync: a killed program leaves the old or the new file, whole either way.
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData())
-        != 0) {
+    const QByteArray target = QFile::encodeName(path);
+    const int old = ::open(target.constData(), O_RDONLY | O_CLOEXEC);
+    if (std::rename(QFile::encodeName(temporary).constData(), target.constData()) != 0) {
+        if (old >= 0)
+            ::close(old);
         QFile::remove(temporary);
         return false;
     }
+    if (old >= 0)
+        ReplacedFiles::Close(old);
     return true;
+}
+
+void GUIDCacheFile::Remove(const QString& path)
+{
+    QFile::remove(path);
+    QFile::remove(TemporaryPath(path));
 }
 
 bool GUIDCacheFile::Append(const QString& path, const QByteArray& text)

@@ -47,6 +47,8 @@ public:
     // Writes the mark and the text into a temporary file beside the path and renames it
     // over the path.
     static bool Rewrite(const QString& path, const QByteArray& text);
+    // Deletes the file and a temporary file that a rewrite cut short left beside it.
+    static void Remove(const QString& path);
     // Adds the text at the end (after a mark when the file is new or empty); a file that
     // does not end with "|" gets one first, so the first new entry is not glued to a token
     // cut short.

@@ -15,6 +15,7 @@
 #include "items/ItemConstants.h"
 #include "items/OutlineItem.h"
 #include "items/PodcastItem.h"
+#include "posts/GUIDCacheFile.h"
 #include "posts/PostConstants.h"
 #include "posts/PostStoreServices.h"
 #include "posts/SearchCtrl.h"
@@ -695,5 +696,5 @@ void PostCtrl::CloseResourceCtrl()
     }
     const QString cache = GetGUIDCachePath();
     if (!cache.isEmpty())
-        QFile::remove(cache);
+        GUIDCacheFile::Remove(cache);
 }

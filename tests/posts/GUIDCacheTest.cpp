@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+
+#include <unistd.h>
 
 namespace {
 const QByteArray Mark("\xEF\xBB\xBF", 3);
@@ -77,6 +80,50 @@ TEST_F(GUIDCache, Rewrite_WritesTheFileByteForByte)
     const QString path = m_dir.filePath(QStringLiteral("Indeces/C20.gm"));
     EXPECT_EQ(store->GetGUIDCachePath(), path);
     EXPECT_EQ(FileBytes(path), Mark + "#100#|a|b&pipe;c|\xD0\xBA\xD0\xBE\xD1\x82&pipe;x|");
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".tmp")));
+}
+
+namespace {
+// How many of the process's open files are the file at the path or one it replaced.
+int OpenHandles(const QString& path)
+{
+    const QDir open(QStringLiteral("/proc/self/fd"));
+    int count = 0;
+    for (const QString& fd : open.entryList(QDir::Files | QDir::System)) {
+        const QByteArray link = QFile::encodeName(open.filePath(fd));
+        char target[4096];
+        const ssize_t size = ::readlink(link.constData(), target, sizeof target);
+        if (size > 0 && QFile::decodeName(QByteArray(target, int(size))).startsWith(path))
+            ++count;
+    }
+    return count;
+}
+}
+
+// A rewrite holds the old file open across its rename and has the handle closed on another
+// thread: every one of them is closed in the end.
+TEST_F(GUIDCache, Rewrites_CloseEveryReplacedFile)
+{
+    QDir().mkpath(m_dir.filePath(QStringLiteral("Indeces")));
+    const QString path = m_dir.filePath(QStringLiteral("Indeces/C20.gm"));
+    QByteArray text;
+    for (int i = 0; i < 100; ++i) {
+        text = "#100#|" + QByteArray::number(i) + "|";
+        ASSERT_TRUE(GUIDCacheFile::Rewrite(path, text));
+    }
+    EXPECT_EQ(FileBytes(path), Mark + text);
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".tmp")));
+    int open = OpenHandles(path);
+    for (int wait = 0; wait < 1000 && open > 0; ++wait) {
+        QThread::msleep(10);
+        open = OpenHandles(path);
+    }
+    EXPECT_EQ(open, 0);
+
+    // A temporary file left by a rewrite cut short goes with the cache.
+    WriteFile(path + QStringLiteral(".tmp"), "#100#|cut");
+    GUIDCacheFile::Remove(path);
+    EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".tmp")));
 }
 
