@@ -331,12 +331,7 @@ bool ABrixDB::writeFresh(qint64 offset, const char* data, qint64 size)
         std::memcpy(window, data, size);
         return true;
     }
-    if (!flushWrites()) {
-        m_aReadCache.resize(0);
-        m_iReadCacheOffset = 0;
-        return false;
-    }
-    if (!writeDirect(offset, data, size)) {
+    if (!flushWrites() || !writeDirect(offset, data, size)) {
         m_aReadCache.resize(0);
         m_iReadCacheOffset = 0;
         return false;

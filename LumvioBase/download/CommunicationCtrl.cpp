@@ -730,11 +730,8 @@ void CommunicationCtrl::OnDownloadFinished(DownloadWorker* worker, ComRequest* r
         m_mPauseAsked.remove(worker);
         if (IsResourceCtrlClosed() || !m_mThread2URL.contains(worker))
             return;
-        const QString address = m_mThread2URL.take(worker);
-        m_mRequest2Worker.remove(request);
-        request->m_pWorker = nullptr;
+        const QString address = DetachWorker(worker, request);
         episode = IsEpisodeRequest(request);
-        m_mURL2Thread.remove(address);
         if (cancelAfterPause && !worker->IsRetrySoon())
             EndCancelAfterPause(request, partial);
         if (worker->IsRetrySoon() && address != QLatin1String("null")) {
@@ -767,6 +764,15 @@ void CommunicationCtrl::OnDownloadFinished(DownloadWorker* worker, ComRequest* r
         CheckSynchQueue();
 }
 
+QString CommunicationCtrl::DetachWorker(DownloadWorker* worker, ComRequest* request)
+{
+    const QString address = m_mThread2URL.take(worker);
+    m_mURL2Thread.remove(address);
+    m_mRequest2Worker.remove(request);
+    request->m_pWorker = nullptr;
+    return address;
+}
+
 // Runs on the worker's thread, under the lock like every other change of the lists.
 // Anything beyond a feed update that simply ended (a cancel, a pause, a retry, a given-up
 // or closing worker) takes the controller's own path. The request is read only once the
@@ -782,9 +788,7 @@ bool CommunicationCtrl::FinishOnWorker(DownloadWorker* worker, ComRequest* reque
     if (request->m_nKind != REQUEST_KIND_FEED || request->m_bCancelled || worker->IsRetrySoon()
         || worker->IsRetryLater())
         return false;
-    m_mURL2Thread.remove(m_mThread2URL.take(worker));
-    m_mRequest2Worker.remove(request);
-    request->m_pWorker = nullptr;
+    DetachWorker(worker, request);
     --m_nActiveSynchs;
     RemoveActiveRequest(request, 0);
     StartSynchs(worker);

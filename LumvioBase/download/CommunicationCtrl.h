@@ -123,6 +123,9 @@ private:
     void OnTick();
     void OnRetryTimer(unsigned id);
     void OnDownloadFinished(DownloadWorker* worker, ComRequest* request);
+    // Under the lock: the worker and the request let go of each other and of the request's
+    // address, which is answered.
+    QString DetachWorker(DownloadWorker* worker, ComRequest* request);
     // A feed update's plain end, reported on its worker's thread: the worker takes the
     // next feed update at once. False when the report needs the controller's thread.
     bool FinishOnWorker(DownloadWorker* worker, ComRequest* request);

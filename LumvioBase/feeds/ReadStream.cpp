@@ -18,9 +18,10 @@ bool IsMarkupWhiteSpace(QChar c)
     return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t';
 }
 
-// Markup is searched for "<" and ">" once per token, most tokens being short: a plain loop
-// over eight units at a time beats a general search that first works out how to search.
-qsizetype FindUnitIn(QStringView text, qsizetype from, char16_t unit)
+} // namespace
+
+// Eight units at a time, then one by one.
+qsizetype ReadStream::FindUnit(QStringView text, qsizetype from, char16_t unit)
 {
     const char16_t* const begin = text.utf16();
     const qsizetype size = text.size();
@@ -39,13 +40,6 @@ qsizetype FindUnitIn(QStringView text, qsizetype from, char16_t unit)
             return at;
     }
     return -1;
-}
-
-} // namespace
-
-qsizetype ReadStream::FindUnit(QStringView text, qsizetype from, char16_t unit)
-{
-    return FindUnitIn(text, from, unit);
 }
 
 ReadStream::Finder::Finder(QStringView pattern)
@@ -70,10 +64,10 @@ qsizetype ReadStream::Finder::Find(QStringView text, qsizetype from)
     // first occurrence.
     const char16_t anchor = m_sPattern.at(m_nAnchor).unicode();
     if (m_sPattern.size() == 1) {
-        m_nLastFound = FindUnitIn(text, from, anchor);
+        m_nLastFound = FindUnit(text, from, anchor);
         return m_nLastFound;
     }
-    for (qsizetype at = from + m_nAnchor; (at = FindUnitIn(text, at, anchor)) >= 0; ++at) {
+    for (qsizetype at = from + m_nAnchor; (at = FindUnit(text, at, anchor)) >= 0; ++at) {
         const qsizetype start = at - m_nAnchor;
         if (HasPrefix(text.sliced(start), m_sPattern)) {
             m_nLastFound = start;

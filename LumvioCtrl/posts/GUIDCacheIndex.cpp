@@ -101,13 +101,18 @@ std::pair<qsizetype, bool> GUIDCacheIndex::Insert(const QString& text, int state
     // A load enters each text it just found: that costs no copy.
     if (const qsizetype last = LastFound(text); last >= 0)
         return { last, false };
-    return Insert(QString(text), state);
+    return InsertNew(QString(text), state);
 }
 
 std::pair<qsizetype, bool> GUIDCacheIndex::Insert(QString&& text, int state)
 {
     if (const qsizetype last = LastFound(text); last >= 0)
         return { last, false };
+    return InsertNew(std::move(text), state);
+}
+
+std::pair<qsizetype, bool> GUIDCacheIndex::InsertNew(QString&& text, int state)
+{
     if (SlotsFor(m_aStates.size() + 1) > m_aSlots.size())
         Rebuild(SlotsFor(m_aStates.size() + 1));
     const quint32 hash = HashOf(text);

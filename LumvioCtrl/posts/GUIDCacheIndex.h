@@ -79,6 +79,8 @@ private:
     // characters), else -1: a load asks for one post's key several times running, and
     // the entry itself answers without hashing the text again.
     qsizetype LastFound(const QString& text) const;
+    // Insert for a text that is not the one found last.
+    std::pair<qsizetype, bool> InsertNew(QString&& text, int state);
     // The slot holding the text, or the free slot where it would go.
     size_t Probe(const QString& text, quint32 hash) const;
     void Rebuild(size_t length);
