@@ -20,6 +20,7 @@ PACKAGES=(
   sqlite3 libsqlite3-dev
   curl openssl
   fonts-dejavu-core
+  xvfb xdotool trayer
 )
 
 missing=()

@@ -485,6 +485,8 @@ HttpSession::RequestOptions DownloadThread::BuildOptions()
     options.m_bFollowRedirects = !IsEpisodeDownload();
     options.m_nMaxRedirects = DOWNLOAD_MAX_REDIRECTS;
     options.m_bAskCompression = !IsEpisodeDownload();
+    options.m_bPost = m_pRequest->m_bPost != 0;
+    options.m_aPostBody = m_pRequest->m_aPostBody;
     return options;
 }
 

@@ -162,7 +162,13 @@ void HttpSession::ConfigureRequest(const QString& url, const RequestOptions& opt
     curl_easy_setopt(easy, CURLOPT_URL, address.constData());
     // The address goes out as stored: "/../" and the like are the server's to read.
     curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    if (options.m_bPost) {
+        curl_easy_setopt(
+            easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(options.m_aPostBody.size()));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, options.m_aPostBody.constData());
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
     // file:, ftp: and the rest are refused, also as the target of a redirect.
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -183,6 +189,9 @@ void HttpSession::ConfigureRequest(const QString& url, const RequestOptions& opt
     curl_slist* headers = nullptr;
     for (const QByteArray& line : options.m_aHeaders)
         headers = curl_slist_append(headers, line.constData());
+    // A body goes out at once, without waiting for the server to ask for it.
+    if (options.m_bPost)
+        headers = curl_slist_append(headers, "Expect:");
     m_pHeaderList = headers;
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     // An empty list asks for every coding libcurl decodes; "identity" asks for none but

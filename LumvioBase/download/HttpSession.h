@@ -51,6 +51,9 @@ public:
         int m_nMaxRedirects = 10;
         // Asks the server for a compressed body; a compressed body is decoded either way.
         bool m_bAskCompression = false;
+        // A form POST with this body in place of a GET.
+        bool m_bPost = false;
+        QByteArray m_aPostBody;
     };
 
     HttpSession();

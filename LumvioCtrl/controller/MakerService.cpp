@@ -3,6 +3,8 @@
 #include "framework/FrameworkConstants.h"
 #include "platform/ProfileStore.h"
 
+#include <QHostAddress>
+
 namespace {
 
 constexpr char HostEntry[] = "ProductWebHost";
@@ -15,6 +17,7 @@ constexpr char OtherMessageListPath[] = "/messages/lumvioplus.xml";
 constexpr char MessageFolderPath[] = "/messages/";
 constexpr char RatingsPath[] = "/rateepisodes.php";
 constexpr char PostListingPath[] = "/getPostListing.php";
+constexpr char FeedbackPath[] = "/lumvio_feedback.php";
 
 // The service's own pages whose links the program follows.
 constexpr struct {
@@ -138,4 +141,13 @@ MakerService::Page MakerService::GetPage(const QString& address) const
         && name != QLatin1String(".") && name != QLatin1String(".."))
         return MessageFilePage;
     return NoPage;
+}
+
+QString MakerService::GetFeedbackAddress() const
+{
+    if (!IsAvailable())
+        return QString();
+    if (m_uHost.scheme() != QLatin1String("https") && !QHostAddress(m_uHost.host()).isLoopback())
+        return QString();
+    return Address(FeedbackPath);
 }

@@ -45,6 +45,9 @@ public:
     QString GetRatingsAddress() const;
     // The post listing of the given post ids.
     QString GetPostListingAddress(const QString& postIds) const;
+    // The feedback page, which takes what the user typed: https only, plain http only on
+    // the loopback address (a local test service); empty otherwise.
+    QString GetFeedbackAddress() const;
 
     // Which page of the service the address is: same scheme, host and port as the
     // service, and the page's path (a message file: a file under the message folder).

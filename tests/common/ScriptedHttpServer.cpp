@@ -355,6 +355,14 @@ void ScriptedHttpServer::Serve(int socket, int index)
                 request.m_aHeaders.append(
                     { line.left(colon).trimmed(), line.mid(colon + 1).trimmed() });
         }
+        const qint64 bodyLength = request.Header("Content-Length").toLongLong();
+        while (bodyLength > 0 && buffer.size() < bodyLength)
+            if (!connection.ReadSome(buffer))
+                return;
+        if (bodyLength > 0) {
+            request.m_aBody = buffer.left(bodyLength);
+            buffer.remove(0, bodyLength);
+        }
         Handler handler;
         {
             QMutexLocker locker(&m_lock);

@@ -24,6 +24,8 @@ public:
         QByteArray m_aTarget;
         QByteArray m_aVersion;
         QList<QPair<QByteArray, QByteArray>> m_aHeaders;
+        // The body a Content-Length announced (a POST's form).
+        QByteArray m_aBody;
         // Numbered from 0 in order of acceptance.
         int m_nConnection = 0;
         // When its head had arrived, on ClockMs().
