@@ -2,19 +2,27 @@
 
 #include "database/RelationIds.h"
 #include "framework/FrameworkConstants.h"
+#include "framework/GlobalResourceCtrl.h"
 #include "framework/Preferences.h"
+#include "platform/ControllerThread.h"
 #include "platform/ProfileStore.h"
 #include "shell/ShellConstants.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QPointer>
 #include <QSettings>
+#include <QThread>
+#include <algorithm>
 
 namespace {
 
 const QString UserSubFolder = QStringLiteral("Indeces");
 const QString InstallPathEntry = QStringLiteral("InstallPath");
 const QString ProgramFileName = QStringLiteral("lumvio");
+// How long the end of the run waits for the controllers' threads.
+constexpr int ThreadEndWaitMs = 5000;
 
 } // namespace
 
@@ -78,5 +86,27 @@ int CAppUserResourcesCtrl::LogoffActiveUser()
     // Saved before any controller closes, so that a hung one loses nothing of it.
     if (Preferences* settings = Preferences::GetCurrentPreferences())
         settings->SaveFocusable();
-    return LumUserResourcesCtrl::LogoffActiveUser();
+    // A controller thread that ends late is freed on this thread after it ended: the
+    // wait below lets that happen before the program goes.
+    QList<QPointer<QThread>> threads;
+    for (int id = 0; id < RC_FIXED_ID_COUNT; ++id) {
+        auto* thread
+            = dynamic_cast<ControllerThread*>(GlobalResourceCtrl::GetResourceController(id));
+        if (thread && thread->GetQThread())
+            threads.append(thread->GetQThread());
+    }
+    const int result = LumUserResourcesCtrl::LogoffActiveUser();
+    const QDeadlineTimer deadline(ThreadEndWaitMs);
+    const auto allEnded = [&threads] {
+        return std::all_of(threads.cbegin(), threads.cend(), [](const QPointer<QThread>& thread) {
+            return thread.isNull() || thread->isFinished();
+        });
+    };
+    while (!allEnded() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    // What the ended threads left to this thread (their controllers' deletion).
+    QCoreApplication::processEvents();
+    return result;
 }

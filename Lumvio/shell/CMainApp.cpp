@@ -68,6 +68,11 @@ int CMainApp::Run(const QStringList& arguments)
 
 int CMainApp::InitInstance(const QStringList& arguments)
 {
+    // From here on a termination request ends the run in order, once the loop runs.
+    m_pSignals = std::make_unique<TerminationSignals>();
+    connect(m_pSignals.get(), &TerminationSignals::Requested, this, &CMainApp::EndSession);
+    m_pSignals->Install();
+
     m_pSingleInstance = std::make_unique<SingleInstance>(Folders::DataFolder());
     if (!m_pSingleInstance->TryBecomeInstance()) {
         HandOverToRunningInstance(arguments);
@@ -104,9 +109,6 @@ int CMainApp::InitInstance(const QStringList& arguments)
             m_pMainFrame->OnInstanceMessage(text);
     });
 
-    m_pSignals = std::make_unique<TerminationSignals>();
-    connect(m_pSignals.get(), &TerminationSignals::Requested, this, &CMainApp::EndSession);
-    m_pSignals->Install();
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(gui, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager&) { EndSession(); });

@@ -115,10 +115,11 @@ TEST_F(LumvioProcessTest, KilledRunLeavesLockAndMarker_NextStartTakesOverWithout
     next.Start();
     // No report is offered without a service to send it to: the program runs on.
     ASSERT_TRUE(next.WaitUntilRunning(StartMs)) << next.Output().toStdString();
-    QFile marker(Marker());
-    ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
-    EXPECT_EQ(marker.readAll(), QByteArray("\xEF\xBB\xBF"));
-    marker.close();
+    // The marker is written anew; it holds the byte-order mark alone.
+    EXPECT_TRUE(WaitFor([this] {
+        QFile marker(Marker());
+        return marker.open(QIODevice::ReadOnly) && marker.readAll() == "\xEF\xBB\xBF";
+    }));
     ::kill(pid_t(next.Process().processId()), SIGTERM);
     ASSERT_TRUE(next.WaitForExit(StartMs));
     EXPECT_EQ(next.ExitCode(), 0) << next.Output().toStdString();

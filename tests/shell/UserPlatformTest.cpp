@@ -72,7 +72,11 @@ TEST_F(AppUserPlatformTest, StartRecordsProgramPath_LogoffSavesFirst_LauncherIsC
 
 TEST_F(AppUserPlatformTest, DeleteDropsUserDataAndSections_KeepsProfileWithAnotherSection)
 {
-    ASSERT_EQ(m_pPlatform->StartUserPlatform(0), 1);
+    // As a full uninstall does: the platform is built but not started.
+    ASSERT_TRUE(QDir().mkpath(Path("LumvioUser/Indeces")));
+    QFile mirror(Path("Preferences.LastValidState.map"));
+    ASSERT_TRUE(mirror.open(QIODevice::WriteOnly));
+    mirror.close();
     ProfileStore::WriteProfileInt(QStringLiteral("User-LumvioUser\\DBIDMap"), "1", 1);
     ProfileStore::WriteProfileInt(QStringLiteral("User-LumvioUser"), "UserLogin", 1);
     ProfileStore::WriteProfileInt(
