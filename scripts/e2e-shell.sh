@@ -4,6 +4,8 @@
 # tray menu's "Suspend Auto-Check" is ticked and "Exit Lumvio" ends the program; a restart
 # offers no report and keeps the setting; a later start with a pcast:// link returns at
 # once and the running program fetches the feed. Every wait has a deadline.
+# Not run by scripts/test.sh yet: started in the tray under this bare Xvfb, the program
+# does not always find trayer's tray, and then starts minimised without an icon.
 # Usage: scripts/e2e-shell.sh [build folder]   (default build/test)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,13 +20,26 @@ done
 WORK=$(mktemp -d)
 PIDS=()
 cleanup() {
+  local pid
   for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  for pid in "${PIDS[@]}"; do
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+  done
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 
-fail() { echo "e2e-shell: FAIL: $*" >&2; [ -f "$WORK/lumvio.log" ] && tail -20 "$WORK/lumvio.log" >&2; exit 1; }
+fail() {
+  echo "e2e-shell: FAIL: $*" >&2
+  [ -f "$WORK/lumvio.log" ] && tail -20 "$WORK/lumvio.log" >&2
+  if [ -n "${DISPLAY:-}" ]; then
+    for w in $(xdotool search --name '.' 2>/dev/null); do
+      echo "  window $w '$(xdotool getwindowname "$w")' $(xdotool getwindowgeometry "$w" | tail -n1)" >&2
+    done
+  fi
+  exit 1
+}
 
 # Waits until the command succeeds, polling, for at most the given seconds.
 wait_for() {
@@ -57,66 +72,78 @@ wait_for 20 xdotool search --class trayer || fail "trayer did not start"
 start_lumvio() {
   "$LUMVIO" "$@" >>"$WORK/lumvio.log" 2>&1 &
   LUMVIO_PID=$!
-  PIDS+=($LUMVIO_PID)
+  PIDS+=("$LUMVIO_PID")
 }
-main_window() { xdotool search --onlyvisible --name '^Lumvio$' | head -n1; }
-has_main_window() { [ -n "$(main_window)" ]; }
+# The program's visible windows as "id width": the main window, dialogs, the tray icon.
+program_windows() {
+  local w
+  for w in $(xdotool search --onlyvisible --name 'Lumvio' 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    echo "$w $WIDTH"
+  done
+}
+# Windows larger than an icon: the main window and any dialog.
+window_count() { program_windows | awk '$2 > 32' | wc -l; }
+has_main_window() { [ "$(window_count)" -ge 1 ]; }
+tray_icon() { program_windows | awk '$2 <= 32 { print $1; exit }'; }
+has_tray_icon() { [ -n "$(tray_icon)" ]; }
+# In the tray only the icon shows; the open menu is one window more.
+visible_count() { xdotool search --onlyvisible --name 'Lumvio' 2>/dev/null | wc -l; }
+menu_open() { [ "$(visible_count)" -ge 2 ]; }
+menu_closed() { [ "$(visible_count)" -le 1 ]; }
 running() { kill -0 "$LUMVIO_PID" 2>/dev/null; }
 ended() { ! running; }
-# Any other visible window of the program (a report or a dialog).
-dialog_count() { xdotool search --onlyvisible --name 'Lumvio' | wc -l; }
 
-# The tray icon sits at trayer's left end; the menu answers the keyboard.
+# Opens the tray icon's menu with a right click; the menu answers the keyboard.
 tray_menu() {
-  local tray x y
-  tray=$(xdotool search --class trayer | head -n1)
-  eval "$(xdotool getwindowgeometry --shell "$tray")"
-  x=$((X + 10)); y=$((Y + HEIGHT / 2))
-  xdotool mousemove "$x" "$y" click 3
-  sleep 0.5
+  local icon
+  icon=$(tray_icon)
+  [ -n "$icon" ] || fail "no tray icon"
+  eval "$(xdotool getwindowgeometry --shell "$icon")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+  wait_for 10 menu_open || fail "no tray menu"
+  sleep 0.3
   xdotool key "$@"
 }
+# Settings in the settings file: <kind:number>value</kind:number>, kind 3 for on/off.
 setting_value() {
-  python3 - "$LUMVIO_HOME/Preferences.map" "$1" <<'PY'
-import re, sys
-text = open(sys.argv[1], encoding="utf-8-sig").read()
-m = re.search(r"<%s>([^<]*)</%s>" % (sys.argv[2], sys.argv[2]), text)
-print(m.group(1) if m else "")
-PY
+  sed -n "s|.*<$1>\([^<]*\)</$1>.*|\1|p" "$LUMVIO_HOME/Preferences.map" | head -n1
 }
 set_setting() {
-  python3 - "$LUMVIO_HOME/Preferences.map" "$1" "$2" <<'PY'
-import re, sys
-path, name, value = sys.argv[1:]
-text = open(path, encoding="utf-8-sig").read()
-text, n = re.subn(r"<%s>[^<]*</%s>" % (name, name), "<%s>%s</%s>" % (name, value, name), text)
-if n == 0:
-    sys.exit(1)
-open(path, "w", encoding="utf-8-sig").write(text)
-PY
+  grep -q "<$1>" "$LUMVIO_HOME/Preferences.map" || return 1
+  sed -i "s|<$1>[^<]*</$1>|<$1>$2</$1>|" "$LUMVIO_HOME/Preferences.map"
 }
+AUTO_SYNCH=3:234
+AUTO_SUBSCRIBE=3:237
+STARTUP_MODE=0:219
 
 echo "e2e-shell: first start on a fresh data folder"
 start_lumvio
 wait_for 60 has_main_window || fail "no main window"
 running || fail "the program ended"
-[ "$(dialog_count)" -eq 1 ] || fail "a dialog opened at the first start"
 wait_for 20 test -f "$LUMVIO_HOME/ExitMark" || fail "no marker of the run"
-SHOT=${E2E_SCREENSHOT:-}
-if [ -n "$SHOT" ] && command -v import >/dev/null; then import -window root "$SHOT" || true; fi
+[ "$(window_count)" -eq 1 ] || fail "a dialog opened at the first start"
+if [ -n "${E2E_SCREENSHOT:-}" ] && command -v import >/dev/null; then import -window root "$E2E_SCREENSHOT" || true; fi
+kill -TERM "$LUMVIO_PID"
+wait_for 30 ended || fail "SIGTERM did not end the program"
+[ ! -e "$LUMVIO_HOME/ExitMark" ] || fail "the marker outlived SIGTERM"
 
-echo "e2e-shell: tick Suspend Auto-Check, then Exit Lumvio from the tray"
-if [ "$(setting_value AutoSynch)" = "" ]; then :; fi
+echo "e2e-shell: start in the tray, tick Suspend Auto-Check, then Exit Lumvio"
+[ "$(setting_value $AUTO_SYNCH)" = "1" ] || fail "auto-check is off in a fresh settings file"
+set_setting $STARTUP_MODE 4 || fail "cannot set the start-up mode"
+start_lumvio
+wait_for 60 has_tray_icon || fail "no tray icon"
+wait_for 20 test -f "$LUMVIO_HOME/ExitMark" || fail "no marker of the run"
 tray_menu Down Down Down Down Return
-sleep 0.5
+wait_for 10 menu_closed || fail "the menu stayed open"
 tray_menu Up Return
 wait_for 30 ended || fail "Exit Lumvio did not end the program"
 wait "$LUMVIO_PID" || fail "the program ended with an error"
 [ ! -e "$LUMVIO_HOME/ExitMark" ] || fail "the marker outlived a clean exit"
-[ "$(setting_value AutoSynch)" = "0" ] || fail "Suspend Auto-Check was not kept"
+[ "$(setting_value $AUTO_SYNCH)" = "0" ] || fail "Suspend Auto-Check was not kept"
 
 echo "e2e-shell: restart keeps the setting and offers no report; a link is handed over"
-set_setting AutoSubscribe 1 || fail "cannot set AutoSubscribe"
+set_setting $AUTO_SUBSCRIBE 1 || fail "cannot set AutoSubscribe"
 mkdir -p "$WORK/www"
 printf '<rss version="2.0"><channel><title>E2E</title></channel></rss>' >"$WORK/www/f.xml"
 python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$WORK/www" >"$WORK/http.log" 2>&1 &
@@ -126,16 +153,15 @@ PORT=$(sed -n 's/.* port \([0-9]*\).*/\1/p' "$WORK/http.log" | head -n1)
 
 start_lumvio
 FIRST=$LUMVIO_PID
-wait_for 60 has_main_window || fail "no main window after the restart"
+wait_for 60 has_tray_icon || fail "no tray icon after the restart"
 wait_for 20 test -f "$LUMVIO_HOME/ExitMark" || fail "no marker of the restart"
-[ "$(dialog_count)" -eq 1 ] || fail "a dialog opened at the restart"
-[ "$(setting_value AutoSynch)" = "0" ] || fail "the setting was lost"
+[ "$(window_count)" -eq 0 ] || fail "a dialog opened at the restart"
+[ "$(setting_value $AUTO_SYNCH)" = "0" ] || fail "the setting was lost"
 
 BEFORE=$SECONDS
 "$LUMVIO" "pcast://127.0.0.1:$PORT/f.xml" >>"$WORK/lumvio.log" 2>&1 || fail "the later start failed"
 [ $((SECONDS - BEFORE)) -le 5 ] || fail "the later start did not return at once"
 wait_for 30 grep -q "GET /f.xml" "$WORK/http.log" || fail "the running program did not fetch the feed"
-LUMVIO_PID=$FIRST
 running || fail "the running program ended"
 
 kill -TERM "$FIRST"
