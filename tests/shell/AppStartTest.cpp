@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "dialogs/CFeedbackDlg.h"
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
 #include "platform/ProfileStore.h"
@@ -40,7 +41,10 @@ protected:
         m_watch.setInterval(20);
         QObject::connect(&m_watch, &QTimer::timeout, [this] {
             if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                m_aDialogs.append(dialog->windowTitle());
+                // The feedback dialog counts; a box of the controllers (a failed fetch of
+                // the service's messages, say) is only declined.
+                if (dialog->objectName() == QString::number(CFeedbackDlg::IDD))
+                    m_aDialogs.append(dialog->windowTitle());
                 dialog->reject();
             }
         });
