@@ -10,8 +10,7 @@ class QPainter;
 
 // Off-screen painting of a rectangle in logical units (the target's clip box when none is
 // given): optionally starting from the target's own pixels, and copied back to the target
-// when destroyed only when asked for, at the pixel ratio of the device painted on. Over a
-// printer the drawing goes straight to it.
+// when destroyed only when asked for. Over a printer the drawing goes straight to it.
 class LUMVIOBASE_EXPORT CRavlinMemDC {
 public:
     CRavlinMemDC(QPainter* target, const QRect* rect, int copyBack, int copyFromTarget);
