@@ -5,11 +5,12 @@
 #include "resources/LumvioSkin.h"
 #include "tabs/CLumvioListItem.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <algorithm>
+#include <cmath>
 
 using DrawingTools::Bottom;
 using DrawingTools::RectLTRB;
@@ -178,13 +179,16 @@ void CLumvioListCtrl::DrawEmptyText(QPainter* dc)
     if (font.GetFont())
         dc->setFont(*font.GetFont());
     dc->setPen(QColor(loading ? LUMLIST_CLR_LOADING : LUMLIST_CLR_EMPTY));
-    const QFontMetrics metrics(dc->font());
-    const int cx = metrics.horizontalAdvance(m_sEmptyText);
-    const int cy = metrics.height();
+    const QFontMetricsF metrics(dc->font(), dc->device());
+    // Whole pixels rounded up: a box a fraction narrower than the text would wrap it.
+    const int cx = int(std::ceil(metrics.horizontalAdvance(m_sEmptyText)));
+    const int cy = int(std::ceil(metrics.height()));
     const QPoint centre(
         (m_rcRows.left() + Right(m_rcRows)) / 2, (m_rcRows.top() + Bottom(m_rcRows)) / 2);
-    const QRect box = RectLTRB(centre.x() - cx / 2, centre.y() - cy / 2, centre.x() - cx / 2 + cx,
-        centre.y() - cy / 2 + 50);
+    // Two pixels of slack each side: the layout may measure a line a little wider than
+    // the metrics do, and a line that fits must not wrap.
+    const QRect box = RectLTRB(centre.x() - cx / 2 - 2, centre.y() - cy / 2,
+        centre.x() - cx / 2 + cx + 2, centre.y() - cy / 2 + 50);
     dc->drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_sEmptyText);
 }
 
@@ -222,15 +226,16 @@ void CLumvioListCtrl::DrawHeader(QPainter* dc)
     if (m_HeaderFont.GetFont())
         dc->setFont(*m_HeaderFont.GetFont());
     dc->setPen(Qt::black);
-    const QFontMetrics metrics(dc->font());
+    const QFontMetricsF metrics(dc->font(), dc->device());
     int x = 0;
     for (qsizetype k = 0; k < m_aColumns.size(); ++k) {
         const LumListColumn* column = m_aColumns.at(k);
         if (column->m_bHidden && k > 1)
             continue;
         const QString caption = GetColumnCaption(int(k));
-        int cx = metrics.horizontalAdvance(caption);
-        const int cy = metrics.height();
+        // Rounded up, so that a caption that fits is not cut by a fraction of a pixel.
+        int cx = int(std::ceil(metrics.horizontalAdvance(caption)));
+        const int cy = int(std::ceil(metrics.height()));
         if (column->m_nWidth - 5 < cx)
             cx = column->m_nWidth - 5;
         else if (cx == 0)
@@ -238,7 +243,7 @@ void CLumvioListCtrl::DrawHeader(QPainter* dc)
         const QRect box = RectLTRB(
             x + 5, (LUMLIST_HEADER_HEIGHT - cy) / 2, x + 5 + cx, (LUMLIST_HEADER_HEIGHT + cy) / 2);
         dc->drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
-            metrics.elidedText(caption, Qt::ElideRight, std::max(0, cx)));
+            metrics.elidedText(caption, Qt::ElideRight, qreal(std::max(0, cx))));
         if (column->m_pImageList && column->m_nImage >= 0
             && column->m_nImage < column->m_pImageList->size())
             dc->drawPixmap(QRect(box.left() + (box.width() - 16) / 2 - 4, box.top() - 7, 16, 16),

@@ -58,6 +58,8 @@ TEST_P(ListPaint, EmptyText_IsCentredInTheRowsArea_LoadingTextInBoldDarkRed)
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_NEAR(ink.center().x(), image.width() / 2, 3 * Ratio());
     EXPECT_NEAR(ink.center().y(), rows.center().y(), 6 * Ratio());
+    // A text that fits stays on one line.
+    EXPECT_LT(ink.height(), 16 * Ratio());
     EXPECT_EQ(CountColour(image, 0xC00000), 0);
 
     h.m_pList->m_sEmptyText = QStringLiteral("Loading new subscription ...");
