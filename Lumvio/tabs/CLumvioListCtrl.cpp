@@ -134,7 +134,7 @@ void CLumvioListCtrl::AddRow(
         }
 
         m_mKeys.insert(key, row);
-        m_mRowKeys.insert(row, key);
+        row->m_sListKey = key;
         row->m_pList = this;
         row->SetParentRow(shown ? parent : nullptr);
 
@@ -199,7 +199,7 @@ qsizetype CLumvioListCtrl::DetachRow(CLumvioListItem* row, QList<CLumvioListItem
 void CLumvioListCtrl::DropKeys(CLumvioListItem* row)
 {
     auto drop = [this](CLumvioListItem* item) {
-        const QString key = m_mRowKeys.take(item);
+        const QString key = std::exchange(item->m_sListKey, QString());
         if (m_mKeys.value(key) == item)
             m_mKeys.remove(key);
     };
@@ -331,7 +331,11 @@ void CLumvioListCtrl::ClearRows()
         m_pPressedRow = m_pHoverRow = m_pFocusedRow = m_pAnchorRow = m_pPendingRow = nullptr;
         m_ptPending = QPoint(-1, -1);
         m_mKeys.clear();
-        m_mRowKeys.clear();
+        for (CLumvioListItem* row : std::as_const(released)) {
+            row->m_sListKey.clear();
+            for (CLumvioListItem* child : std::as_const(row->m_aChildren))
+                child->m_sListKey.clear();
+        }
         m_nScrollPos = 0;
         m_nTotalHeight = 0;
         m_bHeightOutdated = false;

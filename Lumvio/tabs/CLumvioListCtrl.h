@@ -218,7 +218,6 @@ private:
     // Rows registered under a parent that is not shown: in the key map only.
     QList<CLumvioListItem*> m_aUnshownRows;
     QHash<QString, CLumvioListItem*> m_mKeys;
-    QHash<CLumvioListItem*, QString> m_mRowKeys;
     QList<CLumvioListItem*> m_aSelection;
 
     // --- Geometry and scrolling ---

@@ -203,16 +203,20 @@ void CLumvioListCtrl::DrawRows(QPainter* dc)
     const QList<CLumvioListItem*> rows = m_aRows;
     for (qsizetype index = 0; index < rows.size(); ++index) {
         CLumvioListItem* row = rows.at(index);
-        row->SetItemInUse(true);
         const int height = row->GetItemHeight(true);
         if (height <= LUMLIST_ROW_GAP || (y + height > 0 && y <= bottom)) {
+            row->SetItemInUse(true);
             y += row->DrawItem(dc, RectLTRB(left, y, right, y), int(index), m_aColumns);
-        } else {
-            row->ResetItemRects();
-            row->m_bAboveView = y + height < 0;
-            y += height + LUMLIST_ROW_GAP;
+            row->SetItemInUse(false);
+            continue;
         }
-        row->SetItemInUse(false);
+        // Rows out of view are only measured (the list's own reference keeps them): one
+        // frame costs the same for a thousand rows as for ten thousand. Only a row drawn
+        // before has rectangles to forget.
+        if (!row->m_rcItem.isNull())
+            row->ResetItemRects();
+        row->m_bAboveView = y + height < 0;
+        y += height + LUMLIST_ROW_GAP;
     }
 }
 

@@ -90,6 +90,8 @@ private:
     void SetParentRow(CLumvioListItem* parent);
 
     CLumvioListItem* m_pParent = nullptr;
+    // The key the list holds the row under; written under the list's rows lock.
+    QString m_sListKey;
     int m_nRefCount = 1;
     bool m_bInUse = false;
     bool m_bFreeing = false;
