@@ -54,7 +54,11 @@ CIPodFileEditSettingsPage::CIPodFileEditSettingsPage()
         m_aShownTexts.append(QString());
 }
 
-CIPodFileEditSettingsPage::~CIPodFileEditSettingsPage() = default;
+CIPodFileEditSettingsPage::~CIPodFileEditSettingsPage()
+{
+    // The comments box outlives this part of the page and reports its clearing.
+    m_pComments->disconnect(this);
+}
 
 void CIPodFileEditSettingsPage::InstallTagPage()
 {

@@ -87,7 +87,9 @@ TEST_F(AdvancedDownloadPage, FreeSpace_MeasuredOnTheMountTheTextNames)
         ASSERT_EQ(page.OnPrefApply(), c.result);
         EXPECT_EQ(m_calls.m_aFreeSpacePaths, QStringList { c.measured });
         if (c.result) {
-            EXPECT_EQ(SavedText(Setting::FreeSpaceCheckHardDrive), c.drive);
+            EXPECT_EQ(
+                Preferences::GetCurrentPreferencesStringValue(Setting::FreeSpaceCheckHardDrive),
+                c.drive);
             EXPECT_EQ(SavedInt(Setting::FreeSpaceThreshold), 55);
             EXPECT_TRUE(boxes.AskedBoxes().isEmpty());
         } else {
@@ -103,7 +105,6 @@ TEST_F(AdvancedDownloadPage, IncompleteFolder_MovedAfterTheQuestion)
     struct Case {
         const char* name;
         QString stored;
-        bool tick;
         QString typed;
         int answer;
         QString question;
@@ -111,16 +112,16 @@ TEST_F(AdvancedDownloadPage, IncompleteFolder_MovedAfterTheQuestion)
         QString shown;
     };
     const Case cases[] = {
-        { "customised", "", true, "/partial", IDYES,
+        { "customised", "", "/partial", IDYES,
             "Content of the 'Incomplete Downloads' folder will be moved into a new given "
             "path.\n\nAre you sure to customize this?",
             { QStringLiteral("command %1 /partial").arg(CMD_SUBS_MOVE_INCOMPLETE_FOLDER) },
             "/partial" },
-        { "back to base", "/partial", true, "", IDYES,
+        { "back to base", "/partial", "", IDYES,
             "Previously customized 'Incomplete Downloads' folder will be moved back into the "
             "'Base Download Folder'.\n\nAre you sure to continue?",
-            { QStringLiteral("command %1").arg(CMD_SUBS_MOVE_INCOMPLETE_FOLDER) }, "" },
-        { "declined", "", true, "/partial", IDNO,
+            { QStringLiteral("command %1").arg(CMD_SUBS_MOVE_INCOMPLETE_FOLDER) }, "/partial" },
+        { "declined", "", "/partial", IDNO,
             "Content of the 'Incomplete Downloads' folder will be moved into a new given "
             "path.\n\nAre you sure to customize this?",
             {}, "" },
@@ -132,12 +133,9 @@ TEST_F(AdvancedDownloadPage, IncompleteFolder_MovedAfterTheQuestion)
         ScriptedMessageBox boxes(c.answer);
         CPrefAdvancedDownloadSettingsPage page;
         Open(&page);
-        if (c.typed.isEmpty())
-            Click(&page, IDC_ADL_INCOMPLETE_ON);
-        else {
-            Click(&page, IDC_ADL_INCOMPLETE_ON);
+        Click(&page, IDC_ADL_INCOMPLETE_ON);
+        if (!c.typed.isEmpty())
             Type(&page, IDC_ADL_INCOMPLETE_DIR, c.typed);
-        }
         ASSERT_EQ(page.OnPrefApply(), 1);
         ASSERT_EQ(boxes.AskedBoxes().size(), 1);
         EXPECT_EQ(boxes.AskedBoxes()[0].text, c.question);

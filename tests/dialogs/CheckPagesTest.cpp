@@ -34,9 +34,7 @@ TEST_F(SynchPage, Suspend_StoresAutoSynchOffAndRestartsTimers_OtherBoxesDoNot)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_pCurrent = std::make_unique<Preferences>(
-            QStringLiteral("LumvioUser"), QString(), RELATION_SETTINGS);
-        Preferences::SetGlobalPreferences(m_pCurrent.get());
+        NewCurrent();
         m_calls.m_aLog.clear();
         CPrefSynchSettings page;
         Open(&page);
@@ -149,9 +147,7 @@ TEST_F(BinsPage, Switches_SendTheirCommandsAfterSavingInOrder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_pCurrent = std::make_unique<Preferences>(
-            QStringLiteral("LumvioUser"), QString(), RELATION_SETTINGS);
-        Preferences::SetGlobalPreferences(m_pCurrent.get());
+        NewCurrent();
         m_calls.m_aLog.clear();
         bool savedFirst = true;
         m_calls.m_fnOnCommand

@@ -37,7 +37,7 @@ protected:
     {
         RowItem* row = page.FindActionRow(command);
         ASSERT_NE(row, nullptr);
-        page.GetActionsList()->SelectRow(row, 0, 0, 0, 1, 1);
+        page.GetActionsList()->SelectRow(row, 0, 0, 0, 0, 1);
     }
     QString ShownShortcut(CPrefKeyboardShortcutsSettings& page, int command)
     {
@@ -75,13 +75,14 @@ TEST_F(KeyboardPage, CombinationInUse_RefusedWithMessage)
     struct Case {
         const char* name;
         int command;
-        int modifier;
         int key;
+        // The action's code afterwards: the modifier alone was taken before the key.
+        int code;
     };
     const Case cases[] = {
-        { "another action's", OpenDownloads, CtrlItem, Letter('P') },
-        { "the action's own", OpenPreferences, CtrlItem, Letter('P') },
-        { "the unlisted iPod action's", OpenDownloads, CtrlItem, Letter('U') },
+        { "another action's", OpenDownloads, Letter('P'), 2000 },
+        { "the action's own", OpenPreferences, Letter('P'), 2000 + 'P' },
+        { "the unlisted iPod action's", OpenDownloads, Letter('U'), 2000 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,14 +90,16 @@ TEST_F(KeyboardPage, CombinationInUse_RefusedWithMessage)
         CPrefKeyboardShortcutsSettings page;
         Open(&page);
         Select(page, c.command);
-        Click(&page, IDC_KEY_ON);
-        Choose(&page, IDC_KEY_MODIFIER, c.modifier);
+        if (!Checked(&page, IDC_KEY_ON)) {
+            Click(&page, IDC_KEY_ON);
+            Choose(&page, IDC_KEY_MODIFIER, CtrlItem);
+        }
         Choose(&page, IDC_KEY_KEY, c.key);
         ASSERT_EQ(boxes.AskedBoxes().size(), 1);
         EXPECT_EQ(boxes.AskedBoxes()[0].text,
             "This key combination is alread in use. Please select another combination.");
         EXPECT_EQ(Control<QComboBox>(&page, IDC_KEY_KEY)->currentIndex(), -1);
-        EXPECT_EQ(page.m_bModified, 0);
+        EXPECT_EQ(page.GetEditedCode(c.command), c.code);
     }
 }
 

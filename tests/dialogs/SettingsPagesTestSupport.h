@@ -4,6 +4,7 @@
 #include "controls/SettingsManager.h"
 #include "database/GlobalRelationsCtrl.h"
 #include "database/RelationIds.h"
+#include "database/SettingsSchema.h"
 #include "dialogs/PreferencesWorkingCopy.h"
 #include "dialogs/SettingsPageCalls.h"
 #include "framework/GlobalResourceCtrl.h"
@@ -142,8 +143,15 @@ protected:
         m_pRegistry = GlobalResourceCtrl::GetGlobalResourceCtrl();
         ASSERT_NE(GlobalRelationsCtrl::GetGlobalRelationsCtrl(), nullptr);
         GlobalResourceCtrl::SetGlobalLumPath(m_dir.path());
+        NewCurrent();
+    }
+    // Fresh current settings holding every default, as the program starts with.
+    void NewCurrent()
+    {
+        Preferences::SetGlobalPreferences(nullptr);
         m_pCurrent = std::make_unique<Preferences>(
             QStringLiteral("LumvioUser"), QString(), RELATION_SETTINGS);
+        m_pCurrent->SetDefaultPreferencesValues();
         Preferences::SetGlobalPreferences(m_pCurrent.get());
     }
     void TearDown() override
@@ -187,10 +195,19 @@ protected:
     {
         auto saved = std::make_unique<Preferences>(
             QStringLiteral("LumvioUser"), QString(), RELATION_SETTINGS);
+        saved->SetDefaultPreferencesValues();
         Preferences::ReadPreferencesFile(Preferences::GetPreferencesFilePath(), saved.get());
         return saved;
     }
-    int SavedInt(int setting) const { return Saved()->GetFieldInt(setting); }
+    int SavedInt(int setting) const
+    {
+        auto saved = Saved();
+        for (const SettingsSchemaField& field : SettingsSchema::Fields()) {
+            if (field.iPosition == setting && field.iKind == FIELD_BOOL)
+                return saved->GetFieldBool(setting);
+        }
+        return saved->GetFieldInt(setting);
+    }
     QString SavedText(int setting) const { return Saved()->GetFieldString(setting, 1); }
     bool FileSaved() const { return QFile::exists(Preferences::GetPreferencesFilePath()); }
 
@@ -211,11 +228,14 @@ protected:
         auto* edit = Control<QLineEdit>(page, id);
         if (!edit)
             return;
+        if (text.isEmpty()) {
+            // What a user's erasing of the whole box reports.
+            edit->clear();
+            emit edit->textEdited(QString());
+            return;
+        }
         edit->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(edit, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(edit, text);
+        QTest::keyClicks(edit, text);
     }
     static void Choose(QWidget* page, int id, int item)
     {

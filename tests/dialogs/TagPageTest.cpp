@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QPlainTextEdit>
 
+#include <vector>
+
 using namespace MediaTest;
 
 namespace {
@@ -25,6 +27,7 @@ protected:
     }
     void TearDown() override
     {
+        m_aSheets.clear();
         m_pEpisode.reset();
         SettingsPagesTest::TearDown();
     }
@@ -42,8 +45,9 @@ protected:
     Page* OpenOn(Page* page, Focusable* record)
     {
         page->SetTaggedFocusable(record);
-        m_pSheet = std::make_unique<SettingsManager>();
-        m_pSheet->AddPage(page, Page::IDD_TAG_PAGE);
+        // One sheet per page: a page reports its edits to its own sheet.
+        m_aSheets.push_back(std::make_unique<SettingsManager>());
+        m_aSheets.back()->AddPage(page, Page::IDD_TAG_PAGE);
         page->OnInitDialog();
         return page;
     }
@@ -51,6 +55,7 @@ protected:
     QByteArray m_audio;
     QString m_sPath;
     std::unique_ptr<PodcastItem> m_pEpisode;
+    std::vector<std::unique_ptr<SettingsManager>> m_aSheets;
 };
 
 QByteArray FullTag()
