@@ -62,17 +62,17 @@ CPrefTasksSettingsPage::CPrefTasksSettingsPage()
 
     AddGroup(QStringLiteral("Automated Actions on New Episodes"), QRect(10, 135, 480, 95));
     m_pNewActionOn = AddCheck(IDC_TASK_NEW_ACTION_ON,
-        QStringLiteral("When new episodes are detected, automatically"), QRect(25, 155, 300, 22));
+        QStringLiteral("When new episodes are detected, automatically"), QRect(25, 155, 315, 22));
     m_pNewAction = AddList(IDC_TASK_NEW_ACTION,
         { QStringLiteral("download all"), QStringLiteral("download newest one"),
             QStringLiteral("add all to download list"),
             QStringLiteral("add newest one to download list") },
-        QRect(330, 155, 150, 24));
+        QRect(345, 155, 135, 24));
     m_pNewPlaylistOn = AddCheck(IDC_TASK_NEW_PLAYLIST_ON,
-        QStringLiteral("When new episodes are detected, automatically"), QRect(25, 190, 300, 22));
+        QStringLiteral("When new episodes are detected, automatically"), QRect(25, 190, 315, 22));
     m_pNewPlaylist = AddList(IDC_TASK_NEW_PLAYLIST,
         { QStringLiteral("add all to playlist"), QStringLiteral("add newest one to playlist") },
-        QRect(330, 190, 150, 24));
+        QRect(345, 190, 135, 24));
 
     AddGroup(QStringLiteral("Automated Actions on Downloaded Episodes"), QRect(10, 235, 480, 150));
     m_pAddAtFinish = AddCheck(IDC_TASK_ADD_AT_FINISH,
