@@ -67,6 +67,16 @@ public:
         return folder;
     }
 
+    QString AskOpenFile(const QString& filter, const QString& folder, const QString& title) override
+    {
+        QString path;
+        RunOnGuiThreadAndWait([&] {
+            if (CanShowWindows())
+                path = QFileDialog::getOpenFileName(MainWindow(), title, folder, filter);
+        });
+        return path;
+    }
+
     int RunMoveDialog(const PANELVIEWMESSAGE& command) override
     {
         int answer = IDCANCEL;

@@ -1,4 +1,4 @@
-#include "commands/ScriptedCommandDialogs.h"
+#include "common/ScriptedCommandDialogs.h"
 #include "common/ScriptedHttpServer.h"
 #include "controller/ControllerCommands.h"
 #include "controller/ControllerConstants.h"
