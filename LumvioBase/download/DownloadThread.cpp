@@ -204,6 +204,7 @@ void DownloadThread::Reset()
     m_nRetryRounds = 0;
     m_nFileError = -1;
     m_bBodyEndedCleanly = false;
+    m_bLengthUnreadable = false;
     m_bNameFromResponse = false;
 }
 
@@ -621,6 +622,11 @@ void DownloadThread::ReadLoop()
         = m_pActivity && m_pActivity->GetOriginedResourceControllerID() != RCID_NONE;
     char buffer[DOWNLOAD_CHUNK_SIZE];
     m_bBodyEndedCleanly = false;
+    if (m_bLengthUnreadable && m_bRequestOpen) {
+        // Asking again brings the same length.
+        EndReadAsFailure(false);
+        return;
+    }
     if (!episode && m_bRequestOpen) {
         // A fetch's body is held in memory: it is bounded in size and in time, and the
         // feed watchdog gives the worker up should it still run past that time.
@@ -753,11 +759,11 @@ void DownloadThread::ReadLoop()
 
 // An episode download is started again soon; a fetch cut in its body has nothing its
 // owner could read.
-void DownloadThread::EndReadAsFailure()
+void DownloadThread::EndReadAsFailure(bool mayRetry)
 {
     m_nStatus = 0;
     CloseConnection();
-    if (IsEpisodeDownload()) {
+    if (mayRetry && IsEpisodeDownload()) {
         m_bRetrySoon = 1;
         m_bPause = 1;
         m_pRequest->m_bPaused = 1;
