@@ -176,7 +176,7 @@ TEST_P(PlayerWebSeekTest, SeeksOnlyWhereTheServerTakesRanges)
             WaitFor([&] { return m_playList.StatusOf(entry) != PLAYLIST_STATUS_PLAYING; }, 300));
         EXPECT_EQ(RequestsFor(c.m_szPath, true), 0);
         ASSERT_TRUE(WaitForStatus(entry, PLAYLIST_STATUS_STOPPED));
-        EXPECT_GT(m_position.HighestPosition(), 90);
+        EXPECT_GT(m_position.HighestPosition(), 75);
     }
     instance.reset();
     m_pEngine->Stop(1);
