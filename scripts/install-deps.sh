@@ -12,6 +12,7 @@ PACKAGES=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-tools gstreamer1.0-plugins-ugly gstreamer1.0-libav
+  libsoup-3.0-0
   libtag1-dev
   libgpod-dev
   libsodium-dev

@@ -127,7 +127,6 @@ constexpr int SYNC_CYCLE_FLOOR_MINUTES = 15;
 
 // MP3 tag rules: one slot per tag frame, and what a slot writes.
 constexpr int MP3_RULE_SLOTS = 10;
-constexpr int MP3_RULE_GENRE_SLOT = 3;
 enum : int {
     MP3_RULE_NONE = 0,
     MP3_RULE_TEXT = 1,
@@ -139,7 +138,7 @@ inline constexpr int MP3_RULE_FRAMES[MP3_RULE_SLOTS] = {
     47, // TIT2 title
     61, // TPE1 lead artist
     29, // TALB album
-    32, // TCON genre, written as a genre
+    32, // TCON genre
     4, // COMM comment
     31, // TCOM composer
     67, // TPUB publisher
