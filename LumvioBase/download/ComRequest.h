@@ -54,6 +54,8 @@ public:
     QString m_sPassword;
     QString m_sPlaylistName;
     QString m_sFileName;
+    // A listing's query as its sender composed it, handed back with the answer.
+    QString m_sQuery;
     Focusable* m_pResponsible = nullptr;
     Focusable* m_pActivity = nullptr;
     int m_nFlags = 0;
