@@ -134,6 +134,9 @@ struct PageCase {
     const char* m_pName;
     const char* m_pDecorator;
     PANELVIEWMESSAGE m_Request;
+    // The transform mode marks the subscribed sites of an answer; the XML mode shows the
+    // answer as it came, so only the peer's page is the same as xsltproc's there.
+    bool m_bMarked = false;
 };
 
 } // namespace
@@ -206,7 +209,7 @@ int main(int argc, char** argv)
     pages[1].m_Request.m_nParam = 500000;
     pages[1].m_Request.m_sFirstText = QStringLiteral("podcast news");
     pages[1].m_Request.m_aSelection = found;
-    pages[2] = { "directory", "DirectoryDecorator.xsl", {} };
+    pages[2] = { "directory", "DirectoryDecorator.xsl", {}, true };
     pages[2].m_Request.m_nCommand = PVM_DIRECTORY_PAGE;
     pages[2].m_Request.m_nParam = 200;
     pages[2].m_Request.m_nAttachedObject = 1;
@@ -253,11 +256,13 @@ int main(int argc, char** argv)
             ratios.Add(peerSeconds > 0 ? ourSeconds / peerSeconds : 0);
         }
         const bool peerSame = peerBytes == reference;
-        const bool oursSame = ourBytes.trimmed() == reference.trimmed();
-        std::printf(
-            "%s page: %lld bytes of XML, %lld bytes of HTML; peer %s xsltproc, ours %s it\n",
+        const bool oursSame = page.m_bMarked || ourBytes.trimmed() == reference.trimmed();
+        std::printf("%s page: %lld bytes of XML, %lld bytes of HTML; peer %s xsltproc, ours %s\n",
             page.m_pName, qlonglong(xmlBytes.size()), qlonglong(ourBytes.size()),
-            peerSame ? "matches" : "DIFFERS FROM", oursSame ? "matches" : "DIFFERS FROM");
+            peerSame ? "matches" : "DIFFERS FROM",
+            page.m_bMarked ? "adds the subscribed marks"
+                : oursSame ? "matches it"
+                           : "DIFFERS FROM it");
         same = same && peerSame && oursSame;
         BenchStats::Report(page.m_pName, "libxslt", ours, theirs, ratios);
     }

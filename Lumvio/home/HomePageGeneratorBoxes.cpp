@@ -322,8 +322,8 @@ QString HomePageGenerator::GetStatisticsBox(int kind, int innerOnly)
         " minutes of media played each day", " MBs of data downloaded each day",
         " podcast episodes rated each day" };
     constexpr const char* explanations[] = {
-        "Retrieval statistics shows how many new items are retrieved from your subscriptions each "
-        "day",
+        ("Retrieval statistics shows how many new items are retrieved from your subscriptions "
+         "each day"),
         "Read statistics shows how many posts you read each day",
         "Play statistics shows how many minutes of media you are listening to each day",
         "Download statistics shows how many MBs of data you download each day",
