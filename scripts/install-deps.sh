@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev libqt6opengl6-dev libgl-dev
   qt6-webengine-dev
   libcurl4-openssl-dev
-  libxml2-dev libxslt1-dev
+  libxml2-dev libxslt1-dev xsltproc
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-tools gstreamer1.0-plugins-ugly gstreamer1.0-libav

@@ -10,6 +10,10 @@ namespace {
 constexpr char HostEntry[] = "ProductWebHost";
 constexpr char RatingsPassEntry[] = "RatingsPass";
 constexpr char DefaultRatingsPass[] = "harbelquintow";
+constexpr char DirectoryHostEntry[] = "DirectoryServiceHost";
+constexpr char DirectoryNameEntry[] = "DirectoryServiceName";
+constexpr char DefaultDirectoryName[] = "Plenvor";
+constexpr char ScriptsPath[] = "/scripts/";
 
 constexpr char MessageListPath[] = "/messages/lumvio.xml";
 // The message list of the program's other edition, which the service may still answer.
@@ -70,7 +74,24 @@ MakerService::MakerService()
         QLatin1String(PROFILE_APP_SECTION), QLatin1String(HostEntry))))
     , m_sRatingsPass(ProfileStore::GetProfileString(QLatin1String(PROFILE_APP_SECTION),
           QLatin1String(RatingsPassEntry), QLatin1String(DefaultRatingsPass)))
+    , m_uDirectoryHost(ParseHost(ProfileStore::GetProfileString(
+          QLatin1String(PROFILE_APP_SECTION), QLatin1String(DirectoryHostEntry))))
+    , m_sDirectoryName(ProfileStore::GetProfileString(QLatin1String(PROFILE_APP_SECTION),
+          QLatin1String(DirectoryNameEntry), QLatin1String(DefaultDirectoryName)))
 {
+}
+
+QString MakerService::GetDirectoryScriptsAddress() const
+{
+    if (!IsDirectoryAvailable())
+        return QString();
+    return m_uDirectoryHost.toString() + QLatin1String(ScriptsPath);
+}
+
+QString MakerService::GetProductScriptAddress(const QString& script) const
+{
+    const QString folder = Address(ScriptsPath);
+    return folder.isEmpty() ? folder : folder + script;
 }
 
 QString MakerService::GetHostAddress() const
