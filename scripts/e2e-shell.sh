@@ -4,8 +4,8 @@
 # tray menu's "Suspend Auto-Check" is ticked and "Exit Lumvio" ends the program; a restart
 # offers no report and keeps the setting; a later start with a pcast:// link returns at
 # once and the running program fetches the feed. Every wait has a deadline.
-# Not run by scripts/test.sh yet: started in the tray under this bare Xvfb, the program
-# does not always find trayer's tray, and then starts minimised without an icon.
+# The tray icon is a window of class "lumvio" embedded in trayer's panel; it has no name
+# xdotool can match, so windows are searched by class.
 # Usage: scripts/e2e-shell.sh [build folder]   (default build/test)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -58,6 +58,9 @@ PIDS+=($!)
 wait_for 20 test -s "$WORK/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$WORK/display")"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+# A sanitizer build ends with an error on leaks inside system libraries: suppress those
+# as the test run does.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 export LUMVIO_HOME="$WORK/home"
 export XDG_CONFIG_HOME="$WORK/config"
 export XDG_RUNTIME_DIR="$WORK/runtime"
@@ -77,7 +80,7 @@ start_lumvio() {
 # The program's visible windows as "id width": the main window, dialogs, the tray icon.
 program_windows() {
   local w
-  for w in $(xdotool search --onlyvisible --name 'Lumvio' 2>/dev/null); do
+  for w in $(xdotool search --onlyvisible --class 'lumvio' 2>/dev/null); do
     eval "$(xdotool getwindowgeometry --shell "$w")"
     echo "$w $WIDTH"
   done
@@ -88,7 +91,7 @@ has_main_window() { [ "$(window_count)" -ge 1 ]; }
 tray_icon() { program_windows | awk '$2 <= 32 { print $1; exit }'; }
 has_tray_icon() { [ -n "$(tray_icon)" ]; }
 # In the tray only the icon shows; the open menu is one window more.
-visible_count() { xdotool search --onlyvisible --name 'Lumvio' 2>/dev/null | wc -l; }
+visible_count() { xdotool search --onlyvisible --class 'lumvio' 2>/dev/null | wc -l; }
 menu_open() { [ "$(visible_count)" -ge 2 ]; }
 menu_closed() { [ "$(visible_count)" -le 1 ]; }
 running() { kill -0 "$LUMVIO_PID" 2>/dev/null; }
