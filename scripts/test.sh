@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the sanitizer test build and runs every test and the
-# program's end-to-end check, then
-# builds every fuzz target with clang and runs it over its seeds and kept findings.
+# program's end-to-end check, then builds every fuzz target with clang and runs it over
+# its seeds and kept findings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
