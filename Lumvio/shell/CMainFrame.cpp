@@ -516,7 +516,9 @@ bool CMainFrame::OnCommand(int commandId)
 
 void CMainFrame::HideAndResetPlacement()
 {
+    // The next show places the window afresh: neither minimised nor maximised.
     hide();
+    setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
     RavlinManager::SetRavlinMinimized(0);
 }
 

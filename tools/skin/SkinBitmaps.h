@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SkinBlend.h"
+
 #include <QImage>
 #include <vector>
 
@@ -18,6 +20,3 @@ struct SkinBitmapRegistration {
         SkinBitmapRegistry().push_back({ id, draw });
     }
 };
-
-// The colour from 0xRRGGBB at step i of n between two colours (i = 0 gives the first).
-QRgb SkinBlend(QRgb from, QRgb to, int i, int n);

@@ -13,13 +13,6 @@ std::vector<SkinBitmap>& SkinBitmapRegistry()
     return registry;
 }
 
-QRgb SkinBlend(QRgb from, QRgb to, int i, int n)
-{
-    auto channel = [i, n](int a, int b) { return n <= 0 ? a : a + (b - a) * i / n; };
-    return qRgb(channel(qRed(from), qRed(to)), channel(qGreen(from), qGreen(to)),
-        channel(qBlue(from), qBlue(to)));
-}
-
 // Writes every registered bitmap as <folder>/bitmaps/<id>.png and the resource file
 // <folder>/lumvio_skin.qrc that lists them under ":/bitmaps".
 int main(int argc, char** argv)
