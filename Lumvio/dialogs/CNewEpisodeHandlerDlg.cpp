@@ -25,10 +25,10 @@ CNewEpisodeHandlerDlg::CNewEpisodeHandlerDlg(QWidget* parent)
     m_pAutoAction
         = new QCheckBox(QStringLiteral("&When new episodes are detected, automatically"), this);
     m_pAutoAction->setObjectName(QString::number(IDC_AUTO_ACTION));
-    m_pAutoAction->setGeometry(units.Rect(OWN_ROWS_LEFT, OWN_ROWS_TOP + 2, 170, 10));
+    m_pAutoAction->setGeometry(units.Rect(OWN_ROWS_LEFT, OWN_ROWS_TOP + 2, 180, 10));
     m_ctrlActionCombo = new QComboBox(this);
     m_ctrlActionCombo->setObjectName(QString::number(IDC_ACTION));
-    m_ctrlActionCombo->setGeometry(units.Rect(OWN_ROWS_LEFT + 173, OWN_ROWS_TOP, 99, 12));
+    m_ctrlActionCombo->setGeometry(units.Rect(OWN_ROWS_LEFT + 183, OWN_ROWS_TOP, 89, 12));
     m_ctrlActionCombo->addItems(
         { QStringLiteral("start to download"), QStringLiteral("add to download list") });
     PlaceOwnControls(m_pAutoAction, m_ctrlActionCombo);
