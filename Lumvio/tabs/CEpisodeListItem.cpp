@@ -101,8 +101,12 @@ CEpisodeListItem::CEpisodeListItem(Focusable* record)
     : m_pRecord(record)
 {
     m_nHeight = EPISODE_ROW_HEIGHT;
-    if (record)
-        UpdateItemContent(0);
+    // What sorting and the columns need now; the texts when the row is first drawn, so
+    // that a fill costs little more than the rows on screen.
+    if (Focusable* target = LinkTarget(record)) {
+        const RecordHold hold(target);
+        ReadValues(target);
+    }
 }
 
 CEpisodeListItem::~CEpisodeListItem() = default;
@@ -147,20 +151,34 @@ QString CEpisodeListItem::ShownText(const QString& text)
     return shown;
 }
 
-int CEpisodeListItem::UpdateItemContent(int refresh)
+void CEpisodeListItem::ReadValues(Focusable* record)
 {
-    Focusable* record = LinkTarget(m_pRecord);
-    if (!record)
-        return 0;
-    const RecordHold hold(record);
+    const int relation = record->GetFocusableRelation();
+    m_nIcon = record->GetFocusableImage();
+    m_nDownloadIcon = -1;
+    m_nStatus = record->GetFocusableStatus();
+    m_nNew = m_nStatus & EPISODE_STATUS_NEW;
+    m_bUnread = (m_nStatus & FOCUSABLE_STATUS_UNREAD) != 0;
+    if (relation == RELATION_ITUNESTRACK) {
+        m_nSize = record->GetFieldInt(ITunesTrackSize);
+        m_nDuration = record->GetFieldInt(ITUNESTRACK_DURATION);
+        m_dtDate = record->GetFieldDate(FIELD_DATE);
+        m_nIcon = LISTIMAGE_AUDIO;
+    } else if (relation == RELATION_EPISODE) {
+        m_nSize = record->GetFieldLong(PODCAST_FILESIZE);
+        m_nDuration = record->GetFieldInt(PODCAST_DURATION);
+        m_dtDate = record->GetPublicationDateTime();
+        m_nRating = int(record->GetFieldDouble(PODCAST_RATING));
+        m_nDownloadIcon = DownloadIconOf(m_nStatus);
+    }
+    if (m_nRating < 1 || m_nRating > 5)
+        m_nRating = -1;
+    m_sDurationText = Utility::Int2Duration(m_nDuration);
+    m_sSizeText = Utility::Int2ByteSize(m_nSize);
+}
 
-    const QString oldTitle = m_sTitle;
-    const QString oldDescription = m_sDescription;
-    const int oldStatus = m_nStatus;
-    const qint64 oldSize = m_nSize;
-    const int oldDuration = m_nDuration;
-    const OleDateTime oldDate = m_dtDate;
-
+void CEpisodeListItem::ReadTexts(Focusable* record)
+{
     const int relation = record->GetFocusableRelation();
     QString title = relation == RELATION_OUTLINE ? record->GetFieldString(OUTLINE_TEXT, 0)
                                                  : record->GetFocusableTitle();
@@ -169,31 +187,16 @@ int CEpisodeListItem::UpdateItemContent(int refresh)
         title = QString::fromLatin1(EPISODE_NO_TITLE);
     m_sTitle = CleanText(title);
 
-    m_nIcon = record->GetFocusableImage();
-    m_nDownloadIcon = -1;
-    m_nStatus = record->GetFocusableStatus();
-    m_nNew = m_nStatus & EPISODE_STATUS_NEW;
-    m_bUnread = (m_nStatus & FOCUSABLE_STATUS_UNREAD) != 0;
-
     QString description;
     if (relation == RELATION_ITUNESTRACK) {
-        m_nSize = record->GetFieldInt(ITunesTrackSize);
-        m_nDuration = record->GetFieldInt(ITUNESTRACK_DURATION);
         description = record->GetFieldString(ITUNESTRACK_COMMENTS, 0);
-        m_dtDate = record->GetFieldDate(FIELD_DATE);
-        m_nIcon = LISTIMAGE_AUDIO;
     } else if (relation == RELATION_EPISODE) {
-        m_nSize = record->GetFieldLong(PODCAST_FILESIZE);
-        m_nDuration = record->GetFieldInt(PODCAST_DURATION);
         description = record->GetFieldString(PODCAST_DESC, 0);
-        m_dtDate = record->GetPublicationDateTime();
-        m_nRating = int(record->GetFieldDouble(PODCAST_RATING));
         // Only trailing blanks: an all-blank description falls back to the content.
         while (!description.isEmpty() && description.back().isSpace())
             description.chop(1);
         if (description.isEmpty())
             description = record->GetFieldString(PODCAST_ENCODEDCONTENT, 0);
-        m_nDownloadIcon = DownloadIconOf(m_nStatus);
     } else if (relation == RELATION_OUTLINE) {
         description = record->GetFieldString(OUTLINE_TEXT, 0);
     }
@@ -204,19 +207,58 @@ int CEpisodeListItem::UpdateItemContent(int refresh)
         if (open > description.lastIndexOf(u'>'))
             description.truncate(open);
     }
-    if (m_nRating < 1 || m_nRating > 5)
-        m_nRating = -1;
     m_sDescription = description.isEmpty() ? QString::fromLatin1(EPISODE_NO_DESCRIPTION)
                                            : CleanText(description);
-    if (m_dtDate.IsValid())
-        m_sAgeText = LumtekDateTime::GetAgo_COleDateTime(m_dtDate, 0, 1, 1, 1);
-    m_sDurationText = Utility::Int2Duration(m_nDuration);
-    m_sSizeText = Utility::Int2ByteSize(m_nSize);
+    m_sAgeText = m_dtDate.IsValid() ? LumtekDateTime::GetAgo_COleDateTime(m_dtDate, 0, 1, 1, 1)
+                                    : QString();
+    m_bTextsRead = true;
+}
+
+void CEpisodeListItem::EnsureTexts()
+{
+    Focusable* record = LinkTarget(m_pRecord);
+    if (m_bTextsRead || !record)
+        return;
+    const RecordHold hold(record);
+    ReadTexts(record);
+}
+
+const QString& CEpisodeListItem::GetTitle()
+{
+    EnsureTexts();
+    return m_sTitle;
+}
+
+const QString& CEpisodeListItem::GetDescription()
+{
+    EnsureTexts();
+    return m_sDescription;
+}
+
+int CEpisodeListItem::UpdateItemContent(int refresh)
+{
+    Focusable* record = LinkTarget(m_pRecord);
+    if (!record)
+        return 0;
+    const RecordHold hold(record);
+    const QString oldTitle = m_sTitle;
+    const QString oldDescription = m_sDescription;
+    const int oldStatus = m_nStatus;
+    const qint64 oldSize = m_nSize;
+    const int oldDuration = m_nDuration;
+    const OleDateTime oldDate = m_dtDate;
+    ReadValues(record);
+    // Texts never drawn are read when first drawn: they cannot have changed on screen.
+    const bool textsShown = m_bTextsRead;
+    if (textsShown)
+        ReadTexts(record);
 
     const bool sameDate = (!m_dtDate.IsValid() && !oldDate.IsValid())
         || (m_dtDate.IsValid() && oldDate.IsValid() && m_dtDate == oldDate);
-    if (m_sTitle == oldTitle && m_sDescription == oldDescription && m_nStatus == oldStatus
-        && m_nSize == oldSize && m_nDuration == oldDuration && sameDate)
+    const bool sameTexts
+        = !textsShown || (m_sTitle == oldTitle && m_sDescription == oldDescription);
+    if (sameTexts && m_nStatus == oldStatus && m_nSize == oldSize && m_nDuration == oldDuration
+        && sameDate)
         return 0;
     if (refresh)
         RefreshItemColumns(true);
@@ -327,6 +369,7 @@ int CEpisodeListItem::DrawItem(
     if (m_nNew)
         DrawImage(dc, RowIcons(), EPISODE_ROW_ICON_NEW, left + 2, top + 23, EPISODE_ROW_ICON_WIDTH);
 
+    EnsureTexts();
     Fonts().Create(dc->device());
     const QFont before = dc->font();
     const QPen penBefore = dc->pen();

@@ -50,6 +50,9 @@ public:
     static const QList<QPixmap>& SmallIcons();
 
     Focusable* GetRecord() const { return m_pRecord; }
+    // The cleaned title and description, read from the record on first use.
+    const QString& GetTitle();
+    const QString& GetDescription();
 
     QString m_sDescription;
     QString m_sAgeText;
@@ -68,8 +71,14 @@ public:
     QString m_sTitle;
 
 private:
+    // Status, icons, size, duration, date and rating: what sorting and columns need.
+    void ReadValues(Focusable* record);
+    // Title, description and age: what drawing needs.
+    void ReadTexts(Focusable* record);
+    void EnsureTexts();
     // The colour of the last text, which the rating number takes.
     QRgb DrawContent(QPainter* dc, int x, int top, int width, bool hot);
 
     Focusable* m_pRecord = nullptr;
+    bool m_bTextsRead = false;
 };

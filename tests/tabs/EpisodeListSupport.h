@@ -135,7 +135,7 @@ protected:
         QStringList titles;
         for (CLumvioListItem* row : m_pList->GetRows())
             titles.append(
-                CEpisodeListItem::ShownText(static_cast<CEpisodeListItem*>(row)->m_sTitle));
+                CEpisodeListItem::ShownText(static_cast<CEpisodeListItem*>(row)->GetTitle()));
         return titles;
     }
     void SelectAll() { QTest::keyClick(m_pList, Qt::Key_A, Qt::ControlModifier); }

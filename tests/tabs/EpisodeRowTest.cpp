@@ -37,8 +37,8 @@ TEST_P(EpisodeRowText, FeedTexts_BecomePlainText)
     const TextCase& c = GetParam();
     std::unique_ptr<PodcastItem> episode(MemoryEpisode(c.sTitle, c.sDescription));
     CEpisodeListItem row(episode.get());
-    EXPECT_EQ(CEpisodeListItem::ShownText(row.m_sTitle), c.sShownTitle);
-    EXPECT_EQ(CEpisodeListItem::ShownText(row.m_sDescription), c.sShownDescription);
+    EXPECT_EQ(CEpisodeListItem::ShownText(row.GetTitle()), c.sShownTitle);
+    EXPECT_EQ(CEpisodeListItem::ShownText(row.GetDescription()), c.sShownDescription);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, EpisodeRowText,
@@ -56,7 +56,7 @@ TEST(EpisodeRow, EncodedContentStandsInForAnEmptyDescription)
     std::unique_ptr<PodcastItem> episode(MemoryEpisode(QStringLiteral("T"), QStringLiteral("  ")));
     episode->SetValueStr(PODCAST_ENCODEDCONTENT, QStringLiteral("<p>Body &amp; soul</p>"), 1);
     CEpisodeListItem row(episode.get());
-    EXPECT_EQ(CEpisodeListItem::ShownText(row.m_sDescription), QStringLiteral("Body & soul"));
+    EXPECT_EQ(CEpisodeListItem::ShownText(row.GetDescription()), QStringLiteral("Body & soul"));
 }
 
 TEST(EpisodeRow, SizesAndSortNumbers_Are64Bit)
