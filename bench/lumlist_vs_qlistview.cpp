@@ -297,24 +297,37 @@ public:
     }
 };
 
+// Draws the row that the reader gives for an index.
 class EpisodeDelegate : public QStyledItemDelegate {
 public:
-    explicit EpisodeDelegate(const EpisodeModel* model)
-        : m_pModel(model)
+    using Reader = std::function<const Episode&(int row)>;
+    explicit EpisodeDelegate(Reader reader)
+        : m_fnRead(std::move(reader))
     {
     }
     void paint(
         QPainter* dc, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        DrawEpisode(dc, option.rect.adjusted(2, 0, 0, -2), m_pModel->m_aRows[size_t(index.row())],
+        DrawEpisode(dc, option.rect.adjusted(2, 0, 0, -2), m_fnRead(index.row()),
             option.state & QStyle::State_Selected);
     }
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
     {
         return QSize(WindowWidth, RowHeight + 2);
     }
-    const EpisodeModel* m_pModel;
+    Reader m_fnRead;
 };
+
+// A list view of the window's size with the delegate over the model, shown.
+void SetUpView(QListView& view, QAbstractItemModel* model, EpisodeDelegate* delegate)
+{
+    view.setUniformItemSizes(true);
+    view.setItemDelegate(delegate);
+    view.setModel(model);
+    view.resize(WindowWidth, WindowHeight);
+    view.show();
+    QCoreApplication::processEvents();
+}
 
 void FillPeer(EpisodeModel& model, QListView& view, int count, QImage& image)
 {
@@ -373,36 +386,12 @@ public:
     mutable std::vector<std::optional<Episode>> m_aRead;
 };
 
-class RecordDelegate : public QStyledItemDelegate {
-public:
-    explicit RecordDelegate(const RecordModel* model)
-        : m_pModel(model)
-    {
-    }
-    void paint(
-        QPainter* dc, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        DrawEpisode(dc, option.rect.adjusted(2, 0, 0, -2), m_pModel->Read(index.row()),
-            option.state & QStyle::State_Selected);
-    }
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
-    {
-        return QSize(WindowWidth, RowHeight + 2);
-    }
-    const RecordModel* m_pModel;
-};
-
 double RunPeerEpisodes(QImage& image)
 {
     RecordModel model;
     QListView view;
-    RecordDelegate delegate(&model);
-    view.setUniformItemSizes(true);
-    view.setItemDelegate(&delegate);
-    view.setModel(&model);
-    view.resize(WindowWidth, WindowHeight);
-    view.show();
-    QCoreApplication::processEvents();
+    EpisodeDelegate delegate([&model](int row) -> const Episode& { return model.Read(row); });
+    SetUpView(view, &model, &delegate);
     auto fill = [&](PostCtrl* store) {
         model.Take(store);
         view.setCurrentIndex(model.index(0));
@@ -420,13 +409,9 @@ std::array<double, PhaseCount> RunPeer(QImage& image)
     std::array<double, PhaseCount> times {};
     EpisodeModel model;
     QListView view;
-    EpisodeDelegate delegate(&model);
-    view.setUniformItemSizes(true);
-    view.setItemDelegate(&delegate);
-    view.setModel(&model);
-    view.resize(WindowWidth, WindowHeight);
-    view.show();
-    QCoreApplication::processEvents();
+    EpisodeDelegate delegate(
+        [&model](int row) -> const Episode& { return model.m_aRows[size_t(row)]; });
+    SetUpView(view, &model, &delegate);
 
     times[Fill] = Milliseconds([&] { FillPeer(model, view, Rows, image); });
 
