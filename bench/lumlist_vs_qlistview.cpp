@@ -6,12 +6,21 @@
 //   (b) scroll from top to bottom a page at a time, rendering each page into an image;
 //   (c) 1,000 Down keys, each followed by a render;
 //   (d) 500 sorted insertions and 500 removals by key, then a render;
-//   (e) one frame with 1,000 rows and one with 10,000 (100 renders each): should be flat.
+//   (e) one frame with 1,000 rows and one with 10,000 (100 renders each): should be flat;
+//   (f) the episode list over two generated post stores of 10,000 episodes: a fill (panel
+//       message 1025) up to its first frame, to the other store and back; the peer is a
+//       QListView whose model reads the same records by the same record calls when a row
+//       is first painted.
 // Rounds alternate which side goes first; the median of each phase counts. Prints the
 // medians and a "ratio:" line per phase (ours / QListView; at or below 1.0 is the goal).
 //   lumlist_vs_qlistview [rounds]
+#include "PostStoreData.h"
+#include "framework/PANELVIEWMESSAGE.h"
+#include "tabs/CLumvioEpisodeListCtrl.h"
 #include "tabs/CLumvioListCtrl.h"
 #include "tabs/CLumvioListItem.h"
+#include "utilities/LumtekDateTime.h"
+#include "utilities/Utility.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -27,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -41,9 +51,20 @@ constexpr int WindowWidth = 800;
 constexpr int WindowHeight = 600;
 constexpr int DefaultRounds = 5;
 
-enum Phase { Fill, Scroll, DownKeys, InsertRemove, Frame1k, Frame10k, PhaseCount };
-const char* const PhaseNames[PhaseCount]
-    = { "fill", "scroll_render", "down_keys", "insert_remove", "frame_1k", "frame_10k" };
+constexpr int StoreEpisodes = 10000;
+
+enum Phase { Fill, Scroll, DownKeys, InsertRemove, Frame1k, Frame10k, EpisodeFill, PhaseCount };
+const char* const PhaseNames[PhaseCount] = { "fill", "scroll_render", "down_keys", "insert_remove",
+    "frame_1k", "frame_10k", "episode_fill" };
+
+// The two generated stores of the episode phase, loaded once.
+struct EpisodeStores {
+    QTemporaryDir m_dir;
+    bench::Settings m_settings;
+    std::unique_ptr<bench::Tree> m_pTree;
+    PostCtrl* m_aStores[2] = { nullptr, nullptr };
+};
+EpisodeStores* g_pStores = nullptr;
 
 struct Episode {
     QString sKey;
@@ -156,6 +177,29 @@ void FillOurs(CLumvioListCtrl& list, int count, QImage& image)
     list.render(&image);
 }
 
+double RunOursEpisodes(QImage& image)
+{
+    CLumvioEpisodeListCtrl list;
+    list.resize(WindowWidth, WindowHeight);
+    list.show();
+    QCoreApplication::processEvents();
+    auto fill = [&](PostCtrl* store) {
+        PANELVIEWMESSAGE message;
+        message.m_nResourceCtrlID = store->GetResourceControllerID();
+        list.SendPanelMessage(PVNM_FILL, 0, reinterpret_cast<LPARAM>(&message));
+        list.render(&image);
+    };
+    const double time = Milliseconds([&] {
+        fill(g_pStores->m_aStores[0]);
+        fill(g_pStores->m_aStores[1]);
+        fill(g_pStores->m_aStores[0]);
+    });
+    list.LockPanel();
+    list.ClearPanel(1, 1);
+    list.UnLockPanel();
+    return time;
+}
+
 std::array<double, PhaseCount> RunOurs(QImage& image)
 {
     std::array<double, PhaseCount> times {};
@@ -210,6 +254,7 @@ std::array<double, PhaseCount> RunOurs(QImage& image)
         });
     }
     list.ClearRows();
+    times[EpisodeFill] = RunOursEpisodes(image);
     return times;
 }
 
@@ -252,24 +297,37 @@ public:
     }
 };
 
+// Draws the row that the reader gives for an index.
 class EpisodeDelegate : public QStyledItemDelegate {
 public:
-    explicit EpisodeDelegate(const EpisodeModel* model)
-        : m_pModel(model)
+    using Reader = std::function<const Episode&(int row)>;
+    explicit EpisodeDelegate(Reader reader)
+        : m_fnRead(std::move(reader))
     {
     }
     void paint(
         QPainter* dc, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        DrawEpisode(dc, option.rect.adjusted(2, 0, 0, -2), m_pModel->m_aRows[size_t(index.row())],
+        DrawEpisode(dc, option.rect.adjusted(2, 0, 0, -2), m_fnRead(index.row()),
             option.state & QStyle::State_Selected);
     }
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
     {
         return QSize(WindowWidth, RowHeight + 2);
     }
-    const EpisodeModel* m_pModel;
+    Reader m_fnRead;
 };
+
+// A list view of the window's size with the delegate over the model, shown.
+void SetUpView(QListView& view, QAbstractItemModel* model, EpisodeDelegate* delegate)
+{
+    view.setUniformItemSizes(true);
+    view.setItemDelegate(delegate);
+    view.setModel(model);
+    view.resize(WindowWidth, WindowHeight);
+    view.show();
+    QCoreApplication::processEvents();
+}
 
 void FillPeer(EpisodeModel& model, QListView& view, int count, QImage& image)
 {
@@ -283,18 +341,77 @@ void FillPeer(EpisodeModel& model, QListView& view, int count, QImage& image)
     view.render(&image);
 }
 
+// The peer of the episode phase: the store's records, each read when first painted.
+class RecordModel : public QAbstractListModel {
+public:
+    ~RecordModel() override { Take(nullptr); }
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : int(m_aRecords.size());
+    }
+    QVariant data(const QModelIndex&, int) const override { return QVariant(); }
+    void Take(PostCtrl* store)
+    {
+        beginResetModel();
+        for (Focusable* record : std::as_const(m_aRecords))
+            record->Release(nullptr);
+        m_aRecords.clear();
+        if (store) {
+            store->LockResource();
+            m_aRecords = store->GetFocusables();
+            for (Focusable* record : std::as_const(m_aRecords))
+                record->Reserve();
+            store->UnLockResource();
+        }
+        m_aRead.assign(size_t(m_aRecords.size()), std::nullopt);
+        endResetModel();
+    }
+    const Episode& Read(int row) const
+    {
+        std::optional<Episode>& read = m_aRead[size_t(row)];
+        if (!read) {
+            Focusable* record = m_aRecords.at(row);
+            Episode e;
+            e.sTitle = record->GetFocusableTitle();
+            e.sDescription = record->GetFieldString(PODCAST_DESC, 0);
+            e.sAge
+                = LumtekDateTime::GetAgo_COleDateTime(record->GetPublicationDateTime(), 0, 1, 1, 1);
+            e.sDuration = Utility::Int2Duration(record->GetFieldInt(PODCAST_DURATION));
+            e.sSize = Utility::Int2ByteSize(record->GetFieldLong(PODCAST_FILESIZE));
+            read = std::move(e);
+        }
+        return *read;
+    }
+    QList<Focusable*> m_aRecords;
+    mutable std::vector<std::optional<Episode>> m_aRead;
+};
+
+double RunPeerEpisodes(QImage& image)
+{
+    RecordModel model;
+    QListView view;
+    EpisodeDelegate delegate([&model](int row) -> const Episode& { return model.Read(row); });
+    SetUpView(view, &model, &delegate);
+    auto fill = [&](PostCtrl* store) {
+        model.Take(store);
+        view.setCurrentIndex(model.index(0));
+        view.render(&image);
+    };
+    return Milliseconds([&] {
+        fill(g_pStores->m_aStores[0]);
+        fill(g_pStores->m_aStores[1]);
+        fill(g_pStores->m_aStores[0]);
+    });
+}
+
 std::array<double, PhaseCount> RunPeer(QImage& image)
 {
     std::array<double, PhaseCount> times {};
     EpisodeModel model;
     QListView view;
-    EpisodeDelegate delegate(&model);
-    view.setUniformItemSizes(true);
-    view.setItemDelegate(&delegate);
-    view.setModel(&model);
-    view.resize(WindowWidth, WindowHeight);
-    view.show();
-    QCoreApplication::processEvents();
+    EpisodeDelegate delegate(
+        [&model](int row) -> const Episode& { return model.m_aRows[size_t(row)]; });
+    SetUpView(view, &model, &delegate);
 
     times[Fill] = Milliseconds([&] { FillPeer(model, view, Rows, image); });
 
@@ -336,6 +453,7 @@ std::array<double, PhaseCount> RunPeer(QImage& image)
                 view.render(&image);
         });
     }
+    times[EpisodeFill] = RunPeerEpisodes(image);
     return times;
 }
 
@@ -354,6 +472,21 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : DefaultRounds;
     QImage image(WindowWidth, WindowHeight, QImage::Format_ARGB32_Premultiplied);
+
+    EpisodeStores stores;
+    stores.m_settings.m_nStores = 2;
+    stores.m_settings.m_nEpisodes = StoreEpisodes;
+    stores.m_settings.m_sFolder = stores.m_dir.path();
+    if (bench::Generate(stores.m_settings) != 0) {
+        std::fprintf(stderr, "cannot generate the post stores\n");
+        return 1;
+    }
+    stores.m_pTree = std::make_unique<bench::Tree>(stores.m_settings.m_sFolder);
+    for (int store = 0; store < 2; ++store) {
+        stores.m_aStores[store] = stores.m_pTree->AddStore(store);
+        stores.m_aStores[store]->LoadResources(QString());
+    }
+    g_pStores = &stores;
 
     std::array<std::vector<double>, PhaseCount> ours;
     std::array<std::vector<double>, PhaseCount> peer;

@@ -81,7 +81,8 @@ public:
     bool m_bHover = false;
     QList<CLumvioListItem*> m_aChildren;
     OleDateTime m_dtSort = OleDateTime::Invalid();
-    int m_nSortNumber = 0;
+    // 64-bit: episode sizes pass 2 GB.
+    qint64 m_nSortNumber = 0;
     QString m_sSortText;
     CLumvioListCtrl* m_pList = nullptr;
 

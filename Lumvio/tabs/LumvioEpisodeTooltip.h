@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/FontCtrl.h"
+
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -53,6 +55,16 @@ public:
     QString m_sSource;
     QString m_sLink;
     int m_nIcon = -1;
+    int m_bHasEnclosure = 0;
+
+    // Where the card goes for a pointer at (x, y) on a screen whose work area is given:
+    // beside the pointer (or, without that rule, away from it), kept on that screen.
+    static QPoint PlaceCard(
+        QPoint pointer, QSize card, const QRect& workArea, bool beside, bool centre);
+    // Measures the texts, sets the rectangles and places the card; once per item.
+    void LayOut();
+    QRect GetTitleRect() const { return m_rcTitle; }
+    QRect GetDescriptionRect() const { return m_rcDescription; }
 
 protected:
     LumvioEpisodeTooltip(QWidget* owner, int mode);
@@ -63,6 +75,23 @@ protected:
 
 private:
     void ClearTexts();
+    void CreateFonts();
+    // The pointer's screen's work area (the first screen's without one).
+    QRect WorkAreaAt(QPoint point) const;
+
+    FontCtrl m_TitleFont;
+    FontCtrl m_DescriptionFont;
+    FontCtrl m_MissingFont;
+    FontCtrl m_DetailsFont;
+    FontCtrl m_LinkFont;
+    QRect m_rcTitle;
+    QRect m_rcDescription;
+    QRect m_rcDateLine;
+    QRect m_rcSource;
+    QRect m_rcLink;
+    QRect m_rcIcon;
+    QRect m_rcDuration;
+    QRect m_rcSize;
 
     int m_bLaidOut = 0;
     int m_bShown = 0;

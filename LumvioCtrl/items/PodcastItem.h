@@ -74,10 +74,12 @@ public:
 
     // Builds the context menu of the episode as it stands now.
     void BuildContextMenu(CLumvioMenu* menu);
+    // The "Add to My iPod" submenu, while iPod support is on and the iTunes controller
+    // runs; the episode list's menu of several episodes carries it too.
+    void AddIPodMenu(CLumvioMenu* menu);
 
 private:
     void BuildEpisodeMenu(CLumvioMenu* menu, int status, bool playable);
-    void AddIPodMenu(CLumvioMenu* menu);
 
     int m_bFileDeletable = 1;
     qint16 m_iEpisodeType = -1;

@@ -1,0 +1,146 @@
+#include "EpisodeListSupport.h"
+#include "controller/MainResourcesCtrl.h"
+#include "framework/FocusableLink.h"
+#include "items/BinItem.h"
+#include "items/ItemConstants.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList g_opened;
+bool RecordOpen(const QString& url)
+{
+    g_opened.append(url);
+    return true;
+}
+
+class EpisodeListNotice : public EpisodeListTest {
+protected:
+    void SetUp() override
+    {
+        EpisodeListTest::SetUp();
+        g_opened.clear();
+        m_previous = CLumvioEpisodeListCtrl::SetLinkOpener(RecordOpen);
+        m_owner.show();
+    }
+    void TearDown() override
+    {
+        CLumvioEpisodeListCtrl::SetLinkOpener(m_previous);
+        EpisodeListTest::TearDown();
+    }
+    void ShowState(int state)
+    {
+        m_pChannel->SetChannelErrorState(state, ~0 & ~state);
+        Fill(Store());
+        Paint();
+    }
+    CLumvioEpisodeListCtrl::LinkOpener m_previous = nullptr;
+};
+
+TEST_F(EpisodeListNotice, States_ShowTheBoxAndTheLinkOnlyForHtml)
+{
+    struct Case {
+        int nState;
+        bool bBox;
+        bool bLink;
+    };
+    for (const Case c : { Case { 1, true, false }, Case { 2, true, false }, Case { 4, true, true },
+             Case { 6, true, false }, Case { 0, false, false } }) {
+        ShowState(c.nState);
+        EXPECT_EQ(m_pList->m_nFeedErrorState, c.nState);
+        EXPECT_EQ(!m_pList->m_rcClose.isEmpty(), c.bBox) << c.nState;
+        EXPECT_EQ(!m_pList->m_rcHtmlLink.isEmpty(), c.bLink) << c.nState;
+    }
+}
+
+TEST_F(EpisodeListNotice, HtmlLink_OpensOnlyWebAddresses)
+{
+    ShowState(FEED_ERROR_HTML);
+    EXPECT_EQ(m_pList->m_sFeedAddress, m_pChannel->GetChannelFeedAddress());
+    for (const QString& address : { QStringLiteral("https://feeds.example/page"),
+             QStringLiteral("file:///etc/passwd"), QStringLiteral("javascript:alert(1)") }) {
+        m_pList->m_sFeedAddress = address;
+        const QPoint link = m_pList->m_rcHtmlLink.center();
+        QTest::mouseClick(m_pList, Qt::LeftButton, Qt::NoModifier, link);
+    }
+    EXPECT_EQ(g_opened, QStringList { QStringLiteral("https://feeds.example/page") });
+}
+
+TEST_F(EpisodeListNotice, Close_ClearsTheChannelsErrorState)
+{
+    ShowState(FEED_ERROR_NOT_FOUND);
+    ASSERT_FALSE(m_pList->m_rcClose.isEmpty());
+    QTest::mouseClick(m_pList, Qt::LeftButton, Qt::NoModifier, m_pList->m_rcClose.center());
+    EXPECT_EQ(m_pList->m_nFeedErrorState, 0);
+    EXPECT_EQ(m_pChannel->GetChannelErrorState(), 0);
+    Paint();
+    EXPECT_TRUE(m_pList->m_rcClose.isEmpty());
+}
+
+// The downloaded-file check after a fill.
+class DownloadedFileCheck : public EpisodeListTest {
+protected:
+    PodcastItem* Downloaded(const QString& path)
+    {
+        PodcastItem* episode = Episode(QFileInfo(path).fileName(), QStringLiteral("http://x/e.mp3"),
+            FOCUSABLE_STATUS_DOWNLOADED);
+        episode->SetValueStr(PODCAST_SAVEDFILE, path, 1);
+        episode->SaveFocusable();
+        return episode;
+    }
+    static void Touch(const QString& path)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    static bool IsDownloaded(Focusable* record)
+    {
+        return record->GetFocusableStatus() & FOCUSABLE_STATUS_DOWNLOADED;
+    }
+    // Lets the posted check run.
+    void RunCheck()
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+};
+
+TEST_F(DownloadedFileCheck, ADeletedFileBesideAnother_IsRepaired)
+{
+    const QString folder = m_dir.path() + QStringLiteral("/Downloads/Show");
+    Touch(folder + QStringLiteral("/kept.mp3"));
+    PodcastItem* kept = Downloaded(folder + QStringLiteral("/kept.mp3"));
+    PodcastItem* gone = Downloaded(folder + QStringLiteral("/gone.mp3"));
+    PostCtrl* downloadedBin = nullptr;
+    if (BinItem* bin = MainResourcesCtrl::GetBin_wID(BIN_DOWNLOADED_EPISODES)) {
+        downloadedBin = bin->GetPostCtrl(0);
+        _struct_RESCTRLNOTIFMSG insert;
+        insert.m_iChangeKind = 1;
+        insert.m_aFocusables.append(new FocusableLink(gone, 1));
+        downloadedBin->InsertMsg(&insert);
+        ASSERT_NE(downloadedBin->CheckFocusable(gone->GetGUID(), 0), nullptr);
+    }
+    Fill(Store());
+    ASSERT_TRUE(WaitFor([gone] { return !IsDownloaded(gone); }));
+    EXPECT_TRUE(IsDownloaded(kept));
+    if (downloadedBin) {
+        EXPECT_EQ(downloadedBin->CheckFocusable(gone->GetGUID(), 0), nullptr);
+    }
+}
+
+TEST_F(DownloadedFileCheck, AMissingFolderOrAnEmptyMountPoint_ChangesNothing)
+{
+    const QString mountPoint = m_dir.path() + QStringLiteral("/Media");
+    QDir().mkpath(mountPoint);
+    PodcastItem* unmounted = Downloaded(mountPoint + QStringLiteral("/show.mp3"));
+    PodcastItem* noFolder = Downloaded(m_dir.path() + QStringLiteral("/Nowhere/show.mp3"));
+    Fill(Store());
+    RunCheck();
+    EXPECT_TRUE(IsDownloaded(unmounted));
+    EXPECT_TRUE(IsDownloaded(noFolder));
+}
+
+} // namespace
