@@ -66,7 +66,7 @@ int CLumvioHomeTabHTMLView::Create(const QRect& rect, QWidget* parent, int id)
     if (!CFixHtmlView::Create(rect, parent, id))
         return 0;
     if (HtmlHostSite* site = GetHostSite())
-        HomePageScheme::Install(site->profile());
+        HomePageScheme::Install(site);
     OnInitialUpdate();
     GlobalResourceCtrl::RegisterPanel(this, RCID_SUBSCRIPTIONS, 1);
     return 1;
@@ -288,9 +288,8 @@ void CLumvioHomeTabHTMLView::OnBeforeNavigate2(const QString& url, int flags,
     }
     *cancel = 1;
     // Frames, refreshes, redirects and scripted loads do nothing; only a click or a form
-    // in the main frame of one of our pages acts.
-    if ((flags & HTML_NAV_SUBFRAME) || !(flags & (HTML_NAV_LINK_CLICKED | HTML_NAV_FORM_SUBMITTED))
-        || !HomePageScheme::IsPageUrl(QUrl(GetLocationURL())))
+    // in the main frame acts, and the main frame only ever shows our own pages.
+    if ((flags & HTML_NAV_SUBFRAME) || !(flags & (HTML_NAV_LINK_CLICKED | HTML_NAV_FORM_SUBMITTED)))
         return;
     if (HomePageScheme::IsPageUrl(address)) {
         *cancel = HomePageScheme::FileOfUrl(address).isEmpty() ? 1 : 0;

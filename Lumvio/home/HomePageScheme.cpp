@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -82,9 +83,12 @@ void Register()
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-void Install(QWebEngineProfile* profile)
+void Install(QWebEnginePage* page)
 {
-    if (!profile || profile->urlSchemeHandler(Name))
+    if (!page)
+        return;
+    QWebEngineProfile* profile = page->profile();
+    if (profile->urlSchemeHandler(Name))
         return;
     profile->installUrlSchemeHandler(Name, new PageSchemeHandler(profile));
 }

@@ -254,7 +254,7 @@ int PostContentPanel::Create(const QRect& rect, QWidget* parent, int id)
     if (!CFixHtmlView::Create(rect, parent, id))
         return 0;
     if (HtmlHostSite* site = GetHostSite())
-        HomePageScheme::Install(site->profile());
+        HomePageScheme::Install(site);
     OnInitialUpdate();
     return 1;
 }

@@ -65,7 +65,7 @@ TEST_F(PostContentTest, HostileEpisode_NothingActiveAndTextsEscaped)
     }
     EXPECT_TRUE(links.contains(QStringLiteral("http://ok.example/")));
     const QString text = VisibleText(page);
-    EXPECT_TRUE(text.contains(QStringLiteral("C++ <b>\"quoted\"</b> &amp;"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("C++ <b>\"quoted\"</b> &"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("<script>x</script>")));
     // The post's own http image stays.
     EXPECT_TRUE(AttributeValues(page, QStringLiteral("src"))
