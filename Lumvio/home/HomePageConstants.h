@@ -2,6 +2,8 @@
 
 #include "framework/FrameworkConstants.h"
 
+#include <QLatin1String>
+
 // Page requests of the home tab: the command of a page request is its page code (the
 // help page, PVM_HELP_PAGE, is the framework's).
 enum : int {
@@ -45,3 +47,16 @@ enum : int {
 constexpr int STATBOX_DAYS = 5;
 constexpr int STATBOX_BAR_WIDTH = 130;
 constexpr int LASTACTION_SOURCE_TITLE_LENGTH = 25;
+
+// The scripts of the directory service that answer the listing pages; a page request
+// that carries an answer names its script in its link text.
+inline constexpr QLatin1String SiteListingScript("getSiteListing_v2.php");
+inline constexpr QLatin1String SearchListingScript("getSearchListing_v2.php");
+inline constexpr QLatin1String DirectoryListingScript("getDirectoryListing_v2.php");
+inline constexpr QLatin1String RatingListingScript("getRatingListing.php");
+inline constexpr QLatin1String TagListingScript("getTagListing.php");
+
+// Commands of the dialog launcher and the frame that the home pages ask for.
+constexpr int CMD_DLG_NEW_PODCAST_WIZARD = 29210;
+constexpr int CMD_DLG_INITIAL_SETTINGS = 29841;
+constexpr int CMD_FRAME_OPEN_IN_BROWSER = 29836;

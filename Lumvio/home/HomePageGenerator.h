@@ -4,6 +4,7 @@
 #include "framework/PANELVIEWMESSAGE.h"
 
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -12,11 +13,30 @@
 class ComRequest;
 class Focusable;
 class HelpReportGenerator;
+class PodcastItem;
 class IIPanel;
 class PrintTag;
 class PrintTemplate;
 class RSSContentParser;
 class Tag;
+
+// What the link commands need of the view that shows the pages (and of the window that
+// holds it): the view implements it, tests stand in for it.
+class IHomePageHost {
+public:
+    virtual ~IHomePageHost() = default;
+    // Renders the page on show again.
+    virtual void RefreshPage() = 0;
+    // The options menu of a listed service item, with its right edge at the point.
+    virtual void ShowServiceItemMenu(const QPoint& screenPoint) = 0;
+    // One step back in the home tab's history.
+    virtual void StepBack() = 0;
+    // Empties the playlist (the user already agreed).
+    virtual void ClearPlaylist() = 0;
+    virtual void RunFeedbackDialog() = 0;
+    // Where the mouse was when the link was clicked, in screen coordinates.
+    virtual QPoint ClickPoint() const = 0;
+};
 
 // Turns the page requests of the home tab (codes 20000-20007) into page text: the page
 // is built as an XML tree, then either transformed into HTML with one of the decorators
@@ -68,10 +88,31 @@ public:
     QString GetLastActionItem(Focusable* record);
     QString GetStatisticsBox(int kind, int innerOnly);
     int HasStatisticsChanged();
+    int GetStatisticsKind() const { return m_nStatisticsKind; }
     QString GetHighlightsSummaryBox(int innerOnly);
     int HasHighlightsSummaryChanged();
     QString GetOneClickFunctionsBox(int innerOnly);
     QString FrameSideBox(const QString& title, const QString& content);
+
+    // ---- Link commands ----
+    void SetHost(IHomePageHost* host) { m_pHost = host; }
+    // Carries out a clicked link of a page (command, ":", parameters; the form text is a
+    // submitted form's data): 1 when it was one of the page commands, else what the help
+    // pages make of it (0: not a command, the view handles the address).
+    int InterpretPageRequest(const QString& link, int passThrough, const QString& formText);
+
+    // ---- Items of the service answer on show ----
+    void GetListedServiceGUIDs(QStringList* guids) const;
+    // New unstored records made from the answer item with that key; null without one.
+    Focusable* CreatePlayable_wGUID(const QString& guid) const;
+    PodcastItem* CreatePodcastItem_wGUID(const QString& guid) const;
+    // An empty key means the pending one (which is then forgotten).
+    void PlayServiceItem(const QString& guid, int add);
+    void DownloadServiceItem(const QString& guid, int listOnly);
+    void SaveServiceItem(const QString& guid);
+    // The stored episode that the last options link named, reserved; forgets the key.
+    PodcastItem* TakePendingPodcastItem();
+    QString GetPendingGUID() const { return m_sPendingGUID; }
 
     // ---- Read by the link commands and the view ----
     const PANELVIEWMESSAGE& GetCurrentRequest() const { return m_CurrentRequest; }
@@ -146,6 +187,13 @@ private:
     QString SummaryFunctions() const;
 
     static void ReleaseAll(QList<Focusable*>* records);
+    Tag* ServiceItem(Tag* container, const QString& guid) const;
+    Tag* ServiceContainer() const;
+    QString TakeKey(const QString& guid);
+    void DispatchServiceItem(Focusable* record, int command, int followUp);
+
+    friend struct LinkCommands;
+    IHomePageHost* m_pHost = nullptr;
 
     HelpReportGenerator* m_pHelpGenerator = nullptr;
     QString m_sPageFilePath;

@@ -25,11 +25,6 @@
 
 namespace {
 
-const QString SiteListingScript = QStringLiteral("getSiteListing_v2.php");
-const QString SearchListingScript = QStringLiteral("getSearchListing_v2.php");
-const QString DirectoryListingScript = QStringLiteral("getDirectoryListing_v2.php");
-const QString RatingListingScript = QStringLiteral("getRatingListing.php");
-const QString TagListingScript = QStringLiteral("getTagListing.php");
 const QString VersionParam = QStringLiteral("version=1.0");
 const QString DirectoryHomeQuery = QStringLiteral("command=gethome");
 const QString NoServiceText = QStringLiteral("No podcast directory service is set up for Lumvio.");

@@ -1,3 +1,4 @@
+#include "home/HomePageScheme.h"
 #include "shell/CMainApp.h"
 
 #include <QApplication>
@@ -8,6 +9,8 @@ int main(int argc, char** argv)
     // placed by the program, the desk bar and hot keys need them.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // The views' own pages need their scheme known before the application object.
+    HomePageScheme::Register();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumvio"));
     // The program ends when its main window closes for good, not when the last window

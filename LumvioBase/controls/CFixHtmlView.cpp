@@ -161,8 +161,8 @@ void CFixHtmlView::Navigate(const QString& url, int flags, const QString& target
 void CFixHtmlView::NavigateFromPage(const QUrl& url)
 {
     int cancel = 0;
-    OnBeforeNavigate2(
-        url.toString(), HTML_NAV_FROM_PAGE, QString(), QByteArray(), QString(), &cancel);
+    OnBeforeNavigate2(url.toString(), HTML_NAV_FROM_PAGE | HTML_NAV_LINK_CLICKED, QString(),
+        QByteArray(), QString(), &cancel);
     if (!cancel)
         NavigateText(url, QString(), QByteArray());
 }

@@ -96,6 +96,11 @@ constexpr int IDC_HTML_BROWSER_PANE = 0xE900;
 // The flag OnBeforeNavigate2 gets for a navigation that a page started (a link, a form,
 // a redirect, a new window) rather than the program.
 constexpr int HTML_NAV_FROM_PAGE = 0x1;
+// Further flags of a page's navigation: inside a frame of the page, a clicked link, a
+// submitted form.
+constexpr int HTML_NAV_SUBFRAME = 0x2;
+constexpr int HTML_NAV_LINK_CLICKED = 0x4;
+constexpr int HTML_NAV_FORM_SUBMITTED = 0x8;
 
 // Panel splitter.
 constexpr unsigned SWP_NOREDRAW = 0x0008;

@@ -9,15 +9,20 @@
 
 namespace {
 
-int NavigationFlags(QWebEnginePage::NavigationType type)
+int NavigationFlags(QWebEnginePage::NavigationType type, bool isMainFrame)
 {
+    const int frame = isMainFrame ? 0 : HTML_NAV_SUBFRAME;
     switch (type) {
     case QWebEnginePage::NavigationTypeTyped:
     case QWebEnginePage::NavigationTypeReload:
     case QWebEnginePage::NavigationTypeBackForward:
-        return 0;
+        return frame;
+    case QWebEnginePage::NavigationTypeLinkClicked:
+        return HTML_NAV_FROM_PAGE | HTML_NAV_LINK_CLICKED | frame;
+    case QWebEnginePage::NavigationTypeFormSubmitted:
+        return HTML_NAV_FROM_PAGE | HTML_NAV_FORM_SUBMITTED | frame;
     default:
-        return HTML_NAV_FROM_PAGE;
+        return HTML_NAV_FROM_PAGE | frame;
     }
 }
 
@@ -55,12 +60,12 @@ void HtmlHostSite::AttachDefaultSite()
 
 bool HtmlHostSite::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    Q_UNUSED(isMainFrame);
     if (!m_pView)
         return false;
     int cancel = 0;
-    m_pView->OnBeforeNavigate2(
-        url.toString(), NavigationFlags(type), QString(), QByteArray(), QString(), &cancel);
+    // The address exactly as the page has it: a view reads its query itself.
+    m_pView->OnBeforeNavigate2(url.toString(QUrl::FullyEncoded), NavigationFlags(type, isMainFrame),
+        QString(), QByteArray(), QString(), &cancel);
     return cancel == 0;
 }
 

@@ -351,7 +351,11 @@ void PodcastItem::CheckForErroneousCase(int checkDisk)
     }
     if ((GetFocusableStatus() & FOCUSABLE_STATUS_DOWNLOADED)) {
         const QString path = GetSavedFileFullPath();
-        if (path.isEmpty() || !QFileInfo::exists(path)) {
+        // A download disk that is not mounted leaves the file's folder missing or empty:
+        // the file is not gone, the episode stays downloaded.
+        const QDir folder = QFileInfo(path).absoluteDir();
+        const bool folderThere = !path.isEmpty() && folder.exists() && !folder.isEmpty();
+        if (path.isEmpty() || (folderThere && !QFileInfo::exists(path))) {
             SetValueStr(PODCAST_SAVEDFILE, QString(), 1);
             ReSetFocusableStatus(0, FOCUSABLE_STATUS_DOWNLOADED);
             SaveFocusable();

@@ -1,5 +1,7 @@
 #include "HomeTestSupport.h"
 
+#include <QDesktopServices>
+
 #include "download/ComRequest.h"
 #include "download/DownloadConstants.h"
 #include "items/ChannelItem.h"
@@ -31,6 +33,22 @@ void ViewPanel::Window::OnWindowMessage(
     }
     if (const auto copy = PanelMessageRecord::TakeMessage(std::move(record)))
         m_pPanel->m_aPosted.append(*copy);
+}
+
+namespace {
+const char* const CaughtSchemes[] = { "file", "http", "https", "mailto" };
+}
+
+DesktopCatcher::DesktopCatcher()
+{
+    for (const char* scheme : CaughtSchemes)
+        QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "Open");
+}
+
+DesktopCatcher::~DesktopCatcher()
+{
+    for (const char* scheme : CaughtSchemes)
+        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
 }
 
 void HomePageTest::SetUp()

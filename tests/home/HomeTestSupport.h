@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <QUrl>
 
 #include <memory>
 
@@ -57,7 +58,18 @@ public:
     {
     }
     QPointer<QObject> GetCWnd() override { return &m_window; }
+    // Page requests sent to the view (PVNM_SHOW), with their flag.
+    LRESULT OnSendPanelMessage(unsigned message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == PVNM_SHOW && lParam) {
+            m_aShown.append(*reinterpret_cast<PANELVIEWMESSAGE*>(lParam));
+            m_aShownFlags.append(int(wParam));
+        }
+        return 0;
+    }
 
+    QList<PANELVIEWMESSAGE> m_aShown;
+    QList<int> m_aShownFlags;
     QList<Answer> m_aAnswers;
     int m_nDropped = 0;
     // Commands carried by posted page messages (the search command).
@@ -98,6 +110,19 @@ protected:
     std::unique_ptr<HomePageGenerator> m_pBuilder;
     QList<Focusable*> m_aHeld;
     ChannelItem* m_pChannel = nullptr;
+};
+
+// Takes the addresses the program hands to the desktop (web, mail and local ones) for
+// as long as it lives.
+class DesktopCatcher : public QObject {
+    Q_OBJECT
+public:
+    DesktopCatcher();
+    ~DesktopCatcher() override;
+    QStringList m_aOpened;
+
+public slots:
+    void Open(const QUrl& url) { m_aOpened.append(url.toString()); }
 };
 
 // ---- Reading pages back ----

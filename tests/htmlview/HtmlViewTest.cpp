@@ -239,7 +239,7 @@ TEST_F(HtmlView, LinkClick_ReachesOnBeforeNavigate2_CancelHolds)
     ClickMiddle(view);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.m_aNavigations.isEmpty(); }, LoadWaitMs));
     EXPECT_TRUE(view.m_aNavigations[0].url.endsWith("/next"));
-    EXPECT_EQ(view.m_aNavigations[0].flags, HTML_NAV_FROM_PAGE);
+    EXPECT_EQ(view.m_aNavigations[0].flags, HTML_NAV_FROM_PAGE | HTML_NAV_LINK_CLICKED);
     EXPECT_TRUE(view.GetLocationURL().endsWith("/link"));
     EXPECT_FALSE(Requested("/next"));
 
@@ -291,7 +291,7 @@ TEST_F(HtmlView, FileAddressFromAPage_IsRefused)
     ASSERT_TRUE(text.WaitForLoads(1));
     emit text.GetTextBrowser()->anchorClicked(QUrl("file:///etc/hostname"));
     EXPECT_TRUE(text.GetLocationURL().endsWith("/filelink"));
-    EXPECT_EQ(text.m_aNavigations.last().flags, HTML_NAV_FROM_PAGE);
+    EXPECT_EQ(text.m_aNavigations.last().flags, HTML_NAV_FROM_PAGE | HTML_NAV_LINK_CLICKED);
     emit text.GetTextBrowser()->anchorClicked(QUrl(m_server.Url("/next")));
     ASSERT_TRUE(text.WaitForLoads(2));
     EXPECT_EQ(text.GetLocationName(), "Next");

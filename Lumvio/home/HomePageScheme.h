@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+class QWebEnginePage;
+
+// The HTML views show the program's own pages (the home pages, the help pages and the
+// post page) through a scheme of their own, whose handler answers only files of the
+// folders those pages live in: a page loads its style sheet, decorator and images from
+// beside itself, and no page reads any other local file.
+namespace HomePageScheme {
+inline constexpr char Name[] = "lumvio-page";
+inline constexpr char Host[] = "local";
+
+// Makes the scheme known to the web engine; before the application object exists.
+void Register();
+// Puts the handler on the page's profile (once per profile).
+void Install(QWebEnginePage* page);
+// The scheme's address of a file; an anchor ("#name") after the path is kept.
+QUrl UrlOfFile(const QString& pathWithAnchor);
+// The local file an address of the scheme names, when it lies inside a page folder;
+// empty otherwise.
+QString FileOfUrl(const QUrl& url);
+bool IsPageUrl(const QUrl& url);
+} // namespace HomePageScheme
