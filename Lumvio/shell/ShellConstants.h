@@ -53,6 +53,7 @@ enum : int {
     TAB_SUBSCRIPTIONS = 2,
     TAB_DOWNLOADS = 4,
     TAB_LAST = 4,
+    TAB_TODAY = 5,
 };
 
 // Commands of the main window and the application.
@@ -124,3 +125,49 @@ inline constexpr char QUIT_MESSAGE[] = "QUITLUMVIO";
 inline constexpr char UNINSTALL_QUIT_MESSAGE[] = "QUITLUMVIOUNINSTALL";
 // The user the program runs its data for.
 inline constexpr char LUMVIO_USER[] = "LumvioUser";
+
+// The frame manager: its panel id, its children's ids and its buttons' commands.
+constexpr int PANELID_FRAME_MANAGER = 53;
+enum : int {
+    IDW_POSITION_BAR = 1000,
+    IDW_VOLUME_BAR = 1001,
+    ID_FRAME_CLOSE = 19100,
+    ID_FRAME_MINIMIZE = 19101,
+    ID_FRAME_MAIN_MENU = 19102,
+    ID_FRAME_MAXIMIZE = 19103,
+    ID_FRAME_MODE_DESKBAR = 19106,
+    ID_FRAME_MODE_PLAYER = 19107,
+    ID_FRAME_MODE_COLUMN = 19108,
+    ID_FRAME_MODE_FULL = 19109,
+    ID_FRAME_PLAY = 19110,
+    ID_FRAME_STOP = 19111,
+    ID_FRAME_NEXT = 19112,
+    ID_FRAME_PREVIOUS = 19113,
+};
+
+// The frame manager's bands and strips, in pixels.
+constexpr int FRAME_TOP_BAND = 47;
+constexpr int FRAME_BOTTOM_BAND = 51;
+constexpr int FRAME_PANE_BAND = 61;
+constexpr int FRAME_VIDEO_BAND = 44;
+constexpr int FRAME_PLAYER_TOP = 30;
+constexpr int FRAME_CAPTION_DRAG = 21;
+constexpr int FRAME_GRIP = 16;
+
+// The skin bitmaps the frame manager reads.
+enum : unsigned {
+    IDB_FRAME_CORNERS = 174,
+    IDB_FRAME_GRIP = 175,
+    IDB_FRAME_TAB_EDGES = 176,
+    IDB_FRAME_TAB_LABELS = 177,
+    IDB_FRAME_SELECTED_LABELS = 178,
+    IDB_FRAME_PLAY_40 = 182,
+    IDB_FRAME_TRANSPORT_31 = 183,
+    IDB_FRAME_PLAY_35 = 187,
+    IDB_FRAME_TRANSPORT_28 = 188,
+    IDB_FRAME_BUTTONS = 5008,
+};
+
+// The placement record's show commands.
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_RESTORE = 9;
