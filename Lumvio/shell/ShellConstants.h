@@ -171,3 +171,14 @@ enum : unsigned {
 // The placement record's show commands.
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_RESTORE = 9;
+
+// The frame manager's timers, in milliseconds: the status line's two counts in turn, the
+// free-space watchdog, the periodic save of the settings.
+constexpr int FRAME_STATUS_PERIOD = 1000;
+constexpr int FRAME_FREE_SPACE_PERIOD = 5000;
+constexpr int FRAME_SAVE_SETTINGS_PERIOD = 60000;
+// The download controller's statistics of feed updates running and queued, and the
+// subscriptions controller's of remote-media checks.
+constexpr int DOWNLOAD_STAT_SYNCHS_RUNNING = 2;
+constexpr int DOWNLOAD_STAT_SYNCHS_QUEUED = 4;
+constexpr int SUBSCRIPTIONS_STAT_REMOTE_CHECKS = 0;
