@@ -154,6 +154,7 @@ void LumvioFrameManager::OnCreate()
     m_pPopupNotifier = new QWidget(nullptr, topLevel);
     m_pPopupNotifier->setAttribute(Qt::WA_QuitOnClose, false);
     m_pPopupNotifier->hide();
+    StartFrameTimers();
 }
 
 void LumvioFrameManager::LoadSkin()

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <optional>
 
 class CImageButton;
@@ -25,6 +26,7 @@ class CLumvioMenu;
 class Focusable;
 class QHelpEvent;
 class CLumvioTabSwitcher;
+class QTimer;
 
 // A window's placement as the "WindowPositions" values keep it: 44 bytes, eleven
 // little-endian 32-bit numbers (length, flags, show command, minimised and maximised
@@ -240,7 +242,7 @@ protected:
     ScreenArea FrameScreen() const;
     // The work area of the frame's screen, one pixel shorter when it is the whole screen
     // high, so the desktop still sees a window that is not full-screen.
-    QRect MaximizedRect() const;
+    static QRect MaximizedRect(const ScreenArea& screen);
     static QRect DeskbarDefault();
     static QRect NormalizeDeskbar(QRect rect);
 
@@ -359,4 +361,36 @@ protected:
     QList<COLORREF> m_aVolumeBackground;
     QList<COLORREF> m_aPlayBackground;
     QList<COLORREF> m_aStopBackground;
+
+    // Timers, status line and free-space watchdog (LumvioFrameManagerTimers.cpp).
+public:
+    // Tests: a factor on the frame timers' periods, and what stands in for pausing all
+    // downloads (null: the download controller's).
+    static void SetTimerScale(double scale);
+    static void SetDownloadPauserForTesting(std::function<void()> pauser);
+    // The data folder's mount: at DataSpaceMinimumMB or less every activity freezes,
+    // downloads pause and the user is told; with space again the freeze ends.
+    void CheckDataDriveSpace();
+
+protected:
+    // Started at creation, stopped with the window.
+    void StartFrameTimers();
+    // The feed checks and the remote-media checks shown in turn on the status line.
+    void OnFeedCheckTimer();
+    void OnRemoteMediaTimer();
+    void OnFreeSpaceTimer();
+    void OnSaveSettingsTimer();
+    // Freezes every activity, pauses the downloads and shows the warning, unless the
+    // activities are frozen already.
+    void FreezeForSpace(const QString& warning);
+
+    QTimer* m_pFeedCheckTimer = nullptr;
+    QTimer* m_pRemoteMediaTimer = nullptr;
+    QTimer* m_pFreeSpaceTimer = nullptr;
+    QTimer* m_pSaveSettingsTimer = nullptr;
+    // What the status line last showed: feed checks running and queued, remote-media
+    // checks.
+    int m_nShownSynchsRunning = 0;
+    int m_nShownSynchsQueued = 0;
+    int m_nShownRemoteChecks = 0;
 };

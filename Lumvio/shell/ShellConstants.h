@@ -208,3 +208,14 @@ inline constexpr char VIDEO_FORMATS_HELP_PAGE[] = "WatchingAllVideoFormats.xml";
 constexpr int PANELID_SUBSCRIPTIONS_TREE = 50;
 // Posted to the frame manager with the player state as lParam.
 constexpr unsigned WM_FRAME_PLAYER_BUTTONS = 21001;
+
+// The frame manager's timers, in milliseconds: the status line's two counts in turn, the
+// free-space watchdog, the periodic save of the settings.
+constexpr int FRAME_STATUS_PERIOD = 1000;
+constexpr int FRAME_FREE_SPACE_PERIOD = 5000;
+constexpr int FRAME_SAVE_SETTINGS_PERIOD = 60000;
+// The download controller's statistics of feed updates running and queued, and the
+// subscriptions controller's of remote-media checks.
+constexpr int DOWNLOAD_STAT_SYNCHS_RUNNING = 2;
+constexpr int DOWNLOAD_STAT_SYNCHS_QUEUED = 4;
+constexpr int SUBSCRIPTIONS_STAT_REMOTE_CHECKS = 0;
