@@ -32,4 +32,8 @@ public:
     // window's layout depends on it), and the view mode it is about to switch to.
     virtual bool IsVideoAreaShown() { return false; }
     virtual void OnViewModeChanged(int /*mode*/, int /*force*/) { }
+    // Move the current row one down (up) without playing it; the transport buttons use
+    // them while nothing plays.
+    virtual void SelectNextItem() { }
+    virtual void SelectPreviousItem() { }
 };

@@ -14,6 +14,7 @@
 #include "tabs/CLumvioTabSwitcher.h"
 #include "utilities/Utility.h"
 
+#include <QHelpEvent>
 #include <QtEndian>
 
 namespace {
@@ -358,6 +359,8 @@ void LumvioFrameManager::CloseResourceCtrl()
 
 bool LumvioFrameManager::event(QEvent* e)
 {
+    if (e->type() == QEvent::ToolTip)
+        return OnToolTip(static_cast<QHelpEvent*>(e));
     if (e->type() != ThreadMessageEvent::EventType())
         return QWidget::event(e);
     // A button's click arrives as a message numbered by its control id; the menu's and
@@ -365,12 +368,9 @@ bool LumvioFrameManager::event(QEvent* e)
     auto* message = static_cast<ThreadMessageEvent*>(e);
     if (message->message() == WM_COMMAND)
         OnCmdMsg(int(message->wParam()));
+    else if (message->message() == WM_FRAME_PLAYER_BUTTONS)
+        UpdatePlayerButtons(int(message->lParam()));
     else
-        OnCmdMsg(int(message->message()));
+        OnButtonMessage(int(message->message()));
     return true;
-}
-
-bool LumvioFrameManager::OnCmdMsg(int)
-{
-    return false;
 }

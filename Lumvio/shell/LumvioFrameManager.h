@@ -22,6 +22,9 @@
 #include <optional>
 
 class CImageButton;
+class CLumvioMenu;
+class Focusable;
+class QHelpEvent;
 class CLumvioTabSwitcher;
 class QTimer;
 
@@ -176,13 +179,27 @@ public:
     int IsResizing() const { return m_bResizing; }
     int GetDraggedTab() const { return m_nDraggedTab; }
 
+    // Commands, buttons and main menu (LumvioFrameManagerCommands.cpp,
+    // LumvioFrameManagerMenu.cpp).
+    // The frame's GUI commands 29830-29842: 1 for those, also when the window one needs
+    // is missing; 0 for every other command.
+    int InterpretGUICommand(PANELVIEWMESSAGE* message, int* handled) override;
+    // A click of a caption, mode or transport button, by its id.
+    void OnButtonMessage(int id);
+    // Builds and shows the main menu at the screen point, its right edge there when
+    // right-aligned; its commands come here whoever opened it.
+    void ShowMainMenu(int x, int y, int rightAligned);
+    // The main menu's entries, checked and greyed for the moment.
+    void FillMainMenu(CLumvioMenu* menu) const;
+    void OnMainMenuCommand(int id);
+    // The transport buttons for a player state, on the window's thread.
+    void UpdatePlayerButtons(int state);
+    // The tool tip of a child button by its id; empty for none.
+    QString GetToolTipText(int id) const;
+
 protected:
     // The player calls from its own threads: the buttons' drawing is posted to the window.
-    virtual void ShowPlayerButtons(int state)
-    {
-        if (state != -2)
-            m_nButtonsState = state;
-    }
+    virtual void ShowPlayerButtons(int state);
 
     bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -238,6 +255,19 @@ protected:
     // The tab index under a point, tested Home, Player, Subscriptions, Downloads; -1 none.
     int TabAtPoint(const QPoint& point) const;
     void StoreTabOrder();
+
+    // Commands, buttons and main menu.
+    bool OnToolTip(QHelpEvent* e);
+    void OpenTreeNode(Focusable* record);
+    // Full mode with the Home tab in front, showing the page request as a new page.
+    void ShowHomePage(const PANELVIEWMESSAGE& request);
+    void OpenLink(const QString& link);
+    void OnNextButton();
+    void OnPreviousButton();
+    static void EnableButton(CImageButton* button, bool enable);
+    // The play button's pictures for the stored state, in the size of the view mode.
+    void ShowPlayImages();
+    void SetFrameTopMost(bool topMost);
 
 private:
     static inline std::atomic<LumvioFrameManager*> s_pFrameManager { nullptr };

@@ -155,11 +155,7 @@ void LumvioFrameManager::LayoutTransport(int, int cy)
     m_rcNext = Edges(m_rcPlay.right() + 1, top, m_rcPlay.right() + 1 + side, bottom);
 
     const QList<QPixmap>* sides = small ? &m_ilTransport28 : &m_ilTransport31;
-    const QList<QPixmap>* plays = small ? &m_ilPlay35 : &m_ilPlay40;
-    const int playImage = GetPlayerButtonsState() == PLAYER_BUTTONS_PLAYING ? 3 : 0;
-    if (m_pPlayButton)
-        m_pPlayButton->SetImageButtonContent(
-            plays, { play, play }, playImage, playImage + 1, playImage + 2);
+    ShowPlayImages();
     if (m_pStopButton)
         m_pStopButton->SetImageButtonContent(sides, { side, side }, 6, 7, 8);
     if (m_pNextButton)

@@ -384,13 +384,7 @@ void LumvioFrameManager::ApplyTopMost(int mode)
         onTop = false;
     else
         return;
-    if (m_pMainFrame->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
-        return;
-    const bool visible = m_pMainFrame->isVisible();
-    m_pMainFrame->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    // Changing a window's flags hides it.
-    if (visible)
-        m_pMainFrame->show();
+    SetFrameTopMost(onTop);
 }
 
 void LumvioFrameManager::SaveWindowPlacement()

@@ -172,6 +172,43 @@ enum : unsigned {
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_RESTORE = 9;
 
+// GUI commands the frame manager answers (29834 and 29835 are named by their senders).
+enum : int {
+    CMD_FRAME_FULL_MODE = 29830,
+    CMD_FRAME_COLUMN_MODE = 29831,
+    CMD_FRAME_PLAYER_MODE = 29832,
+    CMD_FRAME_DESKBAR_MODE = 29833,
+    CMD_FRAME_OPEN_LINK = 29836,
+    CMD_FRAME_SHOW_HELP = 29837,
+    CMD_FRAME_SHOW_DIRECTORY = 29838,
+    CMD_FRAME_SHOW_DIRECTORY_AGAIN = 29839,
+    CMD_FRAME_SHOW_SITE_LISTING = 29840,
+    CMD_FRAME_INITIAL_SETTINGS = 29841,
+    CMD_FRAME_SHOW_VIDEO_FORMATS = 29842,
+};
+
+// The frame manager's main menu (WM_COMMAND 19200-19213; 19202, 19203 and 19205 unused).
+enum : int {
+    ID_MAINMENU_FIRST = 19200,
+    ID_MAINMENU_ALWAYS_ON_TOP = 19200,
+    ID_MAINMENU_PREFERENCES = 19201,
+    ID_MAINMENU_HELP = 19204,
+    ID_MAINMENU_FEEDBACK = 19206,
+    ID_MAINMENU_ABOUT = 19207,
+    ID_MAINMENU_EXIT = 19208,
+    ID_MAINMENU_EXPORT = 19209,
+    ID_MAINMENU_DOWNLOAD_FOLDER = 19213,
+    ID_MAINMENU_LAST = 19213,
+};
+// The main menu's images, 16 pixels wide.
+constexpr unsigned IDB_MAINMENU_IMAGES = 5013;
+// The help page of 29842.
+inline constexpr char VIDEO_FORMATS_HELP_PAGE[] = "WatchingAllVideoFormats.xml";
+// The subscriptions tree's panel id, by which 29834 finds it.
+constexpr int PANELID_SUBSCRIPTIONS_TREE = 50;
+// Posted to the frame manager with the player state as lParam.
+constexpr unsigned WM_FRAME_PLAYER_BUTTONS = 21001;
+
 // The frame manager's timers, in milliseconds: the status line's two counts in turn, the
 // free-space watchdog, the periodic save of the settings.
 constexpr int FRAME_STATUS_PERIOD = 1000;
