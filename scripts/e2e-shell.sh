@@ -127,6 +127,20 @@ running || fail "the program ended"
 wait_for 20 test -f "$LUMVIO_HOME/ExitMark" || fail "no marker of the run"
 [ "$(window_count)" -eq 1 ] || fail "a dialog opened at the first start"
 if [ -n "${E2E_SCREENSHOT:-}" ] && command -v import >/dev/null; then import -window root "$E2E_SCREENSHOT" || true; fi
+
+echo "e2e-shell: the window dragged by its caption band keeps its place over a restart"
+main_window() { program_windows | awk '$2 > 32 { print $1; exit }'; }
+main_position() { eval "$(xdotool getwindowgeometry --shell "$(main_window)")"; echo "$X $Y"; }
+read -r X0 Y0 <<<"$(main_position)"
+xdotool mousemove $((X0 + 600)) $((Y0 + 10)) mousedown 1 mousemove $((X0 + 630)) $((Y0 + 25)) \
+  mousemove $((X0 + 660)) $((Y0 + 40)) mouseup 1
+moved() { [ "$(main_position)" = "$((X0 + 60)) $((Y0 + 30))" ]; }
+wait_for 10 moved || fail "the caption drag did not move the window ($(main_position))"
+kill -TERM "$LUMVIO_PID"
+wait_for 30 ended || fail "SIGTERM did not end the program"
+start_lumvio
+wait_for 60 has_main_window || fail "no main window after the restart"
+wait_for 10 moved || fail "the window's place was not kept ($(main_position))"
 kill -TERM "$LUMVIO_PID"
 wait_for 30 ended || fail "SIGTERM did not end the program"
 [ ! -e "$LUMVIO_HOME/ExitMark" ] || fail "the marker outlived SIGTERM"

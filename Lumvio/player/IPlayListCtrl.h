@@ -28,4 +28,12 @@ public:
     // The current item's duration and elapsed time.
     virtual void SetDuration(int seconds) = 0;
     virtual void SetPlayTime(int seconds, int minutes) = 0;
+    // What the main window asks of the panel: whether its video area is shown (the
+    // window's layout depends on it), and the view mode it is about to switch to.
+    virtual bool IsVideoAreaShown() { return false; }
+    virtual void OnViewModeChanged(int /*mode*/, int /*force*/) { }
+    // Move the current row one down (up) without playing it; the transport buttons use
+    // them while nothing plays.
+    virtual void SelectNextItem() { }
+    virtual void SelectPreviousItem() { }
 };

@@ -51,6 +51,8 @@ enum : int {
     PLAYER_BUTTONS_STOPPED = 0,
     PLAYER_BUTTONS_PAUSED = 1,
     PLAYER_BUTTONS_PLAYING = 2,
+    // Shows the last state again.
+    PLAYER_BUTTONS_LAST = -2,
 };
 
 // Playlist row statuses the engine sets (the playlist panel owns their texts).

@@ -431,8 +431,10 @@ void CMainFrame::OnRestoreMainWindow(LPARAM lParam)
     if (m_bStartedInTray) {
         m_bStartedInTray = 0;
         MakeFrameless();
-        const std::optional<QRect> saved = LumvioFrameManager::GetSavedPlacement(VIEWMODE_FULL);
-        m_rcAnimation = saved ? *saved : CentredDefaultRect(PrimaryScreenRect().size());
+        const std::optional<WindowPlacement> saved
+            = LumvioFrameManager::GetSavedPlacement(VIEWMODE_FULL);
+        m_rcAnimation
+            = saved ? saved->m_rcNormalPosition : CentredDefaultRect(PrimaryScreenRect().size());
         m_pFrameManager->SwitchViewMode(VIEWMODE_FULL, 1, 0);
         ShowAndActivate();
         if (m_bTrayIcon) {
@@ -453,8 +455,9 @@ void CMainFrame::OnRestoreMainWindow(LPARAM lParam)
         && lParam <= RESTORE_INTO_MODE_BASE + VIEWMODE_DESKBAR;
     if (intoMode) {
         const int mode = int(lParam - RESTORE_INTO_MODE_BASE);
-        if (const std::optional<QRect> placement = LumvioFrameManager::GetDefaultPlacement(mode))
-            m_rcAnimation = *placement;
+        if (const std::optional<WindowPlacement> placement
+            = LumvioFrameManager::GetDefaultPlacement(mode))
+            m_rcAnimation = placement->m_rcNormalPosition;
         m_pFrameManager->SwitchViewMode(mode, 1, 0);
         m_pFrameManager->UpdatePanel();
         ShowAndActivate();

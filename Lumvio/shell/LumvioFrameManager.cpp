@@ -1,45 +1,259 @@
 #include "shell/LumvioFrameManager.h"
 
-#include "controls/RavlinManager.h"
+#include "controls/CImageButton.h"
+#include "controls/DrawingTools.h"
+#include "database/RelationIds.h"
+#include "framework/FrameworkConstants.h"
+#include "framework/GlobalResourceCtrl.h"
+#include "framework/Preferences.h"
 #include "platform/ProfileStore.h"
-#include "shell/CMainFrame.h"
+#include "platform/ThreadMessage.h"
+#include "player/PlayerEngine.h"
+#include "resources/LumvioSkin.h"
 #include "shell/ShellConstants.h"
+#include "tabs/CLumvioTabSwitcher.h"
+#include "utilities/Utility.h"
 
-#include <QDataStream>
-#include <QGuiApplication>
-#include <QIODevice>
-#include <QScreen>
+#include <QHelpEvent>
+#include <QtEndian>
 
 namespace {
 
-// Column and player modes open at this size beside the screen's right edge or centred.
-constexpr int ColumnWidth = 300;
-constexpr int PlayerWidth = 420;
-constexpr int PlayerHeight = 360;
-// The desk bar before it is docked: a strip at the bottom of the screen.
-constexpr int DeskbarHeight = 88;
-
-QRect AvailableScreen()
+QString SkinPath(unsigned id)
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    return QStringLiteral(":/bitmaps/%1.png").arg(id);
 }
 
+// Reads rows 0 .. N-1 of one column of a skin picture; a missing picture or a column
+// outside it leaves the colours as they were.
+template <size_t N> void ReadColumn(const QImage& image, int x, std::array<COLORREF, N>& colours)
+{
+    if (image.isNull() || x >= image.width())
+        return;
+    for (int y = 0; y < int(N) && y < image.height(); ++y)
+        colours[size_t(y)] = DrawingTools::RefFromColor(QColor::fromRgb(image.pixel(x, y)));
+}
+
+// Caption and mode buttons: image list 5008, with the colours of the caption.
+struct CaptionButton {
+    int m_nId;
+    int m_nNormal;
+    int m_nHot;
+    int m_nDisabled;
+    bool m_bCaption;
+};
+
+constexpr CaptionButton CaptionButtons[] = {
+    { ID_FRAME_MINIMIZE, 5, -1, -1, true },
+    { ID_FRAME_CLOSE, 4, -1, -1, true },
+    { ID_FRAME_MAXIMIZE, 10, -1, 20, true },
+    { ID_FRAME_MAIN_MENU, 13, -1, -1, true },
+    { ID_FRAME_MODE_DESKBAR, 0, 14, -1, false },
+    { ID_FRAME_MODE_PLAYER, 1, 15, -1, false },
+    { ID_FRAME_MODE_COLUMN, 2, 16, -1, false },
+    { ID_FRAME_MODE_FULL, 3, 17, -1, false },
+};
+
 } // namespace
+
+QByteArray WindowPlacement::ToBytes() const
+{
+    const std::array<qint32, 11> values { m_nLength, m_nFlags, m_nShowCmd, m_ptMinPosition.x(),
+        m_ptMinPosition.y(), m_ptMaxPosition.x(), m_ptMaxPosition.y(), m_rcNormalPosition.left(),
+        m_rcNormalPosition.top(), m_rcNormalPosition.left() + m_rcNormalPosition.width(),
+        m_rcNormalPosition.top() + m_rcNormalPosition.height() };
+    QByteArray bytes(Size, '\0');
+    for (size_t i = 0; i < values.size(); ++i)
+        qToLittleEndian<qint32>(values[i], bytes.data() + 4 * i);
+    return bytes;
+}
+
+std::optional<WindowPlacement> WindowPlacement::FromBytes(const QByteArray& bytes)
+{
+    if (bytes.size() != Size)
+        return std::nullopt;
+    std::array<qint32, 11> values {};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = qFromLittleEndian<qint32>(bytes.constData() + 4 * i);
+    WindowPlacement placement;
+    placement.m_nLength = values[0];
+    placement.m_nFlags = values[1];
+    placement.m_nShowCmd = values[2];
+    placement.m_ptMinPosition = QPoint(values[3], values[4]);
+    placement.m_ptMaxPosition = QPoint(values[5], values[6]);
+    placement.m_rcNormalPosition
+        = QRect(values[7], values[8], values[9] - values[7], values[10] - values[8]);
+    return placement;
+}
 
 LumvioFrameManager::LumvioFrameManager(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QString::number(AFX_IDW_PANE_FIRST));
-    setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    // Everything is painted here, the background too.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    SetIPanelID(PANELID_FRAME_MANAGER);
+    ResourceController::SetResourceControllerID(RCID_FRAME_MANAGER);
+    GlobalResourceCtrl::RegisterResourceCtrl(this);
+    GlobalResourceCtrl::RegisterPanel(this, -1, 1);
     s_pFrameManager = this;
+
+    const int startUpTab = Preferences::GetCurrentPreferencesIntValue(Setting::StartUpTab);
+    m_nFullModeTab = startUpTab < TAB_HOME || startUpTab > TAB_LAST ? TAB_HOME : startUpTab;
+    m_bHideControls
+        = Preferences::GetCurrentPreferencesIntValue(Setting::StartUpVisualMode) == STARTUP_PLAYER
+        && Preferences::GetCurrentPreferencesIntValue(Setting::PlayerHeight) == 0;
+
+    OnCreate();
 }
 
 LumvioFrameManager::~LumvioFrameManager()
 {
     LumvioFrameManager* self = this;
     s_pFrameManager.compare_exchange_strong(self, nullptr);
+    delete m_pTabSwitcher;
+    m_pTabSwitcher = nullptr;
+    delete m_pDeskbar.data();
+    delete m_pPopupNotifier.data();
+    GlobalResourceCtrl::DeRegisterPanel(this, -1);
+    if (!IsResourceCtrlClosed())
+        CloseResourceCtrl();
+}
+
+void LumvioFrameManager::OnCreate()
+{
+    LoadSkin();
+    // The video panel starts closed whatever the last run left.
+    m_bVideoPanelVisible = Preferences::GetCurrentPreferencesBoolValue(Setting::VideoPanelVisible);
+    Preferences::SetCurrentPreferencesBoolValue(Setting::VideoPanelVisible, 0);
+    m_pMainFrame = parentWidget() ? parentWidget()->window() : nullptr;
+    ReadTabOrder();
+    CreateButtons();
+
+    // The bars stand in the bottom band; the player's bars take their place and ids.
+    m_pPositionBar = new QWidget(this);
+    m_pPositionBar->setObjectName(QString::number(IDW_POSITION_BAR));
+    m_pVolumeBar = new QWidget(this);
+    m_pVolumeBar->setObjectName(QString::number(IDW_VOLUME_BAR));
+    for (QWidget* bar : { m_pPositionBar.data(), m_pVolumeBar.data() }) {
+        bar->setGeometry(0, 0, 0, 0);
+        bar->show();
+    }
+
+    m_pTabSwitcher = new CLumvioTabSwitcher(this, this);
+
+    // The desk bar and the popup notifier: frameless top-level windows, kept on top,
+    // that the desk-bar mode and the notifier fill.
+    const Qt::WindowFlags topLevel = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+    m_pDeskbar = new QWidget(nullptr, topLevel);
+    m_pDeskbar->setAttribute(Qt::WA_QuitOnClose, false);
+    m_pDeskbar->setGeometry(0, 0, 0, 0);
+    m_pPopupNotifier = new QWidget(nullptr, topLevel);
+    m_pPopupNotifier->setAttribute(Qt::WA_QuitOnClose, false);
+    m_pPopupNotifier->hide();
+    StartFrameTimers();
+}
+
+void LumvioFrameManager::LoadSkin()
+{
+    LoadLumvioSkin();
+    const QImage corners(SkinPath(IDB_FRAME_CORNERS));
+    ReadColumn(corners, 6, m_crTopBand);
+    ReadColumn(corners, 21, m_crBottomBand);
+    ReadColumn(corners, 35, m_crVideoBand);
+    const QImage edges(SkinPath(IDB_FRAME_TAB_EDGES));
+    constexpr std::array<int, 6> GradientColumns { 19, 11, 8, 2, 5, 15 };
+    for (size_t tab = 0; tab < GradientColumns.size(); ++tab)
+        ReadColumn(edges, GradientColumns[tab], m_crTabGradients[tab]);
+    m_dibCorners.Load(IDB_FRAME_CORNERS);
+    m_dibTabEdges.Load(IDB_FRAME_TAB_EDGES);
+    m_dibLabels.Load(IDB_FRAME_TAB_LABELS);
+    m_dibSelectedLabels.Load(IDB_FRAME_SELECTED_LABELS);
+
+    Utility::GetTrueColorImageList(m_ilButtons, SkinPath(IDB_FRAME_BUTTONS), 16);
+    Utility::GetTrueColorImageList(m_ilGrip, SkinPath(IDB_FRAME_GRIP), 16);
+    Utility::GetTrueColorImageList(m_ilTransport31, SkinPath(IDB_FRAME_TRANSPORT_31), 31);
+    Utility::GetTrueColorImageList(m_ilPlay40, SkinPath(IDB_FRAME_PLAY_40), 40);
+    Utility::GetTrueColorImageList(m_ilTransport28, SkinPath(IDB_FRAME_TRANSPORT_28), 28);
+    Utility::GetTrueColorImageList(m_ilPlay35, SkinPath(IDB_FRAME_PLAY_35), 35);
+}
+
+void LumvioFrameManager::ReadTabOrder()
+{
+    m_aTabOrder = GetFullViewTabOrder(
+        Preferences::GetCurrentPreferencesStringValue(Setting::FullViewModeTabOrderIndex));
+}
+
+CImageButton* LumvioFrameManager::CreateImageButton(int id, const QList<QPixmap>* images,
+    QSize imageSize, int normal, int hot, int disabled, bool caption)
+{
+    auto* button = new CImageButton(this);
+    button->Create(QString(), QRect(), this, id);
+    button->SetImageButtonContent(images, imageSize, normal, hot, disabled);
+    if (caption) {
+        button->SetButtonColors(m_crCaption, 0xF5CEBB, 0xDB916D, 0xE8AE92);
+        button->m_bAlwaysBorder = 1;
+    } else {
+        button->m_bUseBackgroundColors = 1;
+    }
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+void LumvioFrameManager::CreateButtons()
+{
+    const QSize small(16, 16);
+    for (const CaptionButton& spec : CaptionButtons) {
+        CImageButton* button = CreateImageButton(
+            spec.m_nId, &m_ilButtons, small, spec.m_nNormal, spec.m_nHot, spec.m_nDisabled, true);
+        button->m_bAlwaysBorder = spec.m_bCaption ? 1 : 0;
+        switch (spec.m_nId) {
+        case ID_FRAME_MINIMIZE:
+            m_pMinimizeButton = button;
+            break;
+        case ID_FRAME_CLOSE:
+            m_pCloseButton = button;
+            break;
+        case ID_FRAME_MAXIMIZE:
+            m_pMaximizeButton = button;
+            break;
+        case ID_FRAME_MAIN_MENU:
+            m_pMainMenuButton = button;
+            break;
+        case ID_FRAME_MODE_DESKBAR:
+            m_pDeskbarButton = button;
+            break;
+        case ID_FRAME_MODE_PLAYER:
+            m_pPlayerButton = button;
+            break;
+        case ID_FRAME_MODE_COLUMN:
+            m_pColumnButton = button;
+            break;
+        default:
+            m_pFullButton = button;
+            break;
+        }
+    }
+    m_pPlayButton = CreateImageButton(ID_FRAME_PLAY, &m_ilPlay40, { 40, 40 }, 0, 1, 2, false);
+    m_pStopButton = CreateImageButton(ID_FRAME_STOP, &m_ilTransport31, { 31, 31 }, 6, 7, 8, false);
+    m_pStopButton->setEnabled(false);
+    m_pNextButton = CreateImageButton(ID_FRAME_NEXT, &m_ilTransport31, { 31, 31 }, 3, 4, 5, false);
+    m_pPreviousButton
+        = CreateImageButton(ID_FRAME_PREVIOUS, &m_ilTransport31, { 31, 31 }, 0, 1, 2, false);
+}
+
+CImageButton* LumvioFrameManager::GetButton(int id) const
+{
+    for (CImageButton* button : { m_pCloseButton, m_pMinimizeButton, m_pMainMenuButton,
+             m_pMaximizeButton, m_pDeskbarButton, m_pPlayerButton, m_pColumnButton, m_pFullButton,
+             m_pPlayButton, m_pStopButton, m_pNextButton, m_pPreviousButton }) {
+        if (button && button->objectName() == QString::number(id))
+            return button;
+    }
+    return nullptr;
 }
 
 int LumvioFrameManager::GetCurrentViewMode()
@@ -48,136 +262,115 @@ int LumvioFrameManager::GetCurrentViewMode()
     return frameManager ? frameManager->m_nViewMode : VIEWMODE_NONE;
 }
 
-QString LumvioFrameManager::PlacementName(int mode)
+int LumvioFrameManager::GetCurrentTab() const
 {
-    switch (mode) {
-    case VIEWMODE_FULL:
-        return QStringLiteral("FullMode");
-    case VIEWMODE_COLUMN:
-        return QStringLiteral("ColumnMode");
-    case VIEWMODE_PLAYER:
-        return QStringLiteral("PlayerMode");
-    case VIEWMODE_DESKBAR:
-        return QStringLiteral("DeskbarMode");
-    default:
-        return QString();
-    }
+    return m_pTabSwitcher ? m_pTabSwitcher->GetCurrentTab() : TAB_HOME;
 }
 
-std::optional<QRect> LumvioFrameManager::GetSavedPlacement(int mode)
+int LumvioFrameManager::SelectTab(int tab)
 {
-    const QString name = PlacementName(mode);
-    if (name.isEmpty())
-        return std::nullopt;
-    const QByteArray stored
-        = ProfileStore::GetProfileBinary(QLatin1String(ProfileStore::WindowPositionsSection), name);
-    if (stored.isEmpty())
-        return std::nullopt;
-    QDataStream in(stored);
-    QRect rect;
-    in >> rect;
-    if (in.status() != QDataStream::Ok || !rect.isValid())
-        return std::nullopt;
-    return rect;
+    LumvioFrameManager* self = s_pFrameManager;
+    if (!self || !self->m_pTabSwitcher || self->m_nViewMode != VIEWMODE_FULL
+        || tab == self->m_pTabSwitcher->GetCurrentTab())
+        return 0;
+    self->m_pTabSwitcher->SelectTab(tab, false);
+    self->update(self->m_rcTabs);
+    return 1;
 }
 
-std::optional<QRect> LumvioFrameManager::GetDefaultPlacement(int mode)
+void LumvioFrameManager::ShowNextTab()
 {
-    const QRect screen = AvailableScreen();
-    switch (mode) {
-    case VIEWMODE_FULL: {
-        const int width = screen.width() > DEFAULT_FULL_WIDE_WIDTH ? DEFAULT_FULL_WIDE_WIDTH
-                                                                   : DEFAULT_FULL_WIDTH;
-        return QRect(screen.x() + (screen.width() - width) / 2,
-            screen.y() + (screen.height() - DEFAULT_FULL_HEIGHT) / 2, width, DEFAULT_FULL_HEIGHT);
-    }
-    case VIEWMODE_COLUMN:
-        return QRect(screen.right() + 1 - ColumnWidth, screen.y(), ColumnWidth, screen.height());
-    case VIEWMODE_PLAYER:
-        return QRect(screen.x() + (screen.width() - PlayerWidth) / 2,
-            screen.y() + (screen.height() - PlayerHeight) / 2, PlayerWidth, PlayerHeight);
-    default:
-        return std::nullopt;
-    }
-}
-
-void LumvioFrameManager::SwitchViewMode(int mode, int force, int keepPlacement)
-{
-    if (mode == m_nViewMode && !force)
+    if (m_nViewMode != VIEWMODE_FULL || !m_pTabSwitcher)
         return;
-    m_nViewMode = mode;
-    RavlinManager::SetRavlinInDeskBarMode(mode == VIEWMODE_DESKBAR ? 1 : 0);
-    QWidget* frame = window();
-    // The new mode's minimum size before its placement, which it may undercut.
-    if (auto* mainFrame = qobject_cast<CMainFrame*>(frame))
-        mainFrame->OnViewModeChanged();
-    if (!keepPlacement) {
-        std::optional<QRect> placement = GetSavedPlacement(mode);
-        if (!placement)
-            placement = GetDefaultPlacement(mode);
-        if (mode == VIEWMODE_DESKBAR) {
-            const QRect screen = AvailableScreen();
-            placement = QRect(
-                screen.x(), screen.bottom() + 1 - DeskbarHeight, screen.width(), DeskbarHeight);
-            m_rcDeskbar = *placement;
-        }
-        if (mode == VIEWMODE_THEATER)
-            placement = AvailableScreen();
-        if (placement)
-            frame->setGeometry(*placement);
+    int next = m_pTabSwitcher->GetCurrentTab() + 1;
+    if (next == TAB_DOWNLOADS - 1)
+        next = TAB_DOWNLOADS;
+    if (next > TAB_DOWNLOADS)
+        next = TAB_HOME;
+    m_pTabSwitcher->SelectTab(next, false);
+    update(m_rcTabs);
+}
+
+void LumvioFrameManager::SetStatusText(const QString& text)
+{
+    LumvioFrameManager* self = s_pFrameManager;
+    if (!self || !self->m_pPositionBar)
+        return;
+    // The position bar's information line shows it once the player's bar stands here.
+    self->m_sStatusText = text;
+}
+
+int LumvioFrameManager::GetControlsHidden()
+{
+    LumvioFrameManager* self = s_pFrameManager;
+    return self ? self->m_bTheatreHiding : 0;
+}
+
+void LumvioFrameManager::SetControlsHidden(int hide)
+{
+    LumvioFrameManager* self = s_pFrameManager;
+    if (!self)
+        return;
+    self->m_bTheatreHiding = hide;
+    if (hide)
+        self->HideControls();
+    else
+        self->ShowControls();
+}
+
+void LumvioFrameManager::HideControls()
+{
+    for (const auto& [control, rect] : TransportControls()) {
+        if (control)
+            control->hide();
     }
-    if (mode == VIEWMODE_DESKBAR)
-        m_bDeskbarShown = true;
-    frame->show();
+    m_bHideControls = 1;
 }
 
-void LumvioFrameManager::SelectTab(int index, int)
+void LumvioFrameManager::ShowControls()
 {
-    if (m_nViewMode != VIEWMODE_FULL)
-        return;
-    m_nCurrentTab = index;
-}
-
-void LumvioFrameManager::SaveWindowPlacement()
-{
-    const QString name = PlacementName(m_nViewMode);
-    if (name.isEmpty())
-        return;
-    QWidget* frame = window();
-    const QRect rect = frame->isMaximized() || frame->isMinimized() ? frame->normalGeometry()
-                                                                    : frame->geometry();
-    if (!rect.isValid())
-        return;
-    QByteArray stored;
-    QDataStream out(&stored, QIODevice::WriteOnly);
-    out << rect;
-    ProfileStore::WriteProfileBinary(
-        QLatin1String(ProfileStore::WindowPositionsSection), name, stored);
-}
-
-void LumvioFrameManager::ShowDeskbar()
-{
-    m_bDeskbarShown = true;
-    window()->show();
-}
-
-void LumvioFrameManager::HideDeskbar()
-{
-    m_bDeskbarShown = false;
+    for (const auto& [control, rect] : TransportControls())
+        MoveChild(control, rect);
+    m_bHideControls = 0;
 }
 
 void LumvioFrameManager::UpdatePanel()
 {
     m_bPanelCleared = false;
+    if (m_pTabSwitcher && m_nViewMode == VIEWMODE_COLUMN)
+        m_pTabSwitcher->LayoutTab(TAB_TODAY);
     update();
 }
 
 void LumvioFrameManager::ClearPanel(int, int)
 {
+    if (m_pTabSwitcher)
+        m_pTabSwitcher->ClearTabs();
+    if (PlayerEngine* engine = PlayerEngine::GetEngine())
+        engine->CloseAllInstances();
     m_bPanelCleared = true;
 }
 
-bool LumvioFrameManager::OnCmdMsg(int)
+void LumvioFrameManager::CloseResourceCtrl()
 {
-    return false;
+    ResourceController::CloseResourceCtrl();
+    GlobalResourceCtrl::DeRegisterResourceCtrl(this);
+}
+
+bool LumvioFrameManager::event(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip)
+        return OnToolTip(static_cast<QHelpEvent*>(e));
+    if (e->type() != ThreadMessageEvent::EventType())
+        return QWidget::event(e);
+    // A button's click arrives as a message numbered by its control id; the menu's and
+    // the keyboard's commands as WM_COMMAND.
+    auto* message = static_cast<ThreadMessageEvent*>(e);
+    if (message->message() == WM_COMMAND)
+        OnCmdMsg(int(message->wParam()));
+    else if (message->message() == WM_FRAME_PLAYER_BUTTONS)
+        UpdatePlayerButtons(int(message->lParam()));
+    else
+        OnButtonMessage(int(message->message()));
+    return true;
 }

@@ -53,6 +53,7 @@ enum : int {
     TAB_SUBSCRIPTIONS = 2,
     TAB_DOWNLOADS = 4,
     TAB_LAST = 4,
+    TAB_TODAY = 5,
 };
 
 // Commands of the main window and the application.
@@ -124,3 +125,97 @@ inline constexpr char QUIT_MESSAGE[] = "QUITLUMVIO";
 inline constexpr char UNINSTALL_QUIT_MESSAGE[] = "QUITLUMVIOUNINSTALL";
 // The user the program runs its data for.
 inline constexpr char LUMVIO_USER[] = "LumvioUser";
+
+// The frame manager: its panel id, its children's ids and its buttons' commands.
+constexpr int PANELID_FRAME_MANAGER = 53;
+enum : int {
+    IDW_POSITION_BAR = 1000,
+    IDW_VOLUME_BAR = 1001,
+    ID_FRAME_CLOSE = 19100,
+    ID_FRAME_MINIMIZE = 19101,
+    ID_FRAME_MAIN_MENU = 19102,
+    ID_FRAME_MAXIMIZE = 19103,
+    ID_FRAME_MODE_DESKBAR = 19106,
+    ID_FRAME_MODE_PLAYER = 19107,
+    ID_FRAME_MODE_COLUMN = 19108,
+    ID_FRAME_MODE_FULL = 19109,
+    ID_FRAME_PLAY = 19110,
+    ID_FRAME_STOP = 19111,
+    ID_FRAME_NEXT = 19112,
+    ID_FRAME_PREVIOUS = 19113,
+};
+
+// The frame manager's bands and strips, in pixels.
+constexpr int FRAME_TOP_BAND = 47;
+constexpr int FRAME_BOTTOM_BAND = 51;
+constexpr int FRAME_PANE_BAND = 61;
+constexpr int FRAME_VIDEO_BAND = 44;
+constexpr int FRAME_PLAYER_TOP = 30;
+constexpr int FRAME_CAPTION_DRAG = 21;
+constexpr int FRAME_GRIP = 16;
+
+// The skin bitmaps the frame manager reads.
+enum : unsigned {
+    IDB_FRAME_CORNERS = 174,
+    IDB_FRAME_GRIP = 175,
+    IDB_FRAME_TAB_EDGES = 176,
+    IDB_FRAME_TAB_LABELS = 177,
+    IDB_FRAME_SELECTED_LABELS = 178,
+    IDB_FRAME_PLAY_40 = 182,
+    IDB_FRAME_TRANSPORT_31 = 183,
+    IDB_FRAME_PLAY_35 = 187,
+    IDB_FRAME_TRANSPORT_28 = 188,
+    IDB_FRAME_BUTTONS = 5008,
+};
+
+// The placement record's show commands.
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_RESTORE = 9;
+
+// GUI commands the frame manager answers (29834 and 29835 are named by their senders).
+enum : int {
+    CMD_FRAME_FULL_MODE = 29830,
+    CMD_FRAME_COLUMN_MODE = 29831,
+    CMD_FRAME_PLAYER_MODE = 29832,
+    CMD_FRAME_DESKBAR_MODE = 29833,
+    CMD_FRAME_OPEN_LINK = 29836,
+    CMD_FRAME_SHOW_HELP = 29837,
+    CMD_FRAME_SHOW_DIRECTORY = 29838,
+    CMD_FRAME_SHOW_DIRECTORY_AGAIN = 29839,
+    CMD_FRAME_SHOW_SITE_LISTING = 29840,
+    CMD_FRAME_INITIAL_SETTINGS = 29841,
+    CMD_FRAME_SHOW_VIDEO_FORMATS = 29842,
+};
+
+// The frame manager's main menu (WM_COMMAND 19200-19213; 19202, 19203 and 19205 unused).
+enum : int {
+    ID_MAINMENU_FIRST = 19200,
+    ID_MAINMENU_ALWAYS_ON_TOP = 19200,
+    ID_MAINMENU_PREFERENCES = 19201,
+    ID_MAINMENU_HELP = 19204,
+    ID_MAINMENU_FEEDBACK = 19206,
+    ID_MAINMENU_ABOUT = 19207,
+    ID_MAINMENU_EXIT = 19208,
+    ID_MAINMENU_EXPORT = 19209,
+    ID_MAINMENU_DOWNLOAD_FOLDER = 19213,
+    ID_MAINMENU_LAST = 19213,
+};
+// The main menu's images, 16 pixels wide.
+constexpr unsigned IDB_MAINMENU_IMAGES = 5013;
+// The help page of 29842.
+inline constexpr char VIDEO_FORMATS_HELP_PAGE[] = "WatchingAllVideoFormats.xml";
+// The subscriptions tree's panel id, by which 29834 finds it.
+constexpr int PANELID_SUBSCRIPTIONS_TREE = 50;
+// Posted to the frame manager with the player state as lParam.
+constexpr unsigned WM_FRAME_PLAYER_BUTTONS = 21001;
+
+// The frame manager's timers, in milliseconds: the status line's two counts in turn, the
+// free-space watchdog, the periodic save of the settings.
+constexpr int FRAME_STATUS_PERIOD = 1000;
+constexpr int FRAME_FREE_SPACE_PERIOD = 5000;
+constexpr int FRAME_SAVE_SETTINGS_PERIOD = 60000;
+// The download controller's statistics of feed updates running and queued, and the
+// subscriptions controller's of remote-media checks.
+constexpr int DOWNLOAD_STAT_SYNCHS_RUNNING = 2;
+constexpr int DOWNLOAD_STAT_SYNCHS_QUEUED = 4;
+constexpr int SUBSCRIPTIONS_STAT_REMOTE_CHECKS = 0;

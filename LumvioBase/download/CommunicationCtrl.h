@@ -83,6 +83,18 @@ public:
     // The path whose mount's free space is checked for setting 333 (drive) with the base
     // download folder.
     static QString FreeSpaceCheckPath(const QString& drive, const QString& downloadBase);
+    // That path for the current settings.
+    static QString FreeSpacePath();
+    // Free megabytes on the mount of a path, -1 when unknown (or what the test set).
+    static int FreeSpaceInMB(const QString& path);
+    // The data folder's mount must keep more than this free, or downloads freeze.
+    static constexpr int DataSpaceMinimumMB = 10;
+    // False when the data folder's mount has DataSpaceMinimumMB or less free.
+    static bool IsDataSpaceEnough();
+    // The warnings of a freeze: the threshold of setting 332 reached on the checked
+    // drive, and the data folder's mount down to its minimum.
+    static QString NoSpaceMessage(const QString& drive);
+    static QString NoDataSpaceMessage(const QString& drive);
 
     int InterpretGUICommand(PANELVIEWMESSAGE* message, int* handled) override;
     void CloseResourceCtrl() override;
@@ -175,7 +187,6 @@ private:
     void CheckFreeSpace();
     static bool IsSpaceEnough();
     static void ThawIfSpaceIsBack();
-    static int FreeSpaceInMB(const QString& path);
     void PlanMaintenance(int key, double seconds);
     void UnplanMaintenance(int key);
     ComRequest* FindRetryWaiting(const QString& address) const;

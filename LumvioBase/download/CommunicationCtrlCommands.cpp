@@ -25,13 +25,6 @@
 
 namespace {
 
-QString FreeSpacePath()
-{
-    return CommunicationCtrl::FreeSpaceCheckPath(
-        DownloadSettings::GetString(Setting::FreeSpaceCheckHardDrive),
-        DownloadSettings::GetString(Setting::DownloadBase));
-}
-
 void ResetEpisode(Focusable* episode)
 {
     episode->SetValueStr(EPISODE_SAVEDFILE, QString(), 1);
@@ -77,6 +70,12 @@ QString CommunicationCtrl::FreeSpaceCheckPath(const QString& drive, const QStrin
         || QRegularExpression(QStringLiteral("^[A-Za-z]:[\\\\/]?$")).match(drive).hasMatch())
         return downloadBase.isEmpty() ? QDir::homePath() : downloadBase;
     return drive;
+}
+
+QString CommunicationCtrl::FreeSpacePath()
+{
+    return FreeSpaceCheckPath(DownloadSettings::GetString(Setting::FreeSpaceCheckHardDrive),
+        DownloadSettings::GetString(Setting::DownloadBase));
 }
 
 QString CommunicationCtrl::IncompleteFolder()
@@ -572,14 +571,39 @@ void CommunicationCtrl::MoveQueued(Focusable* activity, int up)
 
 // ---- Free space and the download window ----
 
-// A threshold of 0 or less checks nothing, and a failed measure counts as enough space.
+// The threshold of setting 332 (none when 0 or less) on the checked drive, and the data
+// folder's own minimum; a failed measure counts as enough space.
 bool CommunicationCtrl::IsSpaceEnough()
 {
+    if (!IsDataSpaceEnough())
+        return false;
     const int threshold = DownloadSettings::GetInt(Setting::FreeSpaceThreshold);
     if (threshold <= 0)
         return true;
     const int free = FreeSpaceInMB(FreeSpacePath());
     return free == -1 || free > threshold;
+}
+
+bool CommunicationCtrl::IsDataSpaceEnough()
+{
+    const int free = FreeSpaceInMB(GlobalResourceCtrl::GetGlobalLumPath());
+    return free == -1 || free > DataSpaceMinimumMB;
+}
+
+QString CommunicationCtrl::NoSpaceMessage(const QString& drive)
+{
+    return QStringLiteral("There is no available space on '") + drive
+        + QStringLiteral("'. Lumvio paused all download activities till you\n"
+                         "will have more space. You can set this threshold value from "
+                         "'Advanced Settings'\n segment of your Preferences.");
+}
+
+QString CommunicationCtrl::NoDataSpaceMessage(const QString& drive)
+{
+    return QStringLiteral("There is no available space on '") + drive
+        + QStringLiteral("' but only 10 MBs.\n"
+                         "Lumvio paused all download activities till you will have more "
+                         "space.\n");
 }
 
 void CommunicationCtrl::CheckFreeSpace()
@@ -591,11 +615,8 @@ void CommunicationCtrl::CheckFreeSpace()
     if (GlobalRelationsCtrl::IsAllActivitiesFreezed())
         return;
     GlobalRelationsCtrl::FreezeAllActivities(1);
-    LumMessageBox(QStringLiteral("There is no available space on '")
-            + DownloadSettings::GetString(Setting::FreeSpaceCheckHardDrive)
-            + QStringLiteral("'. Lumvio paused all download activities till you\n"
-                             "will have more space. You can set this threshold value from "
-                             "'Advanced Settings'\n segment of your Preferences."),
+    LumMessageBox(IsDataSpaceEnough() ? NoSpaceMessage(FreeSpacePath())
+                                      : NoDataSpaceMessage(GlobalResourceCtrl::GetGlobalLumPath()),
         QStringLiteral("Lumvio"), MB_OK | MB_ICONWARNING);
 }
 

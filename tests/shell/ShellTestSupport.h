@@ -2,14 +2,18 @@
 
 #include "framework/PANELVIEWMESSAGE.h"
 #include "framework/ResourceController.h"
+#include "player/IPlayListCtrl.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
+#include <QObject>
+#include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -82,4 +86,23 @@ public:
 private:
     QString m_sDataFolder;
     QProcess m_process;
+};
+
+// A playlist panel of some rows and nothing else; tests override what they watch.
+class StubPlayList : public QObject, public IPlayListCtrl {
+public:
+    QPointer<QObject> GetCWnd() override { return this; }
+    Focusable* GetCurrentItem() override { return nullptr; }
+    Focusable* GetFirstItem() override { return nullptr; }
+    Focusable* GetLastItem() override { return nullptr; }
+    Focusable* GetNextItem(int) override { return nullptr; }
+    Focusable* GetPreviousItem() override { return nullptr; }
+    bool AreAllItemsFailed() override { return true; }
+    void RemoveItem(Focusable*) override { }
+    void SetItemStatus(Focusable*, int) override { }
+    int GetRowCount() override { return m_nRows; }
+    void SetDuration(int) override { }
+    void SetPlayTime(int, int) override { }
+
+    std::atomic<int> m_nRows { 0 };
 };

@@ -17,21 +17,8 @@
 namespace {
 
 // A playlist panel of some rows that keeps the commands its window gets.
-class RowsPlayList : public QObject, public IPlayListCtrl {
+class CommandsPlayList : public StubPlayList {
 public:
-    QPointer<QObject> GetCWnd() override { return this; }
-    Focusable* GetCurrentItem() override { return nullptr; }
-    Focusable* GetFirstItem() override { return nullptr; }
-    Focusable* GetLastItem() override { return nullptr; }
-    Focusable* GetNextItem(int) override { return nullptr; }
-    Focusable* GetPreviousItem() override { return nullptr; }
-    bool AreAllItemsFailed() override { return true; }
-    void RemoveItem(Focusable*) override { }
-    void SetItemStatus(Focusable*, int) override { }
-    int GetRowCount() override { return m_nRows; }
-    void SetDuration(int) override { }
-    void SetPlayTime(int, int) override { }
-
     bool event(QEvent* e) override
     {
         if (e->type() != ThreadMessageEvent::EventType())
@@ -42,7 +29,6 @@ public:
         return true;
     }
 
-    int m_nRows = 0;
     QList<int> m_aCommands;
 };
 
@@ -129,7 +115,7 @@ TEST_F(TrayMenuTest, EntriesInOrder_NothingGreyedWithoutTabsOrPlayer)
 
 TEST_F(TrayMenuTest, PlayerItemsFollowTheEngineAndPlaylist)
 {
-    RowsPlayList playList;
+    CommandsPlayList playList;
     ASSERT_NE(PlayerEngine::Start(&playList), nullptr);
     EXPECT_EQ(StateOf(*m_pFrame).m_aGreyed,
         QList<int>({ ID_TRAY_CLEAR_PLAYLIST, ID_TRAY_PLAY, ID_TRAY_PAUSE, ID_TRAY_STOP,

@@ -3,8 +3,9 @@
 #include <array>
 
 namespace {
-// The lists' header band: column 8 holds one colour per pixel row of the band, columns
-// 9 and 10 the column separator (a darker and a lighter line); magenta is transparent.
+// Column 0 holds the main tabs' header band (31 rows), one colour per pixel row. The lists'
+// header band: column 8 holds one colour per pixel row of the band, columns 9 and 10 the
+// column separator (a darker and a lighter line); magenta is transparent.
 QImage DrawHeaderArt()
 {
     constexpr int Height = 19;
@@ -12,8 +13,10 @@ QImage DrawHeaderArt()
         0xCBD3E7, 0xC9D1E5, 0xC4CDE4, 0xC2CBE2, 0xBCC6E0, 0xB8C3DE, 0xB6C1DC, 0xB2BDDA, 0xAEBAD8,
         0xAAB6D6, 0xA7B4D5, 0xA4B2D4, 0xA3B1D3, 0x384872 };
     constexpr QRgb Edge = 0x384872;
-    QImage image(11, Height, QImage::Format_RGB32);
-    image.fill(qRgb(255, 0, 255));
+    QImage image = SkinCanvas(32, 35, SkinMagenta);
+    // Column 0: the header band of the main tabs, one colour per row.
+    for (int y = 0; y < 31; ++y)
+        image.setPixel(0, y, SkinHeaderLine(y));
     for (int y = 0; y < Height; ++y) {
         const bool last = y == Height - 1;
         image.setPixel(8, y, Band[size_t(y)] | 0xFF000000);

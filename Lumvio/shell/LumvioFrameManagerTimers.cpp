@@ -1,0 +1,141 @@
+// The frame manager's timers: the status line, the free-space watchdog and the periodic
+// save of the settings.
+#include "shell/LumvioFrameManager.h"
+
+#include "database/GlobalRelationsCtrl.h"
+#include "database/RelationIds.h"
+#include "download/CommunicationCtrl.h"
+#include "framework/FrameworkConstants.h"
+#include "framework/GlobalResourceCtrl.h"
+#include "framework/Preferences.h"
+#include "platform/MessageBox.h"
+#include "shell/ShellConstants.h"
+
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+double g_dTimerScale = 1.0;
+std::function<void()> g_fnPauseDownloads;
+
+int Scaled(int period)
+{
+    return std::max(1, int(std::lround(period * g_dTimerScale)));
+}
+
+int Statistic(int controller, int key, bool* found)
+{
+    ResourceController* owner = GlobalResourceCtrl::GetResourceController(controller);
+    *found = owner != nullptr;
+    return owner ? owner->GetIntStatistic(key) : 0;
+}
+
+}
+
+void LumvioFrameManager::SetTimerScale(double scale)
+{
+    g_dTimerScale = scale > 0 ? scale : 1.0;
+}
+
+void LumvioFrameManager::SetDownloadPauserForTesting(std::function<void()> pauser)
+{
+    g_fnPauseDownloads = std::move(pauser);
+}
+
+void LumvioFrameManager::StartFrameTimers()
+{
+    auto makeTimer = [this](int period, void (LumvioFrameManager::*handler)()) {
+        auto* timer = new QTimer(this);
+        timer->setInterval(Scaled(period));
+        connect(timer, &QTimer::timeout, this, handler);
+        return timer;
+    };
+    m_pFeedCheckTimer = makeTimer(FRAME_STATUS_PERIOD, &LumvioFrameManager::OnFeedCheckTimer);
+    m_pRemoteMediaTimer = makeTimer(FRAME_STATUS_PERIOD, &LumvioFrameManager::OnRemoteMediaTimer);
+    m_pFreeSpaceTimer = makeTimer(FRAME_FREE_SPACE_PERIOD, &LumvioFrameManager::OnFreeSpaceTimer);
+    m_pSaveSettingsTimer
+        = makeTimer(FRAME_SAVE_SETTINGS_PERIOD, &LumvioFrameManager::OnSaveSettingsTimer);
+    m_pFeedCheckTimer->start();
+    m_pFreeSpaceTimer->start();
+    m_pSaveSettingsTimer->start();
+}
+
+void LumvioFrameManager::OnFeedCheckTimer()
+{
+    bool found = false;
+    const int running = Statistic(RCID_DOWNLOADS, DOWNLOAD_STAT_SYNCHS_RUNNING, &found);
+    const int queued = Statistic(RCID_DOWNLOADS, DOWNLOAD_STAT_SYNCHS_QUEUED, &found);
+    if (found && (running != m_nShownSynchsRunning || queued != m_nShownSynchsQueued)) {
+        m_nShownSynchsRunning = running;
+        m_nShownSynchsQueued = queued;
+        // Queued checks count too: three waiting and none running are still checks.
+        const int checks = running + queued;
+        SetStatusText(checks > 0
+                ? QStringLiteral("Checking %1 subscriptions for updates").arg(checks)
+                : QString());
+    }
+    m_pFeedCheckTimer->stop();
+    m_pRemoteMediaTimer->start();
+}
+
+void LumvioFrameManager::OnRemoteMediaTimer()
+{
+    bool found = false;
+    const int checks = Statistic(RCID_SUBSCRIPTIONS, SUBSCRIPTIONS_STAT_REMOTE_CHECKS, &found);
+    if (found && checks != m_nShownRemoteChecks) {
+        m_nShownRemoteChecks = checks;
+        if (checks > 0)
+            SetStatusText(QStringLiteral("Checking %1 for Remote Media").arg(checks));
+    }
+    m_pRemoteMediaTimer->stop();
+    m_pFeedCheckTimer->start();
+}
+
+void LumvioFrameManager::OnFreeSpaceTimer()
+{
+    const int threshold = Preferences::GetCurrentPreferencesIntValue(Setting::FreeSpaceThreshold);
+    if (threshold < 1) {
+        CheckDataDriveSpace();
+        return;
+    }
+    const int free = CommunicationCtrl::FreeSpaceInMB(CommunicationCtrl::FreeSpacePath());
+    if (free == -1 || free > threshold) {
+        CheckDataDriveSpace();
+        return;
+    }
+    FreezeForSpace(CommunicationCtrl::NoSpaceMessage(CommunicationCtrl::FreeSpacePath()));
+}
+
+void LumvioFrameManager::CheckDataDriveSpace()
+{
+    if (CommunicationCtrl::IsDataSpaceEnough()) {
+        GlobalRelationsCtrl::FreezeAllActivities(0);
+        return;
+    }
+    FreezeForSpace(CommunicationCtrl::NoDataSpaceMessage(GlobalResourceCtrl::GetGlobalLumPath()));
+}
+
+void LumvioFrameManager::FreezeForSpace(const QString& warning)
+{
+    // A second low reading finds the freeze and stays silent, also while the box of the
+    // first waits for the user and the timers go on.
+    if (GlobalRelationsCtrl::IsAllActivitiesFreezed())
+        return;
+    GlobalRelationsCtrl::FreezeAllActivities(1);
+    if (g_fnPauseDownloads)
+        g_fnPauseDownloads();
+    else if (auto* downloads = dynamic_cast<CommunicationCtrl*>(
+                 GlobalResourceCtrl::GetResourceController(RCID_DOWNLOADS)))
+        downloads->PauseAllDownloads();
+    LumMessageBox(warning, QStringLiteral("Lumvio"), MB_OK | MB_ICONWARNING);
+}
+
+void LumvioFrameManager::OnSaveSettingsTimer()
+{
+    if (GlobalResourceCtrl::IsRavlinClosing())
+        return;
+    Preferences* settings = Preferences::GetCurrentPreferences();
+    if (settings && settings->NeedToSave())
+        settings->SaveFocusable();
+}
