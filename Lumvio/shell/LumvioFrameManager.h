@@ -225,7 +225,7 @@ protected:
     ScreenArea FrameScreen() const;
     // The work area of the frame's screen, one pixel shorter when it is the whole screen
     // high, so the desktop still sees a window that is not full-screen.
-    QRect MaximizedRect() const;
+    static QRect MaximizedRect(const ScreenArea& screen);
     static QRect DeskbarDefault();
     static QRect NormalizeDeskbar(QRect rect);
 

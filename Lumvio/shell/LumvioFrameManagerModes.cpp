@@ -98,9 +98,8 @@ ScreenArea LumvioFrameManager::FrameScreen() const
     return ScreenOf(m_pMainFrame ? m_pMainFrame->geometry() : geometry());
 }
 
-QRect LumvioFrameManager::MaximizedRect() const
+QRect LumvioFrameManager::MaximizedRect(const ScreenArea& screen)
 {
-    const ScreenArea screen = FrameScreen();
     QRect rect = screen.m_rcWork;
     if (rect.height() == screen.m_rcScreen.height())
         rect.setHeight(rect.height() - 1);
@@ -217,6 +216,8 @@ void LumvioFrameManager::DoSwitchViewMode(int mode, int force, int keepPlacement
     if (mode < VIEWMODE_FULL || mode > VIEWMODE_THEATER || (!force && mode == m_nViewMode))
         return;
     SetStatusText(QString());
+    // The screen the window is on now, before the new mode's minimum size moves its edges.
+    const ScreenArea screen = FrameScreen();
     if (m_pPopupNotifier)
         m_pPopupNotifier->hide();
     PlayerEngine* engine = PlayerEngine::GetEngine();
@@ -275,7 +276,7 @@ void LumvioFrameManager::DoSwitchViewMode(int mode, int force, int keepPlacement
             WindowPlacement placement = *stored;
             placement.m_nShowCmd = SW_SHOWNORMAL;
             if (mode == VIEWMODE_FULL && m_bMaximized)
-                placement.m_rcNormalPosition = MaximizedRect();
+                placement.m_rcNormalPosition = MaximizedRect(screen);
             if (!keepPlacement)
                 ApplyPlacement(placement);
         }
@@ -300,10 +301,10 @@ void LumvioFrameManager::DoSwitchViewMode(int mode, int force, int keepPlacement
         break;
     case VIEWMODE_THEATER:
         if (m_pMainFrame) {
-            const QRect screen = FrameScreen().m_rcScreen;
+            const QRect whole = screen.m_rcScreen;
             m_pMainFrame->show();
             m_pMainFrame->setGeometry(
-                QRect(screen.left() - 1, screen.top(), screen.width() + 1, screen.height()));
+                QRect(whole.left() - 1, whole.top(), whole.width() + 1, whole.height()));
         }
         break;
     default:
@@ -428,7 +429,7 @@ void LumvioFrameManager::ToggleMaximize()
     if (m_bMaximized) {
         RavlinManager::SetRavlinMaximized(1);
         SetMaximizeButtonImages();
-        m_pMainFrame->setGeometry(MaximizedRect());
+        m_pMainFrame->setGeometry(MaximizedRect(screen));
         return;
     }
     RavlinManager::SetRavlinMaximized(0);

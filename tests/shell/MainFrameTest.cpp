@@ -29,6 +29,9 @@ bool HasSavedPlacement()
 
 class MainFrameTest : public ::testing::Test {
 protected:
+    // The desk-bar mode's introduction is a modal dialog of its own test.
+    void SetUp() override { m_settings.SetBool(Setting::DeskbarIntroduced, 1); }
+
     void TearDown() override
     {
         CMainFrame::SetTrayAvailability(-1);
@@ -103,14 +106,14 @@ TEST_F(MainFrameTest, StartUpModeAndTab)
     };
     // 219 -1 and unknown values take the last used mode; 304 outside 0-4 selects the first.
     const Case cases[] = {
-        { STARTUP_LAST_USED, VIEWMODE_COLUMN, -1, VIEWMODE_COLUMN, 0 },
+        { STARTUP_LAST_USED, VIEWMODE_COLUMN, -1, VIEWMODE_COLUMN, TAB_TODAY },
         { STARTUP_BAR, VIEWMODE_FULL, -1, VIEWMODE_DESKBAR, 0 },
-        { STARTUP_PLAYER, VIEWMODE_FULL, -1, VIEWMODE_PLAYER, 0 },
-        { STARTUP_COLUMN, VIEWMODE_FULL, -1, VIEWMODE_COLUMN, 0 },
+        { STARTUP_PLAYER, VIEWMODE_FULL, -1, VIEWMODE_PLAYER, TAB_PLAYER },
+        { STARTUP_COLUMN, VIEWMODE_FULL, -1, VIEWMODE_COLUMN, TAB_TODAY },
         { STARTUP_FULL, VIEWMODE_COLUMN, TAB_SUBSCRIPTIONS, VIEWMODE_FULL, TAB_SUBSCRIPTIONS },
         { STARTUP_FULL, VIEWMODE_COLUMN, TAB_DOWNLOADS, VIEWMODE_FULL, TAB_DOWNLOADS },
         { STARTUP_FULL, VIEWMODE_COLUMN, 9, VIEWMODE_FULL, TAB_HOME },
-        { 7, VIEWMODE_PLAYER, -1, VIEWMODE_PLAYER, 0 },
+        { 7, VIEWMODE_PLAYER, -1, VIEWMODE_PLAYER, TAB_PLAYER },
     };
     for (const Case& c : cases) {
         m_settings.SetInt(Setting::StartUpVisualMode, c.m_nStartUp);
@@ -119,7 +122,9 @@ TEST_F(MainFrameTest, StartUpModeAndTab)
         auto frame = CreateFrame();
         EXPECT_EQ(frame->GetFrameManager()->GetViewMode(), c.m_nMode) << c.m_nStartUp;
         EXPECT_EQ(frame->GetFrameManager()->GetCurrentTab(), c.m_nSelectedTab) << c.m_nTab;
-        EXPECT_TRUE(frame->isVisible());
+        // The desk bar stands in for the main window in its mode.
+        EXPECT_EQ(frame->isVisible(), c.m_nMode != VIEWMODE_DESKBAR) << c.m_nMode;
+        EXPECT_EQ(frame->GetFrameManager()->IsDeskbarShown(), c.m_nMode == VIEWMODE_DESKBAR);
     }
     EXPECT_EQ(CMainFrame::StartUpTab(-1), -1);
     EXPECT_EQ(CMainFrame::StartUpTab(-5), TAB_HOME);
