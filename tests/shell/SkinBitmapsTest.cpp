@@ -1,0 +1,125 @@
+#include "resources/LumvioSkin.h"
+#include "utilities/Utility.h"
+
+#include <QImage>
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString SkinPath(unsigned id)
+{
+    LoadLumvioSkin();
+    return QStringLiteral(":/bitmaps/%1.png").arg(id);
+}
+
+bool HasInk(const QPixmap& picture)
+{
+    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// True when some pixel of the rectangle is not the key colour.
+bool HasInk(const QImage& image, const QRect& rect, QRgb key)
+{
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if ((image.pixel(x, y) | 0xFF000000) != key)
+                return true;
+        }
+    }
+    return false;
+}
+
+constexpr QRgb Magenta = 0xFFFF00FF;
+constexpr QRgb White = 0xFFFFFFFF;
+
+struct StripCase {
+    const char* name;
+    unsigned id;
+    int size;
+    std::vector<int> used;
+};
+
+} // namespace
+
+TEST(SkinBitmaps, ImageStrips_HoldEveryImageTheWindowsUse)
+{
+    const StripCase cases[] = {
+        { "caption and mode buttons", 5008, 16,
+            { 0, 1, 2, 3, 4, 5, 10, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21 } },
+        { "grip", 175, 16, { 0 } },
+        { "play at 40", 182, 40, { 0, 1, 2, 3, 4, 5 } },
+        { "transport at 31", 183, 31, { 0, 1, 2, 3, 4, 5, 6, 7, 8 } },
+        { "play at 35", 187, 35, { 0, 1, 2, 3, 4, 5 } },
+        { "transport at 28", 188, 28, { 0, 1, 2, 3, 4, 5, 6, 7, 8 } },
+        { "menu check mark", 5013, 16, { 14 } },
+    };
+    for (const StripCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QPixmap> images;
+        ASSERT_EQ(Utility::GetTrueColorImageList(images, SkinPath(c.id), c.size), 1);
+        for (int index : c.used) {
+            ASSERT_LT(index, images.size());
+            EXPECT_EQ(images[index].size(), QSize(c.size, c.size)) << "image " << index;
+            EXPECT_TRUE(HasInk(images[index])) << "image " << index;
+        }
+    }
+}
+
+TEST(SkinBitmaps, FramePictures_HaveThePiecesAndColumnsTheFrameReads)
+{
+    const QImage corners(SkinPath(174));
+    ASSERT_GE(corners.width(), 116);
+    ASSERT_GE(corners.height(), 51);
+    // The band columns are colours, never the transparent keys.
+    for (int y = 0; y < 51; ++y) {
+        for (int x : { 6, 21 }) {
+            const QRgb colour = corners.pixel(x, y) | 0xFF000000;
+            EXPECT_NE(colour, White) << x << "," << y;
+            EXPECT_NE(colour, Magenta) << x << "," << y;
+        }
+        if (y < 44) {
+            EXPECT_NE(corners.pixel(35, y) | 0xFF000000, White) << y;
+        }
+    }
+    // Bevelled outer corners are transparent (white), the inner sides are not.
+    EXPECT_EQ(corners.pixel(0, 0) | 0xFF000000, White);
+    EXPECT_EQ(corners.pixel(13, 0) | 0xFF000000, White);
+    EXPECT_EQ(corners.pixel(14, 50) | 0xFF000000, White);
+    EXPECT_NE(corners.pixel(6, 0) | 0xFF000000, White);
+    EXPECT_TRUE(HasInk(corners, QRect(43, 19, 73, 19), Magenta));
+
+    const QImage edges(SkinPath(176));
+    ASSERT_GE(edges.width(), 40);
+    ASSERT_GE(edges.height(), 51);
+    for (int x : { 19, 11, 8, 2, 5, 15 }) {
+        for (int y = 0; y < 51; ++y)
+            EXPECT_NE(edges.pixel(x, y) | 0xFF000000, Magenta) << x << "," << y;
+    }
+
+    struct Label {
+        unsigned id;
+        int left, right;
+    } const labels[] = { { 177, 0, 31 }, { 177, 31, 92 }, { 177, 92, 162 }, { 177, 206, 265 },
+        { 178, 77, 116 }, { 178, 0, 76 }, { 178, 116, 203 }, { 178, 203, 271 } };
+    for (const Label& label : labels) {
+        const QImage image(SkinPath(label.id));
+        ASSERT_GE(image.height(), 19);
+        ASSERT_GE(image.width(), label.right);
+        EXPECT_TRUE(HasInk(image, QRect(label.left, 0, label.right - label.left, 19), Magenta))
+            << label.id << ": " << label.left;
+    }
+
+    const QImage header(SkinPath(179));
+    ASSERT_GE(header.height(), 31);
+    for (int y = 0; y < 31; ++y)
+        EXPECT_NE(header.pixel(0, y) | 0xFF000000, Magenta) << y;
+}
