@@ -43,6 +43,7 @@ TEST_F(FeedPages, SheetOfEachKind_HoldsItsPagesInOrder)
     EXPECT_EQ(PageIDs(),
         (QList<unsigned> { IDD_FOLDER_GENERAL, IDD_CHANNEL_DOWNLOAD, IDD_CHANNEL_ADVANCED }));
     SetBool(Setting::TrashBinActivity, 1);
+    m_pProperties.reset();
     Restart();
     Open(MainResourcesCtrl::GetBin_wID(BIN_TRASH));
     EXPECT_EQ(PageIDs(), QList<unsigned> { IDD_FOLDER_GENERAL });
