@@ -1,6 +1,8 @@
 #include "dialogs/SettingsPageCalls.h"
 
 #include "controller/MainResourcesCtrl.h"
+#include "dialogs/CDownloadedEpisodeHandlerDlg.h"
+#include "dialogs/CNewEpisodeHandlerDlg.h"
 #include "download/CommunicationCtrl.h"
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
@@ -111,9 +113,15 @@ int SettingsPageCalls::FreeSpaceInMB(const QString& path)
     return Utility::GetFreeDiskSpaceInMB(path);
 }
 
-void SettingsPageCalls::RunEpisodeHandlerDialog(int, QWidget*)
+void SettingsPageCalls::RunEpisodeHandlerDialog(int dialogID, QWidget* parent)
 {
-    // The episode handler dialogs join the program later; until then nothing opens.
+    if (dialogID == CNewEpisodeHandlerDlg::IDD) {
+        CNewEpisodeHandlerDlg dialog(parent);
+        dialog.DoModal();
+    } else if (dialogID == CDownloadedEpisodeHandlerDlg::IDD) {
+        CDownloadedEpisodeHandlerDlg dialog(parent);
+        dialog.DoModal();
+    }
 }
 
 SettingsPageCalls* SettingsPageCalls::Get()

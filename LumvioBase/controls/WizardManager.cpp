@@ -245,10 +245,11 @@ int WizardManager::ActivatePage(WizardPage* page)
     if (!page)
         return 0;
     if (page->parentWidget() != m_pWizardFrame) {
+        // The page reaches its wizard's buttons already while it builds its controls.
+        page->m_pWizardManager = this;
         if (!page->CreatePageWindow(m_pWizardFrame))
             return 0;
         page->m_bCreated = 1;
-        page->m_pWizardManager = this;
         if (!page->OnCreatePage())
             return 0;
     }

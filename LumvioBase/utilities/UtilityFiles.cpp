@@ -1,7 +1,9 @@
 #include "utilities/Utility.h"
+#include "utilities/XmlFileText.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <iconv.h>
@@ -705,8 +707,24 @@ void Utility::SaveIntoFile_wUTF8(
     file.write(EncodeUTF8(text));
 }
 
-QString Utility::ReadFileContent(const QString& path)
+namespace {
+
+// The file's text by its mark, else its XML declaration, else the fallback code page;
+// with utf16 also by a UTF-16 mark.
+QString ReadMarkedText(const QString& path, quint32 fallback, bool utf16)
 {
+    // UTF-16 text is full of NUL bytes, which end the chunks below: it is read whole.
+    if (utf16) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        const QByteArray mark = file.peek(2);
+        if (mark == "\xFF\xFE" || mark == "\xFE\xFF") {
+            QStringDecoder decoder(
+                mark == "\xFF\xFE" ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+            return decoder.decode(file.readAll().mid(2));
+        }
+    }
     QByteArray bytes;
     QByteArray firstChunk;
     if (!ReadChunks(path, bytes, firstChunk))
@@ -714,23 +732,35 @@ QString Utility::ReadFileContent(const QString& path)
 
     quint32 codePage = 0;
     if (firstChunk.size() > 3 && firstChunk.startsWith(Utf8Mark)) {
-        codePage = UTF8CodePage;
+        codePage = Utility::UTF8CodePage;
         bytes.remove(0, 3);
     } else {
         const QString name = DeclaredEncoding(firstChunk);
         if (!name.isEmpty())
-            codePage = GetCodePage(name);
+            codePage = Utility::GetCodePage(name);
     }
     if (codePage == 0)
-        codePage = AnsiCodePage;
+        codePage = fallback;
 
-    if (codePage == UTF8CodePage)
-        return DecodeUTF8(bytes);
+    if (codePage == Utility::UTF8CodePage)
+        return Utility::DecodeUTF8(bytes);
     QString text;
     // A code page without a converter is read as ANSI rather than lost.
-    if (!ConvertFromCodePage(bytes, codePage, text))
-        ConvertFromCodePage(bytes, AnsiCodePage, text);
+    if (!Utility::ConvertFromCodePage(bytes, codePage, text))
+        Utility::ConvertFromCodePage(bytes, Utility::AnsiCodePage, text);
     return text;
+}
+
+} // namespace
+
+QString Utility::ReadFileContent(const QString& path)
+{
+    return ReadMarkedText(path, AnsiCodePage, false);
+}
+
+QString ReadXmlFileContent(const QString& path)
+{
+    return ReadMarkedText(path, Utility::UTF8CodePage, true);
 }
 
 QString Utility::ReadFile_wUTF8(const QString& path)

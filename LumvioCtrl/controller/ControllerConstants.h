@@ -61,6 +61,9 @@ inline constexpr char16_t RULES_RULE_SEPARATOR[] = u"@";
 inline constexpr char16_t RULES_FIELD_SEPARATOR[] = u"|";
 inline constexpr char16_t RULES_ESCAPED_AT[] = u"&at;";
 inline constexpr char16_t RULES_ESCAPED_PIPE[] = u"&pipe;";
+// An "&" that would read as one of the names, and a value that is just the empty mark.
+inline constexpr char16_t RULES_ESCAPED_AMP[] = u"&amp;";
+inline constexpr char16_t RULES_ESCAPED_HASH[] = u"&#35;";
 inline constexpr char16_t RULES_EMPTY_FIELD[] = u"#";
 inline constexpr char16_t RULES_PATTERN_PREFIX[] = u"*.";
 inline constexpr char16_t RULES_PLAYLIST_FLAG[] = u"1";

@@ -1,6 +1,7 @@
 #include "controller/MainResourcesCtrl.h"
 
 #include "controller/ControllerConstants.h"
+#include "controller/EpisodeCommandList.h"
 #include "database/RelationIds.h"
 #include "framework/Preferences.h"
 #include "items/PodcastItem.h"
@@ -25,16 +26,6 @@ namespace {
 QString Text(const char16_t* text)
 {
     return QString::fromUtf16(text);
-}
-
-QString Unescape(const QString& field)
-{
-    if (field == Text(RULES_EMPTY_FIELD))
-        return QString();
-    QString text = field;
-    text.replace(Text(RULES_ESCAPED_AT), Text(RULES_RULE_SEPARATOR));
-    text.replace(Text(RULES_ESCAPED_PIPE), Text(RULES_FIELD_SEPARATOR));
-    return text;
 }
 
 // The pattern a path or address is looked up by; empty without a ".".
@@ -81,16 +72,15 @@ std::shared_ptr<const MainResourcesCtrl::EpisodeRules> MainResourcesCtrl::ParseR
     auto rules = std::make_shared<EpisodeRules>();
     const QString text = Preferences::GetCurrentPreferencesStringValue(setting);
     rules->m_bPresent = text.isEmpty() ? 0 : 1;
-    for (const QString& rule : text.split(Text(RULES_RULE_SEPARATOR), Qt::SkipEmptyParts)) {
-        const QStringList fields = rule.split(Text(RULES_FIELD_SEPARATOR), Qt::SkipEmptyParts);
-        if (fields.size() != RULES_FIELD_COUNT || fields[0].isEmpty())
-            continue;
-        rules->m_mCommands.insert(fields[0], Unescape(fields[2]));
+    for (const EpisodeCommandRecord& record : EpisodeCommandList::Decode(text)) {
+        // Paths are looked up in lower case, so a type stored in capitals still matches.
+        const QString type = record.m_sFileType.toLower();
+        rules->m_mCommands.insert(type, record.m_sCommand);
         if (!downloaded)
             continue;
-        rules->m_mFolders.insert(fields[0], Unescape(fields[1]));
-        if (fields[3] == Text(RULES_PLAYLIST_FLAG))
-            rules->m_aPlaylist.insert(fields[0]);
+        rules->m_mFolders.insert(type, record.m_sSecond);
+        if (record.m_bAddToPlaylist)
+            rules->m_aPlaylist.insert(type);
     }
     return rules;
 }

@@ -22,7 +22,7 @@
 namespace {
 
 constexpr char BloglinesHostEntry[] = "BloglinesHost";
-constexpr char DefaultBloglinesHost[] = "rpc.bloglines.com";
+constexpr char DefaultBloglinesHost[] = "";
 // The account's login goes with the request: the service is only asked over TLS.
 constexpr char BloglinesScheme[] = "https://";
 constexpr char BloglinesItemsPath[] = "/getitems?s=";

@@ -3,6 +3,7 @@
 #include "common/ArgWriterOutput.h"
 
 #include "controller/ControllerConstants.h"
+#include "controller/EpisodeCommandList.h"
 #include "items/PodcastItem.h"
 #include "platform/Folders.h"
 #include "platform/SafeShell.h"
@@ -206,4 +207,16 @@ TEST_F(RulesTest, Sounds_MissingShippedNamePlaysShippedOneOtherMissingPlaysNothi
     SetText(Setting::NotifSoundAtDownload, Path("gone/Other.wav"));
     MainResourcesCtrl::PlayNotifSoundForDownloadedEpisode();
     EXPECT_EQ(Text(Setting::NotifSoundAtDownload), Path("gone/Other.wav"));
+}
+
+TEST_F(RulesTest, RuleTable_TypeStoredInCapitalsMatchesAndEscapedValuesComeBackWhole)
+{
+    SetText(Setting::CommandsToApplyAtDownloadEp,
+        EpisodeCommandList::Encode(
+            { { QStringLiteral("*.MP3"), Path("a|b@c&at;"), QString(), 1 } }));
+    Reload();
+    EXPECT_EQ(MainResourcesCtrl::CheckForAddToPlayListForDownloadedEpisode("/d/a.mp3"), 1);
+    QDir().mkpath(Path("a|b@c&at;"));
+    MainResourcesCtrl::CheckForExportDirForDownloadedEpisode(MakeFile("dl/x.mp3"));
+    EXPECT_TRUE(QFileInfo::exists(Path("a|b@c&at;/x.mp3")));
 }
