@@ -67,8 +67,8 @@ TEST_F(RulesDialog, Content_ShowsAgain_ClearedBoxForgetsText_TextsRoundTrip)
         QStringLiteral("Content"));
     EXPECT_TRUE(Control<QRadioButton>(dialog.get(), IDC_ID3_WITH_POST)->isChecked());
     const QStringList texts = { QStringLiteral("a | b"), QStringLiteral("Tom &amp; Jerry"),
-        QStringLiteral("first line\nsecond line") };
-    for (int tag = 5; tag < 8; ++tag) {
+        QStringLiteral("first line\nsecond line"), QStringLiteral("&pipe; stays") };
+    for (int tag = 5; tag < 9; ++tag) {
         Choose(dialog.get(), IDC_ID3_TAG, tag);
         Click(dialog.get(), IDC_ID3_ON);
         Click(dialog.get(), IDC_ID3_WITH_TEXT);
@@ -88,7 +88,7 @@ TEST_F(RulesDialog, Content_ShowsAgain_ClearedBoxForgetsText_TextsRoundTrip)
     EXPECT_EQ(text, QString());
     reread.GetMP3FieldOverwriteRule(2, &on, &mode, &text);
     EXPECT_EQ(mode, MP3_RULE_DESCRIPTION);
-    for (int tag = 5; tag < 8; ++tag) {
+    for (int tag = 5; tag < 9; ++tag) {
         reread.GetMP3FieldOverwriteRule(tag, &on, &mode, &text);
         EXPECT_EQ(mode, MP3_RULE_TEXT);
         EXPECT_EQ(text, texts[tag - 5]);
