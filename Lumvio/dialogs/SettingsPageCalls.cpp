@@ -20,18 +20,30 @@ constexpr int PANEL_FRAME_MANAGER = 53;
 const QString StartupValueName = QStringLiteral("Lumvio Start-Up");
 
 SettingsPageCalls g_ProgramCalls;
+
+int Send(int command, Focusable* record, const QString& text, QWidget* window)
+{
+    PANELVIEWMESSAGE message;
+    message.m_nCommand = command;
+    message.m_pFocusable = record;
+    message.m_sFirstText = text;
+    message.m_pPanel = dynamic_cast<IIPanel*>(window);
+    int handled = 0;
+    return GlobalResourceCtrl::InterpretGUICommand(&message, &handled);
+}
 SettingsPageCalls* g_pCalls = nullptr;
 
 } // namespace
 
 int SettingsPageCalls::SendGUICommand(int command, const QString& text, QWidget* window)
 {
-    PANELVIEWMESSAGE message;
-    message.m_nCommand = command;
-    message.m_sFirstText = text;
-    message.m_pPanel = dynamic_cast<IIPanel*>(window);
-    int handled = 0;
-    return GlobalResourceCtrl::InterpretGUICommand(&message, &handled);
+    return Send(command, nullptr, text, window);
+}
+
+int SettingsPageCalls::SendRecordCommand(
+    int command, Focusable* record, const QString& text, QWidget* window)
+{
+    return Send(command, record, text, window);
 }
 
 int SettingsPageCalls::RunningDownloads()

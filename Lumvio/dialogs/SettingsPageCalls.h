@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class Focusable;
 class QWidget;
 
 // What the settings pages start outside themselves: GUI commands to the controllers,
@@ -15,6 +16,9 @@ public:
     // Sends the GUI command with its text, naming the window to notify; returns when the
     // accepting controller has finished it. Nonzero when a controller accepted it.
     virtual int SendGUICommand(int command, const QString& text, QWidget* window);
+    // The same with the record the command is about.
+    virtual int SendRecordCommand(
+        int command, Focusable* record, const QString& text, QWidget* window);
     // Episode downloads running now; 0 without the download controller.
     virtual int RunningDownloads();
     // The download controller applies new connection limits; false when it does not run.

@@ -143,19 +143,30 @@ void SettingsManager::OnPrefApply()
 {
     if (m_bContentChanged) {
         for (qsizetype i = m_aPages.size() - 1; i >= 0; --i) {
-            SettingsPage* page = m_aPages[i];
-            if (page && page->m_bInitialized && !page->OnPrefApply())
+            if (!ApplyPage(m_aPages[i]))
                 return;
         }
     }
     CheckContentChange();
 }
 
+bool SettingsManager::ApplyPage(SettingsPage* page)
+{
+    if (!page || !page->m_bInitialized)
+        return true;
+    const bool modified = page->m_bModified == 1;
+    if (!page->OnPrefApply())
+        return false;
+    if (modified)
+        m_bPageApplied = 1;
+    return true;
+}
+
 void SettingsManager::OnPrefOK()
 {
     if (m_bContentChanged) {
         for (const QPointer<SettingsPage>& page : std::as_const(m_aPages)) {
-            if (page && page->m_bInitialized && !page->OnPrefApply())
+            if (!ApplyPage(page))
                 return;
         }
         done(SETTINGS_RESULT_APPLIED);

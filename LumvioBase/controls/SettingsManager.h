@@ -44,6 +44,9 @@ public:
 
     QString m_sManagerCaption;
     int m_bSettingsChanged = 0;
+    // A modified page wrote its edits (Apply or OK): what it wrote stays even when the
+    // sheet is then cancelled.
+    int m_bPageApplied = 0;
     QTabWidget* m_PropertySheet = nullptr;
     QSize m_szPageSize;
     QPushButton* m_btnOK = nullptr;
@@ -62,5 +65,7 @@ protected:
 
 private:
     void AddPageTab(SettingsPage* page);
+    // Applies an initialised page; false when it refused.
+    bool ApplyPage(SettingsPage* page);
     int m_bInitDone = 0;
 };

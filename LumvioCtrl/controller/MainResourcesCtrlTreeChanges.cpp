@@ -1,6 +1,7 @@
 // Adding, changing and deleting tree items, and the change reports of the post stores.
 #include "controller/ControllerConstants.h"
 #include "controller/MainResourcesCtrl.h"
+#include "controller/MonitoredAddress.h"
 #include "controller/TreeStore.h"
 #include "database/RelationIds.h"
 #include "feeds/ChannelDescription.h"
@@ -94,6 +95,17 @@ int MainResourcesCtrl::AddBin(BinItem* bin, int notify)
     return 1;
 }
 
+bool CheckAddressToMonitor(QString* address)
+{
+    if (address->startsWith(WwwPrefix, Qt::CaseInsensitive))
+        *address = HttpPrefix + *address;
+    if (Utility::IsValidWebAddress(address->toLower()))
+        return true;
+    LumMessageBox(QStringLiteral("'%1' is not valid address to monitor.").arg(*address),
+        QStringLiteral("Lumvio"), MB_OK | MB_ICONWARNING);
+    return false;
+}
+
 int MainResourcesCtrl::AddTreeItem(TreeItem* item)
 {
     if (!item)
@@ -113,13 +125,11 @@ int MainResourcesCtrl::AddTreeItem(TreeItem* item)
     if (type != TREETYPE_CHANNEL || !channel)
         return 0;
     QString address = channel->GetChannelFeedAddress();
-    if (address.startsWith(WwwPrefix, Qt::CaseInsensitive)) {
-        address = HttpPrefix + address;
+    const QString given = address;
+    const bool taken = CheckAddressToMonitor(&address);
+    if (address != given)
         channel->SetChannelFeedAddress(address);
-    }
-    if (!Utility::IsValidWebAddress(address.toLower())) {
-        LumMessageBox(QStringLiteral("'%1' is not valid address to monitor.").arg(address),
-            QStringLiteral("Lumvio"), MB_OK | MB_ICONWARNING);
+    if (!taken) {
         delete channel;
         return 0;
     }

@@ -1,4 +1,5 @@
 // The content filters and the MP3 tag rules of a bin.
+#include "controller/EpisodeCommandList.h"
 #include "database/RelationIds.h"
 #include "framework/ContentFilter.h"
 #include "framework/GlobalResourceCtrl.h"
@@ -11,9 +12,15 @@
 
 namespace {
 const QString FilterSeparator = QString::fromUtf16(FILTER_SEPARATOR);
-const QString PipeEscape = QString::fromUtf16(MP3_RULE_PIPE_ESCAPE);
 const QString Pipe = QStringLiteral("|");
 const QString TextRulePrefix = QStringLiteral("1:");
+
+// A fixed text as stored: escaped the way the episode command lists are, so that every
+// text comes back as it was typed. A text without "&" was stored as it stands.
+QString ReadRuleText(const QString& stored)
+{
+    return stored.contains(u'&') ? EpisodeCommandList::UnescapeField(stored) : stored;
+}
 
 // A title or description as a tag holds it: no markup, no carriage returns.
 QString TagText(const QString& text)
@@ -196,8 +203,7 @@ void BinItem::ParseMP3FieldOverwriteRules()
             // move the later rules onto other frames: it reads as "leave the frame".
             MP3Rule rule;
             if (token.startsWith(TextRulePrefix)) {
-                rule = { 1, MP3_RULE_TEXT,
-                    token.mid(TextRulePrefix.size()).replace(PipeEscape, Pipe) };
+                rule = { 1, MP3_RULE_TEXT, ReadRuleText(token.mid(TextRulePrefix.size())) };
             } else if (token == u"2") {
                 rule = { 1, MP3_RULE_TITLE, QString() };
             } else if (token == u"3") {
@@ -226,7 +232,7 @@ void BinItem::SaveMP3FieldOverwriteRules()
         if (!m_aMP3FieldOverwriteSwitches[slot])
             text += u"0|";
         else if (mode == MP3_RULE_TEXT && !rule.isEmpty())
-            text += TextRulePrefix + QString(rule).replace(Pipe, PipeEscape) + Pipe;
+            text += TextRulePrefix + EpisodeCommandList::EscapeField(rule) + Pipe;
         else if (mode == MP3_RULE_TITLE)
             text += u"2|";
         else if (mode == MP3_RULE_DESCRIPTION)

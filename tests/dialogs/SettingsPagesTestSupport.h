@@ -45,6 +45,16 @@ public:
             m_fnOnCommand(command, text);
         return 1;
     }
+    // Commands about a record are kept with it, and carried out when asked to.
+    int SendRecordCommand(
+        int command, Focusable* record, const QString& text, QWidget* window) override
+    {
+        m_aLog.append(QStringLiteral("record %1 %2").arg(command).arg(text).trimmed());
+        m_aRecords.append(record);
+        if (m_bForwardRecordCommands)
+            return SettingsPageCalls::SendRecordCommand(command, record, text, window);
+        return 1;
+    }
     int RunningDownloads() override { return m_nRunningDownloads; }
     bool UpdateConnections() override
     {
@@ -92,6 +102,8 @@ public:
 
     QStringList m_aLog;
     QStringList m_aFreeSpacePaths;
+    QList<Focusable*> m_aRecords;
+    bool m_bForwardRecordCommands = false;
     int m_nRunningDownloads = 0;
     bool m_bSubscriptions = true;
     bool m_bStartupEntry = false;
@@ -132,6 +144,46 @@ public:
 private:
     GlobalHotKeys* m_pPrevious;
 };
+
+// User edits of a page's controls.
+template <typename W> W* Control(QWidget* page, int id)
+{
+    auto* widget = qobject_cast<W*>(ControlId::FindControl(page, id));
+    EXPECT_NE(widget, nullptr) << "control " << id;
+    return widget;
+}
+inline void Click(QWidget* page, int id)
+{
+    if (auto* button = Control<QAbstractButton>(page, id))
+        button->click();
+}
+inline void Type(QWidget* page, int id, const QString& text)
+{
+    auto* edit = Control<QLineEdit>(page, id);
+    if (!edit)
+        return;
+    if (text.isEmpty()) {
+        // What a user's erasing of the whole box reports.
+        edit->clear();
+        emit edit->textEdited(QString());
+        return;
+    }
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+inline void Choose(QWidget* page, int id, int item)
+{
+    auto* list = Control<QComboBox>(page, id);
+    if (!list)
+        return;
+    list->setCurrentIndex(item);
+    emit list->activated(item);
+}
+inline bool Checked(QWidget* page, int id)
+{
+    auto* check = Control<QAbstractButton>(page, id);
+    return check && check->isChecked();
+}
 
 // Settings pages on a working copy of current settings that live in a temporary global
 // folder; the settings file is read back to see what a page saved.
@@ -210,46 +262,6 @@ protected:
     }
     QString SavedText(int setting) const { return Saved()->GetFieldString(setting, 1); }
     bool FileSaved() const { return QFile::exists(Preferences::GetPreferencesFilePath()); }
-
-    // User edits of a page's controls.
-    template <typename W> static W* Control(QWidget* page, int id)
-    {
-        auto* widget = qobject_cast<W*>(ControlId::FindControl(page, id));
-        EXPECT_NE(widget, nullptr) << "control " << id;
-        return widget;
-    }
-    static void Click(QWidget* page, int id)
-    {
-        if (auto* button = Control<QAbstractButton>(page, id))
-            button->click();
-    }
-    static void Type(QWidget* page, int id, const QString& text)
-    {
-        auto* edit = Control<QLineEdit>(page, id);
-        if (!edit)
-            return;
-        if (text.isEmpty()) {
-            // What a user's erasing of the whole box reports.
-            edit->clear();
-            emit edit->textEdited(QString());
-            return;
-        }
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-    }
-    static void Choose(QWidget* page, int id, int item)
-    {
-        auto* list = Control<QComboBox>(page, id);
-        if (!list)
-            return;
-        list->setCurrentIndex(item);
-        emit list->activated(item);
-    }
-    static bool Checked(QWidget* page, int id)
-    {
-        auto* check = Control<QAbstractButton>(page, id);
-        return check && check->isChecked();
-    }
 
     QTemporaryDir m_dir;
     GlobalResourceCtrl* m_pRegistry = nullptr;
