@@ -77,7 +77,7 @@ bool SubscribeToFeed(const QString& address, const QString& alreadyText)
         return false;
     LumvioFrameManager* frame = LumvioFrameManager::GetFrameManager();
     if (frame && frame->GetViewMode() == FullViewMode)
-        frame->SelectTab(SubscriptionsTab, 0);
+        LumvioFrameManager::SelectTab(SubscriptionsTab);
     return true;
 }
 
