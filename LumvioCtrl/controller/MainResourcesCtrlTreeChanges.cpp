@@ -120,7 +120,10 @@ int MainResourcesCtrl::AddTreeItem(TreeItem* item)
     if (!Utility::IsValidWebAddress(address.toLower())) {
         LumMessageBox(QStringLiteral("'%1' is not valid address to monitor.").arg(address),
             QStringLiteral("Lumvio"), MB_OK | MB_ICONWARNING);
-        delete channel;
+        // A caller that holds the channel (a dialog offering it, a drop) may still use
+        // it: it goes with the last hold. One nobody holds goes now.
+        if (!channel->IsInUse())
+            delete channel;
         return 0;
     }
     // Held under its address at once, so a second add of the address fails.

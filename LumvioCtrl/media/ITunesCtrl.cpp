@@ -120,37 +120,9 @@ void ITunesCtrl::HandleThreadMessage(unsigned message, WPARAM wParam, MessageRec
         if (auto* command = dynamic_cast<ITunesCommandRecord*>(record))
             OnApplyCommand(command->Take());
         return;
-    case WM_ITUNES_RUN:
-        if (auto* run = dynamic_cast<ITunesRunRecord*>(record)) {
-            run->m_fnWork();
-            if (run->m_pDone)
-                run->m_pDone->Set();
-        }
-        return;
     default:
         return;
     }
-}
-
-bool ITunesCtrl::RunOnControllerThread(const std::function<void()>& work, unsigned long waitMs)
-{
-    if (IsOnThread()) {
-        work();
-        return true;
-    }
-    auto record = std::make_unique<ITunesRunRecord>();
-    record->m_fnWork = work;
-    auto done = std::make_shared<WaitableEvent>();
-    record->m_pDone = done;
-    if (!PostThreadMessage(WM_ITUNES_RUN, 0, 0, std::move(record)))
-        return false;
-    // The GUI thread keeps serving its messages meanwhile: the controller may need it for
-    // a message box.
-    if (QCoreApplication::instance() && IsGuiThread())
-        WaitWithMessagePump(*done, unsigned(waitMs));
-    else
-        done->Wait(waitMs);
-    return true;
 }
 
 void ITunesCtrl::LoadResources(const QString& runningPath)

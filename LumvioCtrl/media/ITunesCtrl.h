@@ -67,10 +67,6 @@ public:
     // The command copy posted to the controller thread: runs it and lets go of it.
     void OnApplyCommand(std::unique_ptr<PANELVIEWMESSAGE> command);
 
-    // Runs work on the controller thread after what was posted before, and waits for it;
-    // false when the thread is gone.
-    bool RunOnControllerThread(const std::function<void()>& work, unsigned long waitMs);
-
 protected:
     bool InitInstance() override;
     void OnThreadMessage(unsigned message, WPARAM wParam, LPARAM lParam,

@@ -565,6 +565,18 @@ QString MediaAddressIn(const QString& text)
 
 PodcastItem* PostCtrl::ConvertToPodcastItem(Focusable* post)
 {
+    PodcastItem* episode = EpisodeFromPost(post);
+    if (!episode)
+        return nullptr;
+    // The episode takes the post's place, with the hold its caller had on the post.
+    if (post->IsInUse())
+        episode->Reserve();
+    delete post;
+    return episode;
+}
+
+PodcastItem* PostCtrl::EpisodeFromPost(Focusable* post)
+{
     if (!post)
         return nullptr;
     const int relation = post->GetFocusableRelation();
@@ -589,9 +601,5 @@ PodcastItem* PostCtrl::ConvertToPodcastItem(Focusable* post)
     }
     auto* episode = new PodcastItem(nullptr);
     episode->ConvertPost(post, EPISODE_STATUS_NEW, true);
-    // The episode takes the post's place, with the hold its caller had on the post.
-    if (post->IsInUse())
-        episode->Reserve();
-    delete post;
     return episode;
 }

@@ -1,5 +1,5 @@
 #include "commands/ScriptedCommandDialogs.h"
-#include "common/ScriptedHttpServer.h"
+#include "common/ServedControllerTest.h"
 #include "controller/ControllerCommands.h"
 #include "controller/ControllerConstants.h"
 #include "controller/ControllerTestSupport.h"
@@ -443,21 +443,19 @@ TEST_F(LinkCommandsTest, OpenDownloadFolder_ExistingFolderOpened_OtherwiseWarned
 }
 
 // The same with the real download engine: the maker's service is the scripted server.
-class RatingCommandsTest : public LinkCommandsTest {
+class RatingCommandsTest : public ServedControllerTest<LinkCommandsTest> {
 protected:
     void SetUp() override
     {
         LinkCommandsTest::SetUp();
-        m_server.SetHandler([this](const ScriptedHttpServer::Request& request) {
+        StartServing([this](const ScriptedHttpServer::Request& request) {
             ScriptedHttpServer::Response response(200);
             if (request.Path() == "/getPostListing.php")
                 response.m_aBody = m_aListing;
             return response;
         });
-        ASSERT_TRUE(m_server.Start());
         ProfileStore::WriteProfileString(
             QStringLiteral("Lumvio"), QStringLiteral("ProductWebHost"), m_server.Url(QString()));
-        StartDownloadEngine();
         StoreNodes(QStringLiteral("Channels.54"),
             { { 101, 1, 1, "Show", m_server.Url(QStringLiteral("/show.xml")) },
                 { 102, 1, 1, "Locked", m_server.Url(QStringLiteral("/locked.xml")) } });
@@ -469,8 +467,7 @@ protected:
     }
     void TearDown() override
     {
-        StopDownloadEngine();
-        m_server.Stop();
+        StopServing();
         LinkCommandsTest::TearDown();
     }
 
@@ -519,7 +516,6 @@ protected:
         return out;
     }
 
-    ScriptedHttpServer m_server;
     QByteArray m_aListing;
 };
 

@@ -7,9 +7,10 @@ namespace {
 TEST(UtilityText, InterpretParams_ReadsPairsAfterQuestionMark)
 {
     QMap<QString, QString> params;
-    Utility::InterpretParams("cmd?a=1&b=x%20y+z", &params);
+    Utility::InterpretParams("cmd?a=1&b=x%20y+z&t=C%2B%2B+Weekly", &params);
     EXPECT_EQ(params.value("a"), "1");
-    EXPECT_EQ(params.value("b"), "x y z");
+    EXPECT_EQ(params.value("b"), "x y+z");
+    EXPECT_EQ(params.value("t"), "C+++Weekly");
 
     params.clear();
     Utility::InterpretParams("a=1", &params);
