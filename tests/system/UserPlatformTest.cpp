@@ -198,6 +198,8 @@ TEST_F(UserPlatformTest, Logoff_ReturnsAfterItsBoundWhenAControllerNeverLeaves)
         QStringList { QStringLiteral("%1 (type %2)").arg(id).arg(RCTYPE_POST_STORE) });
     EXPECT_EQ(GlobalResourceCtrl::AreDBsCleared(), 0);
     GlobalResourceCtrl::DeRegisterResourceCtrl(&stubborn);
+    // Once it has gone, its stores may go too.
+    GlobalResourceCtrl::GetGlobalResourceCtrl()->ClearDBRegisteries();
     m_pPlatform->CloseResourceCtrl();
     m_pPlatform = nullptr;
 }
