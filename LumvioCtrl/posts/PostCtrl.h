@@ -130,8 +130,9 @@ public:
     // An episode made from a post of kind 4 or 11 (the post is freed); null for other
     // kinds, which are left alone.
     static PodcastItem* ConvertToPodcastItem(Focusable* post);
-    // The same episode as a new record: the post stays its holders'.
-    static PodcastItem* EpisodeFromPost(Focusable* post);
+    // The same episode as a new record: the post stays its holders', with its texts
+    // unless takeTexts moves them over (for a post deleted next).
+    static PodcastItem* EpisodeFromPost(Focusable* post, bool takeTexts = false);
 
     QList<Focusable*> m_aHighlights;
     QHash<QString, Focusable*> m_mHighlightGUIDs;

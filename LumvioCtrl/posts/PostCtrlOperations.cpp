@@ -565,7 +565,7 @@ QString MediaAddressIn(const QString& text)
 
 PodcastItem* PostCtrl::ConvertToPodcastItem(Focusable* post)
 {
-    PodcastItem* episode = EpisodeFromPost(post);
+    PodcastItem* episode = EpisodeFromPost(post, true);
     if (!episode)
         return nullptr;
     // The episode takes the post's place, with the hold its caller had on the post.
@@ -575,7 +575,7 @@ PodcastItem* PostCtrl::ConvertToPodcastItem(Focusable* post)
     return episode;
 }
 
-PodcastItem* PostCtrl::EpisodeFromPost(Focusable* post)
+PodcastItem* PostCtrl::EpisodeFromPost(Focusable* post, bool takeTexts)
 {
     if (!post)
         return nullptr;
@@ -600,6 +600,6 @@ PodcastItem* PostCtrl::EpisodeFromPost(Focusable* post)
             post->SetValueStr(POST_ENCLOSURE, enclosure, 1);
     }
     auto* episode = new PodcastItem(nullptr);
-    episode->ConvertPost(post, EPISODE_STATUS_NEW, true);
+    episode->ConvertPost(post, EPISODE_STATUS_NEW, takeTexts);
     return episode;
 }
