@@ -31,10 +31,11 @@ QString Read(const QString& text, bool defer, unsigned fullMask)
     if (defer)
         reader.DeferItems();
     const int result = reader.parseDocument(0, 0);
-    QString out = QStringLiteral("result=%1 error=%2 atom=%3")
+    QString out = QStringLiteral("result=%1 error=%2 atom=%3 cut=%4")
                       .arg(result)
                       .arg(reader.m_nError)
-                      .arg(reader.m_bAtom);
+                      .arg(reader.m_bAtom)
+                      .arg(int(reader.m_bCut));
     if (!result)
         return out;
     ChannelDescription channel;
@@ -98,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString whole = Read(text, false, fullMask);
     const QString deferred = Read(text, true, fullMask);
     if (whole != deferred) {
-        std::fprintf(stderr, "whole:\n%s\n\ndeferred:\n%s\n", qPrintable(whole), qPrintable(deferred));
+        std::fprintf(
+            stderr, "whole:\n%s\n\ndeferred:\n%s\n", qPrintable(whole), qPrintable(deferred));
         std::abort();
     }
     return 0;

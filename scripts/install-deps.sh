@@ -8,10 +8,11 @@ PACKAGES=(
   qt6-base-dev libqt6opengl6-dev libgl-dev
   qt6-webengine-dev
   libcurl4-openssl-dev
-  libxml2-dev libxslt1-dev
+  libxml2-dev libxslt1-dev xsltproc
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-tools gstreamer1.0-plugins-ugly gstreamer1.0-libav
+  libsoup-3.0-0
   libtag1-dev
   libgpod-dev
   libsodium-dev
@@ -20,6 +21,7 @@ PACKAGES=(
   sqlite3 libsqlite3-dev
   curl openssl
   fonts-dejavu-core
+  xvfb xdotool trayer
 )
 
 missing=()

@@ -80,6 +80,10 @@ constexpr HRESULT PLAYER_E_UNSUPPORTED_STREAM = static_cast<HRESULT>(0x80040265u
 // A medium that cannot be opened at all (a Flash file, an address the player refuses).
 constexpr HRESULT PLAYER_E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 
+// Web answers that mean the medium is not there.
+constexpr unsigned PLAYER_HTTP_NOT_FOUND = 404;
+constexpr unsigned PLAYER_HTTP_GONE = 410;
+
 // Fields of a playlist entry (kind 56) the player reads: string 9, the path or address to
 // play, and string 10, the episode's located GUID (the post store's database id, ";",
 // the episode GUID).

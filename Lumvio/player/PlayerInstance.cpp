@@ -242,16 +242,20 @@ void PlayerInstance::SeekToPercent(double percent)
     GstElement* pipeline = RefPipeline();
     if (!pipeline)
         return;
+    // A medium that cannot be sought plays on where it is.
     const auto target = static_cast<gint64>(double(duration) * percent / 100.0);
-    gst_element_seek_simple(pipeline, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, target);
+    const bool sought = IsSeekable()
+        && gst_element_seek_simple(pipeline, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, target);
     gst_object_unref(pipeline);
-    ShowPlayTime(target);
+    if (sought)
+        ShowPlayTime(target);
 }
 
 void PlayerInstance::ProgressTick()
 {
     if (m_pEngine->GetEngineState() != PLAYER_STATE_PLAYING)
         return;
+    UpdateDuration();
     GstElement* pipeline = RefPipeline();
     if (!pipeline)
         return;

@@ -27,6 +27,19 @@ public:
     // playbin code.
     struct GraphEvents;
 
+    // What an error of the medium's pipeline says, as the failure code is chosen from it.
+    struct ErrorFacts {
+        quint32 m_nDomain = 0; // the error's domain (a GLib quark)
+        int m_nCode = 0;
+        QString m_sDebug; // the debug text that comes with the error
+        unsigned m_nHttpStatus = 0; // the web server's answer, when the source gave one
+        bool m_bFromSource = false; // posted by the element that reads the medium
+        bool m_bLocalFile = false;
+    };
+    // The failure code of an error, 0 when no code fits. Web sources of either HTTP
+    // library report the same failure differently; both map to the same code.
+    static HRESULT CodeOfError(const ErrorFacts& facts);
+
     explicit PlayerInstance(PlayerEngine* engine);
     ~PlayerInstance() override;
 
@@ -53,6 +66,9 @@ public:
     void Close(int noStop);
     void SetVolume(int volume, int force);
     void SeekToPercent(double percent);
+    // 1 when the medium can be sought: the pipeline says so, and a web server said it
+    // accepts byte ranges (one that ignores them would end the medium at the seek).
+    int IsSeekable() const;
     // Takes the medium's waiting events without blocking; 1 when the medium ended.
     int HandleGraphEvents();
     // The progress step, on the engine's thread.
@@ -92,7 +108,12 @@ private:
     void StopGraph();
     void ReleaseGraph();
     void ReadDuration();
+    // Reads the duration again: the length of a medium without a summary header is an
+    // estimate that grows better as it plays.
     void UpdateDuration();
+    // At the end of the medium, the played length is the true duration.
+    void KeepFinalDuration();
+    void NoteWebAnswer(GstMessage* message);
     void NotifyPanelOfEvents(GstElement* pipeline);
     void ApplyAudioLevel(GstElement* pipeline);
     void EndOpening();
@@ -127,4 +148,5 @@ private:
     std::atomic<bool> m_bNotYetRun { false };
     std::atomic<bool> m_bCloseRequested { false };
     std::atomic<bool> m_bAudioOnly { false };
+    std::atomic<bool> m_bRangesAccepted { true }; // always for a local file
 };

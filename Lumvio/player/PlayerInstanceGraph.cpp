@@ -191,6 +191,8 @@ bool PlayerInstance::BuildGraph(const QString& path, HRESULT* code)
     m_bNotYetRun = true;
     m_bOpening = true;
     m_bLocalFile = !Utility::IsValidWebAddress(path);
+    // A web server accepts ranges once its answer says so.
+    m_bRangesAccepted = bool(m_bLocalFile);
     *code = PLAYER_E_NOINTERFACE;
     GstElement* pipeline = IsFlashFile(path) ? nullptr : RefPipeline();
     const QString uri = UriOfPath(path);
@@ -243,12 +245,14 @@ bool PlayerInstance::Preroll(GstElement* pipeline, HRESULT* code)
     while (!prerolled && !failed && !m_bCloseRequested) {
         GstMessage* message
             = gst_bus_timed_pop_filtered(bus, PLAYER_BUILD_WAIT_SLICE_MS * GST_MSECOND,
-                GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR));
+                GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_ELEMENT));
         if (!message) {
             failed = change == GST_STATE_CHANGE_FAILURE && --slicesForError == 0;
             continue;
         }
-        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE) {
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT) {
+            NoteWebAnswer(message);
+        } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE) {
             prerolled = true;
         } else {
             *code = CodeOfError(message);
@@ -266,42 +270,84 @@ bool PlayerInstance::Preroll(GstElement* pipeline, HRESULT* code)
 HRESULT PlayerInstance::CodeOfError(GstMessage* message) const
 {
     GError* error = nullptr;
-    gst_message_parse_error(message, &error, nullptr);
+    gchar* debug = nullptr;
+    gst_message_parse_error(message, &error, &debug);
+    if (!error) {
+        g_free(debug);
+        return 0;
+    }
+    ErrorFacts facts;
+    facts.m_nDomain = error->domain;
+    facts.m_nCode = error->code;
+    facts.m_sDebug = QString::fromUtf8(debug);
+    facts.m_bLocalFile = m_bLocalFile;
+    GstObject* origin = GST_MESSAGE_SRC(message);
+    facts.m_bFromSource = origin && GST_IS_ELEMENT(origin)
+        && GST_OBJECT_FLAG_IS_SET(origin, GST_ELEMENT_FLAG_SOURCE);
     const GstStructure* details = nullptr;
     gst_message_parse_error_details(message, &details);
-    guint status = 0;
     if (details)
-        gst_structure_get_uint(details, "http-status-code", &status);
-    HRESULT code = 0;
-    if (!error)
-        return code;
-    if (error->domain == GST_RESOURCE_ERROR) {
-        if ((m_bLocalFile && error->code == GST_RESOURCE_ERROR_NOT_FOUND) || status == 404
-            || status == 410)
-            code = PLAYER_E_NOT_FOUND;
-        else if (!m_bLocalFile)
-            code = PLAYER_E_CANNOT_CONNECT;
-    } else if (error->domain == GST_STREAM_ERROR) {
-        switch (error->code) {
-        case GST_STREAM_ERROR_TYPE_NOT_FOUND:
-            code = PLAYER_E_UNKNOWN_FILE_TYPE;
-            break;
-        case GST_STREAM_ERROR_CODEC_NOT_FOUND:
-            code = PLAYER_E_UNSUPPORTED_STREAM;
-            break;
-        case GST_STREAM_ERROR_DECODE:
-        case GST_STREAM_ERROR_DEMUX:
-        case GST_STREAM_ERROR_FORMAT:
-            code = PLAYER_E_INVALID_FILE_FORMAT;
-            break;
-        default:
-            break;
-        }
-    } else if (error->domain == GST_CORE_ERROR && error->code == GST_CORE_ERROR_MISSING_PLUGIN) {
-        code = PLAYER_E_UNSUPPORTED_STREAM;
-    }
+        gst_structure_get_uint(details, "http-status-code", &facts.m_nHttpStatus);
     g_error_free(error);
-    return code;
+    g_free(debug);
+    return CodeOfError(facts);
+}
+
+HRESULT PlayerInstance::CodeOfError(const ErrorFacts& facts)
+{
+    const bool gone
+        = facts.m_nHttpStatus == PLAYER_HTTP_NOT_FOUND || facts.m_nHttpStatus == PLAYER_HTTP_GONE;
+    if (facts.m_nDomain == GST_RESOURCE_ERROR) {
+        if ((facts.m_bLocalFile && facts.m_nCode == GST_RESOURCE_ERROR_NOT_FOUND) || gone)
+            return PLAYER_E_NOT_FOUND;
+        return facts.m_bLocalFile ? 0 : PLAYER_E_CANNOT_CONNECT;
+    }
+    if (facts.m_nDomain == GST_CORE_ERROR)
+        return facts.m_nCode == GST_CORE_ERROR_MISSING_PLUGIN ? PLAYER_E_UNSUPPORTED_STREAM : 0;
+    if (facts.m_nDomain != GST_STREAM_ERROR)
+        return 0;
+    switch (facts.m_nCode) {
+    case GST_STREAM_ERROR_TYPE_NOT_FOUND:
+        return PLAYER_E_UNKNOWN_FILE_TYPE;
+    case GST_STREAM_ERROR_CODEC_NOT_FOUND:
+        return PLAYER_E_UNSUPPORTED_STREAM;
+    case GST_STREAM_ERROR_DECODE:
+    case GST_STREAM_ERROR_DEMUX:
+    case GST_STREAM_ERROR_FORMAT:
+        return PLAYER_E_INVALID_FILE_FORMAT;
+    case GST_STREAM_ERROR_FAILED:
+        break;
+    default:
+        return 0;
+    }
+    // The web source on libsoup 3 reports a server it cannot reach only as its own
+    // streaming failure ("reason error"); one that stopped because something after it
+    // refused the data names another reason.
+    const QString ownFailure = QStringLiteral("reason %1 (%2)")
+                                   .arg(QString::fromLatin1(gst_flow_get_name(GST_FLOW_ERROR)))
+                                   .arg(int(GST_FLOW_ERROR));
+    if (facts.m_bLocalFile || !facts.m_bFromSource || !facts.m_sDebug.contains(ownFailure))
+        return 0;
+    return gone ? PLAYER_E_NOT_FOUND : PLAYER_E_CANNOT_CONNECT;
+}
+
+void PlayerInstance::NoteWebAnswer(GstMessage* message)
+{
+    const GstStructure* headers = gst_message_get_structure(message);
+    if (!headers || !gst_structure_has_name(headers, "http-headers"))
+        return;
+    const GstStructure* response = nullptr;
+    if (gst_structure_has_field_typed(headers, "response-headers", GST_TYPE_STRUCTURE))
+        response = gst_value_get_structure(gst_structure_get_value(headers, "response-headers"));
+    bool ranges = false;
+    for (int i = 0; response && i < gst_structure_n_fields(response); ++i) {
+        const gchar* name = gst_structure_nth_field_name(response, i);
+        if (g_ascii_strcasecmp(name, "Accept-Ranges") != 0)
+            continue;
+        const gchar* value = gst_structure_get_string(response, name);
+        ranges = value && QByteArray(value).toLower().contains("bytes");
+    }
+    m_bRangesAccepted = ranges;
 }
 
 bool PlayerInstance::Run()
@@ -365,7 +411,7 @@ void PlayerInstance::ReadDuration()
     if (known)
         m_nDuration = duration;
     ShowDuration(known ? int(duration / gint64(GST_SECOND)) : 0);
-    EnableSeeking(known ? 1 : 0);
+    EnableSeeking(known ? IsSeekable() : 0);
 }
 
 void PlayerInstance::UpdateDuration()
@@ -381,9 +427,41 @@ void PlayerInstance::UpdateDuration()
     gst_object_unref(pipeline);
     if (!known || duration == m_nDuration)
         return;
-    m_nDuration = duration;
+    const bool first = m_nDuration.exchange(duration) == 0;
     ShowDuration(int(duration / gint64(GST_SECOND)));
-    EnableSeeking(1);
+    if (first)
+        EnableSeeking(IsSeekable());
+}
+
+void PlayerInstance::KeepFinalDuration()
+{
+    GstElement* pipeline = RefPipeline();
+    if (!pipeline)
+        return;
+    gint64 position = 0;
+    const bool known
+        = gst_element_query_position(pipeline, GST_FORMAT_TIME, &position) && position > 0;
+    gst_object_unref(pipeline);
+    if (!known || m_nDuration <= 0 || position == m_nDuration)
+        return;
+    m_nDuration = position;
+    ShowDuration(int(position / gint64(GST_SECOND)));
+}
+
+int PlayerInstance::IsSeekable() const
+{
+    if (!m_bRangesAccepted)
+        return 0;
+    GstElement* pipeline = RefPipeline();
+    if (!pipeline)
+        return 0;
+    GstQuery* query = gst_query_new_seeking(GST_FORMAT_TIME);
+    gboolean seekable = FALSE;
+    if (gst_element_query(pipeline, query))
+        gst_query_parse_seeking(query, nullptr, &seekable, nullptr, nullptr);
+    gst_query_unref(query);
+    gst_object_unref(pipeline);
+    return seekable ? 1 : 0;
 }
 
 std::shared_ptr<PlayerInstance::GraphEvents> PlayerInstance::MakeGraphEvents()
@@ -396,6 +474,8 @@ int PlayerInstance::HandleGraphEvents()
     for (const GstMessageType type : m_pEvents->Take()) {
         // An error while the medium runs ends it like its end.
         if (type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR) {
+            if (type == GST_MESSAGE_EOS)
+                KeepFinalDuration();
             // Stopped and reported on the instance's thread, after it reported the start.
             PostThreadMessage(WM_PLAYER_ENDED);
             return 1;

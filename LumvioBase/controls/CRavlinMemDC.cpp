@@ -3,6 +3,7 @@
 #include "controls/DrawingTools.h"
 #include "controls/MemDCSupport.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 
 CRavlinMemDC::CRavlinMemDC(QPainter* target, const QRect* rect, int copyBack, int copyFromTarget)
@@ -17,14 +18,21 @@ CRavlinMemDC::CRavlinMemDC(QPainter* target, const QRect* rect, int copyBack, in
         m_pDC = target;
         return;
     }
-    m_bitmap = QImage(m_rect.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    // The picture has the pixels of the device underneath (a backing store at a scale
+    // factor of 2 has four per logical pixel), so that copying it back loses no detail.
+    const QPaintDevice* device
+        = target->paintEngine() ? target->paintEngine()->paintDevice() : target->device();
+    const qreal ratio = device ? device->devicePixelRatioF() : 1.0;
+    const QSize logical = m_rect.size().expandedTo(QSize(1, 1));
+    m_bitmap = QImage((QSizeF(logical) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    m_bitmap.setDevicePixelRatio(ratio);
     m_bitmap.fill(Qt::transparent);
     if (copyFromTarget) {
         const QImage under = MemDCSupport::ReadPixels(target, m_rect);
         if (!under.isNull()) {
             QPainter copy(&m_bitmap);
             copy.setCompositionMode(QPainter::CompositionMode_Source);
-            copy.drawImage(0, 0, under);
+            copy.drawImage(QRect(QPoint(0, 0), logical), under);
         }
     }
     m_pPainter = std::make_unique<QPainter>(&m_bitmap);

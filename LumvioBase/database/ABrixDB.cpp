@@ -418,6 +418,7 @@ int ABrixDB::mapDB()
 {
     qint64 position = HeaderSize;
     MappedLayout last;
+    const _struct_SubTableInfo* lastTable = nullptr;
     for (;;) {
         auto* info = new _struct_SubTableInfo;
         if (readSubTable(position, info, &last) != 0 || m_mSubTables.contains(info->m_iID)) {
@@ -429,8 +430,16 @@ int ABrixDB::mapDB()
         position = info->m_iFirstSlotOffset + qint64(info->m_iSlotCount) * info->m_iSlotSize;
         m_iNextSubTableID = std::max(m_iNextSubTableID, info->m_iID + 1);
         registerNewSubTableInfo(info);
+        lastTable = info;
     }
     m_iEndOffset = position;
+    // Only the last sub-table can reach past the end of the file.
+    m_iCutSlot = -1;
+    if (lastTable && position > m_iFileSize) {
+        const qint64 whole = (m_iFileSize - lastTable->m_iFirstSlotOffset) / lastTable->m_iSlotSize;
+        m_iCutSlot = lastTable->m_iID * SlotsPerSubTable
+            + static_cast<int>(std::clamp<qint64>(whole, 0, lastTable->m_iSlotCount - 1));
+    }
     m_bMapped = 1;
     SetLastDBErrorMsgCode(DBERR_NONE);
     return 1;
@@ -672,6 +681,7 @@ void ABrixDB::resetTable()
     m_mFirstOpenTable.clear();
     m_iTotalSlots = 0;
     m_iNextSubTableID = 0;
+    m_iCutSlot = -1;
     m_bMapped = 0;
 }
 

@@ -263,8 +263,13 @@ private:
     void addStatistics(Focusable* record, RGDBTemplate* fields, int relation, DBTaskItem* task);
     void addPlanStatistics(int relation, const WritePlan& plan);
     int moveToCurrentLayout(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);
-    // Opens the file and maps it once; false when no record operation can run.
-    bool prepareRecordOperation();
+    // Opens the file and maps it once; false when no record operation can run. An
+    // operation that writes settles a cut at the file's end first (settleCut).
+    bool prepareRecordOperation(int write = 0);
+    // Frees the slots from m_iCutSlot to the end of its sub-table, whole and with their
+    // status digits, so that what a write later puts past the file's end never turns the
+    // remains of a cut record into one that reads back. 1 when done.
+    int settleCut();
     int totalSlotCount() const;
 
     // Reads see the writes of the running operation that have not reached the file. Bytes
@@ -301,7 +306,7 @@ private:
     void settleJournal();
     QString journalPath() const { return m_sPath + QLatin1String(JournalSuffix); }
     // Opens and maps the file, runs the operation under the table lock, closes.
-    int runRecordOperation(const std::function<int()>& operation);
+    int runRecordOperation(const std::function<int()>& operation, int write = 0);
     // The result of a record operation once its writes reached the file.
     int finishWrite(int result);
 
@@ -334,7 +339,8 @@ private:
     int m_bMapped = 0;
     int m_bHeaderChanged = 0;
     int m_bHeaderAfterOperation = 0; // a sub-table was added: the header is written at the end
-    QHash<int, QList<int>> m_mHeaderSums; // the lengths the header is to show, when not the current ones
+    QHash<int, QList<int>>
+        m_mHeaderSums; // the lengths the header is to show, when not the current ones
     int m_bAdaptive = 0;
     int m_iDBID = -1;
     QHash<int, _struct_SubTableInfo*> m_mSubTables;
@@ -344,6 +350,9 @@ private:
     // Per record kind, the index of its first sub-table that may still have a free slot.
     QHash<int, int> m_mFirstOpenTable;
     int m_iTotalSlots = 0;
+    // The first slot of the last sub-table that the file does not hold whole (a copy cut
+    // short, a full disk), -1 when it holds them all; settled before the next write.
+    int m_iCutSlot = -1;
     // Reused for every slot read or written; grows to the largest slot seen.
     QByteArray m_aSlotBuffer;
     // The image of a free slot of the size last written into a free slot.

@@ -396,9 +396,9 @@ int ABrixDB::findEmptySlot(
 
 // ---- record operations ------------------------------------------------------------------
 
-int ABrixDB::runRecordOperation(const std::function<int()>& operation)
+int ABrixDB::runRecordOperation(const std::function<int()>& operation, int write)
 {
-    if (!prepareRecordOperation()) {
+    if (!prepareRecordOperation(write)) {
         closeDB();
         return 0;
     }
@@ -420,7 +420,7 @@ int ABrixDB::finishWrite(int result)
     return 0;
 }
 
-bool ABrixDB::prepareRecordOperation()
+bool ABrixDB::prepareRecordOperation(int write)
 {
     const int code = openDB(0);
     if (code == DBERR_DELETED || m_hFile < 0) {
@@ -436,7 +436,29 @@ bool ABrixDB::prepareRecordOperation()
         if (!m_bMapped)
             mapDB();
     }
+    if (write && m_iCutSlot >= 0) {
+        Guard table(m_csTableLock);
+        if (m_iCutSlot >= 0 && !settleCut()) {
+            SetLastDBErrorMsgCode(DBERR_WRITE);
+            return false;
+        }
+    }
     return true;
+}
+
+int ABrixDB::settleCut()
+{
+    int position = 0;
+    _struct_SubTableInfo* table = getSubTable(m_iCutSlot, &position);
+    bool freed = table != nullptr;
+    for (int i = position; table && freed && i < table->m_iSlotCount; ++i)
+        freed = writeEmptySlot(table->m_iID * SlotsPerSubTable + i, 1) != 0;
+    // The status digits land together (a kill in between leaves the cut to settle at the
+    // next opening), then the free slots that make the file whole again.
+    if (!commitWrites() || !freed)
+        return 0;
+    m_iCutSlot = -1;
+    return 1;
 }
 
 void ABrixDB::addPlanStatistics(int relation, const WritePlan& plan)
@@ -481,14 +503,17 @@ int ABrixDB::writeFocusableSlot(Focusable* record, RGDBTemplate* fields, DBTaskI
 {
     if (!record)
         return 0;
-    const int result = runRecordOperation([&] {
-        if (record->GetDBSlotIndex() == -1) {
-            const int relation = record->GetFocusableRelation();
-            addStatistics(record, fields ? fields : GlobalRelationsCtrl::GetRGDBTemplate(relation),
-                relation, task);
-        }
-        return finishWrite(writeSlot(record, fields, task));
-    });
+    const int result = runRecordOperation(
+        [&] {
+            if (record->GetDBSlotIndex() == -1) {
+                const int relation = record->GetFocusableRelation();
+                addStatistics(record,
+                    fields ? fields : GlobalRelationsCtrl::GetRGDBTemplate(relation), relation,
+                    task);
+            }
+            return finishWrite(writeSlot(record, fields, task));
+        },
+        1);
     if (result)
         record->SetDB(this);
     return result;
@@ -499,7 +524,7 @@ int ABrixDB::writeFocusablesSlot(QList<Focusable*>* records, RGDBTemplate*, DBTa
 {
     if (!records)
         return 0;
-    if (!prepareRecordOperation()) {
+    if (!prepareRecordOperation(1)) {
         closeDB();
         return 0;
     }
@@ -579,11 +604,10 @@ int ABrixDB::readFocusableSlot(Focusable* record, RGDBTemplate* fields, DBTaskIt
         RGDBTemplate* m_pFields;
         DBTaskItem* m_pTask;
     } read { record, fields, task };
-    const int result = task && task->m_bFileHeld ? readHeldSlot(record, fields, task)
-                                                 : runRecordOperation([this, &read] {
-                                                       return readSlot(read.m_pRecord,
-                                                           read.m_pFields, read.m_pTask);
-                                                   });
+    const int result = task && task->m_bFileHeld
+        ? readHeldSlot(record, fields, task)
+        : runRecordOperation(
+            [this, &read] { return readSlot(read.m_pRecord, read.m_pFields, read.m_pTask); });
     if (result)
         record->SetDB(this);
     return result;
@@ -618,7 +642,7 @@ int ABrixDB::deleteFocusableSlot(Focusable* record, RGDBTemplate*, DBTaskItem* t
         SetLastDBErrorMsgCode(DBERR_NONE);
         return 1;
     }
-    return runRecordOperation([&] { return finishWrite(deleteSlot(record, task)); });
+    return runRecordOperation([&] { return finishWrite(deleteSlot(record, task)); }, 1);
 }
 
 int ABrixDB::deleteSlot(Focusable* record, DBTaskItem* task)
@@ -950,7 +974,8 @@ int ABrixDB::moveToCurrentLayout(Focusable* record, RGDBTemplate* fields, DBTask
     return 1;
 }
 
-int ABrixDB::writeSlot(Focusable* record, RGDBTemplate* fields, DBTaskItem* task, WritePlan* planned)
+int ABrixDB::writeSlot(
+    Focusable* record, RGDBTemplate* fields, DBTaskItem* task, WritePlan* planned)
 {
     if (m_bDeleted) {
         SetLastDBErrorMsgCode(DBERR_DELETED);

@@ -1,5 +1,7 @@
 #include "download/CAuthenticationDlg.h"
 
+#include "controls/RavlinManager.h"
+
 #include "download/DownloadCtrlConstants.h"
 #include "platform/DialogUnits.h"
 #include "platform/GuiThread.h"
@@ -64,7 +66,7 @@ int CAuthenticationDlg::AskForLogin(
         // Without a widget application no window can be shown: the safe answer.
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
             return;
-        CAuthenticationDlg dialog;
+        CAuthenticationDlg dialog(RavlinManager::GetMainWnd());
         dialog.m_sCaption = caption;
         dialog.m_sConnectionPoint = connectionPoint;
         dialog.m_sLogin = login ? *login : QString();

@@ -54,6 +54,11 @@ public:
     QString m_sPassword;
     QString m_sPlaylistName;
     QString m_sFileName;
+    // Set for a form POST: the body goes out as application/x-www-form-urlencoded.
+    int m_bPost = 0;
+    QByteArray m_aPostBody;
+    // A listing's query as its sender composed it, handed back with the answer.
+    QString m_sQuery;
     Focusable* m_pResponsible = nullptr;
     Focusable* m_pActivity = nullptr;
     int m_nFlags = 0;

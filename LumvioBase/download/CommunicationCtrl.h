@@ -80,6 +80,9 @@ public:
     // The folder of partial downloads: setting 338, or the base download folder's
     // "Incomplete Downloads". Everything that reads or writes partial files uses it.
     static QString IncompleteFolder();
+    // The path whose mount's free space is checked for setting 333 (drive) with the base
+    // download folder.
+    static QString FreeSpaceCheckPath(const QString& drive, const QString& downloadBase);
 
     int InterpretGUICommand(PANELVIEWMESSAGE* message, int* handled) override;
     void CloseResourceCtrl() override;

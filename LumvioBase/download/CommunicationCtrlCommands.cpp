@@ -25,16 +25,11 @@
 
 namespace {
 
-// "C:" in an older settings file, or nothing, means the mount of the download folder.
 QString FreeSpacePath()
 {
-    const QString drive = DownloadSettings::GetString(Setting::FreeSpaceCheckHardDrive);
-    if (drive.isEmpty()
-        || QRegularExpression(QStringLiteral("^[A-Za-z]:[\\\\/]?$")).match(drive).hasMatch()) {
-        const QString base = DownloadSettings::GetString(Setting::DownloadBase);
-        return base.isEmpty() ? QDir::homePath() : base;
-    }
-    return drive;
+    return CommunicationCtrl::FreeSpaceCheckPath(
+        DownloadSettings::GetString(Setting::FreeSpaceCheckHardDrive),
+        DownloadSettings::GetString(Setting::DownloadBase));
 }
 
 void ResetEpisode(Focusable* episode)
@@ -74,6 +69,15 @@ ActivityCtrl* Activities()
 }
 
 } // namespace
+
+QString CommunicationCtrl::FreeSpaceCheckPath(const QString& drive, const QString& downloadBase)
+{
+    // "C:" in an older settings file, or nothing, means the mount of the download folder.
+    if (drive.isEmpty()
+        || QRegularExpression(QStringLiteral("^[A-Za-z]:[\\\\/]?$")).match(drive).hasMatch())
+        return downloadBase.isEmpty() ? QDir::homePath() : downloadBase;
+    return drive;
+}
 
 QString CommunicationCtrl::IncompleteFolder()
 {

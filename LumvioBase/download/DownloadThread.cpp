@@ -204,6 +204,7 @@ void DownloadThread::Reset()
     m_nRetryRounds = 0;
     m_nFileError = -1;
     m_bBodyEndedCleanly = false;
+    m_bLengthUnreadable = false;
     m_bNameFromResponse = false;
 }
 
@@ -488,6 +489,8 @@ HttpSession::RequestOptions DownloadThread::BuildOptions()
     options.m_bFollowRedirects = !IsEpisodeDownload();
     options.m_nMaxRedirects = DOWNLOAD_MAX_REDIRECTS;
     options.m_bAskCompression = !IsEpisodeDownload();
+    options.m_bPost = m_pRequest->m_bPost != 0;
+    options.m_aPostBody = m_pRequest->m_aPostBody;
     return options;
 }
 
@@ -622,6 +625,11 @@ void DownloadThread::ReadLoop()
         = m_pActivity && m_pActivity->GetOriginedResourceControllerID() != RCID_NONE;
     char buffer[DOWNLOAD_CHUNK_SIZE];
     m_bBodyEndedCleanly = false;
+    if (m_bLengthUnreadable && m_bRequestOpen) {
+        // Asking again brings the same length.
+        EndReadAsFailure(false);
+        return;
+    }
     if (!episode && m_bRequestOpen) {
         // A fetch's body is held in memory: it is bounded in size and in time, and the
         // feed watchdog gives the worker up should it still run past that time.
@@ -754,11 +762,11 @@ void DownloadThread::ReadLoop()
 
 // An episode download is started again soon; a fetch cut in its body has nothing its
 // owner could read.
-void DownloadThread::EndReadAsFailure()
+void DownloadThread::EndReadAsFailure(bool mayRetry)
 {
     m_nStatus = 0;
     CloseConnection();
-    if (IsEpisodeDownload()) {
+    if (mayRetry && IsEpisodeDownload()) {
         m_bRetrySoon = 1;
         m_bPause = 1;
         m_pRequest->m_bPaused = 1;

@@ -130,8 +130,9 @@ private:
     void CloseConnection();
     void ReportProgress(qint64 bytes);
     void Throttle(qint64 now);
-    // The retry-soon end of an episode download, a read failure of any other kind.
-    void EndReadAsFailure();
+    // The retry-soon end of an episode download (unless mayRetry is off), a read failure
+    // of any other kind.
+    void EndReadAsFailure(bool mayRetry = true);
     // Ends the transfer as failed without keeping anything of the body: a fetch hands
     // its owner no text, an episode download loses its partial file.
     void FailBody(const QString& text);
@@ -227,6 +228,9 @@ private:
     int m_nRetryRounds = 0;
     int m_nFileError = -1;
     bool m_bBodyEndedCleanly = false;
+    // The response's Content-Length is no number this side can hold: where its body ends
+    // is unknown, and nothing of it is taken.
+    bool m_bLengthUnreadable = false;
     // m_sTempName was named by this response (a redirect or Content-Disposition).
     bool m_bNameFromResponse = false;
 };

@@ -335,9 +335,11 @@ int DownloadThread::ProcessResponseHeaders()
             : QString();
 
     bool lengthKnown = false;
+    m_bLengthUnreadable = false;
     if (m_pSession->QueryHeader("Content-Length", &value)) {
         bool ok = false;
         const qint64 length = value.toLongLong(&ok);
+        m_bLengthUnreadable = !ok || length < 0;
         // A decoded body is longer than the length of its compressed form.
         if (ok && length >= 0 && !m_pSession->IsBodyDecoded()) {
             m_nContentLength = length;

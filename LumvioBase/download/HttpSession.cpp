@@ -2,12 +2,13 @@
 
 #include "download/DownloadConstants.h"
 
-#include <QMutex>
-
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <curl/curl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +61,35 @@ HttpSession::~HttpSession()
     curl_multi_cleanup(static_cast<CURLM*>(m_pMulti));
 }
 
+bool HttpSession::LastConnectionIsClean()
+{
+    if (m_nLastSocket < 0)
+        return true;
+    char byte = 0;
+    ssize_t peeked = 0;
+    do
+        peeked = ::recv(m_nLastSocket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    while (peeked < 0 && errno == EINTR);
+    // Bytes, the peer's close or an error: only a socket with nothing to read is clean.
+    return peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
+void HttpSession::DropConnections()
+{
+    QMutexLocker locker(&m_multiLock);
+    curl_multi_cleanup(static_cast<CURLM*>(m_pMulti));
+    m_pMulti = curl_multi_init();
+    m_nLastSocket = -1;
+}
+
+int HttpSession::OnCloseSocket(void* self, int socket)
+{
+    auto* session = static_cast<HttpSession*>(self);
+    if (session->m_nLastSocket == socket)
+        session->m_nLastSocket = -1;
+    return ::close(socket);
+}
+
 void HttpSession::SetTimeouts(int connectMs, int receiveMs, int sendMs)
 {
     g_nConnectTimeoutMs = connectMs;
@@ -83,6 +113,7 @@ void HttpSession::SetCAFile(const QString& path)
 void HttpSession::Interrupt()
 {
     m_bInterrupt = true;
+    QMutexLocker locker(&m_multiLock);
     curl_multi_wakeup(static_cast<CURLM*>(m_pMulti));
 }
 
@@ -93,8 +124,16 @@ void HttpSession::ClearInterrupt()
 
 void HttpSession::CloseRequest()
 {
-    if (m_bAttached)
+    if (m_bAttached) {
+        // Only an attached transfer tells its socket. Should libcurl close the connection
+        // (now, or later from its cache), the close callback forgets it.
+        curl_socket_t socket = CURL_SOCKET_BAD;
+        if (curl_easy_getinfo(static_cast<CURL*>(m_pEasy), CURLINFO_ACTIVESOCKET, &socket)
+            != CURLE_OK)
+            socket = CURL_SOCKET_BAD;
+        m_nLastSocket = socket == CURL_SOCKET_BAD ? -1 : static_cast<int>(socket);
         curl_multi_remove_handle(static_cast<CURLM*>(m_pMulti), static_cast<CURL*>(m_pEasy));
+    }
     m_bAttached = false;
     curl_slist_free_all(static_cast<curl_slist*>(m_pHeaderList));
     m_pHeaderList = nullptr;
@@ -162,7 +201,13 @@ void HttpSession::ConfigureRequest(const QString& url, const RequestOptions& opt
     curl_easy_setopt(easy, CURLOPT_URL, address.constData());
     // The address goes out as stored: "/../" and the like are the server's to read.
     curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    if (options.m_bPost) {
+        curl_easy_setopt(
+            easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(options.m_aPostBody.size()));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, options.m_aPostBody.constData());
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
     // file:, ftp: and the rest are refused, also as the target of a redirect.
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -183,6 +228,9 @@ void HttpSession::ConfigureRequest(const QString& url, const RequestOptions& opt
     curl_slist* headers = nullptr;
     for (const QByteArray& line : options.m_aHeaders)
         headers = curl_slist_append(headers, line.constData());
+    // A body goes out at once, without waiting for the server to ask for it.
+    if (options.m_bPost)
+        headers = curl_slist_append(headers, "Expect:");
     m_pHeaderList = headers;
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     // An empty list asks for every coding libcurl decodes; "identity" asks for none but
@@ -213,6 +261,8 @@ void HttpSession::ConfigureRequest(const QString& url, const RequestOptions& opt
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpSession::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &HttpSession::OnCloseSocket);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &HttpSession::OnProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
@@ -237,6 +287,9 @@ int HttpSession::SendRequest(const QString& url, const RequestOptions& options)
         m_eLastError = ErrorInterrupted;
         return 0;
     }
+    // Asking for a fresh connection alone would leave that one cached for a later request.
+    if (!LastConnectionIsClean())
+        DropConnections();
     ConfigureRequest(url, options);
     if (curl_multi_add_handle(static_cast<CURLM*>(m_pMulti), static_cast<CURL*>(m_pEasy))
         != CURLM_OK) {

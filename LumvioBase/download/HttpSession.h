@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <atomic>
 #include <vector>
@@ -13,7 +14,10 @@
 // response, and hands the body out in chunks as it arrives. Connections stay cached
 // between requests. Another thread may only call Interrupt: the transfer's callbacks
 // read the flag and end the transfer; the handle itself is never touched from there.
-// Only http and https are spoken, for the first address and for every redirect.
+// Only http and https are spoken, for the first address and for every redirect. A cached
+// connection on which the server sent anything after its answer is never used again:
+// those bytes would be read as the answer to the next request, perhaps for another host
+// behind the same proxy.
 class LUMVIOBASE_EXPORT HttpSession {
 public:
     enum Error {
@@ -51,6 +55,9 @@ public:
         int m_nMaxRedirects = 10;
         // Asks the server for a compressed body; a compressed body is decoded either way.
         bool m_bAskCompression = false;
+        // A form POST with this body in place of a GET.
+        bool m_bPost = false;
+        QByteArray m_aPostBody;
     };
 
     HttpSession();
@@ -115,13 +122,24 @@ private:
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
     static int OnProgress(void* self, long long, long long, long long, long long);
+    static int OnCloseSocket(void* self, int socket);
+    // Whether the connection of the last request may carry the next one: nothing has
+    // arrived on it since its answer ended.
+    bool LastConnectionIsClean();
+    // Closes every cached connection, so that the next request connects afresh.
+    void DropConnections();
     // Runs the transfer until the condition holds, the transfer ends or no byte came for
     // the time given. False on time-out or interrupt.
     template <class Condition> bool Pump(Condition done, int idleTimeoutMs);
     void SetFailure(int curlCode);
     void ConfigureRequest(const QString& url, const RequestOptions& options);
 
+    // Replaced (under m_multiLock) only by DropConnections on the session's thread,
+    // which therefore reads it without the lock.
     void* m_pMulti = nullptr;
+    QMutex m_multiLock;
+    // The socket the last request used while libcurl keeps it open; -1 otherwise.
+    int m_nLastSocket = -1;
     void* m_pEasy = nullptr;
     void* m_pHeaderList = nullptr;
     bool m_bAttached = false;

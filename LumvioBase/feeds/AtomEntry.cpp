@@ -66,6 +66,15 @@ QString AuthorPart(const QString& text)
         .replace(QChar(AuthorPartSeparator), QLatin1String(AuthorPartSeparatorEscape));
 }
 
+// A text construct's value. Content of type "application/xhtml+xml" was read as a tree of
+// its own, which is written out as such.
+QString ContentValue(Tag* tag)
+{
+    if (Attribute(tag, "type") == u"application/xhtml+xml")
+        return tag->printTag(true);
+    return FeedText::MarkupValue(tag);
+}
+
 OleDateTime LocalDate(Tag* tag, RSSContentParser* reader)
 {
     OleDateTime local;
@@ -102,7 +111,10 @@ void AtomEntry::DestoryTagInterpreters()
 
 void AtomEntry::SetTitle(Tag* tag, RSSContentParser*)
 {
-    SetValueStr(POST_TITLE, FeedText::ElementText(tag), 1);
+    QString title;
+    if (!FeedText::Base64Text(tag, &title))
+        title = FeedText::ElementText(tag);
+    SetValueStr(POST_TITLE, title, 1);
 }
 
 void AtomEntry::SetURL(Tag* tag, RSSContentParser*)
@@ -120,7 +132,8 @@ void AtomEntry::SetURL(Tag* tag, RSSContentParser*)
     } else if ((rel.isEmpty() || rel == u"alternate") && GetFieldString(POST_LINK, 0).isEmpty()) {
         // The entry's own page is its first alternate link; self, related and the
         // other relations point elsewhere.
-        SetValueStr(POST_LINK, address, 1);
+        m_sLinkAsWritten = address;
+        SetValueStr(POST_LINK, FeedText::DecodeXmlEntities(address), 1);
     }
 }
 
@@ -154,7 +167,7 @@ void AtomEntry::CompletePublicationDate()
 
 void AtomEntry::SetItemGUID(Tag* tag, RSSContentParser*)
 {
-    const QString identity = tag->getPrePostProcessedValue();
+    const QString identity = FeedText::ElementText(tag);
     SetValueStr(FIELD_GUID, identity, 1);
     SetGUID(identity);
 }
@@ -168,8 +181,7 @@ void AtomEntry::SetShortDesc(Tag* tag, RSSContentParser*)
         SetValueStr(POST_DESC, markup, 1);
         return;
     }
-    SetValueStr(POST_DESC,
-        tag->getValue().isEmpty() ? tag->printTag(true) : tag->getPrePostProcessedValue(), 1);
+    SetValueStr(POST_DESC, ContentValue(tag), 1);
 }
 
 void AtomEntry::SetCategory(Tag* tag, RSSContentParser*)
@@ -268,6 +280,5 @@ void AtomEntry::SetEncodedContent(Tag* tag, RSSContentParser*)
         if (taken)
             return;
     }
-    SetValueStr(POST_ENCODEDCONTENT,
-        tag->getValue().isEmpty() ? tag->printTag(true) : tag->getPrePostProcessedValue(), 1);
+    SetValueStr(POST_ENCODEDCONTENT, ContentValue(tag), 1);
 }

@@ -43,4 +43,11 @@ public:
 
     static TagInterpreterTable m_mAtomEntryTagInterpreters;
     static const QString m_sAtomEntryGUIDTagName; // "id"
+
+    // The alternate link as the feed wrote it, character references included: the
+    // identity of a post without an id was made of it when posts were first stored.
+    const QString& GetLinkAsWritten() const { return m_sLinkAsWritten; }
+
+private:
+    QString m_sLinkAsWritten;
 };

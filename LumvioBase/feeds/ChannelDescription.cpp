@@ -111,7 +111,11 @@ void ChannelDescription::SetTitle(Tag* tag, RSSContentParser*)
 
 void ChannelDescription::SetDescription(Tag* tag, RSSContentParser*)
 {
-    SetText(CHANNEL_DESC, DecodedText(tag));
+    // Once decoded, as an item's description is: the stored text is what the feed meant,
+    // and whoever writes it out escapes it once.
+    const QString written = tag->getChildCount() == 0 ? tag->getValue() : tag->printMarkup();
+    SetText(
+        CHANNEL_DESC, FeedText::DecodeXmlEntities(LumtekHTMLCtrl::DecodeString(written)).trimmed());
 }
 
 void ChannelDescription::SetLink(Tag* tag, RSSContentParser*)

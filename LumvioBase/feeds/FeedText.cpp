@@ -3,6 +3,7 @@
 #include "feeds/Tag.h"
 #include "utilities/TextScan.h"
 
+#include <QByteArray>
 #include <QList>
 
 #include <climits>
@@ -122,4 +123,31 @@ bool FeedText::XhtmlMarkup(Tag* tag, QString* markup)
     const Tag* wrapper = tag->getChildTag(QStringLiteral("div"));
     *markup = (wrapper ? wrapper : tag)->printMarkup().trimmed();
     return true;
+}
+
+bool FeedText::Base64Text(Tag* tag, QString* text)
+{
+    if (tag->attributeValue(QStringLiteral("mode")).compare(u"base64", Qt::CaseInsensitive) != 0)
+        return false;
+    *text = QString::fromUtf8(QByteArray::fromBase64(tag->getValue().trimmed().toLatin1()));
+    return true;
+}
+
+QString FeedText::MarkupValue(Tag* tag)
+{
+    QString text;
+    if (Base64Text(tag, &text))
+        return text;
+    if (tag->getChildCount() == 0)
+        return tag->getPrePostProcessedValue();
+    return tag->printMarkup().trimmed();
+}
+
+bool FeedText::IsPermalinkGUID(const Tag* tag, const QString& identity)
+{
+    const QString permalink = tag->attributeValue(QStringLiteral("ispermalink"));
+    if (!permalink.isNull() && permalink.trimmed().compare(u"true", Qt::CaseInsensitive) != 0)
+        return false;
+    return identity.startsWith(u"http://", Qt::CaseInsensitive)
+        || identity.startsWith(u"https://", Qt::CaseInsensitive);
 }

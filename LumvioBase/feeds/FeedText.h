@@ -16,6 +16,16 @@ public:
     // The text of an element that may hold markup (a title): its cleaned value when it
     // holds none, else the text of its pieces with white space runs made one blank.
     static QString ElementText(Tag* tag);
+    // The value of an element that may hold HTML (a description, summary or content):
+    // its cleaned value when it holds no element, else its inner markup as written, text
+    // between the elements kept; text in Atom 0.3's base64 mode decoded.
+    static QString MarkupValue(Tag* tag);
+    // True with the decoded text when the element's text is in Atom 0.3's base64 mode.
+    static bool Base64Text(Tag* tag, QString* text);
+    // True when a GUID element names the item's page: a permalink (no "isPermaLink", or
+    // "true") that is an http or https address.
+    static bool IsPermalinkGUID(const Tag* tag, const QString& identity);
+
     // True with the markup inside the XHTML "div" that wraps an Atom text construct of
     // type "xhtml"; false for any other type (the caller reads it its own way).
     static bool XhtmlMarkup(Tag* tag, QString* markup);

@@ -9,6 +9,9 @@
 #include "feeds/Tag.h"
 #include "platform/Locks.h"
 
+#include <algorithm>
+#include <iterator>
+
 using namespace FeedConstants;
 
 QHash<QString, QString> RSSContentParser::ModuleIDs;
@@ -41,6 +44,14 @@ QString WithoutCDataOpeners(QStringView token)
         return ReadStream::Keep(token.sliced(kept));
     text += token.sliced(kept);
     return text;
+}
+
+// HTML elements that never have content, and so are written without an end tag.
+bool IsVoidHtmlElement(const QString& name)
+{
+    static constexpr QStringView Void[] = { u"br", u"hr", u"img", u"input", u"meta", u"link",
+        u"area", u"base", u"col", u"embed", u"param", u"source", u"track", u"wbr" };
+    return std::find(std::begin(Void), std::end(Void), QStringView(name)) != std::end(Void);
 }
 
 } // namespace
@@ -109,8 +120,12 @@ int RSSContentParser::NextContentToken(ReadStream* stream, QStringView& token, b
     }
     // An end tag closes the element whatever name it carries; once the text is spent
     // every further token would be skipped.
-    if (ReadStream::HasPrefix(token, u"</") || (token.isEmpty() && stream->IsExhausted()))
+    if (ReadStream::HasPrefix(token, u"</"))
         return -1;
+    if (token.isEmpty() && stream->IsExhausted()) {
+        m_bTextEnded = true;
+        return -1;
+    }
     return 1;
 }
 
@@ -153,11 +168,60 @@ int RSSContentParser::parseDocument(int ignoreShutdown, int pumpMessages)
     }
 
     m_pRootTag = new Tag;
+    const QString rootName = Tag::ElementName(token);
+    m_bFeedRoot = m_bAtom ? rootName == u"feed" : IsRSSRootName(rootName);
+    // A server or proxy may deliver a feed cut short with a correct length: what ends the
+    // text tells it apart from a whole one.
+    if (m_bFeedRoot && !ReadStream::HasSuffix(token, u"/>"))
+        m_bCut = !EndsWithEndTag(m_pStream->Text(), rootName);
     return parseTag(nullptr, m_pRootTag, token, m_pStream, ignoreShutdown, pumpMessages);
 }
 
-int RSSContentParser::parseTag(Tag* parent, Tag* tag, QStringView startToken,
-    ReadStream* stream, int ignoreShutdown, int pumpMessages)
+bool RSSContentParser::EndsWithEndTag(const QString& text, const QString& name)
+{
+    // White space, stray control characters and a few comments may follow the root's
+    // end tag.
+    constexpr int TrailingComments = 8;
+    qsizetype end = text.size();
+    for (int comments = 0; comments < TrailingComments; ++comments) {
+        while (end > 0 && text.at(end - 1) <= u' ')
+            --end;
+        if (!QStringView(text).first(end).endsWith(u"-->"))
+            break;
+        const qsizetype opener = text.lastIndexOf(u"<!--", end - 3);
+        if (opener < 0)
+            return false;
+        end = opener;
+    }
+    if (end == 0 || text.at(end - 1) != u'>')
+        return false;
+    const qsizetype open = text.lastIndexOf(u'<', end - 1);
+    if (open < 0 || open + 1 >= end || text.at(open + 1) != u'/')
+        return false;
+    const QStringView endName = QStringView(text).sliced(open + 2, end - 1 - (open + 2)).trimmed();
+    return endName.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+bool RSSContentParser::KeepsOrder(Tag* tag) const
+{
+    const QString& name = tag->getName();
+    if (name == u"title")
+        return true;
+    if (m_bAtom && tag->attributeValue(QStringLiteral("type")) == u"xhtml")
+        return true;
+    if (!m_bFeedRoot || name.isEmpty())
+        return false;
+    // Hand-made feeds write the HTML of a description unescaped; an identity written
+    // inside markup is its text.
+    if (name == u"guid" || (m_bAtom && name == u"id"))
+        return true;
+    const QStringView local = QStringView(name).sliced(name.lastIndexOf(u':') + 1);
+    return local == u"description" || local == u"summary" || local == u"content"
+        || local == u"encoded";
+}
+
+int RSSContentParser::parseTag(Tag* parent, Tag* tag, QStringView startToken, ReadStream* stream,
+    int ignoreShutdown, int pumpMessages)
 {
     if (!EnterElement())
         return 0;
@@ -178,13 +242,16 @@ int RSSContentParser::parseTag(Tag* parent, Tag* tag, QStringView startToken,
         m_pChannelTag = tag;
     if (ReadStream::HasSuffix(startToken, u"/>"))
         return 1;
+    // Inside markup an HTML element that never has content ("<br>") has no end tag.
+    if (m_nOrderedDepth > 0 && IsVoidHtmlElement(name))
+        return 1;
     if (pumpMessages)
         PeekAndPump();
-    // A title, and an Atom text construct of type "xhtml", may hold markup: their text
-    // pieces and elements are kept in document order, all the way down.
-    const bool ordered = m_nOrderedDepth > 0 || name == u"title"
-        || (m_bAtom && tag->attributeValue(QStringLiteral("type")) == u"xhtml");
-    const bool item = parent && parent == m_pItemsTag && name == (m_bAtom ? u"entry" : u"item");
+    // Elements that may hold markup keep their text pieces and elements in document
+    // order, all the way down.
+    const bool ordered = m_nOrderedDepth > 0 || KeepsOrder(tag);
+    const bool item = parent && parent == m_pItemsTag && IsItemName(name);
+    const bool endedBefore = m_bTextEnded;
     if (item && !ignoreShutdown && ShutdownNow())
         return 0;
     // Once the channel and the items' parent are known, reading an item can change
@@ -206,7 +273,8 @@ int RSSContentParser::parseTag(Tag* parent, Tag* tag, QStringView startToken,
             m_nDeferredDepth = m_nDepth - 1;
             m_nDeferredIgnoreShutdown = ignoreShutdown;
             const int read = SkipContent(tag, stream, ignoreShutdown, false);
-            if (!read)
+            // An item the text ended in is left out by the parent.
+            if (!read || (m_bCut && m_bTextEnded && !endedBefore))
                 m_aDeferredItems[position] = {};
             return read;
         }
@@ -241,6 +309,11 @@ int RSSContentParser::parseTag(Tag* parent, Tag* tag, QStringView startToken,
             delete child;
             return 0;
         }
+        if (m_bCut && m_bTextEnded && !endedBefore && IsItemName(child->getName())) {
+            // Its end tag never came: what it holds is part of an item at best.
+            delete child;
+            continue;
+        }
         if (ordered) {
             // The text read so far goes before the element, as a piece of its own.
             if (!tag->getValue().isEmpty()) {
@@ -251,9 +324,7 @@ int RSSContentParser::parseTag(Tag* parent, Tag* tag, QStringView startToken,
                 AddPiece(tag, QStringLiteral(" "));
         }
         tag->addTag(child);
-        const QString& childName = child->getName();
-        if (!m_pItemsTag
-            && ((!m_bAtom && childName == u"item") || (m_bAtom && childName == u"entry")))
+        if (!m_pItemsTag && IsItemName(child->getName()))
             m_pItemsTag = tag;
     }
     // The rest of this element's content is read by the enclosing element.

@@ -65,11 +65,15 @@ public:
 
     void identifyModules();
     static bool isRSSRoot(const Tag* tag);
+    static bool IsRSSRootName(const QString& name);
     QString normalizeTagName(const QString& name) const;
     QString denormalizeTag(const QString& name) const;
 
     int m_nError = -1;
     int m_bAtom = 0; // the document's first element is an Atom "feed"
+    // The document is a feed whose root element is never closed: it was cut short, and
+    // the item it ended in was left out.
+    bool m_bCut = false;
     Tag* m_pRootTag = nullptr; // owned
     Tag* m_pChannelTag = nullptr; // first "channel" (RSS) or "feed" (Atom) element
     Tag* m_pItemsTag = nullptr; // parent of the first "item" (RSS) or "entry" (Atom)
@@ -124,7 +128,19 @@ private:
     Q_DECL_HIDDEN void RunItemHandler(
         const QHash<QString, Interpreter*>& table, const QString& key, void* target, Tag* tag);
 
+    // Whether the text ends with the end tag of a root element of this name.
+    static bool EndsWithEndTag(const QString& text, const QString& name);
+    // An item or entry element's name.
+    bool IsItemName(const QString& name) const { return name == (m_bAtom ? u"entry" : u"item"); }
+
     bool m_bEmptyText;
+    // The text ran out while elements were open.
+    bool m_bTextEnded = false;
+    // The document's root is an RSS or Atom root: text elements may hold markup.
+    bool m_bFeedRoot = false;
+    // Read in document order, markup kept: a title, an element whose value may be HTML
+    // written unescaped, an identity.
+    bool KeepsOrder(Tag* tag) const;
     int m_nDepth = 0;
     int m_nTokensToShutdownCheck = 1;
     // Levels of elements whose text pieces and elements are kept in document order.

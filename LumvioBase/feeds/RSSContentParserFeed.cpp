@@ -4,6 +4,7 @@
 #include "feeds/AtomEntry.h"
 #include "feeds/ChannelDescription.h"
 #include "feeds/FeedConstants.h"
+#include "feeds/FeedText.h"
 #include "feeds/RSSContentParser.h"
 #include "feeds/ReadStream.h"
 #include "feeds/RssItem.h"
@@ -43,9 +44,11 @@ const QString BloglinesItemIdElement = QStringLiteral("itemid");
 
 bool RSSContentParser::isRSSRoot(const Tag* tag)
 {
-    if (!tag)
-        return false;
-    const QString& name = const_cast<Tag*>(tag)->getName();
+    return tag && IsRSSRootName(const_cast<Tag*>(tag)->getName());
+}
+
+bool RSSContentParser::IsRSSRootName(const QString& name)
+{
     return name.startsWith(u"rdf:rdf") || name.startsWith(u"rss") || name == u"rdf";
 }
 
@@ -170,7 +173,7 @@ int RSSContentParser::getNextItem(Focusable* record, int guidOnly, int index)
         for (Tag* child : item->getChildren()) {
             const QString name = normalizeTagName(child->getName());
             if (name == identityName) {
-                const QString identity = child->getPrePostProcessedValue();
+                const QString identity = FeedText::ElementText(child);
                 if (rssItem) {
                     rssItem->SetIdentity(identity);
                 } else {
@@ -245,7 +248,7 @@ int RSSContentParser::getNextItemIdentity(int index, QString* guid)
     for (Tag* child : m_pItemsTag->getChildren().at(next - 1)->getChildren()) {
         const QString name = normalizeTagName(child->getName());
         if (name == identityName) {
-            identity = child->getPrePostProcessedValue();
+            identity = FeedText::ElementText(child);
             *guid = m_bAtom || itemId.isEmpty() ? identity
                                                 : RssItem::ItemIdGUID(itemId, identity, true);
         } else if (!m_bAtom && name == BloglinesItemIdElement) {

@@ -139,7 +139,8 @@ void RssItem::SetTitle(Tag* tag, RSSContentParser*)
 
 void RssItem::SetURL(Tag* tag, RSSContentParser*)
 {
-    SetValueStr(POST_LINK, tag->getValue(), 1);
+    m_sLinkAsWritten = tag->getValue();
+    SetValueStr(POST_LINK, FeedText::DecodeXmlEntities(m_sLinkAsWritten), 1);
 }
 
 void RssItem::SetDate(Tag* tag, RSSContentParser* reader)
@@ -169,10 +170,11 @@ QString RssItem::ItemIdGUID(const QString& itemId, const QString& identity, bool
 
 void RssItem::SetItemGUID(Tag* tag, RSSContentParser*)
 {
-    const QString identity = tag->getPrePostProcessedValue();
+    const QString identity = FeedText::ElementText(tag);
     SetIdentity(identity);
-    if (GetFieldString(POST_LINK, 0).isEmpty())
-        SetValueStr(POST_LINK, identity, 1);
+    // An identity that is no address ("tag:...", a number) would be opened as one.
+    if (GetFieldString(POST_LINK, 0).isEmpty() && FeedText::IsPermalinkGUID(tag, identity))
+        SetValueStr(POST_LINK, FeedText::DecodeXmlEntities(identity), 1);
 }
 
 void RssItem::SetBloglinesItemID(Tag* tag, RSSContentParser*)
@@ -190,7 +192,7 @@ void RssItem::SetShortDesc(Tag* tag, RSSContentParser*)
     // A summary of the iTunes module only fills in for a missing description.
     if (tag->getName() != u"description" && !GetFieldString(POST_DESC, 0).isEmpty())
         return;
-    SetValueStr(POST_DESC, tag->getPrePostProcessedValue(), 1);
+    SetValueStr(POST_DESC, FeedText::MarkupValue(tag), 1);
 }
 
 void RssItem::SetCategory(Tag* tag, RSSContentParser*)
@@ -205,7 +207,7 @@ void RssItem::SetAuthor(Tag* tag, RSSContentParser*)
 
 void RssItem::SetEncodedContent(Tag* tag, RSSContentParser*)
 {
-    SetValueStr(POST_ENCODEDCONTENT, tag->getPrePostProcessedValue(), 1);
+    SetValueStr(POST_ENCODEDCONTENT, FeedText::MarkupValue(tag), 1);
 }
 
 void RssItem::SetCommentAddress(Tag* tag, RSSContentParser*)
@@ -269,8 +271,8 @@ bool RssItem::checkItemGUID(Tag* tag, RSSContentParser* reader)
     if (!value.isEmpty())
         return value == identity;
 
-    if (const Tag* guid = tag->getChildTag(m_sRssItemGUIDTagName)) {
-        value = guid->getPrePostProcessedValue();
+    if (Tag* guid = tag->getChildTag(m_sRssItemGUIDTagName)) {
+        value = FeedText::ElementText(guid);
         return !value.isEmpty() && value == identity;
     }
 

@@ -43,6 +43,9 @@ public:
     bool checkItemGUID(Tag* tag, RSSContentParser* reader);
 
     QString GetBloglinesItemID() const { return m_sBloglinesItemID; }
+    // The link element's text as the feed wrote it, character references included: the
+    // identity of a post without a GUID was made of it when posts were first stored.
+    const QString& GetLinkAsWritten() const { return m_sLinkAsWritten; }
 
     static const TagInterpreterTable::Map& GetTagInterpreters();
     static const TagInterpreterTable::Map* GetTagInterpreters_Ptr();
@@ -64,4 +67,5 @@ public:
 private:
     QString m_sBloglinesItemID;
     QString m_sItemIdentity; // the identity element's text, without the item id
+    QString m_sLinkAsWritten;
 };

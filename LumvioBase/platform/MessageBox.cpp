@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include "controls/RavlinManager.h"
+
 #include "platform/GuiThread.h"
 
 #include <QApplication>
@@ -74,7 +76,8 @@ public:
         default:
             break;
         }
-        QMessageBox box(icon, caption, text, buttons);
+        // Owned by the main window while there is one, so that it stays above it.
+        QMessageBox box(icon, caption, text, buttons, RavlinManager::GetMainWnd());
         return AnswerOf(static_cast<QMessageBox::StandardButton>(box.exec()));
     }
 };

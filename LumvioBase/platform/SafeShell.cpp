@@ -60,8 +60,9 @@ QStringList SplitOnce(const QString& commandTemplate)
 
 // Replaces every placeholder in one pass, so a value is never searched again for
 // placeholders; the longest key wins where keys share a start ("%10" before "%1").
+// The keys found are added to used when it is given.
 QString Substitute(const QString& argument, const QList<QString>& keys,
-    const QHash<QString, QString>& placeholders)
+    const QHash<QString, QString>& placeholders, QList<QString>* used = nullptr)
 {
     QString out;
     for (qsizetype i = 0; i < argument.size();) {
@@ -72,6 +73,8 @@ QString Substitute(const QString& argument, const QList<QString>& keys,
             continue;
         }
         out += placeholders.value(*key);
+        if (used)
+            used->append(*key);
         i += key->size();
     }
     return out;
@@ -256,10 +259,25 @@ QString SubstitutePlaceholders(const QString& text, const QHash<QString, QString
 bool StartCommandTemplate(
     const QString& commandTemplate, const QHash<QString, QString>& placeholders)
 {
-    QStringList arguments = SplitCommandTemplate(commandTemplate, placeholders);
-    if (arguments.isEmpty() || arguments.first().isEmpty())
+    const QList<QString> keys = SortedKeys(placeholders);
+    QStringList arguments = SplitOnce(commandTemplate);
+    if (arguments.isEmpty())
         return false;
+    QList<QString> used;
+    // The program is the user's own: a value from outside never names what runs.
+    Substitute(arguments.first(), keys, placeholders, &used);
+    if (!used.isEmpty())
+        return false;
+    for (QString& argument : arguments)
+        argument = Substitute(argument, keys, placeholders, &used);
+    // A value from outside never becomes an option of the program.
+    for (const QString& key : used) {
+        if (placeholders.value(key).startsWith(u'-'))
+            return false;
+    }
     const QString program = arguments.takeFirst();
+    if (program.isEmpty())
+        return false;
     return QProcess::startDetached(program, arguments);
 }
 

@@ -19,6 +19,8 @@ LUMVIOBASE_EXPORT QStringList SplitCommandTemplate(
 LUMVIOBASE_EXPORT QString SubstitutePlaceholders(
     const QString& text, const QHash<QString, QString>& placeholders);
 // Starts the command without a shell and without waiting; false when nothing started.
+// Nothing starts when the program itself holds a placeholder, or when a value the
+// template uses begins with "-" (the program would take it for an option).
 LUMVIOBASE_EXPORT bool StartCommandTemplate(
     const QString& commandTemplate, const QHash<QString, QString>& placeholders);
 // Reduces an outside text to one safe file-name component: no "/", NUL, control

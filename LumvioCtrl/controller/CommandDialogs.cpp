@@ -2,6 +2,7 @@
 
 #include "controller/CMoveBaseDownloadPathDlg.h"
 #include "controller/CTorrentRunTemplateDlg.h"
+#include "controls/RavlinManager.h"
 #include "controls/SettingsManager.h"
 #include "controls/SettingsPage.h"
 #include "framework/PANELVIEWMESSAGE.h"
@@ -24,9 +25,14 @@ bool CanShowWindows()
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
+// The program's main window owns the dialogs; without one, the active window.
 QWidget* MainWindow()
 {
-    return CanShowWindows() ? QApplication::activeWindow() : nullptr;
+    if (!CanShowWindows())
+        return nullptr;
+    if (QWidget* main = RavlinManager::GetMainWnd())
+        return main;
+    return QApplication::activeWindow();
 }
 
 class RealCommandDialogs : public ICommandDialogs {
@@ -59,6 +65,16 @@ public:
                 folder = QFileDialog::getExistingDirectory(MainWindow(), title);
         });
         return folder;
+    }
+
+    QString AskOpenFile(const QString& filter, const QString& folder, const QString& title) override
+    {
+        QString path;
+        RunOnGuiThreadAndWait([&] {
+            if (CanShowWindows())
+                path = QFileDialog::getOpenFileName(MainWindow(), title, folder, filter);
+        });
+        return path;
     }
 
     int RunMoveDialog(const PANELVIEWMESSAGE& command) override

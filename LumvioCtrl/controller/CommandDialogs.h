@@ -36,6 +36,11 @@ public:
     // The folder browser with its title, owned by the main window. The chosen folder;
     // empty on Cancel.
     virtual QString AskFolder(const QString& title) = 0;
+    // An open-file dialog for an existing file, with the filter in Qt's form (empty for
+    // every file), the folder it starts in (empty: the last one) and its title. The chosen
+    // path; empty on Cancel.
+    virtual QString AskOpenFile(const QString& filter, const QString& folder, const QString& title)
+        = 0;
     // Runs the move dialog (CMoveBaseDownloadPathDlg) on a copy of the command: its code,
     // link text (the target), record and selection. IDOK, or IDCANCEL when nothing ran.
     virtual int RunMoveDialog(const PANELVIEWMESSAGE& command) = 0;

@@ -3,6 +3,7 @@
 #include "database/RelationIds.h"
 #include "framework/GlobalResourceCtrl.h"
 #include "framework/Preferences.h"
+#include "media/CIPodFileEditSettingsPage.h"
 #include "media/ITunesCtrl.h"
 #include "media/SoundCtrl.h"
 #include "posts/SearchCtrl.h"
@@ -15,6 +16,7 @@ extern "C" LUMVIOCTRL_EXPORT int LoadResources()
     if (!GlobalResourceCtrl::GetGlobalResourceCtrl()
         || !GlobalResourceCtrl::IsGlobalResourceValid())
         return 1;
+    CIPodFileEditSettingsPage::InstallTagPage();
     SearchCtrl::Start();
     SoundCtrl::Start();
     if (Preferences::GetCurrentPreferencesBoolValue(Setting::IPodSupportActive))

@@ -100,11 +100,6 @@ public:
     static int CheckForAddToPlayListForDownloadedEpisode(const QString& pathOrAddress);
     static void PlayNotifSoundForNewEpisode();
     static void PlayNotifSoundForDownloadedEpisode();
-    // Starts a user's command template without a shell: split once, each value one
-    // whole argument; false (nothing started) when a value the template uses begins with
-    // "-" and is named in guarded.
-    static bool StartUserCommand(const QString& commandTemplate,
-        const QHash<QString, QString>& values, const QStringList& guarded);
 
     // ---- Latest new posts: 0 audio, 1 video, 2 other ----
     // Merges newly stored posts into the lists; tells the panels when one went in.

@@ -15,6 +15,7 @@
 #include "items/PodcastItem.h"
 #include "items/RecordHold.h"
 #include "media/SoundCtrl.h"
+#include "platform/SafeShell.h"
 #include "posts/PostCtrl.h"
 
 namespace {
@@ -56,8 +57,7 @@ bool RunBinCommand(PodcastItem* episode)
         { QStringLiteral("%f"), episode->GetSavedFileFullPath() },
         { QStringLiteral("%n"), episode->GetSavedFileName() },
     };
-    MainResourcesCtrl::StartUserCommand(
-        command, values, { QStringLiteral("%f"), QStringLiteral("%n") });
+    SafeShell::StartCommandTemplate(command, values);
     return true;
 }
 

@@ -118,17 +118,6 @@ std::shared_ptr<const MainResourcesCtrl::EpisodeRules> MainResourcesCtrl::GetRul
 
 // ---- Checks ----
 
-bool MainResourcesCtrl::StartUserCommand(const QString& commandTemplate,
-    const QHash<QString, QString>& values, const QStringList& guarded)
-{
-    for (const QString& key : guarded) {
-        // A feed's value must not turn into an option of the user's program.
-        if (commandTemplate.contains(key) && values.value(key).startsWith(u'-'))
-            return false;
-    }
-    return SafeShell::StartCommandTemplate(commandTemplate, values);
-}
-
 void MainResourcesCtrl::CheckForRunCommandForNewEpisode(const QString& address)
 {
     MainResourcesCtrl* self = GetInstance();
@@ -146,7 +135,7 @@ void MainResourcesCtrl::CheckForRunCommandForNewEpisode(const QString& address)
     const QString name = slash < 0 ? QString() : address.mid(slash + 1);
     const QHash<QString, QString> values { { QStringLiteral("%u"), EncodeFeedValue(address) },
         { QStringLiteral("%n"), EncodeFeedValue(name) } };
-    StartUserCommand(command, values, { QStringLiteral("%u"), QStringLiteral("%n") });
+    SafeShell::StartCommandTemplate(command, values);
 }
 
 void MainResourcesCtrl::CheckForRunCommandForDownloadedEpisode(PodcastItem* episode)
@@ -192,8 +181,7 @@ void MainResourcesCtrl::CheckForRunCommandForDownloadedEpisode(PodcastItem* epis
             episode->SaveFocusable();
         }
     }
-    StartUserCommand(
-        command, values, { QStringLiteral("%f"), QStringLiteral("%n"), QStringLiteral("%s") });
+    SafeShell::StartCommandTemplate(command, values);
 }
 
 void MainResourcesCtrl::CheckForExportDirForDownloadedEpisode(const QString& filePath)

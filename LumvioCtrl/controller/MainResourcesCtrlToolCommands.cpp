@@ -14,6 +14,7 @@
 #include "items/PodcastItem.h"
 #include "items/RecordHold.h"
 #include "media/SoundCtrl.h"
+#include "platform/SafeShell.h"
 
 #include <memory>
 #include <vector>
@@ -158,7 +159,7 @@ void MainResourcesCtrl::OnTorrentDownloadCommand(PANELVIEWMESSAGE* message)
     const QHash<QString, QString> values { { addressKey, EncodeTemplateValue(address) },
         { nameKey, EncodeTemplateValue(name) }, { titleKey, EncodeTemplateValue(title) } };
     // A client that cannot be started is the user's to mend in the template.
-    StartUserCommand(commandTemplate, values, { addressKey, nameKey, titleKey });
+    SafeShell::StartCommandTemplate(commandTemplate, values);
 }
 
 // ---- Tags ----

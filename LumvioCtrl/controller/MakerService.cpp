@@ -3,11 +3,17 @@
 #include "framework/FrameworkConstants.h"
 #include "platform/ProfileStore.h"
 
+#include <QHostAddress>
+
 namespace {
 
 constexpr char HostEntry[] = "ProductWebHost";
 constexpr char RatingsPassEntry[] = "RatingsPass";
 constexpr char DefaultRatingsPass[] = "harbelquintow";
+constexpr char DirectoryHostEntry[] = "DirectoryServiceHost";
+constexpr char DirectoryNameEntry[] = "DirectoryServiceName";
+constexpr char DefaultDirectoryName[] = "Plenvor";
+constexpr char ScriptsPath[] = "/scripts/";
 
 constexpr char MessageListPath[] = "/messages/lumvio.xml";
 // The message list of the program's other edition, which the service may still answer.
@@ -15,6 +21,7 @@ constexpr char OtherMessageListPath[] = "/messages/lumvioplus.xml";
 constexpr char MessageFolderPath[] = "/messages/";
 constexpr char RatingsPath[] = "/rateepisodes.php";
 constexpr char PostListingPath[] = "/getPostListing.php";
+constexpr char FeedbackPath[] = "/lumvio_feedback.php";
 
 // The service's own pages whose links the program follows.
 constexpr struct {
@@ -67,7 +74,24 @@ MakerService::MakerService()
         QLatin1String(PROFILE_APP_SECTION), QLatin1String(HostEntry))))
     , m_sRatingsPass(ProfileStore::GetProfileString(QLatin1String(PROFILE_APP_SECTION),
           QLatin1String(RatingsPassEntry), QLatin1String(DefaultRatingsPass)))
+    , m_uDirectoryHost(ParseHost(ProfileStore::GetProfileString(
+          QLatin1String(PROFILE_APP_SECTION), QLatin1String(DirectoryHostEntry))))
+    , m_sDirectoryName(ProfileStore::GetProfileString(QLatin1String(PROFILE_APP_SECTION),
+          QLatin1String(DirectoryNameEntry), QLatin1String(DefaultDirectoryName)))
 {
+}
+
+QString MakerService::GetDirectoryScriptsAddress() const
+{
+    if (!IsDirectoryAvailable())
+        return QString();
+    return m_uDirectoryHost.toString() + QLatin1String(ScriptsPath);
+}
+
+QString MakerService::GetProductScriptAddress(const QString& script) const
+{
+    const QString folder = Address(ScriptsPath);
+    return folder.isEmpty() ? folder : folder + script;
 }
 
 QString MakerService::GetHostAddress() const
@@ -138,4 +162,13 @@ MakerService::Page MakerService::GetPage(const QString& address) const
         && name != QLatin1String(".") && name != QLatin1String(".."))
         return MessageFilePage;
     return NoPage;
+}
+
+QString MakerService::GetFeedbackAddress() const
+{
+    if (!IsAvailable())
+        return QString();
+    if (m_uHost.scheme() != QLatin1String("https") && !QHostAddress(m_uHost.host()).isLoopback())
+        return QString();
+    return Address(FeedbackPath);
 }

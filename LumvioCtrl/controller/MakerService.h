@@ -8,7 +8,9 @@
 // Where the maker's web service lives and which of its pages an address is. The host is
 // the profile value "ProductWebHost" of the application section (scheme, host and
 // optional port, e.g. "https://www.lumvio.com"); while it is empty or unusable nothing
-// is sent to the service and no address counts as one of its pages.
+// is sent to the service and no address counts as one of its pages. The podcast
+// directory has a host of its own, "DirectoryServiceHost" (the same form, empty by
+// default), and a name shown in its pages, "DirectoryServiceName".
 class LUMVIOCTRL_EXPORT MakerService {
 public:
     enum Page : int {
@@ -45,6 +47,18 @@ public:
     QString GetRatingsAddress() const;
     // The post listing of the given post ids.
     QString GetPostListingAddress(const QString& postIds) const;
+    // The feedback page, which takes what the user typed: https only, plain http only on
+    // the loopback address (a local test service); empty otherwise.
+    QString GetFeedbackAddress() const;
+
+    // The directory service: its scripts folder ("/scripts/" on its host, empty while no
+    // host is set up) and its display name.
+    bool IsDirectoryAvailable() const { return !m_uDirectoryHost.isEmpty(); }
+    QString GetDirectoryScriptsAddress() const;
+    QString GetDirectoryServiceName() const { return m_sDirectoryName; }
+    // A script of the same scripts folder on the product web host; empty while that host
+    // is not set up.
+    QString GetProductScriptAddress(const QString& script) const;
 
     // Which page of the service the address is: same scheme, host and port as the
     // service, and the page's path (a message file: a file under the message folder).
@@ -55,4 +69,6 @@ private:
 
     QUrl m_uHost;
     QString m_sRatingsPass;
+    QUrl m_uDirectoryHost;
+    QString m_sDirectoryName;
 };

@@ -295,18 +295,10 @@ void BinItem::OverwriteMP3FileFields(PodcastItem* episode)
     const RecordHold hold(episode);
     for (int slot = 0; slot < MP3_RULE_SLOTS; ++slot) {
         const MP3Rule& rule = rules[slot];
-        if (!rule.m_bOn)
-            continue;
-        if (slot != MP3_RULE_GENRE_SLOT) {
+        // The genre too makes a tag in a file that has none, as the other fields do.
+        if (rule.m_bOn)
             OverwriteMP3Field(extractor.get(), static_cast<ID3_FrameID>(MP3_RULE_FRAMES[slot]),
                 rule.m_iMode, rule.m_sText, episode);
-        } else if (rule.m_iMode == MP3_RULE_TEXT) {
-            extractor->SetGenre(rule.m_sText);
-        } else if (rule.m_iMode == MP3_RULE_TITLE) {
-            extractor->SetGenre(TagText(episode->GetFocusableTitle()));
-        } else if (rule.m_iMode == MP3_RULE_DESCRIPTION) {
-            extractor->SetGenre(TagText(episode->GetPostDescription()));
-        }
     }
 }
 

@@ -98,6 +98,9 @@ public:
     // The identity of a post read without GUID: its enclosure address, else its link,
     // else its cleaned title.
     static QString GetReadIdentity(Focusable* post);
+    // A post's link as its identity uses it: as the feed wrote it, references included,
+    // since posts stored before were identified so.
+    static QString GetIdentityLink(Focusable* post);
 
 protected:
     // The status text of the request's activity, shown in the downloads list.

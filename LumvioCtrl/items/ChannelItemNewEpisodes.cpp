@@ -100,7 +100,7 @@ void ChannelItem::PrepareNewPost(RefreshState& state, Focusable* post)
 {
     QString guid = post->GetGUID();
     if (guid.isEmpty()) {
-        guid = post->GetPostLink();
+        guid = GetIdentityLink(post);
         if (guid.isEmpty())
             guid = GetCleanedTitle(post);
         if (guid.isEmpty()) {

@@ -117,10 +117,19 @@ QString ChannelItem::GetReadIdentity(Focusable* post)
     const QString enclosure = post->GetFieldString(POST_ENCLOSURE, 0);
     if (!enclosure.isEmpty())
         return enclosure.section(u'|', 0, 0);
-    const QString link = post->GetPostLink();
+    const QString link = GetIdentityLink(post);
     if (!link.isEmpty())
         return link;
     return GetCleanedTitle(post);
+}
+
+QString ChannelItem::GetIdentityLink(Focusable* post)
+{
+    if (const auto* rss = dynamic_cast<const RssItem*>(post))
+        return rss->GetLinkAsWritten();
+    if (const auto* atom = dynamic_cast<const AtomEntry*>(post))
+        return atom->GetLinkAsWritten();
+    return post->GetPostLink();
 }
 
 void ChannelItem::SetActivityStatus(ComRequest* request, const QString& text)
@@ -243,7 +252,7 @@ void ChannelItem::FinishKnownDocument(RefreshState& state)
     // feed go, the activity says so, and the closing steps keep the answer's date.
     state.m_bKnownDocument = true;
     ++m_iKnownDocumentAnswers;
-    SetChannelErrorState(0, CHANNEL_ERROR_NOT_A_FEED | CHANNEL_ERROR_HTML_PAGE);
+    SetChannelErrorState(0, CHANNEL_ERROR_NOT_A_FEED | CHANNEL_ERROR_HTML_PAGE | CHANNEL_ERROR_CUT);
     SetActivityStatus(state.m_pRequest, QString::fromUtf16(ACTIVITY_TEXT_NO_UPDATE));
     state.m_bWalkEnded = true;
     FinishRefresh(state);
@@ -257,8 +266,9 @@ void ChannelItem::RememberDocument(RefreshState& state, const QString& document)
     // Only a refresh after which the same document would find nothing new and change
     // nothing: read and walked to the end, not closing, every post found new stored (no
     // identity of the cache given back meanwhile), the description saved.
-    if (IsClosing() || state.m_bParseFailed || state.m_bNoStore || !state.m_bWalkEnded
-        || state.m_bDescriptionUnsaved || state.m_bNewAgain || !state.m_pStore || !stored
+    if (IsClosing() || state.m_bParseFailed || state.m_bCut || state.m_bNoStore
+        || !state.m_bWalkEnded || state.m_bDescriptionUnsaved || state.m_bNewAgain
+        || !state.m_pStore || !stored
         || state.m_pStore->GetGUIDCacheGeneration() != state.m_nStoreGeneration
         || m_iDescriptionsSet.load() != state.m_nDescriptionsSet || document.isEmpty()) {
         SetKnownDocument(KnownDocument());
@@ -309,14 +319,19 @@ void ChannelItem::ReadFeedDocument(RefreshState& state)
         const int error = state.m_pReader->m_nError;
         // The mark of this answer replaces the other's.
         if (error == FeedConstants::ReaderHTMLPage)
-            SetChannelErrorState(CHANNEL_ERROR_HTML_PAGE, CHANNEL_ERROR_NOT_A_FEED);
+            SetChannelErrorState(
+                CHANNEL_ERROR_HTML_PAGE, CHANNEL_ERROR_NOT_A_FEED | CHANNEL_ERROR_CUT);
         else
-            SetChannelErrorState(CHANNEL_ERROR_NOT_A_FEED, CHANNEL_ERROR_HTML_PAGE);
+            SetChannelErrorState(
+                CHANNEL_ERROR_NOT_A_FEED, CHANNEL_ERROR_HTML_PAGE | CHANNEL_ERROR_CUT);
         if (error != FeedConstants::ReaderNoError)
             InsertErrorMsg(error, request->m_sResponse);
         return;
     }
-    SetChannelErrorState(0, CHANNEL_ERROR_NOT_A_FEED | CHANNEL_ERROR_HTML_PAGE);
+    state.m_bCut = state.m_pReader->m_bCut;
+    SetChannelErrorState(state.m_bCut ? CHANNEL_ERROR_CUT : 0,
+        CHANNEL_ERROR_NOT_A_FEED | CHANNEL_ERROR_HTML_PAGE
+            | (state.m_bCut ? 0 : CHANNEL_ERROR_CUT));
 
     state.m_bFirstPostsUnset = stored && !stored->GetFieldDate(CHANNEL_FIRSTPUBDATE).IsValid();
     state.m_pNewDescription = std::make_unique<ChannelDescription>();
@@ -341,14 +356,19 @@ void ChannelItem::ReadFeedDocument(RefreshState& state)
     }
     state.m_bWalkEnded = true;
     HandleNewPosts(state);
+    if (state.m_bCut && !IsClosing()) {
+        SetActivityStatus(
+            state.m_pRequest, QString::fromUtf16(ACTIVITY_TEXT_CUT).arg(state.m_aNew.size()));
+    }
 
     if (IsClosing() || !stored)
         return;
-    // The list holds the identities of the whole current document. A feed that did not
-    // change keeps its list as it is, so that the description is not written again.
+    // The list holds the identities of the whole current document (a document cut short
+    // leaves it as it was). A feed that did not change keeps its list as it is, so that
+    // the description is not written again.
     QSet<QString> current;
     current.reserve(state.m_mSeen.size());
-    for (auto it = state.m_mSeen.cbegin(); it != state.m_mSeen.cend(); ++it) {
+    for (auto it = state.m_mSeen.cbegin(); it != state.m_mSeen.cend() && !state.m_bCut; ++it) {
         if (!it.key().isEmpty())
             current.insert(it.key());
     }
@@ -498,7 +518,8 @@ void ChannelItem::FinishRefresh(RefreshState& state)
     if (!IsClosing()) {
         // A document that was no feed keeps no date that could hide the feed behind
         // "not modified" answers later.
-        const bool keep = !state.m_bParseFailed && !state.m_bNoStore && state.m_bWalkEnded;
+        const bool keep
+            = !state.m_bParseFailed && !state.m_bCut && !state.m_bNoStore && state.m_bWalkEnded;
         SetLastModifiedDate(keep ? request->m_sLastModified : QString());
     }
     state.m_pNewDescription.reset();

@@ -48,6 +48,9 @@ struct ChannelItem::RefreshState {
 
     // The document was no feed: field 14 is written empty.
     bool m_bParseFailed = false;
+    // The document was a feed cut short: the items before the cut are stored, but nothing
+    // may let the next refresh take the document for read.
+    bool m_bCut = false;
     bool m_bNoStore = false;
     // The closing steps run only when the walk finished.
     bool m_bWalkEnded = false;

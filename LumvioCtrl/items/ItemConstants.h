@@ -56,7 +56,8 @@ enum : int {
     CHANNEL_ERROR_NOT_FOUND = 0x1,
     CHANNEL_ERROR_NOT_A_FEED = 0x2,
     CHANNEL_ERROR_HTML_PAGE = 0x4,
-    CHANNEL_ERROR_ANY = 0x7,
+    CHANNEL_ERROR_CUT = 0x8, // a feed cut short: the items before the cut were read
+    CHANNEL_ERROR_ANY = 0xF,
 };
 
 // Episode status bits (field 1) beyond those the framework names.
@@ -126,7 +127,6 @@ constexpr int SYNC_CYCLE_FLOOR_MINUTES = 15;
 
 // MP3 tag rules: one slot per tag frame, and what a slot writes.
 constexpr int MP3_RULE_SLOTS = 10;
-constexpr int MP3_RULE_GENRE_SLOT = 3;
 enum : int {
     MP3_RULE_NONE = 0,
     MP3_RULE_TEXT = 1,
@@ -138,7 +138,7 @@ inline constexpr int MP3_RULE_FRAMES[MP3_RULE_SLOTS] = {
     47, // TIT2 title
     61, // TPE1 lead artist
     29, // TALB album
-    32, // TCON genre, written as a genre
+    32, // TCON genre
     4, // COMM comment
     31, // TCOM composer
     67, // TPUB publisher
@@ -170,6 +170,7 @@ enum : int {
 // Activity texts of a refresh.
 inline constexpr char16_t ACTIVITY_TEXT_NO_UPDATE[] = u"No Update Detected";
 inline constexpr char16_t ACTIVITY_TEXT_NEW_DETECTED[] = u"%1 new detected";
+inline constexpr char16_t ACTIVITY_TEXT_CUT[] = u"Feed cut short, %1 new detected";
 
 // Outline types that name a feed; other outlines are not taken.
 inline constexpr const char16_t* OUTLINE_FEED_TYPES[] = { u"link", u"feed", u"rss", u"atom" };

@@ -368,7 +368,7 @@ int PodcastItem::ConvertPost(Focusable* post, int addedStatus, bool takeTexts)
     const QString& address = texts[LinkAt];
     for (int at = 0; at < EnclosureAt; ++at) {
         const int field = Texts[at];
-        // A link stays as the feed wrote it; it is decoded when it is opened.
+        // A link is an address, not HTML: it is kept as the reader decoded it.
         const bool link
             = field == POST_LINK || field == POST_COMMENTLINK || field == POST_TRACKBACK;
         putText(at, link ? texts[at] : Utility::ValidateString(texts[at], address));
@@ -413,7 +413,7 @@ int PodcastItem::OpenFocusable()
         GlobalResourceCtrl::InterpretGUICommand(&message, nullptr);
         return 1;
     }
-    // The link is stored as the feed wrote it, references included.
+    // Links stored before the reader decoded them still hold their references.
     const QString link = GetFieldString(PODCAST_LINK, 0);
     if (!link.isEmpty())
         SafeShell::OpenLink(FeedText::DecodeXmlEntities(link));

@@ -208,8 +208,12 @@ CWaveFile::HRESULT CWaveFile::ResetFile()
     if (m_dwFlags == WAVEFILE_READ) {
         qint64 offset = 0;
         quint32 size = 0;
-        if (!FindChunk("data", &offset, &size))
+        bool cutShort = false;
+        if (!FindChunk("data", &offset, &size, &cutShort))
             return E_FAIL;
+        // A file cut short ends inside a sample frame: only whole frames are sound.
+        if (cutShort && m_pwfx && m_pwfx->nBlockAlign > 0)
+            size -= size % m_pwfx->nBlockAlign;
         m_nDataOffset = offset;
         m_nDataPosition = offset;
         m_dwSize = size;

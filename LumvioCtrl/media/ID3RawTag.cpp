@@ -544,6 +544,33 @@ void ID3v1RawTag::SetComment(const QString& text)
     SetField(V1CommentOffset, HasTrack() ? ID3v1CommentSize - 2 : ID3v1CommentSize, text);
 }
 
+void ID3v1RawTag::SetYear(const QString& text)
+{
+    SetField(V1YearOffset, ID3v1YearSize, text);
+}
+
+void ID3v1RawTag::SetGenre(const QString& text)
+{
+    if (!IsPresent())
+        return;
+    const QString name = text.trimmed();
+    int genre = name.isEmpty() ? ID3v1NoGenre : ID3v1OtherGenre;
+    if (name.startsWith(u'(') && name.endsWith(u')')) {
+        bool isNumber = false;
+        const int number = name.mid(1, name.size() - 2).toInt(&isNumber);
+        if (isNumber && number >= 0 && number < ID3v1GenreCount)
+            genre = number;
+    } else {
+        for (int each = 0; each < ID3v1GenreCount; ++each) {
+            if (name.compare(ID3v1GenreName(each).trimmed(), Qt::CaseInsensitive) == 0) {
+                genre = each;
+                break;
+            }
+        }
+    }
+    m_aBytes[V1GenreOffset] = char(genre);
+}
+
 bool HasLyrics3Marker(QIODevice& device, qint64 fileSize, bool hasV1Tag)
 {
     const qint64 end = fileSize - (hasV1Tag ? ID3v1TagSize : 0);

@@ -89,6 +89,10 @@ public:
     void SetArtist(const QString& text);
     void SetAlbum(const QString& text);
     void SetComment(const QString& text);
+    void SetYear(const QString& text);
+    // The byte of the genre name (in any case, or its "(n)" number); a blank text means
+    // none (255), any other text outside the list "Other" (12).
+    void SetGenre(const QString& text);
 
 private:
     bool HasTrack() const;

@@ -168,10 +168,11 @@ QString LinkText(const QString& url)
     return out;
 }
 
-// The frames of a tag in version 2.3 form, without header and padding.
-QByteArray RenderedFrames(const TagLib::ID3v2::Tag& tag, bool* ok = nullptr)
+// The frames of a tag in version 2.3 or 2.4 form, without header and padding.
+QByteArray RenderedFrames(const TagLib::ID3v2::Tag& tag, int version, bool* ok = nullptr)
 {
-    const TagLib::ByteVector rendered = tag.render(TagLib::ID3v2::v3);
+    const TagLib::ByteVector rendered
+        = tag.render(version == 4 ? TagLib::ID3v2::v4 : TagLib::ID3v2::v3);
     const QByteArray bytes(rendered.data(), rendered.size());
     const ID3RawTag check = ID3RawTag::Parse(bytes, bytes.size());
     if (ok)
@@ -182,8 +183,15 @@ QByteArray RenderedFrames(const TagLib::ID3v2::Tag& tag, bool* ok = nullptr)
     return frames;
 }
 
-// One frame in version 2.3 form; `stored` is the frame it replaces, or null.
-QByteArray RenderFrame(const QByteArray& id, const QString& text, const ID3RawFrame* stored)
+// Version 2.4 keeps the year in the recording time.
+QByteArray StoredId(const QByteArray& id, int version)
+{
+    return version == 4 && id == "TYER" ? QByteArray("TDRC") : id;
+}
+
+// One frame in the tag's version; `stored` is the frame it replaces, or null.
+QByteArray RenderFrame(
+    const QByteArray& id, const QString& text, const ID3RawFrame* stored, int version)
 {
     QByteArray language;
     QString desc;
@@ -203,12 +211,13 @@ QByteArray RenderFrame(const QByteArray& id, const QString& text, const ID3RawFr
         frame->setDescription(ToTagLib(desc));
         frame->setUrl(ToTagLib(LinkText(text)));
     } else {
+        const QByteArray frameId = StoredId(id, version);
         auto* frame = new TagLib::ID3v2::TextIdentificationFrame(
-            TagLib::ByteVector(id.constData(), id.size()), EncodingFor({ text }));
+            TagLib::ByteVector(frameId.constData(), frameId.size()), EncodingFor({ text }));
         tag.addFrame(frame);
         frame->setText(ToTagLib(text));
     }
-    return RenderedFrames(tag);
+    return RenderedFrames(tag, version);
 }
 
 // The stored frame a change of that id rewrites, or null when it adds a frame.
@@ -217,11 +226,16 @@ const ID3RawFrame* TargetFrame(const ID3RawTag& tag, const QByteArray& id)
     // Comments with a description (players' own numbers) are left alone.
     if (id == "COMM")
         return tag.FindPlainComment();
-    return tag.Find(id);
+    const ID3RawFrame* frame = tag.Find(id);
+    if (!frame && id == "TYER" && tag.MajorVersion() == 4)
+        frame = tag.Find("TDRC");
+    return frame;
 }
 
-// Frames of a version 2.3 tag: the stored ones, the changed ones rewritten in place.
-QByteArray SpliceFrames(const ID3RawTag& tag, const QList<QPair<QByteArray, QString>>& changes)
+// Frames of a version 2.3 or 2.4 tag: the stored ones as they are, the changed ones
+// rewritten in place, so that no frame the change does not name is lost.
+QByteArray SpliceFrames(
+    const ID3RawTag& tag, const QList<QPair<QByteArray, QString>>& changes, int version)
 {
     QByteArray frames;
     QList<QByteArray> done;
@@ -229,7 +243,7 @@ QByteArray SpliceFrames(const ID3RawTag& tag, const QList<QPair<QByteArray, QStr
         bool replaced = false;
         for (const auto& change : changes) {
             if (!done.contains(change.first) && TargetFrame(tag, change.first) == &frame) {
-                frames += RenderFrame(change.first, change.second, &frame);
+                frames += RenderFrame(change.first, change.second, &frame, version);
                 done.append(change.first);
                 replaced = true;
                 break;
@@ -240,7 +254,7 @@ QByteArray SpliceFrames(const ID3RawTag& tag, const QList<QPair<QByteArray, QStr
     }
     for (const auto& change : changes) {
         if (!done.contains(change.first))
-            frames += RenderFrame(change.first, change.second, nullptr);
+            frames += RenderFrame(change.first, change.second, nullptr, version);
     }
     return frames;
 }
@@ -294,7 +308,7 @@ void ApplyChange(TagLib::ID3v2::Tag& tag, const QByteArray& id, const QString& t
     frame->setText(ToTagLib(text));
 }
 
-// Frames of a version 2.2 or 2.4 tag, converted to version 2.3 by the tag library.
+// Frames of a version 2.2 tag, converted to version 2.3 by the tag library.
 QByteArray ConvertFrames(
     const QByteArray& path, const QList<QPair<QByteArray, QString>>& changes, bool* ok)
 {
@@ -311,18 +325,18 @@ QByteArray ConvertFrames(
     }
     for (const auto& change : changes)
         ApplyChange(*tag, change.first, change.second);
-    return RenderedFrames(*tag, ok);
+    return RenderedFrames(*tag, ID3v2WriteVersion, ok);
 }
 
-// A whole version 2.3 tag around the frames: it keeps the size of the old tag when the
-// frames fit, so that the audio need not move.
-QByteArray WrapFrames(const QByteArray& frames, qint64 oldSize)
+// A whole tag of that version around the frames: it keeps the size of the old tag when
+// the frames fit, so that the audio need not move.
+QByteArray WrapFrames(const QByteArray& frames, qint64 oldSize, int version)
 {
     qint64 bodySize = frames.size() + ID3v2WritePadding;
     if (oldSize > ID3v2HeaderSize && frames.size() <= oldSize - ID3v2HeaderSize)
         bodySize = oldSize - ID3v2HeaderSize;
     QByteArray tag("ID3", 3);
-    tag.append(char(ID3v2WriteVersion));
+    tag.append(char(version));
     tag.append(char(0));
     tag.append(char(0));
     tag.append(ID3RawTag::SyncSafe(quint32(bodySize)));
@@ -410,7 +424,10 @@ int MP3TagExtractor::Init(QString sPath)
 
     m_sAlbum = TrimRight(GetTagString(ID3FID_ALBUM));
     m_sArtist = TrimRight(GetTagString(ID3FID_LEADARTIST));
-    m_sComment = TrimRight(GetTagString(ID3FID_COMMENT));
+    // A comment frame's text is read whole; the fixed field of an ID3v1 tag is padded.
+    m_sComment = GetTagString(ID3FID_COMMENT);
+    if (!m_pTag->v2.FindComment())
+        m_sComment = TrimRight(m_sComment);
     m_sTitle = TrimRight(GetTagString(ID3FID_TITLE));
     m_sTrack = TrimRight(GetTagString(ID3FID_TRACKNUM));
     m_sYear = TrimRight(GetTagString(ID3FID_YEAR));
@@ -691,16 +708,23 @@ bool MP3TagExtractor::WriteChanges()
             v1.SetAlbum(text);
         else if (id == "COMM")
             v1.SetComment(text);
+        else if (id == "TYER")
+            v1.SetYear(text);
+        else if (id == "TCON")
+            v1.SetGenre(text);
     }
     const bool v1Changed = v1.Bytes() != oldV1;
 
+    // A tag keeps its version; a new tag, and one of version 2.2 (which the tag library
+    // cannot write), become version 2.3.
     bool ok = true;
     QByteArray frames;
-    if (!v2.IsPresent() || v2.MajorVersion() == ID3v2WriteVersion)
-        frames = SpliceFrames(v2, changes);
+    const int version = v2.MajorVersion() == 4 ? 4 : ID3v2WriteVersion;
+    if (!v2.IsPresent() || v2.MajorVersion() >= ID3v2WriteVersion)
+        frames = SpliceFrames(v2, changes, version);
     else
         frames = ConvertFrames(m_pFilePath, changes, &ok);
-    const QByteArray tag = WrapFrames(frames, v2.TotalSize());
+    const QByteArray tag = WrapFrames(frames, v2.TotalSize(), version);
     if (!ok || !ID3RawTag::Parse(tag, tag.size()).IsUsable()) {
         qWarning() << "MP3 tag not written, the new tag of" << path << "did not come out whole";
         return false;

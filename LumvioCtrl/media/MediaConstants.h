@@ -16,6 +16,7 @@ constexpr HRESULT CO_E_NOTINITIALIZED = HRESULT(0x800401F0u);
 // ID3v1 genres: names 0 to 147; 255 means none.
 constexpr int ID3v1GenreCount = 148;
 constexpr int ID3v1NoGenre = 255;
+constexpr int ID3v1OtherGenre = 12;
 constexpr int ID3v1TagSize = 128;
 constexpr int ID3v1TitleSize = 30;
 constexpr int ID3v1ArtistSize = 30;

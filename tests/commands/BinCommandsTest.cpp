@@ -1,6 +1,6 @@
 #include "controller/ControllerTestSupport.h"
 
-#include "ScriptedCommandDialogs.h"
+#include "common/ScriptedCommandDialogs.h"
 #include "common/ArgWriterOutput.h"
 
 #include "controller/ControllerCommands.h"

@@ -1,4 +1,4 @@
-#include "commands/ScriptedCommandDialogs.h"
+#include "common/ScriptedCommandDialogs.h"
 #include "common/ServedControllerTest.h"
 #include "controller/ControllerCommands.h"
 #include "controller/ControllerConstants.h"

@@ -226,13 +226,13 @@ void ScriptedHttpServer::Stop()
     m_acceptThread.join();
     {
         QMutexLocker locker(&m_lock);
-        for (const int socket : m_aOpenSockets)
+        for (const int socket : std::as_const(m_mOpenSockets))
             ::shutdown(socket, SHUT_RDWR);
     }
     for (std::thread& thread : m_aConnectionThreads)
         thread.join();
     m_aConnectionThreads.clear();
-    m_aOpenSockets.clear();
+    m_mOpenSockets.clear();
     ::close(m_nListenSocket);
     ::close(m_nWakePipe[0]);
     ::close(m_nWakePipe[1]);
@@ -257,6 +257,22 @@ QList<ScriptedHttpServer::Request> ScriptedHttpServer::Requests() const
 {
     QMutexLocker locker(&m_lock);
     return m_aRequests;
+}
+
+bool ScriptedHttpServer::SendWhileIdle(int connection, const QByteArray& bytes)
+{
+    QMutexLocker locker(&m_lock);
+    const auto socket = m_mOpenSockets.constFind(connection);
+    if (m_bTls || socket == m_mOpenSockets.cend())
+        return false;
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t wrote
+            = ::send(*socket, bytes.constData() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (wrote <= 0)
+            return false;
+        done += wrote;
+    }
+    return true;
 }
 
 void ScriptedHttpServer::ClearRequests()
@@ -306,8 +322,8 @@ void ScriptedHttpServer::AcceptLoop()
         const int yes = 1;
         ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         QMutexLocker locker(&m_lock);
-        m_aOpenSockets.push_back(socket);
         const int index = m_nConnections++;
+        m_mOpenSockets.insert(index, socket);
         m_aConnectionThreads.emplace_back([this, socket, index] { Serve(socket, index); });
     }
 }
@@ -320,13 +336,13 @@ void ScriptedHttpServer::Serve(int socket, int index)
     // process, and Stop must never shut down a descriptor that is no longer ours.
     struct Forget {
         ScriptedHttpServer* m_pServer;
-        int m_nSocket;
+        int m_nIndex;
         ~Forget()
         {
             QMutexLocker locker(&m_pServer->m_lock);
-            std::erase(m_pServer->m_aOpenSockets, m_nSocket);
+            m_pServer->m_mOpenSockets.remove(m_nIndex);
         }
-    } forget { this, socket };
+    } forget { this, index };
     if (m_bTls && !connection.StartTls(m_sCertificate, m_sKey))
         return;
     const auto sleepSliced = [this](int milliseconds) {
@@ -354,6 +370,14 @@ void ScriptedHttpServer::Serve(int socket, int index)
             if (colon > 0)
                 request.m_aHeaders.append(
                     { line.left(colon).trimmed(), line.mid(colon + 1).trimmed() });
+        }
+        const qint64 bodyLength = request.Header("Content-Length").toLongLong();
+        while (bodyLength > 0 && buffer.size() < bodyLength)
+            if (!connection.ReadSome(buffer))
+                return;
+        if (bodyLength > 0) {
+            request.m_aBody = buffer.left(bodyLength);
+            buffer.remove(0, bodyLength);
         }
         Handler handler;
         {
@@ -420,6 +444,10 @@ void ScriptedHttpServer::Serve(int socket, int index)
             sleepSliced(response.m_nDelayBetweenBlocksMs);
         }
         if (response.m_nCutAfter >= 0)
+            return;
+        if (!response.m_aBeyondBody.isEmpty() && !headOnly
+            && !connection.WriteAll(
+                response.m_aBeyondBody.constData(), response.m_aBeyondBody.size()))
             return;
         if (response.m_bChunked && !headOnly && !connection.WriteAll("0\r\n\r\n", 5))
             return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QPair>
@@ -24,6 +25,8 @@ public:
         QByteArray m_aTarget;
         QByteArray m_aVersion;
         QList<QPair<QByteArray, QByteArray>> m_aHeaders;
+        // The body a Content-Length announced (a POST's form).
+        QByteArray m_aBody;
         // Numbered from 0 in order of acceptance.
         int m_nConnection = 0;
         // When its head had arrived, on ClockMs().
@@ -58,6 +61,8 @@ public:
         qint64 m_nAnnouncedLength = -1;
         // Closes the connection after this many body bytes.
         qint64 m_nCutAfter = -1;
+        // Sent right after the body, beyond the length announced for it.
+        QByteArray m_aBeyondBody;
         int m_nDelayBeforeHeadersMs = 0;
         int m_nDelayBeforeBodyMs = 0;
         // The body goes out in blocks of this size with this pause after each (a trickle).
@@ -95,6 +100,9 @@ public:
     QString Url(const QString& path) const;
     QList<Request> Requests() const;
     void ClearRequests();
+    // Sends the bytes now on the connection of that number (plain only), between its
+    // answers; false when it is not open.
+    bool SendWhileIdle(int connection, const QByteArray& bytes);
 
     // A handler answering ranges of a fixed body: 206 with Content-Range for a Range
     // request, else 200 with the whole body.
@@ -119,6 +127,7 @@ private:
     std::atomic<bool> m_bStopping { false };
     std::thread m_acceptThread;
     std::vector<std::thread> m_aConnectionThreads;
-    std::vector<int> m_aOpenSockets;
+    // The socket of each open connection, by its number.
+    QHash<int, int> m_mOpenSockets;
     int m_nConnections = 0;
 };

@@ -469,3 +469,70 @@ TEST_F(DownloadTest, ProxyWithoutPortInItsName_IsReachedOnTheProxyPortSetting)
     ASSERT_EQ(m_server.Requests().size(), 1);
     EXPECT_EQ(m_server.Requests()[0].m_aTarget, "http://feeds.example.invalid/podcast");
 }
+
+// Anything a server sends after its answer on a connection kept for the next request
+// would be read as the answer to that request (through a proxy, to another host's): the
+// next requests get their own answers, whichever way the bytes came.
+TEST_F(DownloadTest, KeptConnection_BytesAfterTheAnswer_NeverAnswerALaterRequest)
+{
+    const QByteArray forged = "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n<forged>";
+    const QByteArray episodeBody = PatternBody(5000);
+    for (const bool whileIdle : { false, true }) {
+        SCOPED_TRACE(whileIdle ? "sent while the connection is idle" : "beyond the body's length");
+        m_server.ClearRequests();
+        m_server.SetHandler([&](const Request& r) {
+            Response response;
+            response.m_aBody
+                = r.Path() == "/show.mp3" ? episodeBody : "<rss>" + r.Path() + "</rss>";
+            if (r.Path() == "/first" && !whileIdle)
+                response.m_aBeyondBody = forged;
+            return response;
+        });
+        ComRequest* first = MakeRequest(m_server.Url("/first"), REQUEST_KIND_FEED);
+        ASSERT_EQ(RunOnce(first).m_sStatusText, "Downloaded");
+        EXPECT_EQ(first->m_sResponse, "<rss>/first</rss>");
+        if (whileIdle) {
+            ASSERT_TRUE(m_server.SendWhileIdle(m_server.Requests().last().m_nConnection, forged));
+        }
+
+        Focusable* episode = MakeEpisode();
+        ComRequest* second = MakeRequest(m_server.Url("/show.mp3"), REQUEST_KIND_EPISODE, episode);
+        EXPECT_EQ(RunOnce(second).m_sStatusText, "Downloaded");
+        EXPECT_EQ(ReadPartial("show.mp3"), episodeBody);
+        QFile::remove(m_sIncomplete + "/show.mp3");
+
+        ComRequest* third = MakeRequest(m_server.Url("/third"), REQUEST_KIND_FEED);
+        EXPECT_EQ(RunOnce(third).m_sStatusText, "Downloaded");
+        EXPECT_EQ(third->m_sResponse, "<rss>/third</rss>");
+        EXPECT_EQ(m_server.Requests().size(), 3);
+    }
+}
+
+// A length past what any count holds leaves the body's end to the server's close: the
+// request fails, with nothing of the body taken and no retry of the same answer.
+TEST_F(DownloadTest, LengthTooLargeToParse_EndsAsAFailedRequest)
+{
+    m_server.SetHandler([](const Request&) {
+        Response response;
+        response.m_aBody = "<rss>unbounded</rss>";
+        response.m_bContentLength = false;
+        response.Header("Content-Length", "99999999999999999999999");
+        return response;
+    });
+    ComRequest* feed = MakeRequest(m_server.Url("/feed"), REQUEST_KIND_FEED);
+    feed->m_bNoActivity = 0;
+    const RunResult feedResult = RunOnce(feed);
+    EXPECT_EQ(feedResult.m_nStatus, 0);
+    EXPECT_EQ(feedResult.m_sStatusText, "Failed");
+    EXPECT_TRUE(feed->m_sResponse.isEmpty());
+    EXPECT_EQ(feed->m_pActivity->GetFieldInt(ACTIVITY_STATE), ACTIVITY_STATE_FAILED);
+
+    Focusable* episode = MakeEpisode();
+    ComRequest* download = MakeRequest(m_server.Url("/show.mp3"), REQUEST_KIND_EPISODE, episode);
+    const RunResult episodeResult = RunOnce(download);
+    EXPECT_EQ(episodeResult.m_nStatus, 0);
+    EXPECT_EQ(episodeResult.m_sStatusText, "Failed");
+    EXPECT_FALSE(episodeResult.m_bRetrySoon);
+    EXPECT_TRUE(ReadPartial("show.mp3").isEmpty());
+    EXPECT_LE(episode->GetFieldLong(EPISODE_DOWNLOADEDSIZE), 0);
+}

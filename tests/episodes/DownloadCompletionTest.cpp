@@ -202,8 +202,9 @@ TEST_F(DownloadCompletion, BinCommand_TheSavedPathIsOneArgumentWhateverItHolds)
     PodcastItem* episode = AddEpisode(12, QStringLiteral("a"));
     Download(episode, QStringLiteral("/show.mp3"));
     ASSERT_EQ(Saved(episode), "12:show.mp3");
-    ASSERT_TRUE(PumpUntil([&] { return QFileInfo::exists(script + ".out"); }, 10000));
-    QThread::msleep(100);
+    // The shell makes the file before the script writes its three lines into it.
+    const auto written = [&] { return Read(script + ".out").count('\n') >= 3; };
+    ASSERT_TRUE(PumpUntil(written, 10000));
     const QString path = own + QStringLiteral("/show.mp3");
     EXPECT_EQ(QString::fromUtf8(Read(script + ".out")),
         QStringLiteral("2\n") + path + QStringLiteral("\nshow.mp3\n"));
@@ -214,7 +215,6 @@ TEST_F(DownloadCompletion, BinCommand_TheSavedPathIsOneArgumentWhateverItHolds)
     PodcastItem* other = AddEpisode(15, QStringLiteral("b"));
     Download(other, QStringLiteral("/other.mp3"));
     ASSERT_EQ(Saved(other), "15:other.mp3");
-    ASSERT_TRUE(PumpUntil([&] { return QFileInfo::exists(script + ".out"); }, 10000));
-    QThread::msleep(100);
+    ASSERT_TRUE(PumpUntil(written, 10000));
     EXPECT_EQ(QString::fromUtf8(Read(script + ".out")), QStringLiteral("2\nrule\nother.mp3\n"));
 }

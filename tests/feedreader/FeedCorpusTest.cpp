@@ -111,6 +111,8 @@ void CheckTable(const FeedReading& reading, const QList<Expectation>& table)
             EXPECT_EQ(reading.nError, row.nFirst);
         } else if (row.sKind == u"atom") {
             EXPECT_EQ(reading.bAtom, row.nFirst);
+        } else if (row.sKind == u"cut") {
+            EXPECT_EQ(reading.bCut, row.nFirst != 0);
         } else if (row.sKind == u"items") {
             EXPECT_EQ(reading.aItems.size(), row.nFirst);
         } else if (row.sKind == u"channel") {
@@ -161,6 +163,20 @@ TEST_P(FeedCorpus, ReadsFixtureIntoExpectedRecords)
     ASSERT_TRUE(QFile::exists(base + QStringLiteral(".expected"))) << "no table beside the fixture";
     const auto reading = FeedReading::Read(ReadFixture(base + QStringLiteral(".xml")));
     CheckTable(*reading, ReadTable(base + QStringLiteral(".expected")));
+}
+
+// Only a feed that was cut short reads as cut: whatever follows a whole feed's end tag
+// (white space, comments), and whatever its root is written like, it is whole.
+TEST_P(FeedCorpus, ReadsAsCutOnlyWhenItsTableSaysSo)
+{
+    const QString base = CorpusFolder + u'/' + QString::fromStdString(GetParam());
+    const auto reading = FeedReading::Read(ReadFixture(base + QStringLiteral(".xml")));
+    bool cut = false;
+    for (const Expectation& row : ReadTable(base + QStringLiteral(".expected")))
+        cut = cut || (row.sKind == u"cut" && row.nFirst != 0);
+    if (reading->nResult) {
+        EXPECT_EQ(reading->bCut, cut);
+    }
 }
 
 // Reading items whole only when they are read fully gives every record, and every

@@ -25,6 +25,7 @@ std::unique_ptr<FeedReading> FeedReading::Read(const QString& text, bool deferIt
     reading->nResult = reader.parseDocument(0, 0);
     reading->nError = reader.m_nError;
     reading->bAtom = reader.m_bAtom;
+    reading->bCut = reader.m_bCut;
     if (!reading->nResult)
         return reading;
 
@@ -75,7 +76,11 @@ QString DescribeRecord(Focusable* record)
 
 QString FeedReading::Describe() const
 {
-    QString text = QStringLiteral("result=%1 error=%2 atom=%3").arg(nResult).arg(nError).arg(bAtom);
+    QString text = QStringLiteral("result=%1 error=%2 atom=%3 cut=%4")
+                       .arg(nResult)
+                       .arg(nError)
+                       .arg(bAtom)
+                       .arg(int(bCut));
     if (pChannel)
         text += QStringLiteral("\nchannel ") + DescribeRecord(pChannel.get());
     for (int i = 0; i < aItems.size(); ++i)

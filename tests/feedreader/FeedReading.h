@@ -23,6 +23,7 @@ struct FeedReading {
     int nResult = 0;
     int nError = -1;
     int bAtom = 0;
+    bool bCut = false;
     std::unique_ptr<ChannelDescription> pChannel;
     QList<Focusable*> aItems; // owned
     QStringList aIdentityPass; // the identity each item had after the identity pass

@@ -282,8 +282,8 @@ TEST_F(FeedRefreshTest, SameBytesAgain_NotReadAgain_DoesWhatAReadFindingNothingD
     channel->UpdateLastCheckDate(longAgo);
 
     const QString date = QStringLiteral("Tue, 03 Jan 2006 10:00:00 GMT");
-    EXPECT_EQ(RefreshDirectly(channel, 200, Rss({ Post("a"), Post("b") }), date),
-        "No Update Detected");
+    EXPECT_EQ(
+        RefreshDirectly(channel, 200, Rss({ Post("a"), Post("b") }), date), "No Update Detected");
     EXPECT_EQ(channel->GetKnownDocumentAnswers(), 1);
     EXPECT_EQ(Sorted(StoredPostGUIDs(channel)), QStringList({ "a", "b" }));
     EXPECT_EQ(channel->GetChannelErrorState() & CHANNEL_ERROR_ANY, 0);
@@ -324,9 +324,7 @@ TEST_F(FeedRefreshTest, SameBytesAfterAChange_ReadAgain)
                 changed[1].m_sGUID = "c";
                 *feed = Rss(changed);
             },
-            [](ChannelItem*, const QStringList& stored) {
-                EXPECT_TRUE(stored.contains("c"));
-            } },
+            [](ChannelItem*, const QStringList& stored) { EXPECT_TRUE(stored.contains("c")); } },
         { "CaptionIsTheAddressAgain",
             [](ChannelItem* channel, QByteArray*) {
                 channel->SetTreeItemCaption(channel->GetChannelFeedAddress().toUpper());
@@ -345,9 +343,7 @@ TEST_F(FeedRefreshTest, SameBytesAfterAChange_ReadAgain)
                 ASSERT_FALSE(StoredPostGUIDs(channel).contains("u"));
                 channel->SetValueInt(TREEITEM_OPTIONS, options, 1);
             },
-            [](ChannelItem*, const QStringList& stored) {
-                EXPECT_TRUE(stored.contains("u"));
-            } },
+            [](ChannelItem*, const QStringList& stored) { EXPECT_TRUE(stored.contains("u")); } },
         { "DescriptionReplaced",
             [](ChannelItem* channel, QByteArray*) {
                 auto* description = new ChannelDescription;
@@ -370,9 +366,7 @@ TEST_F(FeedRefreshTest, SameBytesAfterAChange_ReadAgain)
                 EXPECT_EQ(channel->GetChannelDescription()->GetChannelTitle(), "Show");
             } },
         { "AnotherAnswerBetween",
-            [this](ChannelItem* channel, QByteArray*) {
-                RefreshDirectly(channel, 404, {});
-            },
+            [this](ChannelItem* channel, QByteArray*) { RefreshDirectly(channel, 404, {}); },
             [](ChannelItem* channel, const QStringList&) {
                 EXPECT_EQ(channel->GetChannelErrorState() & CHANNEL_ERROR_ANY, 0);
             } },
@@ -392,9 +386,7 @@ TEST_F(FeedRefreshTest, SameBytesAfterAChange_ReadAgain)
                 store->ForgetGUIDs({ "n" });
                 ASSERT_FALSE(StoredPostGUIDs(channel).contains("n"));
             },
-            [](ChannelItem*, const QStringList& stored) {
-                EXPECT_EQ(stored.count("n"), 1);
-            } },
+            [](ChannelItem*, const QStringList& stored) { EXPECT_EQ(stored.count("n"), 1); } },
     };
     Serve(items);
     int number = 0;
@@ -573,6 +565,69 @@ TEST_F(FeedRefreshTest, CutBody_NothingProcessed)
     });
     Refresh(channel);
     EXPECT_TRUE(StoredPostGUIDs(channel).isEmpty());
+}
+
+TEST_F(FeedRefreshTest, CutDocument_EveryTenth_CompleteItemsOnceWithEnclosure_CutNeverRemembered)
+{
+    const QByteArray whole
+        = ReadFile(QStringLiteral(LUMVIO_TEST_DATA "/feeds/refresh/three-items.xml"));
+    ASSERT_FALSE(whole.isEmpty());
+    Serve({});
+    ChannelItem* channel = AddChannel();
+    const QString date = QStringLiteral("Tue, 03 Jan 2006 10:00:00 GMT");
+    QByteArray lastCut;
+    for (int tenth = 1; tenth < 10; ++tenth) {
+        SCOPED_TRACE(tenth);
+        const QByteArray body = whole.left(whole.size() * tenth / 10);
+        const QString text = RefreshDirectly(channel, 200, body, date);
+        // Cut inside a tag or a text the document is no feed; cut between two tags it is
+        // a feed cut short, read up to the cut.
+        const int errors = channel->GetChannelErrorState() & CHANNEL_ERROR_ANY;
+        if (errors == CHANNEL_ERROR_CUT) {
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Feed cut short"))) << text.toStdString();
+            lastCut = body;
+        } else {
+            EXPECT_EQ(errors, CHANNEL_ERROR_NOT_A_FEED);
+        }
+        EXPECT_EQ(channel->GetLastModifiedDate(), "");
+        for (const QString& enclosure : StoredField(channel, PODCAST_ENCLOSURE))
+            EXPECT_FALSE(enclosure.isEmpty());
+    }
+    ASSERT_FALSE(lastCut.isEmpty()) << "no tenth fell between two tags";
+    // The same cut bytes again are read again.
+    RefreshDirectly(channel, 200, lastCut, date);
+    EXPECT_EQ(channel->GetKnownDocumentAnswers(), 0);
+
+    RefreshDirectly(channel, 200, whole, date);
+    EXPECT_EQ(channel->GetChannelErrorState() & CHANNEL_ERROR_ANY, 0);
+    EXPECT_EQ(channel->GetLastModifiedDate(), date);
+    EXPECT_EQ(Sorted(StoredPostGUIDs(channel)), QStringList({ "cut-1", "cut-2", "cut-3" }));
+    EXPECT_EQ(Sorted(StoredField(channel, PODCAST_ENCLOSURE)),
+        QStringList({ "http://media.example.org/1.mp3", "http://media.example.org/2.mp3",
+            "http://media.example.org/3.mp3" }));
+    // Links are stored as the addresses they stand for.
+    EXPECT_EQ(Sorted(StoredField(channel, PODCAST_LINK)),
+        QStringList({ "http://cut.example.org/1?a=1&b=2", "http://cut.example.org/2?a=1&b=2",
+            "http://cut.example.org/3?a=1&b=2" }));
+}
+
+TEST_F(FeedRefreshTest, MarkupInTexts_ItemWithOnlyAMarkupDescriptionStored_NonAddressGUIDNoLink)
+{
+    const QByteArray feed
+        = ReadFile(QStringLiteral(LUMVIO_TEST_DATA "/feeds/reader/markup-in-text.xml"));
+    ASSERT_FALSE(feed.isEmpty());
+    Serve({});
+    ChannelItem* channel = AddChannel();
+    EXPECT_EQ(RefreshDirectly(channel, 200, feed), "6 new detected");
+    const QStringList descriptions = StoredField(channel, PODCAST_DESC);
+    EXPECT_TRUE(descriptions.contains(QStringLiteral("<p>Item Description</p>")))
+        << descriptions.join(u'\n').toStdString();
+    const QStringList links = StoredField(channel, PODCAST_LINK);
+    EXPECT_EQ(links.count(QString()), 3) << links.join(u' ').toStdString();
+    EXPECT_TRUE(links.contains(QStringLiteral("http://hand.example.org/4?x=1&y=2")));
+    // The item without GUID is known by its description the next time it is read.
+    EXPECT_EQ(RefreshDirectly(channel, 200, feed + '\n'), "No Update Detected");
+    EXPECT_EQ(StoredPostGUIDs(channel).size(), 6);
 }
 
 // ---- New episodes ----

@@ -56,6 +56,42 @@ TEST(RSSContentParser, ParseDocument_ResultAndErrorCode)
     }
 }
 
+TEST(RSSContentParser, CutFeed_RootNeverClosed_ItemTheTextEndedInLeftOut)
+{
+    struct CutCase {
+        const char* pszText;
+        bool bCut;
+        int nItems; // children named "item" or "entry" of the channel or feed
+    };
+    const CutCase cases[] = {
+        { "<rss><channel><item><title>t</title></item><item><title>u</title>", true, 1 },
+        { "<rss><channel><title>x</title>\n  ", true, 0 },
+        { "<feed><entry><id>1</id></entry><entry><id>2</id>", true, 1 },
+        // Nested markup the text ended in takes its item with it.
+        { "<rss><channel><item><description><p>a<b>b</b>", true, 0 },
+        { "<rss><channel><item/></channel></rss>\n<!-- made by hand -->\n\t", false, 1 },
+        { "<rdf:RDF><channel/><item/></RDF:rdf >", false, 1 },
+        { "<feed><entry/></feed>\r\n", false, 1 },
+        { "<rss/>", false, 0 },
+        // Only feeds: other documents are read as before.
+        { "<opml><body><outline text=\"a\">", false, 0 },
+    };
+    for (const CutCase& c : cases) {
+        for (const bool defer : { false, true }) {
+            RSSContentParser reader(QString::fromUtf8(c.pszText));
+            if (defer)
+                reader.DeferItems();
+            ASSERT_EQ(reader.parseDocument(0, 0), 1) << c.pszText;
+            EXPECT_EQ(reader.m_bCut, c.bCut) << c.pszText;
+            int items = 0;
+            for (int index = reader.startGetItems();
+                 index != -1 && (index = reader.getNextItem(nullptr, 1, index)) != -1;)
+                ++items;
+            EXPECT_EQ(items, c.nItems) << c.pszText;
+        }
+    }
+}
+
 TEST(RSSContentParser, Tree_KeepsLastTextPieceAndChildrenInOrder)
 {
     RSSContentParser reader(

@@ -12,9 +12,9 @@
 #include "media/MP3TagExtractor.h"
 #include "posts/PostCtrl.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QDeadlineTimer>
 #include <QThread>
 
 #include <memory>
@@ -379,7 +379,7 @@ TEST_F(BinItems, MP3Rules_WriteEachModesTextIntoItsFrame)
     const QList<TaggedBin::Write> expected = {
         { 47, "Part 1" },
         { 61, "The Host" },
-        { -1, "Podcast" },
+        { 32, "Podcast" },
         { 4, "Notes here \n" },
         { 92, "http://x/" },
     };

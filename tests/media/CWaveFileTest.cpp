@@ -95,6 +95,7 @@ TEST_P(WaveRead, OpensAndReadsWhatIsThere)
 }
 
 static const WAVEFORMATEX Pcm16 = Format(WAVE_FORMAT_PCM, 1, 8000, 16);
+static const WAVEFORMATEX Stereo16 = Format(WAVE_FORMAT_PCM, 2, 8000, 16);
 static const WAVEFORMATEX Alaw = Format(WAVE_FORMAT_ALAW, 1, 8000, 8);
 
 INSTANTIATE_TEST_SUITE_P(Files, WaveRead,
@@ -109,6 +110,10 @@ INSTANTIATE_TEST_SUITE_P(Files, WaveRead,
             Riff(Chunk("fmt ", FmtBody(Pcm16, false)) + Chunk("data", Samples(300), 1000),
                 1000 + 36),
             true, Samples(300) },
+        ReadCase { "DataCutInsideFrame_WholeFramesOnly",
+            Riff(Chunk("fmt ", FmtBody(Stereo16, false)) + Chunk("data", Samples(602), 1000),
+                1000 + 36),
+            true, Samples(600) },
         ReadCase { "RiffSizeAllOnes_BoundedByFile",
             Riff(Chunk("fmt ", FmtBody(Pcm16, false)) + Chunk("data", Samples(50)), 0xFFFFFFFF),
             true, Samples(50) },

@@ -133,6 +133,15 @@ TEST_P(MP3TagEdge, ReadsAndWrites)
     c.check(first, again, before, after);
 }
 
+// A version 2.4 tag's frames: texts and a picture, and frames version 2.3 has not.
+static QByteArray V24Frames()
+{
+    return FrameV24("TIT2", Latin1("Old")) + FrameV24("TMOO", Text(3, "calm"))
+        + FrameV24("TDRC", Latin1("2021")) + FrameV24("TDRL", Latin1("2021-05-01"))
+        + FrameV24("TSST", Latin1("Side A"))
+        + FrameV24("APIC", QByteArray("\0image/png\0\x03\0\x89PNG\r\n\x1a\n", 21));
+}
+
 static QByteArray WithV23(const QByteArray& frames, const QByteArray& audio)
 {
     return TagV2(3, frames) + audio;
@@ -186,19 +195,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, MP3TagEdge,
                 EXPECT_EQ(first.m_sYear, "2021-05-01");
                 EXPECT_EQ(first.m_nYear, 2021);
             } },
-        EdgeCase { "V24Tag_SavedAsV23WithItsTexts",
-            [](const QByteArray& a) {
-                return TagV2(4,
-                           FrameV24("TIT2", Text(3, "\xD0\x9F\xD1\x80\xD0\xB8"))
-                               + FrameV24("TDRC", Latin1("2021")))
-                    + a;
-            },
-            [](MP3TagExtractor& t) { t.SetArtist("Someone"); },
+        EdgeCase { "V24Tag_StaysV24WithEveryOtherFrame",
+            [](const QByteArray& a) { return TagV2(4, V24Frames()) + a; },
+            [](MP3TagExtractor& t) { t.SetTitle("New"); },
             [](auto&, auto& again, auto&, auto& after) {
-                EXPECT_EQ(after[3], 3);
-                EXPECT_EQ(again.m_sTitle, QString::fromUtf8("\xD0\x9F\xD1\x80\xD0\xB8"));
-                EXPECT_EQ(again.m_sArtist, "Someone");
+                EXPECT_EQ(after[3], 4);
+                EXPECT_EQ(again.m_sTitle, "New");
                 EXPECT_EQ(again.m_sYear, "2021");
+                EXPECT_TRUE(after.contains(FrameV24("TIT2", Latin1("New"))));
+                EXPECT_TRUE(after.contains(V24Frames().mid(V24Frames().indexOf("TMOO"))))
+                    << "a frame version 2.3 cannot hold was lost";
+            } },
+        EdgeCase { "V24Year_WrittenAsRecordingTime",
+            [](const QByteArray& a) { return TagV2(4, V24Frames()) + a; },
+            [](MP3TagExtractor& t) {
+                t.SetTagString(ID3FID_YEAR, "1999");
+                t.SetArtist(QString::fromUtf8("\xD0\x9F"));
+            },
+            [](auto&, auto& again, auto&, auto& after) {
+                EXPECT_EQ(after[3], 4);
+                EXPECT_EQ(again.m_sYear, "1999");
+                EXPECT_EQ(again.m_sArtist, QString::fromUtf8("\xD0\x9F"));
+                EXPECT_TRUE(after.contains(FrameV24("TDRC", Latin1("1999"))));
+                EXPECT_FALSE(after.contains("TYER"));
+                EXPECT_TRUE(after.contains(V24Frames().left(V24Frames().indexOf("TDRC"))));
+            } },
+        EdgeCase { "CommentFrame_ReadWhole",
+            [](const QByteArray& a) {
+                return WithV23(FrameV23("COMM", Comment("", "Notes here \n"))
+                        + FrameV23("TIT2", Latin1("Title \n")),
+                    a);
+            },
+            nullptr,
+            [](auto& first, auto&, auto&, auto&) {
+                EXPECT_EQ(first.m_sComment, "Notes here \n");
+                EXPECT_EQ(first.m_sTitle, "Title");
             } },
         EdgeCase { "V1OnlyGenre17_Rock",
             [](const QByteArray& a) { return a + V1Tag("T", "A", "B", "C", 1, 17); }, nullptr,
@@ -293,11 +324,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, MP3TagEdge,
                 t.SetArtist("Artist");
                 t.SetAlbum("Album");
                 t.SetComment("Comment");
+                t.SetTagString(ID3FID_YEAR, "1999");
+                t.SetTagString(ID3FID_CONTENTTYPE, "Jazz");
             },
             [](auto&, auto& again, auto&, auto& after) {
-                EXPECT_EQ(
-                    after.right(128), V1Tag("New title", "Artist", "Album", "Comment", 7, 101));
+                EXPECT_EQ(after.right(128),
+                    V1Tag("New title", "Artist", "Album", "Comment", 7, 8).replace(93, 4, "1999"));
                 EXPECT_EQ(again.m_sAlbum, "Album");
+                EXPECT_EQ(again.m_sYear, "1999");
+                EXPECT_EQ(again.m_sGenre, "Jazz");
             } },
         EdgeCase { "V1OnlyTitle_MakesV23Tag",
             [](const QByteArray& a) { return a + V1Tag("Old", "", "", "", 0, 12); },
@@ -478,6 +513,26 @@ TEST_F(MP3Tag, LyricsBeforeV1Tag_Detected)
     EXPECT_EQ(tag.m_bHasLyrics, 1);
     ASSERT_NE(tag.Init(Path("plain.mp3")), 0);
     EXPECT_EQ(tag.m_bHasLyrics, 0);
+}
+
+TEST_F(MP3Tag, GenreWritten_V1ByteFollows)
+{
+    const QByteArray audio = MakeMp3(m_dir.path(), { 22050, 1, 32, 1.0 });
+    const struct {
+        const char* genre;
+        int byte;
+    } cases[] = { { "Jazz", 8 }, { "classic rock", 1 }, { "Christian Rock", 141 }, { "(17)", 17 },
+        { "Podcast", 12 }, { "(200)", 12 }, { "", 255 } };
+    for (const auto& c : cases) {
+        WriteAll(Path("a.mp3"),
+            WithV23(FrameV23("TCON", Latin1("Blues")), audio) + V1Tag("T", "", "", "", 1, 0));
+        {
+            MP3TagExtractor tag;
+            ASSERT_NE(tag.Init(Path("a.mp3")), 0);
+            tag.SetTagString(ID3FID_CONTENTTYPE, c.genre);
+        }
+        EXPECT_EQ(quint8(ReadAll(Path("a.mp3")).back()), c.byte) << c.genre;
+    }
 }
 
 TEST_F(MP3Tag, FrameLookup_SaysWhyTextIsMissing)

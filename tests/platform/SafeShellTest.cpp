@@ -67,12 +67,12 @@ TEST(SafeShell, StartCommandTemplate_HandsEachValueToTheProgramAsOneArgument)
     const QString out = tmp.path() + "/arguments out.txt";
     const QString hostile = "Episode 1 \"The Start\"; rm -rf ~ $(touch pwned) | cat &";
     const Placeholders values = {
-        { "%tool", LUMVIO_TEST_TOOLS "/lumvio_argwriter" },
         { "%out", out },
         { "%1", hostile },
         { "%2", "http://example.com/a b.torrent" },
     };
-    ASSERT_TRUE(SafeShell::StartCommandTemplate("%tool %out --file=%1 \"%2\" last", values));
+    ASSERT_TRUE(SafeShell::StartCommandTemplate(
+        LUMVIO_TEST_TOOLS "/lumvio_argwriter %out --file=%1 \"%2\" last", values));
     ASSERT_TRUE(WaitForFile(out));
     EXPECT_EQ(ReadArgWriterOutput(out),
         QStringList({ "--file=" + hostile, "http://example.com/a b.torrent", "last" }));
@@ -84,6 +84,34 @@ TEST(SafeShell, StartCommandTemplate_WithoutProgram_StartsNothing)
     EXPECT_FALSE(SafeShell::StartCommandTemplate("", {}));
     EXPECT_FALSE(SafeShell::StartCommandTemplate("%1 x", { { "%1", "" } }));
     EXPECT_FALSE(SafeShell::StartCommandTemplate("/nonexistent/lumvio-program x", {}));
+}
+
+TEST(SafeShell, StartCommandTemplate_ValueAsProgramOrOption_StartsNothing)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString tool = LUMVIO_TEST_TOOLS "/lumvio_argwriter";
+    const QString out = tmp.path() + "/out.txt";
+    const struct {
+        const char* name;
+        QString commandTemplate;
+        Placeholders values;
+    } cases[] = {
+        { "ProgramIsPlaceholder", "%t " + out, { { "%t", tool } } },
+        { "ProgramHoldsPlaceholder", LUMVIO_TEST_TOOLS "/%t " + out,
+            { { "%t", "lumvio_argwriter" } } },
+        { "ValueLooksLikeOption", tool + " " + out + " %1", { { "%1", "-rf" } } },
+        { "OptionInsideQuotes", tool + " " + out + " \"%1\"", { { "%1", "--help" } } },
+        { "OneOfSeveralValues", tool + " " + out + " %1 %2", { { "%1", "a" }, { "%2", "-x" } } },
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(SafeShell::StartCommandTemplate(c.commandTemplate, c.values)) << c.name;
+
+    // A value the template does not use is never handed on, whatever it holds.
+    ASSERT_TRUE(SafeShell::StartCommandTemplate(
+        tool + " " + out + " %1 -q", { { "%1", "a-b" }, { "%2", "-x" } }));
+    ASSERT_TRUE(WaitForFile(out));
+    EXPECT_EQ(ReadArgWriterOutput(out), QStringList({ "a-b", "-q" }));
 }
 
 TEST(SafeShell, SanitizeFileName_LeavesOneSafeComponent)

@@ -48,9 +48,13 @@ TEST(WaitWithMessagePump, ServesMessagesWhileWaitingAndSeesTheSignal)
 {
     CountingWindow window;
     WaitableEvent event(false);
+    // Signalled only once the wait has served the message: set before, the wait would
+    // return at once without pumping.
+    WaitableEvent served(true);
+    window.m_fOnMessage = [&] { served.Set(); };
     PostWindowMessage(&window, WM_APP);
     std::thread setter([&] {
-        QThread::msleep(50);
+        served.Wait(5000);
         event.Set();
     });
     EXPECT_EQ(WaitWithMessagePump(event, 5000), 1);

@@ -244,6 +244,17 @@ TEST_F(PlayerFastTest, DamagedMp3_EndsWithoutHanging)
     EXPECT_EQ(m_playList.StatusesOf(entry).last(), PLAYLIST_STATUS_STOPPED);
 }
 
+TEST_F(PlayerFastTest, VbrMp3WithoutXing_DurationEndsAsThePlayedLength)
+{
+    const QString path = m_folder.filePath(QStringLiteral("vbr.mp3"));
+    ASSERT_TRUE(MakeVbrMp3(path, 2.0, 1.5));
+    Focusable* entry = m_playList.AddEntry(QStringLiteral("Vbr"), path);
+    ASSERT_EQ(m_pEngine->PlayItem(entry), 1);
+    ASSERT_TRUE(WaitForStatus(entry, PLAYLIST_STATUS_STOPPED));
+    // About 3.6 seconds were played, whatever the first frames made of it.
+    EXPECT_EQ(m_playList.LastDuration(), 3);
+}
+
 TEST_F(PlayerFastTest, NoPlayableRecord_FailsWithoutStopping)
 {
     Focusable* empty = m_playList.AddEntry("Empty", QString());

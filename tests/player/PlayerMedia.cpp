@@ -1,5 +1,6 @@
 #include "PlayerMedia.h"
 
+#include <QFile>
 #include <QtGlobal>
 #include <gst/gst.h>
 
@@ -47,15 +48,13 @@ QString DescriptionOf(PlayerMediaKind kind, double seconds)
     return QString();
 }
 
-} // namespace
-
-bool MakePlayerMedia(const QString& path, PlayerMediaKind kind, double seconds)
+// Runs the description, whose "out" element is a file sink, into the file.
+bool RunIntoFile(const QString& description, const QString& path)
 {
     if (!gst_init_check(nullptr, nullptr, nullptr))
         return false;
     GError* error = nullptr;
-    GstElement* pipeline
-        = gst_parse_launch(DescriptionOf(kind, seconds).toUtf8().constData(), &error);
+    GstElement* pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
     if (error) {
         g_error_free(error);
         if (pipeline)
@@ -76,4 +75,34 @@ bool MakePlayerMedia(const QString& path, PlayerMediaKind kind, double seconds)
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
     return written;
+}
+
+} // namespace
+
+bool MakePlayerMedia(const QString& path, PlayerMediaKind kind, double seconds)
+{
+    return RunIntoFile(DescriptionOf(kind, seconds), path);
+}
+
+bool MakeVbrMp3(const QString& path, double quietSeconds, double loudSeconds)
+{
+    // MPEG audio frames stand alone: the two parts are one stream once joined.
+    const auto part = [](const char* wave, double seconds, const QString& out) {
+        return RunIntoFile(QStringLiteral("audiotestsrc wave=%1 num-buffers=%2 samplesperbuffer=%3 "
+                                          "! audio/x-raw,rate=%4,channels=2 ! audioconvert ! "
+                                          "lamemp3enc target=quality quality=0 ! filesink name=out")
+                               .arg(QLatin1String(wave))
+                               .arg(int(seconds * SampleRate / SamplesPerBuffer) + 1)
+                               .arg(SamplesPerBuffer)
+                               .arg(SampleRate),
+            out);
+    };
+    const QString loudPath = path + QStringLiteral(".loud");
+    QFile quiet(path);
+    QFile loud(loudPath);
+    const bool made = part("silence", quietSeconds, path)
+        && part("white-noise", loudSeconds, loudPath) && loud.open(QIODevice::ReadOnly)
+        && quiet.open(QIODevice::Append) && quiet.write(loud.readAll()) > 0;
+    loud.remove();
+    return made;
 }

@@ -9,3 +9,6 @@ enum class PlayerMediaKind { Wav, Mp3, Mp3Xing, Video };
 
 // True when the file was written whole.
 bool MakePlayerMedia(const QString& path, PlayerMediaKind kind, double seconds);
+// A variable bit rate MP3 without a Xing header: quiet first and loud after, so that a
+// duration estimated from its first frames is far too long.
+bool MakeVbrMp3(const QString& path, double quietSeconds, double loudSeconds);

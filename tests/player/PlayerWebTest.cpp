@@ -54,15 +54,25 @@ protected:
             };
             return endless;
         }
+        if (path == "/ranges.mp3") {
+            Response ranges = ScriptedHttpServer::ServeBody(request, m_aShow);
+            return ranges.Header("Accept-Ranges", "bytes");
+        }
+        if (path == "/noranges.mp3") {
+            // The whole body to every request, whatever range it asks for.
+            Response whole;
+            whole.m_aBody = m_aShow;
+            return whole;
+        }
         if (path == "/gone.mp3")
             return Response(404);
         return Response(404);
     }
-    int RequestsFor(const QByteArray& path) const
+    int RequestsFor(const QByteArray& path, bool rangesOnly = false) const
     {
         int count = 0;
         for (const Request& request : m_server.Requests())
-            count += request.Path() == path ? 1 : 0;
+            count += request.Path() == path && (!rangesOnly || request.HasHeader("Range")) ? 1 : 0;
         return count;
     }
     QString Url(const QString& path) const { return m_server.Url(path); }
@@ -133,6 +143,110 @@ TEST_F(PlayerWebTest, StopWhileTheServerIsSilent_StoppedAtOnceAndNoLaterReport)
     EXPECT_EQ(m_playList.StatusesOf(entry),
         QList<int>({ PLAYLIST_STATUS_STREAMING, PLAYLIST_STATUS_STOPPED }));
     EXPECT_EQ(Buttons().last(), PLAYER_BUTTONS_STOPPED);
+}
+
+struct WebSeekCase {
+    const char* m_szName;
+    const char* m_szPath;
+    int m_nSeekable;
+};
+
+class PlayerWebSeekTest : public PlayerWebTest,
+                          public ::testing::WithParamInterface<WebSeekCase> { };
+
+TEST_P(PlayerWebSeekTest, SeeksOnlyWhereTheServerTakesRanges)
+{
+    const WebSeekCase& c = GetParam();
+    Focusable* entry = m_playList.AddEntry("Show", Url(c.m_szPath));
+    ASSERT_EQ(m_pEngine->PlayItem(entry), 1);
+    ASSERT_TRUE(WaitForStatus(entry, PLAYLIST_STATUS_PLAYING));
+    ASSERT_TRUE(WaitFor([&] { return m_playList.LastDuration() > 0; }));
+    EXPECT_EQ(m_position.SeekEnabled(), c.m_nSeekable);
+    std::shared_ptr<PlayerInstance> instance = m_pEngine->GetCurrentInstance();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->IsSeekable(), c.m_nSeekable);
+
+    m_pEngine->SeekToPercent(50);
+    if (c.m_nSeekable) {
+        ASSERT_TRUE(WaitFor([&] { return m_position.Position() >= 45; }));
+        EXPECT_EQ(RequestsFor(c.m_szPath, true), 1);
+    } else {
+        // No request for a range goes out, and the medium plays on to its end.
+        EXPECT_FALSE(
+            WaitFor([&] { return m_playList.StatusOf(entry) != PLAYLIST_STATUS_PLAYING; }, 300));
+        EXPECT_EQ(RequestsFor(c.m_szPath, true), 0);
+        ASSERT_TRUE(WaitForStatus(entry, PLAYLIST_STATUS_STOPPED));
+        EXPECT_GT(m_position.HighestPosition(), 75);
+    }
+    instance.reset();
+    m_pEngine->Stop(1);
+    EXPECT_TRUE(WaitForNoInstance());
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, PlayerWebSeekTest,
+    ::testing::Values(WebSeekCase { "TakesRanges", "/ranges.mp3", 1 },
+        WebSeekCase { "IgnoresRanges", "/noranges.mp3", 0 }),
+    [](const ::testing::TestParamInfo<WebSeekCase>& info) { return info.param.m_szName; });
+
+// The errors each HTTP library's web source reports, and those of other elements.
+TEST(PlayerErrorCodes, SameFailureFromEitherLibraryGetsOneCode)
+{
+    const QString sourceLoop = QStringLiteral(
+        "../libs/gst/base/gstbasesrc.c(3132): gst_base_src_loop (): "
+        "/GstPlayBin:playbin0/GstURIDecodeBin:uridecodebin0/GstSoupHTTPSrc:source:\n"
+        "streaming stopped, reason %1");
+    const quint32 resource = GST_RESOURCE_ERROR;
+    const quint32 stream = GST_STREAM_ERROR;
+    const quint32 core = GST_CORE_ERROR;
+    const struct {
+        const char* name;
+        PlayerInstance::ErrorFacts facts;
+        HRESULT code;
+    } cases[] = {
+        { "Soup2Refused",
+            { resource, GST_RESOURCE_ERROR_OPEN_READ,
+                "Could not connect: Connection refused (4), URL: http://127.0.0.1:1/x.mp3", 4, true,
+                false },
+            PLAYER_E_CANNOT_CONNECT },
+        { "Soup2NameUnknown",
+            { resource, GST_RESOURCE_ERROR_NOT_FOUND,
+                "Could not resolve server name (2), URL: http://host.invalid/x.mp3", 2, true,
+                false },
+            PLAYER_E_CANNOT_CONNECT },
+        { "Soup3Refused",
+            { stream, GST_STREAM_ERROR_FAILED, sourceLoop.arg("error (-5)"), 0, true, false },
+            PLAYER_E_CANNOT_CONNECT },
+        { "Soup3RefusedWithStatus",
+            { stream, GST_STREAM_ERROR_FAILED, sourceLoop.arg("error (-5)"), 404, true, false },
+            PLAYER_E_NOT_FOUND },
+        { "NotFound",
+            { resource, GST_RESOURCE_ERROR_NOT_FOUND, "Not Found (404), URL: http://h/x.mp3", 404,
+                true, false },
+            PLAYER_E_NOT_FOUND },
+        { "Gone", { resource, GST_RESOURCE_ERROR_READ, "Gone (410)", 410, true, false },
+            PLAYER_E_NOT_FOUND },
+        { "SourceStoppedByWhatFollows",
+            { stream, GST_STREAM_ERROR_FAILED, sourceLoop.arg("not-negotiated (-4)"), 0, true,
+                false },
+            0 },
+        { "OtherElementFailed",
+            { stream, GST_STREAM_ERROR_FAILED, sourceLoop.arg("error (-5)"), 0, false, false }, 0 },
+        { "LocalSourceFailed",
+            { stream, GST_STREAM_ERROR_FAILED, sourceLoop.arg("error (-5)"), 0, true, true }, 0 },
+        { "LocalFileMissing", { resource, GST_RESOURCE_ERROR_NOT_FOUND, "", 0, true, true },
+            PLAYER_E_NOT_FOUND },
+        { "LocalFileUnreadable", { resource, GST_RESOURCE_ERROR_OPEN_READ, "", 0, true, true }, 0 },
+        { "UnknownType", { stream, GST_STREAM_ERROR_TYPE_NOT_FOUND, "", 0, false, false },
+            PLAYER_E_UNKNOWN_FILE_TYPE },
+        { "NoCodec", { stream, GST_STREAM_ERROR_CODEC_NOT_FOUND, "", 0, false, false },
+            PLAYER_E_UNSUPPORTED_STREAM },
+        { "BadData", { stream, GST_STREAM_ERROR_DEMUX, "", 0, false, true },
+            PLAYER_E_INVALID_FILE_FORMAT },
+        { "MissingPlugin", { core, GST_CORE_ERROR_MISSING_PLUGIN, "", 0, false, false },
+            PLAYER_E_UNSUPPORTED_STREAM },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlayerInstance::CodeOfError(c.facts), c.code) << c.name;
 }
 
 struct WebFailureCase {

@@ -175,6 +175,69 @@ TEST_F(DamagedStoreTest, SubTableCutShort_TakesNewRecordsWhole)
     EXPECT_EQ(error, ABrixDB::DBERR_NO_VALID_ENTRY);
 }
 
+// A file cut inside a record (a full disk, a copy cut short) loads the records that are
+// whole. The writes after that load grow the file over the cut: what is left of the cut
+// records must never read back as records, not even at the next opening.
+TEST_F(DamagedStoreTest, CutInsideARecord_LaterWritesNeverBringItsRemainsBack)
+{
+    const struct {
+        const char* name;
+        int cutAt;
+        QStringList whole;
+    } cases[] = {
+        // B's last part: it would come back three characters short.
+        { "inside a value", LongLayout.FieldOffset(4, 4) + 5, { "A" } },
+        // C's GUID holds only its marker: it would come back with an empty GUID.
+        { "inside a head slot", LongLayout.FieldOffset(5, 0) + 2, { "A", "B" } },
+        // The status area of B's third slot: it would end there, 196 of 300 characters.
+        { "inside a third slot", LongLayout.StatusOffset(3) + 2, { "A" } },
+        { "inside a status field", LongLayout.StatusOffset(5) + 3, { "A", "B" } },
+    };
+    const QHash<QString, QString> values { { "A", "a" }, { "B", QString(300, u'b') },
+        { "D", QString(150, u'd') }, { "E", QString(150, u'e') } };
+    // Callers that drop a broken record while they load write in the middle of the load.
+    for (const bool dropBroken : { false, true }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (dropBroken ? ", broken ones dropped" : ""));
+            WriteFileBytes(m_aHealthy.left(c.cutAt));
+            const auto loaded = [&](ABrixDB* store) {
+                QStringList guids;
+                DBTaskItem task;
+                task.m_bAllFields = 1;
+                for (;;) {
+                    auto record = NewRecord(-1, QString());
+                    if (store->readFocusableSlot(record.get(), nullptr, &task)) {
+                        guids.append(record->GetGUID());
+                        EXPECT_EQ(record->GetFieldString(4, 0).toStdString(),
+                            values.value(record->GetGUID()).toStdString())
+                            << record->GetGUID().toStdString();
+                        continue;
+                    }
+                    if (store->GetLastDBErrorMsgCode() != ABrixDB::DBERR_READ)
+                        break;
+                    if (dropBroken)
+                        store->deleteFocusableSlot(record.get(), nullptr, nullptr);
+                }
+                guids.sort();
+                return guids;
+            };
+            {
+                auto store = OpenStore();
+                EXPECT_EQ(loaded(store.get()), c.whole);
+                for (const QString& guid : { QStringLiteral("D"), QStringLiteral("E") }) {
+                    auto record = NewRecord(TEST_LONG_STRING, guid);
+                    record->SetValueStr(4, values.value(guid), 1);
+                    ASSERT_EQ(store->writeFocusableSlot(record.get(), nullptr, nullptr), 1);
+                }
+            }
+            auto store = OpenStore();
+            EXPECT_EQ(loaded(store.get()), c.whole + QStringList({ "D", "E" }));
+            // The file holds its sub-table whole again.
+            EXPECT_EQ(FileBytes().size(), LongLayout.SlotOffset(40));
+        }
+    }
+}
+
 // Stores the fuzzer found (and damaged ones written for it), each with a table beside it,
 // "<input>.expected": "loaded" and the GUIDs a load returns in order, "broken" and the
 // number of records it reports broken. Whatever it holds, a store then takes a new

@@ -49,6 +49,20 @@ protected:
         return *m_aControllers.back();
     }
 
+    // Waits until a witness registered now has been called twice: a whole interval has
+    // passed since, in which a schedule that still stood would have been called.
+    bool WaitForAWholeInterval()
+    {
+        constexpr int WitnessKey = 9999;
+        CountingController& witness = Controller(WitnessId + m_nWitnesses++);
+        PeriodicUpdateManager::AddMaintenanceRCItem(&witness, 1, WitnessKey);
+        const bool passed = PumpUntil([&] { return witness.m_nCalls >= 2; }, 20000);
+        PeriodicUpdateManager::RemoveMaintenanceRCItem(&witness, WitnessKey);
+        return passed;
+    }
+
+    static constexpr int WitnessId = 900;
+    int m_nWitnesses = 0;
     std::vector<std::unique_ptr<CountingController>> m_aControllers;
     PeriodicUpdateManager* m_pScheduler = nullptr;
     QPointer<QThread> m_pThread;
@@ -65,8 +79,7 @@ TEST_F(SchedulerTest, Registration_CalledOnSchedulerThreadWithItsKey_UntilRemove
 
     EXPECT_EQ(PeriodicUpdateManager::RemoveMaintenanceRCItem(&controller, 100), 1);
     const int calls = controller.m_nCalls;
-    QThread::msleep(1300);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitForAWholeInterval());
     EXPECT_EQ(controller.m_nCalls, calls);
     EXPECT_EQ(PeriodicUpdateManager::RemoveMaintenanceRCItem(&controller, 100), 0);
 }
@@ -80,7 +93,7 @@ TEST_F(SchedulerTest, ControllerRemovingItselfInsideItsCall_IsNotCalledAgain)
     };
     PeriodicUpdateManager::AddMaintenanceRCItem(&controller, 1, 101);
     ASSERT_TRUE(PumpUntil([&] { return controller.m_nCalls >= 1; }));
-    QThread::msleep(2300);
+    ASSERT_TRUE(WaitForAWholeInterval());
     EXPECT_EQ(controller.m_nCalls, 1);
     EXPECT_EQ(removed, 1);
 }
@@ -108,7 +121,7 @@ TEST_F(SchedulerTest, RemovedWhilePending_IsNeverCalled)
     CountingController& controller = Controller(RCID_DOWNLOADS);
     PeriodicUpdateManager::AddMaintenanceRCItem(&controller, 1, 100);
     EXPECT_EQ(PeriodicUpdateManager::RemoveMaintenanceRCItem(&controller, 100), 1);
-    QThread::msleep(1500);
+    ASSERT_TRUE(WaitForAWholeInterval());
     EXPECT_EQ(controller.m_nCalls, 0);
 }
 
@@ -165,7 +178,7 @@ TEST_F(SchedulerTest, ControllerReportingClosed_IsSkippedButStaysRegistered)
     CountingController& controller = Controller(RCID_DOWNLOADS);
     controller.m_bReportClosed = 1;
     PeriodicUpdateManager::AddMaintenanceRCItem(&controller, 1, 100);
-    QThread::msleep(1500);
+    ASSERT_TRUE(WaitForAWholeInterval());
     EXPECT_EQ(controller.m_nCalls, 0);
     controller.m_bReportClosed = 0;
     ASSERT_TRUE(PumpUntil([&] { return controller.m_nCalls >= 1; }));

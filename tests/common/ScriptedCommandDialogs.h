@@ -31,6 +31,11 @@ public:
         Focusable* m_pRecord = nullptr;
         QStringList m_aSelectionGUIDs;
     };
+    struct OpenFileAsk {
+        QString m_sFilter;
+        QString m_sFolder;
+        QString m_sTitle;
+    };
     struct Sweep {
         QList<int> m_aIDs;
         QString m_sCaption;
@@ -52,6 +57,10 @@ public:
     void SetFolder(const QString& folder)
     {
         Locked([&] { m_sFolder = folder; });
+    }
+    void SetOpenFile(const QString& path)
+    {
+        Locked([&] { m_sOpenFile = path; });
     }
     // IDOK with the text, or IDCANCEL.
     void SetTorrentAnswer(int answer, const QString& text = {})
@@ -75,6 +84,7 @@ public:
     // ---- What was asked ----
     QList<SaveFileAsk> SaveFileAsks() const { return Copy(m_aSaveFileAsks); }
     QStringList FolderTitles() const { return Copy(m_aFolderTitles); }
+    QList<OpenFileAsk> OpenFileAsks() const { return Copy(m_aOpenFileAsks); }
     QList<Move> Moves() const { return Copy(m_aMoves); }
     int TorrentAsks() const { return Copy(m_nTorrentAsks); }
     QList<Sweep> Sweeps() const { return Copy(m_aSweeps); }
@@ -94,6 +104,12 @@ public:
         QMutexLocker locker(&m_mutex);
         m_aFolderTitles.append(title);
         return m_sFolder;
+    }
+    QString AskOpenFile(const QString& filter, const QString& folder, const QString& title) override
+    {
+        QMutexLocker locker(&m_mutex);
+        m_aOpenFileAsks.append({ filter, folder, title });
+        return m_sOpenFile;
     }
     int RunMoveDialog(const PANELVIEWMESSAGE& command) override
     {
@@ -157,12 +173,14 @@ private:
     mutable QMutex m_mutex;
     QString m_sSavePath;
     QString m_sFolder;
+    QString m_sOpenFile;
     int m_nTorrentAnswer = IDCANCEL;
     QString m_sTorrentText;
     bool m_bRunMoves = false;
     std::function<int(Focusable*)> m_fnEditor;
     QList<SaveFileAsk> m_aSaveFileAsks;
     QStringList m_aFolderTitles;
+    QList<OpenFileAsk> m_aOpenFileAsks;
     QList<Move> m_aMoves;
     int m_nTorrentAsks = 0;
     QList<Sweep> m_aSweeps;

@@ -1,0 +1,72 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!-- The home page (latest items and side boxes), the pages with the tab bar only, and
+     the latest-items boxes that the view puts into a shown home page. -->
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+
+  <xsl:include href="PageCommon.xsl"/>
+
+  <xsl:template match="/home">
+    <html>
+      <xsl:call-template name="pagehead"/>
+      <body>
+        <xsl:apply-templates select="tabs"/>
+        <table class="PageTable" cellpadding="0" cellspacing="0">
+          <tr>
+            <td class="PageMain">
+              <xsl:apply-templates select="welcometable | loading | noservice | failedmsg"/>
+              <xsl:if test="today">
+                <div class="LatestBox" id="LATESTVIDEOS"><xsl:apply-templates select="today/latestvideos"/></div>
+                <div class="LatestBox" id="LATESTAUDIOS"><xsl:apply-templates select="today/latestaudios"/></div>
+                <div class="LatestBox" id="LATESTPOSTS"><xsl:apply-templates select="today/latestposts"/></div>
+              </xsl:if>
+              <xsl:apply-templates select="selfcontentbox"/>
+            </td>
+            <td class="PageSide">
+              <xsl:apply-templates select="selfsidebox"/>
+            </td>
+          </tr>
+        </table>
+      </body>
+    </html>
+  </xsl:template>
+
+  <xsl:template match="welcometable">
+    <div class="WelcomeBox">
+      <h2>Welcome to Lumvio</h2>
+      <p>The latest episodes and posts of your subscriptions show up on this page.
+         Add a subscription, search inside your subscriptions, or browse the directory.</p>
+      <a class="FocusLink" href="addsubscription:">Add new subscription</a> -
+      <a class="FocusLink" href="openhelp:">Help</a> -
+      <a class="FocusLink" href="closewelcomepanel:">Close this panel</a>
+    </div>
+  </xsl:template>
+
+  <xsl:template match="latestvideos | latestaudios | latestposts" name="latestlist">
+    <xsl:variable name="kind" select="substring-after(local-name(), 'latest')"/>
+    <div class="LatestList">
+      <h3 class="LatestTitle">
+        <xsl:choose>
+          <xsl:when test="$kind = 'videos'">Latest Videos</xsl:when>
+          <xsl:when test="$kind = 'audios'">Latest Audios</xsl:when>
+          <xsl:otherwise>Latest Posts</xsl:otherwise>
+        </xsl:choose>
+        <span class="LatestCounts"> (<xsl:value-of select="@newcount"/> new, <xsl:value-of select="@listedcount"/> listed)</span>
+      </h3>
+      <xsl:for-each select="videohighlight | audiohighlight | posthighlight">
+        <xsl:call-template name="item">
+          <xsl:with-param name="kind" select="substring-before(local-name(), 'highlight')"/>
+        </xsl:call-template>
+      </xsl:for-each>
+      <div class="ListFunctions">
+        <a class="FocusLink" href="marklisteditemsasread:{$kind}">Mark all as read</a> -
+        <a class="FocusLink" href="deletelisteditems:{$kind}">Delete all</a>
+      </div>
+    </div>
+  </xsl:template>
+
+  <!-- A latest-items box alone: the fragment that replaces the shown list. -->
+  <xsl:template match="/latestvideos | /latestaudios | /latestposts">
+    <xsl:call-template name="latestlist"/>
+  </xsl:template>
+
+</xsl:stylesheet>

@@ -1,0 +1,571 @@
+#include "tabs/CLumvioListCtrl.h"
+
+#include "platform/GuiThread.h"
+#include "platform/ThreadMessage.h"
+#include "tabs/CLumvioListItem.h"
+#include "tabs/LumvioEpisodeTooltip.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTimer>
+#include <algorithm>
+
+CLumvioListCtrl::CLumvioListCtrl(QWidget* parent)
+    : QWidget(parent)
+    , m_sEmptyText(QString::fromLatin1(LUMLIST_DEFAULT_EMPTY_TEXT))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    m_HeaderFont.SetFontInfo(QStringLiteral("Tahoma"), 7, 1, 0, 0, 0xFFFFFF);
+    m_EmptyFont.SetFontInfo(QStringLiteral("Tahoma"), 8, 0, 0, 0, 0xFFFFFF);
+    m_LoadingFont.SetFontInfo(QStringLiteral("Tahoma"), 10, 1, 0, 0, 0xFFFFFF);
+
+    m_pDwellTimer = new QTimer(this);
+    m_pDwellTimer->setSingleShot(true);
+    m_pDwellTimer->setInterval(LUMLIST_DWELL_MS);
+    connect(m_pDwellTimer, &QTimer::timeout, this, [this] { OnTimer(0); });
+
+    InstallMouseHook();
+    m_pTooltip = LumvioEpisodeTooltip::CreateTooltip(0, 0, 1, this);
+    m_pTooltip->m_nHoverDelay = LUMLIST_TOOLTIP_HOVER_MS;
+    m_pTooltip->m_bBesidePointer = 1;
+    m_pTooltip->m_bCentreVertically = 1;
+    LoadHeaderArt();
+}
+
+CLumvioListCtrl::~CLumvioListCtrl()
+{
+    RemoveMouseHook();
+    qDeleteAll(m_aColumns);
+    m_aColumns.clear();
+    // Owners clear the rows first; rows left over are not leaked either.
+    ClearRows();
+}
+
+QPointer<QObject> CLumvioListCtrl::GetCWnd()
+{
+    return QPointer<QObject>(this);
+}
+
+LRESULT CLumvioListCtrl::SendListNotify(unsigned message, WPARAM wParam, LPARAM lParam)
+{
+    QObject* target = (m_bNotifyParent && parentWidget()) ? parentWidget() : this;
+    return SendWindowMessage(target, message, wParam, lParam) ? 1 : 0;
+}
+
+bool CLumvioListCtrl::event(QEvent* event)
+{
+    if (event->type() == ThreadMessageEvent::EventType()) {
+        auto* message = static_cast<ThreadMessageEvent*>(event);
+        OnWindowMessage(message->message(), message->wParam(), message->lParam());
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+LRESULT CLumvioListCtrl::OnWindowMessage(unsigned, WPARAM, LPARAM)
+{
+    return 0;
+}
+
+Focusable* CLumvioListCtrl::FocusableOf(CLumvioListItem* row) const
+{
+    return row ? GetFocusable(row) : nullptr;
+}
+
+void CLumvioListCtrl::SetDwellDelay(int milliseconds)
+{
+    m_pDwellTimer->setInterval(milliseconds);
+}
+
+// --- Rows ---
+
+void CLumvioListCtrl::InsertSorted(
+    QList<CLumvioListItem*>& target, CLumvioListItem* row, bool ascending, int sortKey)
+{
+    // The rows are in order: the first row that sorts with or after the new one is found
+    // by halving.
+    auto at = std::partition_point(target.begin(), target.end(), [&](CLumvioListItem* k) {
+        const int compared = k->CompareItem(row, sortKey);
+        return ascending ? compared < 0 : compared > 0;
+    });
+    target.insert(at - target.begin(), row);
+}
+
+void CLumvioListCtrl::AddRow(
+    CLumvioListItem* row, const QString& key, CLumvioListItem* parent, bool append)
+{
+    Q_ASSERT(IsGuiThread());
+    if (!row)
+        return;
+    CLumvioListItem* replaced = nullptr;
+    bool columnsShown = false;
+    int newTotal = m_nTotalHeight;
+    {
+        RecursiveLockGuard lock(m_csRows);
+        replaced = m_mKeys.value(key, nullptr);
+        Q_ASSERT(replaced != row);
+        if (replaced == row)
+            return;
+        if (replaced && parent && IsInSubtree(parent, replaced))
+            parent = nullptr;
+
+        QList<CLumvioListItem*>* target = nullptr;
+        const bool shown = !parent || m_aRows.contains(parent);
+        if (!parent)
+            target = &m_aRows;
+        else if (shown)
+            target = &parent->m_aChildren;
+
+        // One row per key: the old row leaves and the new one takes its place.
+        qsizetype replacedAt = -1;
+        bool replacedFocused = false;
+        bool replacedSelected = false;
+        if (replaced) {
+            QList<CLumvioListItem*>* from = nullptr;
+            replacedAt = DetachRow(replaced, &from);
+            if (from != target)
+                replacedAt = -1;
+            DropKeys(replaced);
+            replacedSelected = replaced->m_bSelected;
+            replacedFocused = ForgetSubtree(replaced);
+            replaced->m_bSelected = false;
+        }
+
+        m_mKeys.insert(key, row);
+        row->m_sListKey = key;
+        row->m_pList = this;
+        row->SetParentRow(shown ? parent : nullptr);
+
+        const int parentBefore = (parent && shown) ? parent->GetItemHeight(true) : 0;
+        if (!target) {
+            m_aUnshownRows.append(row);
+        } else {
+            const bool inOrder = m_nSortOrder == LUMLIST_ORDER_APPEND || append;
+            if (inOrder && replacedAt >= 0)
+                target->insert(replacedAt, row);
+            else if (inOrder)
+                target->append(row);
+            else
+                InsertSorted(*target, row, m_nSortOrder == LUMLIST_ORDER_ASCENDING, m_nSortKey);
+            if (m_nSortOrder != LUMLIST_ORDER_APPEND || append)
+                columnsShown = ShowColumnsWithText(row);
+        }
+        if (replacedFocused)
+            m_pFocusedRow = row;
+        if (replacedSelected && target) {
+            row->m_bSelected = true;
+            m_aSelection.append(row);
+        }
+
+        // The total grows by the new row alone, so that filling a list stays linear.
+        if (replaced || m_bHeightOutdated)
+            newTotal = -1;
+        else if (target == &m_aRows)
+            newTotal = m_nTotalHeight + row->GetItemHeight(true) + LUMLIST_ROW_GAP;
+        else if (target)
+            newTotal = m_nTotalHeight - parentBefore + parent->GetItemHeight(true);
+    }
+    if (replaced)
+        replaced->Release();
+    if (columnsShown)
+        RecalcColumnWidths();
+    if (newTotal < 0)
+        RecalcTotalHeight(false);
+    else
+        ApplyTotalHeight(newTotal);
+}
+
+qsizetype CLumvioListCtrl::DetachRow(CLumvioListItem* row, QList<CLumvioListItem*>** from)
+{
+    *from = nullptr;
+    QList<CLumvioListItem*>* arrays[] = { &m_aRows, nullptr, &m_aUnshownRows };
+    if (CLumvioListItem* parent = row->GetParentRow())
+        arrays[1] = &parent->m_aChildren;
+    for (QList<CLumvioListItem*>* array : arrays) {
+        if (!array)
+            continue;
+        const qsizetype at = array->indexOf(row);
+        if (at >= 0) {
+            array->removeAt(at);
+            *from = array;
+            return at;
+        }
+    }
+    return -1;
+}
+
+void CLumvioListCtrl::DropKeys(CLumvioListItem* row)
+{
+    auto drop = [this](CLumvioListItem* item) {
+        const QString key = std::exchange(item->m_sListKey, QString());
+        if (m_mKeys.value(key) == item)
+            m_mKeys.remove(key);
+    };
+    drop(row);
+    for (CLumvioListItem* child : std::as_const(row->m_aChildren))
+        drop(child);
+}
+
+bool CLumvioListCtrl::IsInSubtree(CLumvioListItem* row, CLumvioListItem* root)
+{
+    return row && (row == root || row->GetParentRow() == root);
+}
+
+bool CLumvioListCtrl::ForgetSubtree(CLumvioListItem* row)
+{
+    const bool focused = IsInSubtree(m_pFocusedRow, row);
+    for (CLumvioListItem** pointer :
+        { &m_pFocusedRow, &m_pAnchorRow, &m_pPendingRow, &m_pPressedRow, &m_pHoverRow }) {
+        if (IsInSubtree(*pointer, row))
+            *pointer = nullptr;
+    }
+    if (!m_pPendingRow)
+        m_ptPending = QPoint(-1, -1);
+    m_aSelection.removeIf([row](CLumvioListItem* selected) {
+        if (!IsInSubtree(selected, row))
+            return false;
+        selected->m_bSelected = false;
+        return true;
+    });
+    return focused;
+}
+
+int CLumvioListCtrl::RemoveRowByKey(const QString& key, bool keepView)
+{
+    Q_ASSERT(IsGuiThread());
+    RecursiveLockGuard removal(m_csRemoval);
+    m_bRemoving = true;
+    if (m_pTooltip)
+        m_pTooltip->TrackItem(nullptr, 0, 0);
+    CLumvioListItem* row = nullptr;
+    CLumvioListItem* parent = nullptr;
+    {
+        RecursiveLockGuard lock(m_csRows);
+        row = m_mKeys.value(key, nullptr);
+        // The parent is read while the row is still held: RemoveRow releases it.
+        if (row)
+            parent = row->GetParentRow();
+    }
+    int found = 0;
+    if (row) {
+        found = RemoveRow(row, keepView);
+        if (parent)
+            parent->UpdateItemContent(0);
+        {
+            RecursiveLockGuard lock(m_csRows);
+            if (m_mKeys.value(key) == row)
+                m_mKeys.remove(key);
+        }
+        RecalcTotalHeight(false);
+        if (!keepView)
+            update();
+    }
+    m_bRemoving = false;
+    return found;
+}
+
+int CLumvioListCtrl::RemoveRow(CLumvioListItem* row, bool keepView)
+{
+    Q_ASSERT(IsGuiThread());
+    if (!row)
+        return 0;
+    QList<CLumvioListItem*>* from = nullptr;
+    qsizetype at = -1;
+    CLumvioListItem* parent = nullptr;
+    {
+        RecursiveLockGuard lock(m_csRows);
+        parent = row->GetParentRow();
+        at = DetachRow(row, &from);
+        if (at < 0)
+            return 0;
+        DropKeys(row);
+    }
+    // The focus goes on to the row now in the removed one's place, else the one before
+    // it; a child hands it to its sibling, else to its parent.
+    CLumvioListItem* next = nullptr;
+    if (from != &m_aUnshownRows) {
+        if (at < from->size())
+            next = from->at(at);
+        else if (at > 0)
+            next = from->at(at - 1);
+        else if (from != &m_aRows)
+            next = parent;
+    }
+    if (!keepView) {
+        m_nScrollPos = std::max(0, m_nScrollPos - row->m_rcItem.height());
+        if (IsInSubtree(m_pFocusedRow, row))
+            SelectRow(next, 0, 0, false, false);
+    }
+    {
+        RecursiveLockGuard lock(m_csRows);
+        ForgetSubtree(row);
+        row->m_bSelected = false;
+        if (from != &m_aRows)
+            row->SetParentRow(nullptr);
+    }
+    row->Release();
+    if (from != &m_aUnshownRows)
+        m_bHeightOutdated = true;
+    return 1;
+}
+
+CLumvioListItem* CLumvioListCtrl::FindRow(const QString& key)
+{
+    RecursiveLockGuard lock(m_csRows);
+    CLumvioListItem* row = m_mKeys.value(key, nullptr);
+    if (row)
+        row->Reserve();
+    return row;
+}
+
+void CLumvioListCtrl::ClearRows()
+{
+    QList<CLumvioListItem*> released;
+    {
+        RecursiveLockGuard lock(m_csRows);
+        ClearSelectionFlags();
+        released = std::exchange(m_aRows, {});
+        released += std::exchange(m_aUnshownRows, {});
+        m_pPressedRow = m_pHoverRow = m_pFocusedRow = m_pAnchorRow = m_pPendingRow = nullptr;
+        m_ptPending = QPoint(-1, -1);
+        m_mKeys.clear();
+        for (CLumvioListItem* row : std::as_const(released)) {
+            row->m_sListKey.clear();
+            for (CLumvioListItem* child : std::as_const(row->m_aChildren))
+                child->m_sListKey.clear();
+        }
+        m_nScrollPos = 0;
+        m_nTotalHeight = 0;
+        m_bHeightOutdated = false;
+    }
+    // Rows are freed outside the lock: a subclass's destructor may take locks of its own.
+    for (CLumvioListItem* row : std::as_const(released))
+        row->Release();
+    update();
+}
+
+void CLumvioListCtrl::ClearSelectionFlags()
+{
+    for (CLumvioListItem* row : std::as_const(m_aSelection))
+        row->m_bSelected = false;
+    m_aSelection.clear();
+}
+
+void CLumvioListCtrl::RepositionRow(CLumvioListItem* row, bool ascending, bool resetScroll)
+{
+    Q_ASSERT(IsGuiThread());
+    bool moved = false;
+    {
+        RecursiveLockGuard lock(m_csRows);
+        if (m_aRows.size() != 1 || m_aRows.first() != row) {
+            const qsizetype at = m_aRows.indexOf(row);
+            if (at < 0)
+                return;
+            m_aRows.removeAt(at);
+            InsertSorted(m_aRows, row, ascending, m_nSortKey);
+            moved = m_aRows.indexOf(row) != at;
+        }
+    }
+    if (resetScroll)
+        m_nScrollPos = 0;
+    if (resetScroll || moved)
+        update();
+}
+
+void CLumvioListCtrl::QuickSort(
+    QList<CLumvioListItem*>& rows, int lo, int hi, int sortKey, bool ascending)
+{
+    while (lo < hi) {
+        CLumvioListItem* pivot = rows.at(lo + (hi - lo) / 2);
+        int i = lo;
+        int j = hi;
+        do {
+            // The bounds keep a row that does not compare equal to itself in the array.
+            const int before = ascending ? -1 : 1;
+            auto side = [&](int k) {
+                const int compared = rows.at(k)->CompareItem(pivot, sortKey);
+                return (compared > 0) - (compared < 0);
+            };
+            while (i < hi && side(i) == before)
+                ++i;
+            while (j > lo && side(j) == -before)
+                --j;
+            if (i <= j) {
+                if (i != j)
+                    rows.swapItemsAt(i, j);
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        // The smaller side is sorted by recursion, the larger by the loop, so the stack
+        // stays shallow on any input.
+        if (j - lo < hi - i) {
+            if (lo < j)
+                QuickSort(rows, lo, j, sortKey, ascending);
+            lo = i;
+        } else {
+            if (i < hi)
+                QuickSort(rows, i, hi, sortKey, ascending);
+            hi = j;
+        }
+    }
+}
+
+void CLumvioListCtrl::SortRows(bool ascending, bool resetScroll)
+{
+    Q_ASSERT(IsGuiThread());
+    {
+        RecursiveLockGuard lock(m_csRows);
+        if (m_aRows.size() > 1)
+            QuickSort(m_aRows, 0, int(m_aRows.size()) - 1, m_nSortKey, ascending);
+    }
+    if (resetScroll)
+        m_nScrollPos = 0;
+    update();
+}
+
+void CLumvioListCtrl::SortChildRows(CLumvioListItem* parent, int sortKey, bool ascending)
+{
+    Q_ASSERT(IsGuiThread());
+    if (!parent)
+        return;
+    {
+        RecursiveLockGuard lock(m_csRows);
+        if (parent->m_aChildren.size() > 1)
+            QuickSort(
+                parent->m_aChildren, 0, int(parent->m_aChildren.size()) - 1, sortKey, ascending);
+    }
+    update();
+}
+
+void CLumvioListCtrl::ExpandFirstRow()
+{
+    if (m_aRows.isEmpty())
+        return;
+    m_aRows.first()->m_bExpanded = true;
+    m_nScrollPos = 0;
+    m_bHeightOutdated = true;
+    update();
+}
+
+// --- Columns ---
+
+void CLumvioListCtrl::AddColumn(int id, const QString& caption, int width, bool hidden,
+    const QList<QPixmap>* imageList, int image)
+{
+    auto* column = new LumListColumn;
+    column->m_nId = id;
+    column->m_sCaption = caption;
+    column->m_nWidth = width;
+    column->m_nFixedWidth = width;
+    column->m_bHidden = hidden;
+    column->m_pImageList = imageList;
+    column->m_nImage = image;
+    m_aColumns.append(column);
+    UpdateGeometry();
+}
+
+bool CLumvioListCtrl::ShowColumnsWithText(CLumvioListItem* row)
+{
+    bool shown = false;
+    for (qsizetype k = 0; k < m_aColumns.size(); ++k) {
+        LumListColumn* column = m_aColumns.at(k);
+        if (column->m_bHidden && !row->GetItemColumnText(int(k)).isEmpty()) {
+            column->m_bHidden = false;
+            shown = true;
+        }
+    }
+    return shown;
+}
+
+void CLumvioListCtrl::RecalcColumnWidths()
+{
+    if (m_aColumns.isEmpty())
+        return;
+    int fixed = 0;
+    int flexible = 0;
+    for (const LumListColumn* column : std::as_const(m_aColumns)) {
+        if (column->m_bHidden)
+            continue;
+        if (column->m_nFixedWidth != 0)
+            fixed += column->m_nFixedWidth;
+        else
+            ++flexible;
+    }
+    if (flexible == 0)
+        return;
+    int free = m_rcClient.width() - fixed;
+    if (IsScrollBarShown())
+        free -= LUMLIST_SCROLLBAR_RESERVE;
+    const int share = free / flexible;
+    bool first = true;
+    for (LumListColumn* column : std::as_const(m_aColumns)) {
+        if (column->m_bHidden || column->m_nFixedWidth != 0)
+            continue;
+        column->m_nWidth = share + (first ? free % flexible : 0);
+        first = false;
+    }
+}
+
+// --- Tooltip ---
+
+void CLumvioListCtrl::ShowItemTooltip(Focusable* item, int x, int y)
+{
+    if (!m_pTooltip)
+        return;
+    if (!item) {
+        m_pTooltip->HideTooltip();
+        return;
+    }
+    const QPoint screen = mapToGlobal(QPoint(x, y));
+    m_pTooltip->SetItem(item, 0);
+    m_pTooltip->TrackItem(item, screen.x(), screen.y());
+}
+
+void CLumvioListCtrl::SetTooltipReadDelay(unsigned milliseconds)
+{
+    if (!m_pTooltip)
+        return;
+    m_pTooltip->m_bMarkRead = milliseconds != 0;
+    if (milliseconds != 0)
+        m_pTooltip->m_nReadDelay = int(milliseconds);
+}
+
+// --- The mouse hook ---
+
+void CLumvioListCtrl::InstallMouseHook()
+{
+    if (m_bMouseHook || !qApp)
+        return;
+    qApp->installEventFilter(this);
+    m_bMouseHook = true;
+}
+
+void CLumvioListCtrl::RemoveMouseHook()
+{
+    if (!m_bMouseHook)
+        return;
+    if (qApp)
+        qApp->removeEventFilter(this);
+    m_bMouseHook = false;
+}
+
+bool CLumvioListCtrl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_bThumbDragging && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        MouseHookProc(0, LUMLIST_HOOK_LBUTTONUP, 0);
+    return QWidget::eventFilter(watched, event);
+}
+
+LRESULT CLumvioListCtrl::MouseHookProc(int code, WPARAM message, LPARAM)
+{
+    if (code >= 0 && (message == LUMLIST_HOOK_LBUTTONUP || message == LUMLIST_HOOK_NCLBUTTONUP)
+        && m_bThumbDragging) {
+        m_bThumbDragging = false;
+        update();
+    }
+    return 0;
+}

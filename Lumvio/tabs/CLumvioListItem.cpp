@@ -1,0 +1,212 @@
+#include "tabs/CLumvioListItem.h"
+
+#include "tabs/CLumvioListCtrl.h"
+
+CLumvioListItem::CLumvioListItem() = default;
+
+CLumvioListItem::~CLumvioListItem()
+{
+    // A child that another thread still holds outlives this row: it must not point back.
+    const QList<CLumvioListItem*> children = std::exchange(m_aChildren, {});
+    for (CLumvioListItem* child : children)
+        child->SetParentRow(nullptr);
+    for (CLumvioListItem* child : children)
+        child->Release();
+}
+
+int CLumvioListItem::GetItemHeight(bool withChildren)
+{
+    int height = m_nHeight;
+    if (withChildren) {
+        for (CLumvioListItem* child : std::as_const(m_aChildren))
+            height += child->GetItemHeight(true);
+    }
+    return height;
+}
+
+namespace {
+template <typename T> int Sign(const T& a, const T& b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+}
+
+int CLumvioListItem::CompareItem(CLumvioListItem* other, int sortKey)
+{
+    switch (sortKey) {
+    case LUMLIST_SORTKEY_DATE: {
+        const bool mine = m_dtSort.IsValid();
+        const bool theirs = other->m_dtSort.IsValid();
+        if (!mine)
+            return theirs ? -1 : 0;
+        if (!theirs)
+            return 1;
+        return Sign(m_dtSort, other->m_dtSort);
+    }
+    case LUMLIST_SORTKEY_TEXT: {
+        const int result = m_sSortText.compare(other->m_sSortText, Qt::CaseSensitive);
+        return result < 0 ? -1 : (result > 0 ? 1 : 0);
+    }
+    case LUMLIST_SORTKEY_NUMBER:
+        return Sign(m_nSortNumber, other->m_nSortNumber);
+    default:
+        return 0;
+    }
+}
+
+void CLumvioListItem::ResetItemRects()
+{
+    for (CLumvioListItem* child : std::as_const(m_aChildren))
+        child->ResetItemRects();
+    m_rcItem = QRect();
+}
+
+CLumvioListItem* CLumvioListItem::HitTestItem(int x, int y)
+{
+    if (m_bExpanded) {
+        for (CLumvioListItem* child : std::as_const(m_aChildren)) {
+            if (CLumvioListItem* hit = child->HitTestItem(x, y))
+                return hit;
+        }
+    }
+    return m_rcItem.contains(x, y) ? this : nullptr;
+}
+
+int CLumvioListItem::DrawItem(QPainter*, QRect, int, const QList<LumListColumn*>&)
+{
+    return 0;
+}
+
+int CLumvioListItem::OnItemAuxPress(int, int)
+{
+    return 1;
+}
+
+int CLumvioListItem::OnItemAuxRelease(int, int)
+{
+    return 1;
+}
+
+int CLumvioListItem::OnItemMouseMove(int x, int y)
+{
+    const bool inside = m_rcItem.contains(x, y);
+    if (m_bHover && !inside) {
+        m_bHover = false;
+        return 0;
+    }
+    if (inside) {
+        m_bHover = true;
+        return 1;
+    }
+    return 0;
+}
+
+int CLumvioListItem::OnItemMouseLeave(int, int)
+{
+    return 0;
+}
+
+int CLumvioListItem::OnItemLButtonDown(int, int)
+{
+    return 0;
+}
+
+int CLumvioListItem::OnItemLButtonUp(int, int)
+{
+    return 0;
+}
+
+void CLumvioListItem::RefreshItemColumns(bool redraw)
+{
+    if (!m_pList || m_rcItem.isEmpty())
+        return;
+    if (m_pList->ShowColumnsWithText(this))
+        m_pList->RecalcColumnWidths();
+    if (redraw)
+        m_pList->update();
+}
+
+QString CLumvioListItem::GetItemColumnText(int)
+{
+    return QString();
+}
+
+int CLumvioListItem::UpdateItemContent(int)
+{
+    return 0;
+}
+
+int CLumvioListItem::IsKeyJumpTarget()
+{
+    return 0;
+}
+
+void CLumvioListItem::SetItemInUse(bool inUse)
+{
+    bool free = false;
+    {
+        RecursiveLockGuard lock(m_csLock);
+        m_bInUse = inUse;
+        if (!inUse && m_nRefCount == 0 && !m_bFreeing)
+            free = m_bFreeing = true;
+    }
+    if (free)
+        delete this;
+}
+
+void CLumvioListItem::Reserve()
+{
+    RecursiveLockGuard lock(m_csLock);
+    ++m_nRefCount;
+}
+
+int CLumvioListItem::Release()
+{
+    bool free = false;
+    {
+        RecursiveLockGuard lock(m_csLock);
+        Q_ASSERT(m_nRefCount > 0);
+        if (m_nRefCount <= 0)
+            return 0;
+        --m_nRefCount;
+        if (m_nRefCount == 0 && !m_bInUse && !m_bFreeing)
+            free = m_bFreeing = true;
+    }
+    if (!free)
+        return 0;
+    delete this;
+    return 1;
+}
+
+int CLumvioListItem::GetRefCount()
+{
+    RecursiveLockGuard lock(m_csLock);
+    return m_nRefCount;
+}
+
+bool CLumvioListItem::IsItemInUse()
+{
+    RecursiveLockGuard lock(m_csLock);
+    return m_bInUse;
+}
+
+CLumvioListItem* CLumvioListItem::GetParentRow()
+{
+    RecursiveLockGuard lock(m_csLock);
+    return m_pParent;
+}
+
+void CLumvioListItem::SetParentRow(CLumvioListItem* parent)
+{
+    RecursiveLockGuard lock(m_csLock);
+    m_pParent = parent;
+}
+
+void CLumvioListItem::AddChildRow(CLumvioListItem* child)
+{
+    if (!child)
+        return;
+    child->SetParentRow(this);
+    child->m_pList = m_pList;
+    m_aChildren.append(child);
+}

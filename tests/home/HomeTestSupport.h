@@ -1,0 +1,118 @@
+#pragma once
+
+#include "controller/ControllerTestSupport.h"
+#include "home/HomePageConstants.h"
+#include "home/HomePageGenerator.h"
+#include "items/PodcastItem.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <memory>
+
+// An episode that counts the holds on it, so a test sees every reservation given back.
+class CountedEpisode : public PodcastItem {
+public:
+    void Reserve() override
+    {
+        ++m_nHolds;
+        PodcastItem::Reserve();
+    }
+    int Release(int* deleted) override
+    {
+        --m_nHolds;
+        return PodcastItem::Release(deleted);
+    }
+    int m_nHolds = 0;
+};
+
+// The home tab view's stand-in: its window takes the answers of listing requests (as the
+// view does, dropping cancelled ones) and the messages the builder posts to it.
+class ViewPanel : public IIPanel {
+public:
+    struct Answer {
+        QString m_sURL;
+        QString m_sQuery;
+        QString m_sBody;
+        int m_nStatus = 0;
+    };
+
+    class Window : public MessageWindow {
+    public:
+        explicit Window(ViewPanel* panel)
+            : m_pPanel(panel)
+        {
+        }
+
+    protected:
+        void OnWindowMessage(unsigned message, WPARAM, LPARAM lParam,
+            std::unique_ptr<MessageRecord> record) override;
+
+    private:
+        ViewPanel* m_pPanel;
+    };
+
+    ViewPanel()
+        : m_window(this)
+    {
+    }
+    QPointer<QObject> GetCWnd() override { return &m_window; }
+
+    QList<Answer> m_aAnswers;
+    int m_nDropped = 0;
+    // Commands carried by posted page messages (the search command).
+    QList<PANELVIEWMESSAGE> m_aPosted;
+
+private:
+    Window m_window;
+};
+
+// A data folder with the registry, the settings and the shipped page files; pages are
+// built by a builder made for the test after its settings are set.
+class HomePageTest : public ControllerTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The builder, made on first use with the settings as they stand.
+    HomePageGenerator* Builder();
+    void NewBuilder() { m_pBuilder.reset(); }
+    void SetMode(bool transform) { SetBool(Setting::UseXSLOnFly, transform ? 1 : 0); }
+    // The directory service host and the product web host ("" for none).
+    void SetServiceHosts(const QString& directory, const QString& product = {});
+
+    QString Page(
+        int code, int parameter = -1, const QString& linkText = {}, const QString& searchText = {});
+    QString Page(const PANELVIEWMESSAGE& request) { return Builder()->GeneratePage(&request); }
+    // The page as the view saves it: into the file the builder names.
+    QString SavePage(const QString& text);
+
+    QString TmpFolder() const { return m_dir.path() + QStringLiteral("/LumvioUser/Tmp"); }
+    QString HelpFolder() const { return m_dir.path() + QStringLiteral("/Help"); }
+
+    // A stored, fully loaded episode of a new channel, held by the test until tear-down.
+    PodcastItem* StoredEpisode(const QString& title, const QString& enclosure,
+        const QString& description = {}, int status = FOCUSABLE_STATUS_UNREAD);
+
+    ViewPanel m_view;
+    std::unique_ptr<HomePageGenerator> m_pBuilder;
+    QList<Focusable*> m_aHeld;
+    ChannelItem* m_pChannel = nullptr;
+};
+
+// ---- Reading pages back ----
+
+// Parses the text with libxml2's HTML parser and reports what a browser would run:
+// script elements, on* attributes, javascript: addresses, embedded frames.
+QStringList ActiveContent(const QString& html);
+// All text of the HTML page, as a browser shows it.
+QString VisibleText(const QString& html);
+// The values of an attribute in the HTML page, in document order.
+QStringList AttributeValues(const QString& html, const QString& attribute);
+// Empty when the text is well-formed XML, else the first error.
+QString XmlError(const QString& xml);
+// The HTML that xsltproc makes of the XML page saved in the folder of its decorator.
+QString RunXsltproc(const QString& xmlPath);
+// The value of the first element with that name in an XML page, or of an XPath.
+QString XPathText(const QString& xml, const QString& xpath);
+int XPathCount(const QString& xml, const QString& xpath);
