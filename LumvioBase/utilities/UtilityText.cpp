@@ -42,8 +42,7 @@ void Utility::InterpretParams(const QString& text, QMap<QString, QString>* param
             value = text.mid(equals + 1);
         else if (amp > equals)
             value = text.mid(equals + 1, amp - equals - 1);
-        // "+" stays "+": the links carry titles such as "C++ Weekly".
-        params->insert(name, LumtekHTMLCtrl::URLDecode(value, 0));
+        params->insert(name, LumtekHTMLCtrl::URLDecode(value, 1));
         if (amp < 0)
             return;
         p = amp;

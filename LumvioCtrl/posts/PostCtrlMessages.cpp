@@ -314,6 +314,12 @@ int PostCtrl::InsertMsg(_struct_RESCTRLNOTIFMSG* message)
             // gone, so the change record no longer carries it.
             int gone = 0;
             record->Release(&gone);
+            // A link gives its holds to its target: the link itself nobody else took goes
+            // here.
+            if (!gone && IsLink(record) && !record->IsInUse()) {
+                delete record;
+                gone = 1;
+            }
             if (gone)
                 entry = nullptr;
             continue;

@@ -530,7 +530,7 @@ TEST_F(RatingCommandsTest, FirstRating_ReportedOnce_LinkedCountedAndRecorded)
     const QString longText
         = QStringLiteral("Caf%C3%A9 <p>") + QString(446, u'x') + QStringLiteral("</p>");
     PodcastItem* first
-        = AddEpisode(101, QStringLiteral("a"), QStringLiteral("Tom & Jerry <i>live</i>\n"),
+        = AddEpisode(101, QStringLiteral("a"), QStringLiteral("Tom & Jerry + <i>live</i>\n"),
             longText, QStringLiteral("http://h.example/a b.mp3"));
     first->SetValueInt(PODCAST_DURATION, 3600, 1);
     first->SetValueLong(PODCAST_FILESIZE, 5000000000LL, 1);
@@ -552,7 +552,7 @@ TEST_F(RatingCommandsTest, FirstRating_ReportedOnce_LinkedCountedAndRecorded)
     const QString expected = QStringLiteral("/rateepisodes.php?pass=harbelquintow&rate=4")
         + "&enclosure=http%3A%2F%2Fh%2Eexample%2Fa+b%2Emp3"
         + "&purl=" + Encoded(m_server.Url(QStringLiteral("/show.xml"))) + "&ptitle=The+Show"
-        + "&pubdate=" + published + "&etitle=Tom+%26+Jerry+live" + "&econtent=Caf%C3%A9+"
+        + "&pubdate=" + published + "&etitle=Tom+%26+Jerry+%2B+live" + "&econtent=Caf%C3%A9+"
         + QString(395, u'x') + "%2E%2E%2E" + "&dur=3600&size=5000000000";
     EXPECT_EQ(Targets(), QStringList({ expected }));
 
@@ -581,7 +581,7 @@ TEST_F(RatingCommandsTest, FirstRating_ReportedOnce_LinkedCountedAndRecorded)
         titles.append(entry->GetFieldString(LASTACTION_TITLE, 0));
         entry->Release(nullptr);
     }
-    EXPECT_EQ(titles, QStringList({ "D", "C", "Tom & Jerry <i>live</i>\n" }));
+    EXPECT_EQ(titles, QStringList({ "D", "C", "Tom & Jerry + <i>live</i>\n" }));
     QList<Focusable*> links;
     Store(BIN_RATED_EPISODES)->GetFocusables_wFilter(&links, nullptr);
     EXPECT_EQ(links.size(), 3);

@@ -89,17 +89,30 @@ protected:
         LogOff();
         GlobalResourceCtrl::DeRegisterPanel(&m_panel, RCID_SUBSCRIPTIONS);
         GlobalResourceCtrl::DeRegisterResourceCtrl(m_pDownloads);
-        // The feed requests it took carry the reference their completion would give back.
-        for (const CommandRecorder::Command& command : m_pDownloads->Commands()) {
-            if (command.m_nCode == CMD_COM_QUEUE_REQUEST && command.m_nAttached
-                && command.m_nRequestKind == REQUEST_KIND_FEED)
-                reinterpret_cast<ComRequest*>(command.m_nAttached)->Release();
-        }
+        GiveBackFeedRequests();
         m_pDownloads->Release();
         PlatformTest::TearDown();
     }
 
+    // The feed requests the stand-in took since the last call carry the reference their
+    // completion would give back, and with it their channel's (and so its store's).
+    int GiveBackFeedRequests()
+    {
+        const QList<CommandRecorder::Command> commands = m_pDownloads->Commands();
+        int given = 0;
+        for (; m_nGivenBack < commands.size(); ++m_nGivenBack) {
+            const CommandRecorder::Command& command = commands[m_nGivenBack];
+            if (command.m_nCode == CMD_COM_QUEUE_REQUEST && command.m_nAttached
+                && command.m_nRequestKind == REQUEST_KIND_FEED) {
+                reinterpret_cast<ComRequest*>(command.m_nAttached)->Release();
+                ++given;
+            }
+        }
+        return given;
+    }
+
     CommandRecorder* m_pDownloads = nullptr;
+    qsizetype m_nGivenBack = 0;
     RecordingPanel m_panel;
 };
 
@@ -130,8 +143,14 @@ TEST_F(PlatformStartTest, LibraryStartsTheControllerOnce_LogoffSavesClosesAndEnd
     ASSERT_EQ(controller->AddTreeItem(channel), 1);
     channel->SetTreeItemCaption(QStringLiteral("Renamed"));
     const QString guid = channel->GetGUID();
+    // The new channel's first feed request ends, as the download controller would end it
+    // at the log-off: nothing holds the channel's store then.
+    int given = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (given += GiveBackFeedRequests()) > 0; }));
     QPointer<QThread> thread = controller->GetQThread();
     EXPECT_EQ(m_pPlatform->LogoffActiveUser(), 1);
+    EXPECT_TRUE(m_pPlatform->GetStuckAtLogoff().isEmpty())
+        << qPrintable(m_pPlatform->GetStuckAtLogoff().join(u", "));
     // The log-off returns once the controller's thread has ended.
     EXPECT_TRUE(thread.isNull() || !thread->isRunning());
     EXPECT_TRUE(PumpUntil([&thread] { return thread.isNull(); }));

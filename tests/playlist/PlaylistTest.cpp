@@ -396,7 +396,8 @@ TEST_F(PlaylistTest, CheckForPlayableUpdateGivesBackItsOwnReference)
 TEST_F(PlaylistTest, PlayLinkDecodesTheTitleOnce_PlusStaysPlus)
 {
     Dispatch(CMD_PLAYLIST_PLAY_LINK, nullptr, {},
-        QStringLiteral("lumvio://play_episode.php?url=http%3A%2F%2Fh%2Fx.mp3&title=C++%20Weekly"));
+        QStringLiteral(
+            "lumvio://play_episode.php?url=http%3A%2F%2Fh%2Fx.mp3&title=C%2B%2B+Weekly"));
     Dispatch(CMD_PLAYLIST_PLAY_LINK, nullptr, {},
         QStringLiteral("lumvio://play_episode.php?url=http%3A%2F%2Fh%2Fy.mp3&title=A%2520b"));
     ASSERT_EQ(Entries().size(), 2);
