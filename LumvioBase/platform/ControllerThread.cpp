@@ -166,7 +166,8 @@ bool ControllerThread::HandOver(std::shared_ptr<RunJob> job)
         return false;
     // Posted to the receiver like a message, so it keeps its place among them.
     QMetaObject::invokeMethod(
-        m_pReceiver, [job = std::move(job)] { job->Run(); }, Qt::QueuedConnection);
+        m_pReceiver, [this, job = std::move(job)] { RunHandedWork([job] { job->Run(); }); },
+        Qt::QueuedConnection);
     return true;
 }
 

@@ -58,6 +58,10 @@ protected:
         = 0;
     // On the thread, after the loop has ended.
     virtual void ExitInstance() { }
+    // On the thread, for work handed over by RunOnControllerThread or PostToControllerThread.
+    // A controller that holds back the messages arriving while it handles one (its work
+    // may pump this thread) holds the work back with them, so it keeps its posting order.
+    virtual void RunHandedWork(std::function<void()> work) { work(); }
 
 private:
     friend class ControllerThreadReceiver;

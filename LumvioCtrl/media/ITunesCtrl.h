@@ -69,6 +69,7 @@ public:
 
 protected:
     bool InitInstance() override;
+    void RunHandedWork(std::function<void()> work) override;
     void OnThreadMessage(unsigned message, WPARAM wParam, LPARAM lParam,
         std::unique_ptr<MessageRecord> record) override;
     void ExitInstance() override;
@@ -121,6 +122,8 @@ private:
         WPARAM m_wParam;
         LPARAM m_lParam;
         std::unique_ptr<MessageRecord> m_pRecord;
+        // Handed work instead of a message.
+        std::function<void()> m_fnWork;
     };
     bool m_bHandling = false;
     std::deque<Deferred> m_aDeferred;
