@@ -71,6 +71,8 @@ public:
     // A fetch's own bound on its body, below the engine's; 0 keeps the engine's.
     qint64 m_nMaxBodyBytes = 0;
     QString m_sResponse;
+    // The address that answered: after redirects, the one the body came from.
+    QString m_sAnsweredURL;
     // A feed update: the raw body the channel last read through to the end (its length,
     // 0 for none, digest and decoding), so that the worker tells the same answer before
     // decoding it. A hint only: the channel checks again what the worker found.

@@ -307,6 +307,7 @@ void CommunicationCtrl::CancelEpisodes(const QList<Focusable*>& episodes, int gi
                 remove.m_pFocusable = activity;
                 GlobalResourceCtrl::InterpretGUICommand(&remove, nullptr);
             }
+            activity->Release(nullptr);
         }
         const QString partial = PartialFilePath(episode, folder);
         if (!partial.isEmpty())
@@ -422,11 +423,13 @@ void CommunicationCtrl::ResumeEpisodes(const QList<Focusable*>& episodes)
         }
         if (!request)
             request = new ComRequest;
+        // The look-up's reservation becomes the request's.
         if (request->m_pActivity != activity) {
             if (request->m_pActivity)
                 request->m_pActivity->Release(nullptr);
-            activity->Reserve();
             request->m_pActivity = activity;
+        } else {
+            activity->Release(nullptr);
         }
         request->m_sURL = address;
         request->m_nKind = REQUEST_KIND_EPISODE;

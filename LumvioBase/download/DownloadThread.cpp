@@ -363,6 +363,8 @@ void DownloadThread::Run()
         m_bHeld = 1;
         return;
     }
+    // Asked before the request is closed: the transfer knows where it ended.
+    const QString answered = m_pSession ? AnsweringAddress() : QString();
     CloseConnection();
     m_bCancel |= m_pRequest->m_bCancelled.load();
     m_bPause |= m_pRequest->m_bPaused.load();
@@ -388,6 +390,7 @@ void DownloadThread::Run()
     request->m_nStatus = m_nStatus;
     request->m_nContentLength = m_nContentLength;
     request->m_sResponse = m_sBody;
+    request->m_sAnsweredURL = answered;
     request->m_nBodyLength = m_nBodyLength;
     request->m_nBodyDigest = m_nBodyDigest;
     request->m_nBodyMode = m_nBodyMode;

@@ -321,7 +321,8 @@ QString Tag::preProcessString(const QString& text) const
                     }
                 }
             }
-            result += LumtekHTMLCtrl::URLDecode(text.mid(pos, chunk), true);
+            // A "+" of the text is the writer's own, not a blank.
+            result += LumtekHTMLCtrl::URLDecode(text.mid(pos, chunk), false);
             pos += chunk;
         }
     } else {

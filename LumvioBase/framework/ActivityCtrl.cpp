@@ -13,24 +13,6 @@ namespace {
 const QString ActivityStoreName = QStringLiteral("Activities");
 constexpr int ActivityStoreUnused = 10;
 
-// The controller's lock, held for the life of the guard. The activity list and its index
-// change on whichever thread adds or removes an activity, so every use of them is under
-// this lock; panels are told only after it is left.
-class ControllerLock {
-public:
-    explicit ControllerLock(ResourceController* controller)
-        : m_pController(controller)
-    {
-        m_pController->LockResource();
-    }
-    ~ControllerLock() { m_pController->UnLockResource(); }
-    ControllerLock(const ControllerLock&) = delete;
-    ControllerLock& operator=(const ControllerLock&) = delete;
-
-private:
-    ResourceController* m_pController;
-};
-
 QString AssocGUID(Focusable* record)
 {
     return record->GetFieldString(ACTIVITY_SERVEDGUID, 0);
@@ -74,7 +56,7 @@ void ActivityCtrl::LoadResources(const QString& folder)
 void ActivityCtrl::ReadActivities(const QString& folder)
 {
     // The controller is registered already: commands may arrive while it reads.
-    ControllerLock lock(this);
+    ResourceLock lock(this);
     SetRunningPath(folder);
     int highest = ACTIVITY_FIRST_ID;
     // Without a user folder there is nowhere to keep activities; they live in memory.
@@ -182,7 +164,7 @@ int ActivityCtrl::InterpretGUICommand(PANELVIEWMESSAGE* message, int*)
 void ActivityCtrl::AddActivity(Focusable* record)
 {
     {
-        ControllerLock lock(this);
+        ResourceLock lock(this);
         RegisterFocusable(record, 0, 0);
         m_mActivities.insert(AssocGUID(record), record);
         if (record->IsSavable()) {
@@ -199,7 +181,7 @@ void ActivityCtrl::AddActivity(Focusable* record)
 void ActivityCtrl::RemoveActivity(Focusable* record)
 {
     {
-        ControllerLock lock(this);
+        ResourceLock lock(this);
         // Checked and taken out under one lock, so two threads never remove it twice.
         if (CheckFocusable(record->GetGUID(), 0) != record)
             return;
@@ -225,7 +207,7 @@ void ActivityCtrl::RelinkActivity(
     const QString newGUID = newRecord->GetGUID();
     ABrixDB* database = newRecord->GetDB();
     const int slot = newRecord->GetDBSlotIndex();
-    ControllerLock lock(this);
+    ResourceLock lock(this);
     for (Focusable* activity : std::as_const(*GetFocusablesPtr())) {
         if (activity->GetFieldString(ACTIVITY_ADDRESS, 0) != address
             || AssocGUID(activity) != oldGUID)
@@ -249,8 +231,19 @@ void ActivityCtrl::CloseResourceCtrl()
 
 Focusable* ActivityCtrl::GetActivityItem_wAssocFocGUID(const QString& guid)
 {
-    ControllerLock lock(this);
-    return m_mActivities.value(guid);
+    // Reserved under the lock that a removal takes: another thread may remove the
+    // activity as soon as the lock is left.
+    ResourceLock lock(this);
+    Focusable* activity = m_mActivities.value(guid);
+    if (activity)
+        activity->Reserve();
+    return activity;
+}
+
+bool ActivityCtrl::HasActivityFor(const QString& guid)
+{
+    ResourceLock lock(this);
+    return m_mActivities.contains(guid);
 }
 
 Focusable* ActivityCtrl::DownloadActivityExists(const QString& address)
@@ -259,7 +252,7 @@ Focusable* ActivityCtrl::DownloadActivityExists(const QString& address)
     for (qsizetype i = 0;;) {
         Focusable* orphan = nullptr;
         {
-            ControllerLock lock(this);
+            ResourceLock lock(this);
             for (; i < records.size(); ++i) {
                 Focusable* record = records[i];
                 if (!GlobalResourceCtrl::GetPostCtrl(record->GetFieldInt(ACTIVITY_SERVEDDBID))
@@ -284,7 +277,7 @@ Focusable* ActivityCtrl::DownloadActivityExists(const QString& address)
         {
             // The walk goes on at the same position once the record is gone; when the
             // removal did not happen it moves past it instead of asking again.
-            ControllerLock lock(this);
+            ResourceLock lock(this);
             if (i < records.size() && records[i] == orphan)
                 ++i;
         }

@@ -25,9 +25,11 @@ public:
     int InterpretGUICommand(PANELVIEWMESSAGE* message, int* handled) override;
     void CloseResourceCtrl() override;
 
-    // The activity for the record with that GUID, or null; no reference is added. Both
-    // look-ups may be called on any thread.
+    // The activity for the record with that GUID, reserved once for the caller (who
+    // releases it), or null. Both look-ups may be called on any thread.
     Focusable* GetActivityItem_wAssocFocGUID(const QString& guid);
+    // Whether an activity serves the record with that GUID.
+    bool HasActivityFor(const QString& guid);
     // The activity fetching that address, compared as stored (escapes are part of an
     // address: "%2F" and "/" ask for different things), or null; download
     // activities whose post store is gone are removed on the way.
@@ -41,6 +43,8 @@ private:
     void RelinkActivity(const QString& address, Focusable* oldRecord, Focusable* newRecord);
     static void SortByListPosition(QList<Focusable*>& records, int lo, int hi, int ascending);
 
+    // The list and this index change on whichever thread adds or removes an activity:
+    // both are used under the controller's lock, and panels are told after it is left.
     QHash<QString, Focusable*> m_mActivities;
     ABrixDB* m_pDB = nullptr;
 };

@@ -167,6 +167,8 @@ enum : int {
     HELP_PAGE_ABOUT = 5,
 };
 
-// User platform: the log-off waits this many rounds at most, pausing between rounds.
-constexpr int LOGOFF_WAIT_ROUNDS = 500;
+// User platform: the log-off waits for the controllers in rounds with a pause between
+// them, for as long as one of them leaves now and then; once none has left for the
+// stuck time, those left are taken as stuck.
 constexpr int LOGOFF_WAIT_ROUND_MS = 5;
+constexpr int LOGOFF_STUCK_MS = 20000;

@@ -10,6 +10,7 @@
 #include "framework/PANELVIEWMESSAGE.h"
 #include "framework/Preferences.h"
 #include "framework/ResourceController.h"
+#include "platform/ControllerThread.h"
 #include "platform/Folders.h"
 #include "platform/ProfileStore.h"
 
@@ -449,7 +450,11 @@ long GlobalResourceCtrl::RegisterDBCtrl(ABrixDB* database, ResourceController* o
         id = database->GetDBID();
     }
     self->m_mDBOwners.insert(id, owner);
-    self->m_mDBs.insert(id, database);
+    ABrixDB*& entry = self->m_mDBs[id];
+    if (entry && entry != database)
+        self->m_aReplacedDBs.append(entry);
+    self->m_aReplacedDBs.removeAll(database);
+    entry = database;
     return 1;
 }
 
@@ -495,11 +500,13 @@ ABrixDB* GlobalResourceCtrl::GetDBCtrl(int databaseID)
 
 void GlobalResourceCtrl::ClearDBRegisteries()
 {
-    QHash<int, ABrixDB*> databases;
+    QList<ABrixDB*> databases;
     {
         RecursiveLockGuard guard(m_csDBLock);
         m_bDBsCleared = 1;
-        databases = std::exchange(m_mDBs, {});
+        // The replaced ones first: the store object in use has the last word on its file.
+        databases = std::exchange(m_aReplacedDBs, {});
+        databases += std::exchange(m_mDBs, {}).values();
         m_mDBOwners.clear();
     }
     // A store that was registered under two ids is still deleted once.
@@ -586,7 +593,9 @@ long GlobalResourceCtrl::OnClear()
         RecursiveLockGuard panelsGuard(m_csPanelsLock);
         m_nNextPanelID = PANELID_FIRST_FREE;
     }
-    ClearDBRegisteries();
+    // A post store or the download controller still closing writes through its store.
+    if (IsAllResourcesClosed())
+        ClearDBRegisteries();
     {
         RecursiveLockGuard panelsGuard(m_csPanelsLock);
         m_mPanelLists.clear();
@@ -607,6 +616,37 @@ int GlobalResourceCtrl::IsAllResourcesClosed()
             return 0;
     }
     return 1;
+}
+
+QStringList GlobalResourceCtrl::DescribeOpenResources()
+{
+    QStringList open;
+    GlobalResourceCtrl* self = Instance();
+    if (!self)
+        return open;
+    RecursiveLockGuard guard(self->m_csResourcesLock);
+    for (ResourceController* controller : std::as_const(self->m_aResourceCtrls)) {
+        if (controller)
+            open.append(QStringLiteral("%1 (type %2)")
+                            .arg(controller->GetResourceControllerID())
+                            .arg(controller->GetResourceControllerType()));
+    }
+    return open;
+}
+
+QList<QPointer<QThread>> GlobalResourceCtrl::GetResourceThreads()
+{
+    QList<QPointer<QThread>> threads;
+    GlobalResourceCtrl* self = Instance();
+    if (!self)
+        return threads;
+    RecursiveLockGuard guard(self->m_csResourcesLock);
+    for (ResourceController* controller : std::as_const(self->m_aResourceCtrls)) {
+        ControllerThread* thread = controller ? controller->GetResourceThread() : nullptr;
+        if (thread && thread->GetQThread())
+            threads.append(thread->GetQThread());
+    }
+    return threads;
 }
 
 void GlobalResourceCtrl::SetAllResourcesLoadedAtStartUp()

@@ -5,7 +5,10 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QThread>
 #include <atomic>
 
 class ABrixDB;
@@ -83,9 +86,14 @@ public:
     static void SetRavlinClosing(int closing);
     void StartClosingResources();
     // Closes the fixed-id controllers but the download controller, then empties the
-    // panel and database tables.
+    // panel tables, and the database table once no controller is left that may still
+    // write through it (else the caller clears it when they have gone).
     long OnClear();
     static int IsAllResourcesClosed();
+    // The controllers still registered, each as "id (type)", and the threads of those
+    // that run one, for waiting until they have ended too.
+    static QStringList DescribeOpenResources();
+    static QList<QPointer<QThread>> GetResourceThreads();
     static void SetAllResourcesLoadedAtStartUp();
 
     static void SetGlobalLumPath(const QString& folder);
@@ -110,6 +118,9 @@ private:
     QList<ResourceController*> m_aResourceCtrls;
     QHash<int, ResourceController*> m_mDBOwners;
     QHash<int, ABrixDB*> m_mDBs;
+    // Store objects another one replaced under their id: records read through them may
+    // still use them, so they are freed with the rest when the stores are cleared.
+    QList<ABrixDB*> m_aReplacedDBs;
     QHash<int, QList<IIPanel*>> m_mPanelLists;
     QHash<int, IIPanel*> m_mPanels;
     QString m_sLumPath;

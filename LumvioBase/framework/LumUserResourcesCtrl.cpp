@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
@@ -27,6 +28,7 @@
 namespace {
 
 std::atomic<LumUserResourcesCtrl*> g_pUserPlatform { nullptr };
+std::atomic<int> g_nStuckWaitMs { LOGOFF_STUCK_MS };
 
 const QString UserFolderName = QStringLiteral("LumvioUser");
 const QString BaseLibraryName = QStringLiteral("libLumvioBase.so");
@@ -244,20 +246,62 @@ int LumUserResourcesCtrl::LogoffActiveUser()
         scheduler->StartClosingResourceCtrl();
         scheduler->CloseResourceCtrl();
     }
+    // A controller's thread goes on after it has left the registry: it still frees (and
+    // so may write) what it held.
+    const QList<QPointer<QThread>> threads = GlobalResourceCtrl::GetResourceThreads();
     DecomposeGlobalResources();
-    // Controllers that close on this thread or post to it finish while it pumps; the wait
-    // pauses between rounds rather than spinning.
-    QDeadlineTimer deadline(LOGOFF_WAIT_ROUNDS * LOGOFF_WAIT_ROUND_MS);
-    for (int round = 0; round < LOGOFF_WAIT_ROUNDS && !deadline.hasExpired(); ++round) {
-        PeekAndPump();
-        if (GlobalResourceCtrl::IsAllResourcesClosed() && schedulerThread.isNull())
-            break;
-        QThread::msleep(LOGOFF_WAIT_ROUND_MS);
+    m_aStuckAtLogoff = WaitForControllers(threads, schedulerThread);
+    if (m_aStuckAtLogoff.isEmpty()) {
+        // Nobody writes any more: the store objects go.
+        if (m_pRegistry)
+            m_pRegistry->ClearDBRegisteries();
+    } else {
+        // A stuck controller keeps its store objects: freeing them under it would turn a
+        // hang into a crash.
+        qWarning("Log-off gave up waiting for: %s", qPrintable(m_aStuckAtLogoff.join(u", ")));
     }
-    PeekAndPump();
     m_pActivityCtrl = nullptr;
     Preferences::SetGlobalPreferences(nullptr);
     return 1;
+}
+
+void LumUserResourcesCtrl::SetStuckWait(int milliseconds)
+{
+    g_nStuckWaitMs = milliseconds;
+}
+
+QStringList LumUserResourcesCtrl::WaitForControllers(
+    const QList<QPointer<QThread>>& threads, const QPointer<QThread>& scheduler)
+{
+    const auto left = [&threads, &scheduler] {
+        QStringList open = GlobalResourceCtrl::DescribeOpenResources();
+        int running = 0;
+        // A thread that has ended has its controller freed by this thread's pumping.
+        for (const QPointer<QThread>& thread : threads)
+            running += !thread.isNull() && thread->isRunning() ? 1 : 0;
+        if (running)
+            open.append(QStringLiteral("%1 controller thread(s)").arg(running));
+        if (!scheduler.isNull())
+            open.append(QStringLiteral("the scheduler's thread"));
+        return open;
+    };
+    // Controllers that close on this thread or post to it finish while it pumps; the wait
+    // pauses between rounds rather than spinning. A long close is no stuck one as long as
+    // controllers keep ending.
+    QStringList open = left();
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    while (!open.isEmpty() && sinceProgress.elapsed() < g_nStuckWaitMs.load()) {
+        PeekAndPump();
+        QThread::msleep(LOGOFF_WAIT_ROUND_MS);
+        QStringList now = left();
+        if (now != open) {
+            open = std::move(now);
+            sinceProgress.restart();
+        }
+    }
+    PeekAndPump();
+    return left();
 }
 
 void LumUserResourcesCtrl::DecomposeGlobalResources()

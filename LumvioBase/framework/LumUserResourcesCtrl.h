@@ -4,8 +4,10 @@
 #include "framework/ResourceController.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 class ActivityCtrl;
 class GlobalResourceCtrl;
@@ -39,6 +41,11 @@ public:
     void AddDLLValidFileName(const QString& fileName);
     void DecomposeGlobalResources();
     void UpdateINI(int force);
+    // What the last log-off found stuck: the controllers and threads that had not ended
+    // when it gave up waiting; empty when every one ended.
+    QStringList GetStuckAtLogoff() const { return m_aStuckAtLogoff; }
+    // How long the log-off waits without any controller ending before it gives up.
+    static void SetStuckWait(int milliseconds);
 
     // The folder the settings file and the user folder are in.
     QString GetProgramFolder() const { return m_sProgramFolder; }
@@ -54,6 +61,10 @@ private:
     void ReadSettingsFile();
     // Loads the library and calls its LoadResources; a library without one is unloaded.
     void LoadLibraryResources(const QString& path);
+    // Waits until every controller and controller thread has ended, or nothing has ended
+    // for the stuck time; answers what is left then.
+    QStringList WaitForControllers(
+        const QList<QPointer<QThread>>& threads, const QPointer<QThread>& scheduler);
 
     QList<Preferences*> m_aUsers;
     Preferences* m_pSettings = nullptr;
@@ -65,4 +76,5 @@ private:
     GlobalResourceCtrl* m_pRegistry = nullptr;
     int m_bStarted = 0;
     QString m_sProgramFolder;
+    QStringList m_aStuckAtLogoff;
 };

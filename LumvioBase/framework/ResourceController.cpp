@@ -111,7 +111,17 @@ int ResourceController::DeRegisterFocusable(Focusable* record, int* released, in
     if (!record)
         return 0;
     const QString guid = record->GetGUID();
-    const auto it = d.m_mGUIDIndex.constFind(guid);
+    auto it = d.m_mGUIDIndex.constFind(guid);
+    if (it == d.m_mGUIDIndex.constEnd() || it.value() != record) {
+        // A record whose GUID changed while registered is indexed under the GUID it was
+        // registered with: that entry goes, or a later look-up would return it freed.
+        for (auto own = d.m_mGUIDIndex.constBegin(); own != d.m_mGUIDIndex.constEnd(); ++own) {
+            if (own.value() == record) {
+                it = own;
+                break;
+            }
+        }
+    }
     const bool indexed = it != d.m_mGUIDIndex.constEnd();
     if (!indexed && !force)
         return 0;
@@ -120,12 +130,13 @@ int ResourceController::DeRegisterFocusable(Focusable* record, int* released, in
     Focusable* holder = position >= 0 ? record : indexedRecord;
     if (position >= 0)
         d.m_aFocusables.removeAt(position);
+    if (indexed)
+        d.m_mGUIDIndex.erase(it);
     if (holder) {
         const int deleted = holder->ReleaseHeader(d.m_iID);
         if (released)
             *released = deleted ? 1 : 0;
     }
-    d.m_mGUIDIndex.remove(guid);
     return position >= 0 ? 1 : 0;
 }
 

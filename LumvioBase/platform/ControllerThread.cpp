@@ -1,7 +1,33 @@
 #include "platform/ControllerThread.h"
 
+#include "platform/GuiThread.h"
+#include "platform/Locks.h"
+
 #include <QCoreApplication>
 #include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+
+// Work handed to the thread. Its waiter is let go once it has run, and also when the
+// thread ends first and the queued work is dropped with it.
+struct ControllerThread::RunJob {
+    std::function<void()> m_fnWork;
+    std::shared_ptr<WaitableEvent> m_pDone;
+    std::shared_ptr<std::atomic<bool>> m_pRan;
+    void Run()
+    {
+        m_fnWork();
+        if (m_pRan)
+            *m_pRan = true;
+    }
+    ~RunJob()
+    {
+        if (m_pDone)
+            m_pDone->Set();
+    }
+};
 
 // Lives on the controller's thread: receives the posted messages and owns the timers.
 class ControllerThreadReceiver : public QObject {
@@ -131,6 +157,53 @@ bool ControllerThread::PostThreadMessage(
     QCoreApplication::postEvent(
         m_pReceiver, new ThreadMessageEvent(message, wParam, lParam, std::move(record)));
     return true;
+}
+
+bool ControllerThread::HandOver(std::shared_ptr<RunJob> job)
+{
+    std::lock_guard<std::mutex> guard(m_postLock);
+    if (!m_bAccepting)
+        return false;
+    // Posted to the receiver like a message, so it keeps its place among them.
+    QMetaObject::invokeMethod(
+        m_pReceiver, [this, job = std::move(job)] { RunHandedWork([job] { job->Run(); }); },
+        Qt::QueuedConnection);
+    return true;
+}
+
+bool ControllerThread::RunOnControllerThread(
+    const std::function<void()>& work, unsigned long milliseconds)
+{
+    if (IsOnThread()) {
+        work();
+        return true;
+    }
+    auto done = std::make_shared<WaitableEvent>();
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    auto job = std::make_shared<RunJob>();
+    job->m_fnWork = work;
+    job->m_pDone = done;
+    job->m_pRan = ran;
+    if (!HandOver(std::move(job)))
+        return false;
+    if (!QCoreApplication::instance() || !IsGuiThread())
+        done->Wait(milliseconds);
+    else if (milliseconds != ULONG_MAX)
+        WaitWithMessagePump(*done, unsigned(std::min<unsigned long>(milliseconds, INT_MAX)));
+    else
+        while (!WaitWithMessagePump(*done, INT_MAX)) { }
+    return ran->load();
+}
+
+bool ControllerThread::PostToControllerThread(std::function<void()> work)
+{
+    if (IsOnThread()) {
+        work();
+        return true;
+    }
+    auto job = std::make_shared<RunJob>();
+    job->m_fnWork = std::move(work);
+    return HandOver(std::move(job));
 }
 
 void ControllerThread::SetThreadTimer(unsigned id, unsigned milliseconds)

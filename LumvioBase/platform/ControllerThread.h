@@ -5,6 +5,8 @@
 
 #include <QHash>
 #include <QThread>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 class QTimer;
@@ -28,6 +30,15 @@ public:
     // Posts from any thread; false when the thread is not running or has been told to quit.
     bool PostThreadMessage(unsigned message, WPARAM wParam = 0, LPARAM lParam = 0,
         std::unique_ptr<MessageRecord> record = nullptr);
+    // Runs the work on this thread among its messages, in posting order, and waits up to
+    // the time given for it to have run; on the thread itself it runs at once. The GUI
+    // thread keeps serving its messages while it waits: the work may need it (for a
+    // message box). True once the work has run; false when the thread took no more
+    // messages, ended before running it, or the wait ran out first.
+    bool RunOnControllerThread(
+        const std::function<void()>& work, unsigned long milliseconds = ULONG_MAX);
+    // The same without waiting.
+    bool PostToControllerThread(std::function<void()> work);
     // Timers by id; callable from any thread. A second set with the same id restarts it.
     void SetThreadTimer(unsigned id, unsigned milliseconds);
     void KillThreadTimer(unsigned id);
@@ -47,9 +58,15 @@ protected:
         = 0;
     // On the thread, after the loop has ended.
     virtual void ExitInstance() { }
+    // On the thread, for work handed over by RunOnControllerThread or PostToControllerThread.
+    // A controller that holds back the messages arriving while it handles one (its work
+    // may pump this thread) holds the work back with them, so it keeps its posting order.
+    virtual void RunHandedWork(std::function<void()> work) { work(); }
 
 private:
     friend class ControllerThreadReceiver;
+    struct RunJob;
+    bool HandOver(std::shared_ptr<RunJob> job);
     std::unique_ptr<QThread> m_pThread;
     ControllerThreadReceiver* m_pReceiver = nullptr; // lives on the thread
     std::mutex m_postLock; // guards m_bAccepting against the receiver going away

@@ -17,3 +17,12 @@ void RunOnGuiThreadAndWait(const std::function<void()>& work)
     }
     QMetaObject::invokeMethod(QCoreApplication::instance(), work, Qt::BlockingQueuedConnection);
 }
+
+void RunOnGuiThread(std::function<void()> work)
+{
+    if (IsGuiThread()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+}

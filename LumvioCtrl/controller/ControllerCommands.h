@@ -39,8 +39,8 @@ enum : int {
     // Move the base download folder, or one bin's folder, to the link text.
     CMD_SUBS_MOVE_BASE_FOLDER = 29147,
     CMD_SUBS_MOVE_BIN_FOLDER = 29148,
-    // New posts without enclosure whose page may link a media file; no controller takes
-    // it.
+    // New posts without enclosure whose page may link a media file: their pages are
+    // checked for one.
     CMD_SUBS_CHECK_REMOTE_MEDIA = 29149,
     CMD_SUBS_RUN_SWEEPER = 29151,
     CMD_SUBS_DOWNLOADED_BIN_OFF = 29154,

@@ -125,9 +125,6 @@ enum : int {
 // partial downloads inside it.
 inline constexpr char16_t MAINCTRL_DOWNLOAD_FOLDER[] = u"My Lumvio Downloads";
 
-// Work handed to the controller thread from another thread (lParam: the work record).
-constexpr unsigned WM_MAINCTRL_RUN = WM_APP + 720;
-
 // The torrent client's run template dialog and its text field.
 constexpr int IDD_TORRENT_RUN_TEMPLATE = 6002;
 constexpr int IDC_TORRENT_RUN_TEMPLATE = 6004;

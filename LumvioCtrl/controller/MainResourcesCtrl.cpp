@@ -35,12 +35,6 @@ MainResourcesCtrl::SyncObserver g_fnSyncObserver;
 double g_dTimerScale = 1.0;
 
 // Work carried to the controller thread, with the event its caller may wait on.
-class RunRecord : public MessageRecord {
-public:
-    std::function<void()> m_fnWork;
-    std::shared_ptr<WaitableEvent> m_pDone;
-};
-
 // One unread change at a time: its setting gets the value that change produced.
 QMutex g_UnreadLock;
 
@@ -129,39 +123,6 @@ OleDateTime MainResourcesCtrl::Now()
 
 // ---- Work on the controller thread ----
 
-bool MainResourcesCtrl::RunOnControllerThread(const std::function<void()>& work)
-{
-    if (IsOnThread()) {
-        work();
-        return true;
-    }
-    auto record = std::make_unique<RunRecord>();
-    record->m_fnWork = work;
-    auto done = std::make_shared<WaitableEvent>();
-    record->m_pDone = done;
-    if (!PostThreadMessage(WM_MAINCTRL_RUN, 0, 0, std::move(record)))
-        return false;
-    // The GUI thread keeps serving its messages meanwhile: the controller may need it for
-    // a message box.
-    if (QCoreApplication::instance() && IsGuiThread()) {
-        while (!WaitWithMessagePump(*done, INT_MAX)) { }
-    } else {
-        done->Wait();
-    }
-    return true;
-}
-
-void MainResourcesCtrl::PostToControllerThread(std::function<void()> work)
-{
-    if (IsOnThread()) {
-        work();
-        return;
-    }
-    auto record = std::make_unique<RunRecord>();
-    record->m_fnWork = std::move(work);
-    PostThreadMessage(WM_MAINCTRL_RUN, 0, 0, std::move(record));
-}
-
 // ---- Thread ----
 
 bool MainResourcesCtrl::InitInstance()
@@ -176,16 +137,9 @@ bool MainResourcesCtrl::InitInstance()
 }
 
 void MainResourcesCtrl::OnThreadMessage(
-    unsigned message, WPARAM wParam, LPARAM lParam, std::unique_ptr<MessageRecord> record)
+    unsigned message, WPARAM wParam, LPARAM lParam, std::unique_ptr<MessageRecord>)
 {
     switch (message) {
-    case WM_MAINCTRL_RUN:
-        if (auto* run = dynamic_cast<RunRecord*>(record.get())) {
-            run->m_fnWork();
-            if (run->m_pDone)
-                run->m_pDone->Set();
-        }
-        break;
     case WM_TIMER:
         OnTimer(unsigned(wParam));
         break;

@@ -125,9 +125,6 @@ public:
     static void SetSyncObserver(SyncObserver observer);
     // For measuring the loaders against another reader of the same records.
     static void SetStoreSource(StoreSource source);
-    // Runs the function on the controller thread and waits for it; at once when called
-    // there. False when the thread no longer runs.
-    bool RunOnControllerThread(const std::function<void()>& work);
     // The interval of a channel's sync timer in ms; 0 when it has none.
     quint64 GetSyncTimerInterval(TreeItem* item);
     // Timer ids: a channel's sync timer, and the one-shot start-up sync; 0 when none.
@@ -332,6 +329,8 @@ private:
     void OnCleanTrashCommand();
     void OnDeleteDownloadedFileCommand(PANELVIEWMESSAGE* message);
     void OnOpenPostPageCommand(PANELVIEWMESSAGE* message);
+    // Hands the stored posts of the selection to the web page link checker.
+    void OnCheckRemoteMediaCommand(PANELVIEWMESSAGE* message);
 
     // ---- Rating and link commands, OPML export, a bin's folder ----
     // (MainResourcesCtrlRatingCommands.cpp, MainResourcesCtrlLinkCommands.cpp)
@@ -405,8 +404,6 @@ private:
     void OnNewDownload(ComRequest* request);
     void CloseOnThread();
     static OleDateTime Now();
-    // Hands work to the controller thread without waiting; at once when called there.
-    void PostToControllerThread(std::function<void()> work);
 
     // Sync timers, on the controller thread: removes the item's timer and arms one for a
     // cycle above 0, remembering the cycle.

@@ -135,6 +135,9 @@ int MainResourcesCtrl::InterpretGUICommand(PANELVIEWMESSAGE* message, int*)
     case CMD_SUBS_INSERT_RECORDS_INTO:
         OnInsertIntoCommand(message);
         return 1;
+    case CMD_SUBS_CHECK_REMOTE_MEDIA:
+        OnCheckRemoteMediaCommand(message);
+        return 1;
     case CMD_SUBS_DELETE_RECORDS:
         OnDeleteRecordsCommand(message);
         return 1;
@@ -392,14 +395,10 @@ void MainResourcesCtrl::OnSubscribeOutlineCommand(PANELVIEWMESSAGE* message)
     auto* channel = new ChannelItem(this, RELATION_TREEITEM);
     channel->SetTreeItemType(TREETYPE_CHANNEL);
     channel->SetChannelFeedAddress(address);
-    // The add frees a channel whose address (a "www." one with "http://") it refuses as
-    // invalid; one refused as taken meanwhile stays ours.
-    const QString added = address.startsWith(QLatin1String("www."), Qt::CaseInsensitive)
-        ? QStringLiteral("http://") + address
-        : address;
-    const bool valid = Utility::IsValidWebAddress(added.toLower());
-    if (!AddTreeItem(channel) && valid)
-        delete channel;
+    // Held across the add: a channel it refuses goes with this hold.
+    channel->Reserve();
+    AddTreeItem(channel);
+    channel->Release(nullptr);
 }
 
 void MainResourcesCtrl::OnOpenHomepageCommand(PANELVIEWMESSAGE* message)

@@ -19,9 +19,14 @@
 #include "items/ItemConstants.h"
 #include "items/PodcastItem.h"
 #include "items/RecordHold.h"
+#include "platform/GuiThread.h"
 #include "platform/SafeShell.h"
 #include "posts/PostConstants.h"
 #include "posts/PostCtrl.h"
+#include "posts/WebPageLinkSucker.h"
+
+#include <QCoreApplication>
+#include <QPointer>
 
 using namespace CommandSupport;
 
@@ -294,8 +299,10 @@ void MainResourcesCtrl::OnRemoveFromDownloadListCommand(PANELVIEWMESSAGE* messag
         return;
     if (auto* activities
         = dynamic_cast<ActivityCtrl*>(GlobalResourceCtrl::GetResourceController(RCID_ACTIVITIES))) {
-        if (Focusable* activity = activities->GetActivityItem_wAssocFocGUID(episode->GetGUID()))
+        if (Focusable* activity = activities->GetActivityItem_wAssocFocGUID(episode->GetGUID())) {
             SendCommand(RC_COMMAND_REMOVE_ACTIVITY, activity);
+            activity->Release(nullptr);
+        }
     }
     const UseHold hold(episode);
     episode->ReSetFocusableStatus(0, FOCUSABLE_STATUS_IN_DOWNLOADS);
@@ -471,4 +478,33 @@ void MainResourcesCtrl::OnOpenPostPageCommand(PANELVIEWMESSAGE* message)
     // Only web and mail links: the feed chose this text.
     if (!link.isEmpty())
         SafeShell::OpenLink(link);
+}
+
+void MainResourcesCtrl::OnCheckRemoteMediaCommand(PANELVIEWMESSAGE* message)
+{
+    QList<Focusable*> posts;
+    for (Focusable* post : std::as_const(message->m_aSelection)) {
+        // Stored posts only, still without an enclosure: the checker saves what it finds.
+        if (!post || post->GetOriginedResourceControllerID() == -1 || !post->IsPostFocusable()
+            || !post->GetFieldString(POST_ENCLOSURE, 0).isEmpty() || posts.contains(post))
+            continue;
+        post->Reserve();
+        posts.append(post);
+    }
+    if (posts.isEmpty())
+        return;
+    // The checker lives on the GUI thread; our holds keep the posts until it has them.
+    RunOnGuiThread([posts] {
+        QPointer<WebPageLinkSucker> checker = WebPageLinkSucker::GetInstance();
+        if (!checker && QCoreApplication::instance()) {
+            checker = new WebPageLinkSucker;
+            checker->Create(QCoreApplication::instance());
+        }
+        for (Focusable* post : posts) {
+            // A handler run by the check may delete the checker.
+            if (checker)
+                checker->CheckWebPage(post);
+            post->Release(nullptr);
+        }
+    });
 }

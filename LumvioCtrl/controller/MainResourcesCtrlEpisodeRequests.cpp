@@ -246,7 +246,7 @@ int MainResourcesCtrl::DownloadEpisode(
 
     // A listing whose activity is gone is no listing.
     if ((episode->GetFocusableStatus() & EPISODE_STATUS_IN_LIST)
-        && !(activities && activities->GetActivityItem_wAssocFocGUID(episode->GetGUID()))) {
+        && !(activities && activities->HasActivityFor(episode->GetGUID()))) {
         episode->ReSetFocusableStatus(0, EPISODE_STATUS_IN_LIST);
         if (IsPartial(episode->GetFieldString(PODCAST_SAVEDFILE, 0)))
             episode->SetValueStr(PODCAST_SAVEDFILE, QString(), 1);

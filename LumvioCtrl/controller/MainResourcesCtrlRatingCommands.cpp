@@ -77,10 +77,11 @@ QString CutTo(const QString& text, int limit)
     return text.left(keep) + QLatin1String(CutMark);
 }
 
-// A feed text as the service shows it: decoded, without markup, on one line.
+// A feed text as the service shows it: decoded, without markup, on one line. A "+" is
+// the writer's own ("C++ Weekly"), not a blank.
 QString CleanText(const QString& text, int limit)
 {
-    QString clean = LumtekHTMLCtrl::EscapeHTML(LumtekHTMLCtrl::URLDecode(text, 1));
+    QString clean = LumtekHTMLCtrl::EscapeHTML(LumtekHTMLCtrl::URLDecode(text, 0));
     clean.replace(u'\n', u' ');
     while (!clean.isEmpty() && clean.back().isSpace())
         clean.chop(1);

@@ -130,7 +130,10 @@ int MainResourcesCtrl::AddTreeItem(TreeItem* item)
     if (address != given)
         channel->SetChannelFeedAddress(address);
     if (!taken) {
-        delete channel;
+        // A caller that holds the channel (a dialog offering it, a drop) may still use
+        // it: it goes with the last hold. One nobody holds goes now.
+        if (!channel->IsInUse())
+            delete channel;
         return 0;
     }
     // Held under its address at once, so a second add of the address fails.

@@ -147,8 +147,22 @@ Focusable* PodcastItem::CreateCopyFocusable(int full)
 {
     auto* copy = new PodcastItem(nullptr);
     copy->CopyFocusable(this, full);
-    copy->m_iEpisodeType = m_iEpisodeType;
+    copy->m_iEpisodeType = m_iEpisodeType.load();
     return copy;
+}
+
+void PodcastItem::SetValueStr(int position, const QString& value, int changed)
+{
+    Focusable::SetValueStr(position, value, changed);
+    if (position == PODCAST_ENCLOSURE || position == PODCAST_FILETYPE)
+        m_iEpisodeType = EPISODE_TYPE_UNKNOWN;
+}
+
+void PodcastItem::SetValue_wStr(int position, int kind, const QString& text)
+{
+    Focusable::SetValue_wStr(position, kind, text);
+    if (position == PODCAST_ENCLOSURE || position == PODCAST_FILETYPE)
+        m_iEpisodeType = EPISODE_TYPE_UNKNOWN;
 }
 
 void PodcastItem::SetEpisodeFileDeletable(int deletable)

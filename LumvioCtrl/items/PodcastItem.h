@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 class ABrixDB;
 class BinItem;
 class CLumvioMenu;
@@ -24,6 +26,10 @@ public:
     int GetFocusableImage() override;
     int IsPostFocusable() override;
     QString GetFocusableTitle() override;
+    // Writes to the enclosure's address or type forget the episode type worked out
+    // from them (the web page check gives an episode its enclosure late).
+    void SetValueStr(int position, const QString& value, int changed) override;
+    void SetValue_wStr(int position, int kind, const QString& text) override;
     // A free episode with the values of this one and its episode type.
     Focusable* CreateCopyFocusable(int full) override;
 
@@ -82,7 +88,8 @@ private:
     void BuildEpisodeMenu(CLumvioMenu* menu, int status, bool playable);
 
     int m_bFileDeletable = 1;
-    qint16 m_iEpisodeType = -1;
+    // Worked out on first use; any thread may ask or forget it.
+    std::atomic<qint16> m_iEpisodeType = -1;
 };
 
 // The media-link test: 1 when the text ends with a media or torrent extension (no query

@@ -95,7 +95,7 @@ void ITunesCtrl::OnThreadMessage(
     // A store the work calls into may pump this thread's messages: what arrives meanwhile
     // waits its turn, so that commands run one at a time and in posting order.
     if (m_bHandling) {
-        m_aDeferred.push_back({ message, wParam, lParam, std::move(record) });
+        m_aDeferred.push_back({ message, wParam, lParam, std::move(record), {} });
         return;
     }
     m_bHandling = true;
@@ -104,9 +104,21 @@ void ITunesCtrl::OnThreadMessage(
     while (!m_aDeferred.empty()) {
         Deferred next = std::move(m_aDeferred.front());
         m_aDeferred.pop_front();
-        HandleThreadMessage(next.m_nMessage, next.m_wParam, next.m_pRecord.get());
+        if (next.m_fnWork)
+            next.m_fnWork();
+        else
+            HandleThreadMessage(next.m_nMessage, next.m_wParam, next.m_pRecord.get());
     }
     m_bHandling = false;
+}
+
+void ITunesCtrl::RunHandedWork(std::function<void()> work)
+{
+    if (m_bHandling) {
+        m_aDeferred.push_back({ 0, 0, 0, nullptr, std::move(work) });
+        return;
+    }
+    work();
 }
 
 void ITunesCtrl::HandleThreadMessage(unsigned message, WPARAM wParam, MessageRecord* record)
@@ -120,37 +132,9 @@ void ITunesCtrl::HandleThreadMessage(unsigned message, WPARAM wParam, MessageRec
         if (auto* command = dynamic_cast<ITunesCommandRecord*>(record))
             OnApplyCommand(command->Take());
         return;
-    case WM_ITUNES_RUN:
-        if (auto* run = dynamic_cast<ITunesRunRecord*>(record)) {
-            run->m_fnWork();
-            if (run->m_pDone)
-                run->m_pDone->Set();
-        }
-        return;
     default:
         return;
     }
-}
-
-bool ITunesCtrl::RunOnControllerThread(const std::function<void()>& work, unsigned long waitMs)
-{
-    if (IsOnThread()) {
-        work();
-        return true;
-    }
-    auto record = std::make_unique<ITunesRunRecord>();
-    record->m_fnWork = work;
-    auto done = std::make_shared<WaitableEvent>();
-    record->m_pDone = done;
-    if (!PostThreadMessage(WM_ITUNES_RUN, 0, 0, std::move(record)))
-        return false;
-    // The GUI thread keeps serving its messages meanwhile: the controller may need it for
-    // a message box.
-    if (QCoreApplication::instance() && IsGuiThread())
-        WaitWithMessagePump(*done, unsigned(waitMs));
-    else
-        done->Wait(waitMs);
-    return true;
 }
 
 void ITunesCtrl::LoadResources(const QString& runningPath)

@@ -67,12 +67,9 @@ public:
     // The command copy posted to the controller thread: runs it and lets go of it.
     void OnApplyCommand(std::unique_ptr<PANELVIEWMESSAGE> command);
 
-    // Runs work on the controller thread after what was posted before, and waits for it;
-    // false when the thread is gone.
-    bool RunOnControllerThread(const std::function<void()>& work, unsigned long waitMs);
-
 protected:
     bool InitInstance() override;
+    void RunHandedWork(std::function<void()> work) override;
     void OnThreadMessage(unsigned message, WPARAM wParam, LPARAM lParam,
         std::unique_ptr<MessageRecord> record) override;
     void ExitInstance() override;
@@ -125,6 +122,8 @@ private:
         WPARAM m_wParam;
         LPARAM m_lParam;
         std::unique_ptr<MessageRecord> m_pRecord;
+        // Handed work instead of a message.
+        std::function<void()> m_fnWork;
     };
     bool m_bHandling = false;
     std::deque<Deferred> m_aDeferred;

@@ -179,13 +179,8 @@ void ITunesCtrl::UpdateFocusable(Focusable* record, int notify)
         if (changed && IsConnected()) {
             const qint32 playlistID = node->GetFieldInt(PLAYLIST_PLAYLISTID);
             // The application belongs to the controller thread: the rename runs there.
-            if (IsOnThread()) {
-                RenamePlaylist(playlistID, title);
-            } else {
-                auto work = std::make_unique<ITunesRunRecord>();
-                work->m_fnWork = [this, playlistID, title] { RenamePlaylist(playlistID, title); };
-                PostThreadMessage(WM_ITUNES_RUN, 0, 0, std::move(work));
-            }
+            PostToControllerThread(
+                [this, playlistID, title] { RenamePlaylist(playlistID, title); });
         }
     }
     if (notify)

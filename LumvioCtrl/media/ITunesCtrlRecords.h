@@ -44,10 +44,3 @@ private:
     std::unique_ptr<PANELVIEWMESSAGE> m_pCommand;
     QList<Focusable*> m_aHeld;
 };
-
-// Work carried to the controller thread, with the event its caller may wait on.
-class ITunesRunRecord : public MessageRecord {
-public:
-    std::function<void()> m_fnWork;
-    std::shared_ptr<WaitableEvent> m_pDone;
-};

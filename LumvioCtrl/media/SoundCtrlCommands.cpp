@@ -421,7 +421,8 @@ void SoundCtrl::PlayLink(const QString& link)
     QMap<QString, QString> params;
     Utility::InterpretParams(link, &params);
     const QString url = params.value(QStringLiteral("url"));
-    const QString title = LumtekHTMLCtrl::URLDecode(params.value(QStringLiteral("title")), 1);
+    // Decoded once, with the other parameters.
+    const QString title = params.value(QStringLiteral("title"));
     // Remote pages carry these links: only a web address becomes an entry.
     if (!url.isEmpty() && !IsHttpAddress(url))
         return;

@@ -394,16 +394,28 @@ void PostCtrl::MapPostHeld(Focusable* record, const QString& key)
 void PostCtrl::UnmapPost(Focusable* record)
 {
     const QString key = PostKey(record);
-    if (key.isEmpty())
-        return;
+    // A link found on the post's page is entered under its own address.
+    const QString found = record->GetFieldString(POST_ENCLOSURE, 0).toLower();
     StoreLock lock(this);
     // Another record may have taken the key since; only this record's entries go.
-    m_mPostsByPostGUID.Erase(key, record);
-    const QString enclosure = EnclosureKey(key);
-    auto enclosures = m_mPostsByEnclosureKey.find(enclosure);
-    if (!enclosure.isEmpty() && enclosures != m_mPostsByEnclosureKey.end()
-        && enclosures.value() == record)
-        m_mPostsByEnclosureKey.erase(enclosures);
+    if (!key.isEmpty())
+        m_mPostsByPostGUID.Erase(key, record);
+    for (const QString& enclosure : { EnclosureKey(key), found }) {
+        auto enclosures = m_mPostsByEnclosureKey.find(enclosure);
+        if (!enclosure.isEmpty() && enclosures != m_mPostsByEnclosureKey.end()
+            && enclosures.value() == record)
+            m_mPostsByEnclosureKey.erase(enclosures);
+    }
+}
+
+void PostCtrl::SetFoundEnclosure(Focusable* record, const QString& address)
+{
+    StoreLock lock(this);
+    record->SetValueStr(POST_ENCLOSURE, address, 1);
+    // A feed item that later names the same file by its raw enclosure text is this post.
+    const QString key = address.toLower();
+    if (!key.isEmpty() && !m_mPostsByEnclosureKey.contains(key))
+        m_mPostsByEnclosureKey.insert(key, record);
 }
 
 // ---- lookups and listings ---------------------------------------------------------------------

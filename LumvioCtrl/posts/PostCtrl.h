@@ -7,8 +7,11 @@
 #include <QHash>
 #include <QList>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class ABrixDB;
 class BinItem;
@@ -91,6 +94,10 @@ public:
     quint64 GetGUIDCacheGeneration() const { return m_mGUIDCacheStates.Generation(); }
     QString GetGUIDCachePath();
 
+    // Gives a post of this store the media link found for it as its enclosure, and
+    // enters the address in the map by enclosure address, both under the store's lock.
+    void SetFoundEnclosure(Focusable* record, const QString& address);
+
     // One record of this store: deletes it (1), or hands it to UpdateFocusables (1).
     int DeletePost(const QString& guid);
     int UpdatePost(const QString& guid, int set, int clear);
@@ -123,6 +130,9 @@ public:
     // An episode made from a post of kind 4 or 11 (the post is freed); null for other
     // kinds, which are left alone.
     static PodcastItem* ConvertToPodcastItem(Focusable* post);
+    // The same episode as a new record: the post stays its holders', with its texts
+    // unless takeTexts moves them over (for a post deleted next).
+    static PodcastItem* EpisodeFromPost(Focusable* post, bool takeTexts = false);
 
     QList<Focusable*> m_aHighlights;
     QHash<QString, Focusable*> m_mHighlightGUIDs;
@@ -163,6 +173,10 @@ private:
     // Finished downloads of records to be deleted: deleted, kept, or the user is asked,
     // as setting 294 says.
     void AskAboutDownloadedFiles(const QList<Focusable*>& records);
+    // For a plain bin, under the store's lock: a record whose GUID the bin holds takes
+    // a new one, a link to a record it holds is refused (false). listed is filled on
+    // first use and follows the records taken.
+    bool KeepsGUIDUnique(Focusable* record, std::optional<QSet<QString>>& listed);
     // The record is in the store's list.
     bool HoldsRecord(Focusable* record);
     // The store's object for a record a change record carries: the record itself when

@@ -19,11 +19,13 @@
 
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -206,6 +208,28 @@ QString PostCtrl::GeneratePostGUID()
     }
 }
 
+bool PostCtrl::KeepsGUIDUnique(Focusable* record, std::optional<QSet<QString>>& listed)
+{
+    if (!listed) {
+        listed.emplace();
+        for (Focusable* held : std::as_const(*GetFocusablesPtr()))
+            listed->insert(held->GetGUID());
+    }
+    if (listed->contains(record->GetGUID())) {
+        // A link's GUID is its target's: the bin holds that target already.
+        if (IsLink(record))
+            return false;
+        // A second post of one GUID could never be found by it: it takes a key of its
+        // own, as a channel's store gives one, and keeps its feed GUID.
+        if (record->GetFocusableRelation() == RELATION_EPISODE
+            && record->GetFieldString(PODCAST_POSTGUID, 0).isEmpty())
+            record->SetValueStr(PODCAST_POSTGUID, record->GetGUID(), 1);
+        record->SetGUID(GeneratePostGUID());
+    }
+    listed->insert(record->GetGUID());
+    return true;
+}
+
 int PostCtrl::InsertMsg(_struct_RESCTRLNOTIFMSG* message)
 {
     if (!message || GlobalResourceCtrl::IsRavlinClosing()
@@ -233,11 +257,15 @@ int PostCtrl::InsertMsg(_struct_RESCTRLNOTIFMSG* message)
     }
     KindCounts added {};
     KindCounts addedUnread {};
+    // A plain bin's records are listed, not indexed: the GUIDs it holds, once asked.
+    std::optional<QSet<QString>> listedGUIDs;
     for (Focusable*& entry : message->m_aFocusables) {
         if (!entry)
             continue;
+        // A post of a feed is stored as an episode made from it; the post itself stays
+        // with its sender, who may still read it and releases it when done.
         if (IsPost(entry->GetFocusableRelation()))
-            entry = ConvertToPodcastItem(entry);
+            entry = EpisodeFromPost(entry);
         Focusable* record = entry;
         if (!record || !IsStoredKind(record->GetFocusableRelation()))
             continue;
@@ -268,7 +296,8 @@ int PostCtrl::InsertMsg(_struct_RESCTRLNOTIFMSG* message)
         {
             // Registered first, then mapped and highlighted, in one hold of the lock.
             StoreLock lock(this);
-            registered = RegisterFocusable(record, m_bListOnly, replace) != 0;
+            if (!m_bListOnly || KeepsGUIDUnique(record, listedGUIDs))
+                registered = RegisterFocusable(record, m_bListOnly, replace) != 0;
             if (registered) {
                 if (postGUID.isEmpty())
                     MapPost(record);
@@ -285,6 +314,12 @@ int PostCtrl::InsertMsg(_struct_RESCTRLNOTIFMSG* message)
             // gone, so the change record no longer carries it.
             int gone = 0;
             record->Release(&gone);
+            // A link gives its holds to its target: the link itself nobody else took goes
+            // here.
+            if (!gone && IsLink(record) && !record->IsInUse()) {
+                delete record;
+                gone = 1;
+            }
             if (gone)
                 entry = nullptr;
             continue;

@@ -565,6 +565,18 @@ QString MediaAddressIn(const QString& text)
 
 PodcastItem* PostCtrl::ConvertToPodcastItem(Focusable* post)
 {
+    PodcastItem* episode = EpisodeFromPost(post, true);
+    if (!episode)
+        return nullptr;
+    // The episode takes the post's place, with the hold its caller had on the post.
+    if (post->IsInUse())
+        episode->Reserve();
+    delete post;
+    return episode;
+}
+
+PodcastItem* PostCtrl::EpisodeFromPost(Focusable* post, bool takeTexts)
+{
     if (!post)
         return nullptr;
     const int relation = post->GetFocusableRelation();
@@ -588,10 +600,6 @@ PodcastItem* PostCtrl::ConvertToPodcastItem(Focusable* post)
             post->SetValueStr(POST_ENCLOSURE, enclosure, 1);
     }
     auto* episode = new PodcastItem(nullptr);
-    episode->ConvertPost(post, EPISODE_STATUS_NEW, true);
-    // The episode takes the post's place, with the hold its caller had on the post.
-    if (post->IsInUse())
-        episode->Reserve();
-    delete post;
+    episode->ConvertPost(post, EPISODE_STATUS_NEW, takeTexts);
     return episode;
 }

@@ -28,6 +28,13 @@ QMutex g_instanceLock;
 WebPageLinkSucker* g_pInstance = nullptr;
 std::atomic<int> g_nPageTimeoutMs { LINKSUCKER_PAGE_TIMEOUT_MS };
 
+// The post store that holds the post, or null.
+PostCtrl* StoreOf(Focusable* post)
+{
+    return dynamic_cast<PostCtrl*>(
+        GlobalResourceCtrl::GetResourceController(post->GetSourceResourceControllerID()));
+}
+
 } // namespace
 
 // Takes the engine's completions for a checker. Once the checker is gone it gives each
@@ -253,6 +260,9 @@ void WebPageLinkSucker::DocumentComplete(ComRequest* request)
     const bool read
         = !request->m_bCancelled && request->m_nStatus >= 200 && request->m_nStatus < 300;
     const QString text = read ? request->m_sResponse : QString();
+    // A page moved by a redirect: its relative links point from where it was found.
+    if (read && !request->m_sAnsweredURL.isEmpty())
+        m_sCurrentAddress = request->m_sAnsweredURL;
     request->Release();
     request->Release();
     if (!read) {
@@ -301,8 +311,12 @@ void WebPageLinkSucker::EndPost(const QString& link)
     if (post && !post->IsFocusableDeleted()) {
         const bool enclosureGiven
             = !link.isEmpty() && post->GetFieldString(POST_ENCLOSURE, 0).isEmpty();
-        if (enclosureGiven)
-            post->SetValueStr(POST_ENCLOSURE, link, 1);
+        if (enclosureGiven) {
+            if (PostCtrl* store = StoreOf(post))
+                store->SetFoundEnclosure(post, link);
+            else
+                post->SetValueStr(POST_ENCLOSURE, link, 1);
+        }
         post->ReSetFocusableStatus(0, EPISODE_STATUS_WEB_PAGE);
         if (enclosureGiven)
             post->SaveFocusable();
@@ -325,8 +339,7 @@ void WebPageLinkSucker::EndPost(const QString& link)
 
 void WebPageLinkSucker::ApplyChannelRules(Focusable* post)
 {
-    auto* store = dynamic_cast<PostCtrl*>(
-        GlobalResourceCtrl::GetResourceController(post->GetSourceResourceControllerID()));
+    PostCtrl* store = StoreOf(post);
     if (!store || !store->m_pOwnerItem
         || store->m_pOwnerItem->GetTreeItemType() != TREETYPE_CHANNEL)
         return;

@@ -234,6 +234,33 @@ TEST_F(EpisodeCommandsTest, PostsByIdWithoutIds_InsertsTheSelectionIntoTheBin)
     EXPECT_TRUE(m_pDialogs->Commands(CMD_DLG_CHOOSE_BIN).isEmpty());
 }
 
+// A feed's posts shown before subscribing stay their sender's: the bin stores episodes
+// made from them, and the sender reads and lets go of its own records afterwards.
+TEST_F(EpisodeCommandsTest, InsertFeedPosts_TheSendersPostsLiveUntilItReleasesThem)
+{
+    BinItem* folder = AddFolderItem(QStringLiteral("Saved"));
+    QList<Focusable*> posts;
+    for (const int kind : { RELATION_RSSPOST, RELATION_ATOMPOST }) {
+        auto* post = new Focusable(kind, nullptr);
+        post->SetGUID(QStringLiteral("post-%1").arg(kind));
+        post->SetValueStr(POST_TITLE, QStringLiteral("Title %1").arg(kind), 1);
+        post->SetValueStr(POST_ENCLOSURE, m_server.Url(QStringLiteral("/free/p.mp3")), 1);
+        post->Reserve();
+        posts.append(post);
+    }
+
+    EXPECT_EQ(Run(CMD_SUBS_INSERT_RECORDS_INTO, nullptr, posts, folder->GetFocusableID()), 1);
+    EXPECT_EQ(Held(folder), QStringList({ "post-11", "post-4" }));
+    for (Focusable* post : std::as_const(posts)) {
+        EXPECT_EQ(post->GetFieldString(POST_TITLE, 0),
+            QStringLiteral("Title %1").arg(post->GetFocusableRelation()));
+        EXPECT_EQ(post->GetOriginedResourceControllerID(), -1);
+        int gone = 0;
+        post->Release(&gone);
+        EXPECT_EQ(gone, 1);
+    }
+}
+
 TEST_F(EpisodeCommandsTest, DownloadList_NewOnesListedThenOneRemoved)
 {
     ChannelItem* channel = ShowWith({ "a", "b", "c" });
@@ -247,11 +274,11 @@ TEST_F(EpisodeCommandsTest, DownloadList_NewOnesListedThenOneRemoved)
     EXPECT_FALSE(Status(a) & FOCUSABLE_STATUS_IN_DOWNLOADS);
     EXPECT_FALSE(Status(b) & FOCUSABLE_STATUS_IN_DOWNLOADS);
     EXPECT_TRUE(Status(c) & FOCUSABLE_STATUS_IN_DOWNLOADS);
-    EXPECT_EQ(m_pActivities->GetActivityItem_wAssocFocGUID(a->GetGUID()), nullptr);
-    ASSERT_NE(m_pActivities->GetActivityItem_wAssocFocGUID(c->GetGUID()), nullptr);
+    EXPECT_FALSE(m_pActivities->HasActivityFor(a->GetGUID()));
+    ASSERT_TRUE(m_pActivities->HasActivityFor(c->GetGUID()));
 
     EXPECT_EQ(Run(CMD_SUBS_REMOVE_FROM_DOWNLOAD_LIST, c), 1);
-    EXPECT_EQ(m_pActivities->GetActivityItem_wAssocFocGUID(c->GetGUID()), nullptr);
+    EXPECT_FALSE(m_pActivities->HasActivityFor(c->GetGUID()));
     EXPECT_FALSE(Status(c) & FOCUSABLE_STATUS_IN_DOWNLOADS);
     PumpUntil([] { return false; }, 100);
     EXPECT_TRUE(MediaTargets().isEmpty());

@@ -1,5 +1,5 @@
 #include "common/ScriptedCommandDialogs.h"
-#include "common/ScriptedHttpServer.h"
+#include "common/ServedControllerTest.h"
 #include "controller/ControllerCommands.h"
 #include "controller/ControllerConstants.h"
 #include "controller/ControllerTestSupport.h"
@@ -443,21 +443,19 @@ TEST_F(LinkCommandsTest, OpenDownloadFolder_ExistingFolderOpened_OtherwiseWarned
 }
 
 // The same with the real download engine: the maker's service is the scripted server.
-class RatingCommandsTest : public LinkCommandsTest {
+class RatingCommandsTest : public ServedControllerTest<LinkCommandsTest> {
 protected:
     void SetUp() override
     {
         LinkCommandsTest::SetUp();
-        m_server.SetHandler([this](const ScriptedHttpServer::Request& request) {
+        StartServing([this](const ScriptedHttpServer::Request& request) {
             ScriptedHttpServer::Response response(200);
             if (request.Path() == "/getPostListing.php")
                 response.m_aBody = m_aListing;
             return response;
         });
-        ASSERT_TRUE(m_server.Start());
         ProfileStore::WriteProfileString(
             QStringLiteral("Lumvio"), QStringLiteral("ProductWebHost"), m_server.Url(QString()));
-        StartDownloadEngine();
         StoreNodes(QStringLiteral("Channels.54"),
             { { 101, 1, 1, "Show", m_server.Url(QStringLiteral("/show.xml")) },
                 { 102, 1, 1, "Locked", m_server.Url(QStringLiteral("/locked.xml")) } });
@@ -469,8 +467,7 @@ protected:
     }
     void TearDown() override
     {
-        StopDownloadEngine();
-        m_server.Stop();
+        StopServing();
         LinkCommandsTest::TearDown();
     }
 
@@ -519,7 +516,6 @@ protected:
         return out;
     }
 
-    ScriptedHttpServer m_server;
     QByteArray m_aListing;
 };
 
@@ -534,7 +530,7 @@ TEST_F(RatingCommandsTest, FirstRating_ReportedOnce_LinkedCountedAndRecorded)
     const QString longText
         = QStringLiteral("Caf%C3%A9 <p>") + QString(446, u'x') + QStringLiteral("</p>");
     PodcastItem* first
-        = AddEpisode(101, QStringLiteral("a"), QStringLiteral("Tom & Jerry <i>live</i>\n"),
+        = AddEpisode(101, QStringLiteral("a"), QStringLiteral("Tom & Jerry + <i>live</i>\n"),
             longText, QStringLiteral("http://h.example/a b.mp3"));
     first->SetValueInt(PODCAST_DURATION, 3600, 1);
     first->SetValueLong(PODCAST_FILESIZE, 5000000000LL, 1);
@@ -556,7 +552,7 @@ TEST_F(RatingCommandsTest, FirstRating_ReportedOnce_LinkedCountedAndRecorded)
     const QString expected = QStringLiteral("/rateepisodes.php?pass=harbelquintow&rate=4")
         + "&enclosure=http%3A%2F%2Fh%2Eexample%2Fa+b%2Emp3"
         + "&purl=" + Encoded(m_server.Url(QStringLiteral("/show.xml"))) + "&ptitle=The+Show"
-        + "&pubdate=" + published + "&etitle=Tom+%26+Jerry+live" + "&econtent=Caf%C3%A9+"
+        + "&pubdate=" + published + "&etitle=Tom+%26+Jerry+%2B+live" + "&econtent=Caf%C3%A9+"
         + QString(395, u'x') + "%2E%2E%2E" + "&dur=3600&size=5000000000";
     EXPECT_EQ(Targets(), QStringList({ expected }));
 
@@ -585,7 +581,7 @@ TEST_F(RatingCommandsTest, FirstRating_ReportedOnce_LinkedCountedAndRecorded)
         titles.append(entry->GetFieldString(LASTACTION_TITLE, 0));
         entry->Release(nullptr);
     }
-    EXPECT_EQ(titles, QStringList({ "D", "C", "Tom & Jerry <i>live</i>\n" }));
+    EXPECT_EQ(titles, QStringList({ "D", "C", "Tom & Jerry + <i>live</i>\n" }));
     QList<Focusable*> links;
     Store(BIN_RATED_EPISODES)->GetFocusables_wFilter(&links, nullptr);
     EXPECT_EQ(links.size(), 3);

@@ -62,7 +62,6 @@ TEST_F(TreeCommandsTest, Answers_CodesOutsideOrWithoutActionAreLeft_NothingIsTak
         { 29180, 0 },
         { 29103, 0 },
         { 29120, 0 },
-        { 29149, 0 },
         { CMD_SUBS_NOTHING, 1 },
         { CMD_SUBS_NOTHING_TOO, 1 },
         // The rule reloads let other controllers see them too.

@@ -130,6 +130,21 @@ TEST_F(TreeChangesTest, AddChannel_DuplicateInAnyCaseRefused_InvalidAddressToldA
     EXPECT_EQ(Synced().size(), 1);
 }
 
+// A subscription dialog or a drop holds the channel it offers while the add runs.
+TEST_F(TreeChangesTest, AddChannel_InvalidAddressOfAHeldChannel_GoesWithTheLastHold)
+{
+    StartController();
+    ChannelItem* channel = NewChannel("feed.example/rss");
+    channel->Reserve();
+    EXPECT_EQ(m_pController->AddTreeItem(channel), 0);
+    ASSERT_EQ(m_pBoxes->AskedBoxes().size(), 1);
+    EXPECT_TRUE(MainResourcesCtrl::GetChannelList(0).isEmpty());
+    EXPECT_EQ(channel->GetChannelFeedAddress(), QStringLiteral("feed.example/rss"));
+    int gone = 0;
+    channel->Release(&gone);
+    EXPECT_EQ(gone, 1);
+}
+
 TEST_F(TreeChangesTest, AddChannel_WithoutMyPodcastsGoesToTheRoot_FolderUnderItsParent)
 {
     SetText(Setting::LastReconfiguredVersion, QStringLiteral("1.0"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/ScriptedHttpServer.h"
+#include "common/ServedControllerTest.h"
 #include "controller/ControllerCommands.h"
 #include "controller/ControllerTestSupport.h"
 #include "database/GlobalRelationsCtrl.h"
@@ -23,7 +23,7 @@
 // activity list, in a temporary LUMVIO_HOME. One channel on the scripted server's
 // "/feed.xml" holds the episodes the feed lists; their enclosures point at the server
 // too. Media answers stall until the test ends unless a test serves them.
-class DownloadRequestsTest : public ControllerTest {
+class DownloadRequestsTest : public ServedControllerTest<ControllerTest> {
 protected:
     using Request = ScriptedHttpServer::Request;
     using Response = ScriptedHttpServer::Response;
@@ -38,7 +38,14 @@ protected:
     void SetUp() override
     {
         ControllerTest::SetUp();
-        m_server.SetHandler([release = m_pRelease, feeds = m_pFeeds](const Request& request) {
+        for (int setting : { Setting::AutoStartNewDownload, Setting::AutoAddIntoDownloadList,
+                 Setting::AutoAddIntoPlaylist, Setting::AddIntoPlaylistAtDownloadFinish,
+                 Setting::AutoReplaceFileNameWithPostTitle,
+                 Setting::DownloadLatestEpisodeOnlyAtDetection,
+                 Setting::AddLatestEpisodeToDownloadListAtDetection,
+                 Setting::AddLatestEpisodeToPlaylistAtDetection, Setting::AutoSynchAtStartup })
+            SetBool(setting, 0);
+        StartServing([release = m_pRelease, feeds = m_pFeeds](const Request& request) {
             if (request.Path().endsWith(".xml")) {
                 Response response(200);
                 response.Header("Content-Type", "application/rss+xml");
@@ -57,15 +64,6 @@ protected:
             };
             return response;
         });
-        ASSERT_TRUE(m_server.Start());
-        for (int setting : { Setting::AutoStartNewDownload, Setting::AutoAddIntoDownloadList,
-                 Setting::AutoAddIntoPlaylist, Setting::AddIntoPlaylistAtDownloadFinish,
-                 Setting::AutoReplaceFileNameWithPostTitle,
-                 Setting::DownloadLatestEpisodeOnlyAtDetection,
-                 Setting::AddLatestEpisodeToDownloadListAtDetection,
-                 Setting::AddLatestEpisodeToPlaylistAtDetection, Setting::AutoSynchAtStartup })
-            SetBool(setting, 0);
-        StartDownloadEngine();
         BeforeStart();
         StartController();
     }
@@ -77,8 +75,7 @@ protected:
         // Downloads still running end, and their completions are handled, before the
         // controllers go.
         m_pRelease->store(true);
-        StopDownloadEngine();
-        m_server.Stop();
+        StopServing();
         ControllerTest::TearDown();
     }
 
@@ -135,7 +132,6 @@ protected:
     }
     QString IncompleteFolder() const { return MainResourcesCtrl::GetIncompleteFolder(); }
 
-    ScriptedHttpServer m_server;
     std::shared_ptr<std::atomic<bool>> m_pRelease = std::make_shared<std::atomic<bool>>(false);
     struct Feeds {
         QMutex m_lock;

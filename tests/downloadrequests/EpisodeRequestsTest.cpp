@@ -35,6 +35,7 @@ TEST_P(SignedAddressTest, Download_ServerGetsTheAddressByteForByte_AndTheFileKee
     Focusable* activity = m_pActivities->GetActivityItem_wAssocFocGUID(episode->GetGUID());
     ASSERT_NE(activity, nullptr);
     EXPECT_EQ(activity->GetFieldString(ACTIVITY_ADDRESS, 0), address);
+    activity->Release(nullptr);
     // The name comes from the decoded last part: "+" is no blank there.
     ASSERT_TRUE(PumpUntil([&] { return !Saved(episode).isEmpty(); }));
     EXPECT_EQ(Saved(episode), QStringLiteral("0:") + QString::fromUtf8(c.m_szFile));
@@ -103,7 +104,7 @@ TEST_F(DownloadRequestsTest, SavedEpisode_YesInTheList_RemovesTheFileThenLists)
     EXPECT_EQ(m_pController->AddIntoDownloadList(episode, 0), 1);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/saved.mp3")));
     EXPECT_EQ(Status(episode) & 0xF00, EPISODE_STATUS_IN_LIST | EPISODE_STATUS_STOPPED);
-    EXPECT_NE(m_pActivities->GetActivityItem_wAssocFocGUID(episode->GetGUID()), nullptr);
+    EXPECT_TRUE(m_pActivities->HasActivityFor(episode->GetGUID()));
     EXPECT_TRUE(MediaTargets().isEmpty());
 }
 
@@ -148,6 +149,7 @@ TEST_F(DownloadRequestsTest, Frozen_DownloadBecomesAListing_ThatSurvivesARestart
     EXPECT_EQ(activity->GetFieldString(ACTIVITY_STATUSTEXT, 0), "Paused");
     EXPECT_EQ(activity->GetFieldString(ACTIVITY_TITLE, 0), "One");
     EXPECT_EQ(activity->GetFieldInt(ACTIVITY_SERVEDDBID), episode->GetDB()->GetDBID());
+    activity->Release(nullptr);
     EXPECT_TRUE(MediaTargets().isEmpty());
 
     // Thawed, the listed episode's download starts from its activity.
@@ -175,7 +177,7 @@ TEST_F(DownloadRequestsTest, Standalone_GoesToTheBinPickerAndNothingElse)
         EXPECT_EQ(command.m_pRecord, episode);
     }
     EXPECT_EQ(episode->GetFocusableStatus() & 0xF00, 0);
-    EXPECT_EQ(m_pActivities->GetActivityItem_wAssocFocGUID(episode->GetGUID()), nullptr);
+    EXPECT_FALSE(m_pActivities->HasActivityFor(episode->GetGUID()));
     PumpUntil([] { return false; }, 100);
     EXPECT_TRUE(MediaTargets().isEmpty());
     episode->Release(nullptr);

@@ -3,11 +3,11 @@
 #include "common/ScriptedHttpServer.h"
 #include "controller/ControllerCommands.h"
 #include "controller/ControllerTestSupport.h"
+#include "controller/MainResourcesCtrl.h"
+#include "database/RelationIds.h"
 #include "download/ComRequest.h"
 #include "download/CommunicationCtrl.h"
 #include "download/DownloadConstants.h"
-#include "controller/MainResourcesCtrl.h"
-#include "database/RelationIds.h"
 #include "items/BinItem.h"
 #include "items/ChannelItem.h"
 #include "items/ItemConstants.h"
@@ -44,8 +44,8 @@ protected:
         });
         ASSERT_TRUE(m_server.Start());
         GlobalResourceCtrl::DeRegisterResourceCtrl(m_pDownloads);
-        m_pActions = new CommandRecorder(RCID_PLAYLIST,
-            { CMD_PLAYLIST_ADD, CMD_PLAYLIST_EXTRACT_DURATIONS, CMD_SUBS_CHECK_REMOTE_MEDIA });
+        m_pActions = new CommandRecorder(
+            RCID_PLAYLIST, { CMD_PLAYLIST_ADD, CMD_PLAYLIST_EXTRACT_DURATIONS });
         GlobalResourceCtrl::RegisterResourceCtrl(m_pActions);
         // Asked before the subscriptions controller, which would carry the downloads out.
         m_pEpisodeActions = new CommandRecorder(
@@ -153,19 +153,15 @@ protected:
         activity->Reserve();
         // The completion's reference, which the refresh gives back.
         request->Reserve();
-        m_pController->RunOnControllerThread([channel, request] {
-            channel->ProcessFeedDownload(request);
-        });
+        m_pController->RunOnControllerThread(
+            [channel, request] { channel->ProcessFeedDownload(request); });
         const QString text = activity->GetFieldString(ACTIVITY_STATUSTEXT, 0);
         activity->Release(nullptr);
         return text;
     }
 
     // The feed GUIDs of the bin's or channel's stored episodes, in store order.
-    QStringList StoredPostGUIDs(BinItem* channel)
-    {
-        return StoredField(channel, PODCAST_POSTGUID);
-    }
+    QStringList StoredPostGUIDs(BinItem* channel) { return StoredField(channel, PODCAST_POSTGUID); }
     QStringList TrashedPostGUIDs()
     {
         BinItem* trash = MainResourcesCtrl::GetBin_wID(BIN_TRASH);

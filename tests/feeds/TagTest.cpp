@@ -63,7 +63,8 @@ TEST(Tag, PreProcessString_DecodesOnlyInsideHtmlContent)
 
     Tag html;
     html.parseAttributes(QStringLiteral("<content type=\"text/html\">"));
-    EXPECT_EQ(html.preProcessString(text), QStringLiteral("Fish & Chips Peas"));
+    // A "+" in a text is the writer's own ("C++"), never a blank.
+    EXPECT_EQ(html.preProcessString(text), QStringLiteral("Fish & Chips+Peas"));
 
     Tag plain;
     plain.parseAttributes(QStringLiteral("<content type=\"text\">"));

@@ -394,14 +394,17 @@ TEST_F(RegistryTest, OnClear_KeepsDownloadsAndPostStoresUntilTheyLeave)
     m_pRegistry->OnClear();
 
     EXPECT_EQ(subscriptions->IsResourceCtrlClosed(), 1);
-    EXPECT_TRUE(databaseDeleted);
-    EXPECT_EQ(GlobalResourceCtrl::AreDBsCleared(), 1);
+    // The controllers still closing may write through the stores: they stay.
+    EXPECT_FALSE(databaseDeleted);
+    EXPECT_EQ(GlobalResourceCtrl::AreDBsCleared(), 0);
     EXPECT_EQ(g_bGlobalResourceCtrlLoaded.load(), 0);
     EXPECT_EQ(GlobalResourceCtrl::IsAllResourcesClosed(), 0);
     GlobalResourceCtrl::DeRegisterResourceCtrl(downloads);
     EXPECT_EQ(GlobalResourceCtrl::IsAllResourcesClosed(), 0);
     GlobalResourceCtrl::DeRegisterResourceCtrl(store);
     EXPECT_EQ(GlobalResourceCtrl::IsAllResourcesClosed(), 1);
+    m_pRegistry->ClearDBRegisteries();
+    EXPECT_TRUE(databaseDeleted);
 
     // A new start hands out panel ids from the beginning and forgets the old panels.
     GlobalResourceCtrl::InitializeGlobalResourceCtrl();
@@ -445,6 +448,26 @@ TEST_F(RegistryTest, RegisterDBCtrl_HandsOutIdsAndMovesPostStoresOffTakenIds)
     EXPECT_EQ(GlobalResourceCtrl::GetDBCtrl(0), fresh);
     m_pRegistry->ClearDBRegisteries();
     EXPECT_EQ(GlobalResourceCtrl::GetDBCtrl(7), nullptr);
+}
+
+TEST_F(RegistryTest, RegisterDBCtrl_ReplacedStoreObject_IsFreedWithTheOthers)
+{
+    Controllers owned;
+    TestController* help = Add(owned, RCID_HELP);
+    bool firstDeleted = false;
+    bool secondDeleted = false;
+    auto* first = new TestDB(7, &firstDeleted);
+    auto* second = new TestDB(7, &secondDeleted);
+    ASSERT_EQ(GlobalResourceCtrl::RegisterDBCtrl(first, help), 1);
+    // The store is opened again under its id, as after its controller let it go.
+    GlobalResourceCtrl::DeRegisterDBCtrl(first);
+    ASSERT_EQ(GlobalResourceCtrl::RegisterDBCtrl(second, help), 1);
+    EXPECT_EQ(GlobalResourceCtrl::GetDBCtrl(7), second);
+    EXPECT_FALSE(firstDeleted) << "records read through it may still use it";
+
+    m_pRegistry->ClearDBRegisteries();
+    EXPECT_TRUE(firstDeleted);
+    EXPECT_TRUE(secondDeleted);
 }
 
 TEST_F(RegistryTest, UseGecko_OnlyTheTextOneCounts)

@@ -100,6 +100,22 @@ TEST(ResourceController, DeRegisterFocusable_ReleasesTheHeaderOfTheListedOrIndex
     EXPECT_TRUE(controller.GetFocusables().isEmpty());
 }
 
+TEST(ResourceController, DeRegisterFocusable_AfterTheGUIDChanged_LeavesNoEntryUnderTheOldOne)
+{
+    TestController controller(RCID_SUBSCRIPTIONS);
+    TestRecord record(QStringLiteral("R7_G1")), other(QStringLiteral("R7_G2"));
+    controller.RegisterFocusable(&record, 0, 0);
+    controller.RegisterFocusable(&other, 0, 0);
+    record.SetGUID(QStringLiteral("R7_G2"));
+
+    EXPECT_EQ(controller.DeRegisterFocusable(&record, nullptr, 0), 1);
+    EXPECT_EQ(record.m_aReleasedHeaders, QList<int> { RCID_SUBSCRIPTIONS });
+    EXPECT_EQ(controller.CheckFocusable(QStringLiteral("R7_G1"), 0), nullptr);
+    // The record that holds the new GUID keeps its entry.
+    EXPECT_EQ(controller.CheckFocusable(QStringLiteral("R7_G2"), 0), &other);
+    EXPECT_TRUE(other.m_aReleasedHeaders.isEmpty());
+}
+
 TEST_F(RegistryTest, ResourceController_AddAndDeleteFocusable_NotifyThePanels)
 {
     TestController controller(RCID_SUBSCRIPTIONS);

@@ -154,7 +154,10 @@ TEST_F(Episodes, DefineEpisodeType_ByExtensionStatusAndMimeType)
     EXPECT_EQ(video->GetFocusableImage(), LISTIMAGE_VIDEO);
     std::unique_ptr<Focusable> copy(video->CreateCopyFocusable(1));
     video->SetValueStr(PODCAST_ENCLOSURE, QStringLiteral("http://x/a.mp3"), 1);
-    EXPECT_EQ(video->IsVideoEpisode(), 1) << "the type is determined once";
+    // A new enclosure (the web page check finds one) makes the type worked out again; the
+    // copy keeps the one it was made with.
+    EXPECT_EQ(video->IsVideoEpisode(), 0);
+    EXPECT_EQ(video->GetEpisodeType(), EPISODE_TYPE_AUDIO);
     EXPECT_EQ(static_cast<PodcastItem*>(copy.get())->IsVideoEpisode(), 1);
 
     auto page = Episode(QStringLiteral("http://x/a.mp3"), QString(), EPISODE_STATUS_WEB_PAGE);

@@ -79,6 +79,8 @@ TEST_F(PostStore, PostsBecomeEpisodes_ARecordWhoseGUIDIsTakenIsLeftToItsCaller)
     auto* post = new Focusable(RELATION_RSSPOST, nullptr);
     post->SetGUID(QStringLiteral("http://x/show.mp3"));
     post->SetValueInt(FIELD_STATUS, FOCUSABLE_STATUS_UNREAD, 1);
+    // The sender's hold: the post stays its sender's, who lets go of it below.
+    post->Reserve();
     _struct_RESCTRLNOTIFMSG insert;
     insert.m_iChangeKind = 1;
     insert.m_aFocusables = { post, NewEpisode(QStringLiteral("dup"), 0) };
@@ -91,6 +93,9 @@ TEST_F(PostStore, PostsBecomeEpisodes_ARecordWhoseGUIDIsTakenIsLeftToItsCaller)
     EXPECT_EQ(episode->GetFieldString(PODCAST_POSTGUID, 0), "http://x/show.mp3");
     EXPECT_TRUE(episode->GetGUID().startsWith(QStringLiteral("PODCAST_")));
     EXPECT_EQ(episode->GetFocusableStatus(), FOCUSABLE_STATUS_UNREAD | EPISODE_STATUS_NEW);
+    int gone = 0;
+    post->Release(&gone);
+    EXPECT_EQ(gone, 1);
 
     PodcastItem* twin = NewEpisode(QStringLiteral("dup"), 0);
     twin->Reserve();

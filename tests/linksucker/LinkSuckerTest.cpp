@@ -4,6 +4,7 @@
 #include "feedrefresh/FeedRefreshSupport.h"
 
 #include "controller/ControllerConstants.h"
+#include "items/PodcastItem.h"
 #include "posts/WebPageLinkSucker.h"
 
 #include <QHash>
@@ -92,6 +93,16 @@ protected:
     // stored post (Post) until it ends.
     ChannelItem* AddChannelWithPosts(const QList<PagePost>& posts, int options = 0)
     {
+        ServeFeed(posts);
+        ChannelItem* channel = AddChannel();
+        if (options)
+            channel->SetValueInt(TREEITEM_OPTIONS, options, 1);
+        EXPECT_EQ(HoldPosts(channel), posts.size());
+        return channel;
+    }
+    // "/feed.xml" serves these posts from now on.
+    void ServeFeed(const QList<PagePost>& posts)
+    {
         QByteArray feed = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Show"
                           "</title><link>http://example.org/</link>";
         for (const PagePost& post : posts) {
@@ -110,17 +121,21 @@ protected:
         response.Header("Content-Type", "application/rss+xml");
         response.m_aBody = feed;
         Page(QStringLiteral("/feed.xml"), response);
-        ChannelItem* channel = AddChannel();
-        if (options)
-            channel->SetValueInt(TREEITEM_OPTIONS, options, 1);
+    }
+    // Holds the stored posts of the channel not held yet; answers how many it holds.
+    qsizetype HoldPosts(ChannelItem* channel)
+    {
         QList<Focusable*> records;
         channel->GetPostCtrl(0)->GetFocusables_wFilter(&records, nullptr);
         for (Focusable* record : std::as_const(records)) {
+            if (m_aHeld.contains(record)) {
+                record->Release(nullptr);
+                continue;
+            }
             m_mPosts.insert(record->GetFieldString(PODCAST_POSTGUID, 0), record);
             m_aHeld.append(record);
         }
-        EXPECT_EQ(records.size(), posts.size());
-        return channel;
+        return records.size();
     }
     // The post on "/slow.html", whose page never answers, is in work and the named post,
     // whose page has that text, waits behind it.
@@ -182,6 +197,72 @@ TEST_F(LinkSuckerTest, RelativeHref_BecomesTheEnclosureAndTheChannelRulesRun)
     EXPECT_EQ(Statistic(), 1);
     m_pSucker.reset();
     EXPECT_EQ(Statistic(), 0);
+}
+
+// The found link is what the episode is from now on: its type follows the new address,
+// and a later feed item naming the file by its raw enclosure text is the same post.
+TEST_F(LinkSuckerTest, FoundLink_SetsTheEpisodeTypeAndTheStoresMapByEnclosure)
+{
+    Page("/pages/three.html", Html("<a href=\"three.mp3\">Listen</a>"));
+    ChannelItem* channel = AddChannelWithPosts({ { "three", m_server.Url("/pages/three.html") } });
+    auto* episode = dynamic_cast<PodcastItem*>(Post("three"));
+    ASSERT_NE(episode, nullptr);
+    EXPECT_EQ(episode->GetEpisodeType(), EPISODE_TYPE_NONE);
+
+    m_pSucker->CheckWebPage(episode);
+    ASSERT_TRUE(WaitIdle());
+    const QString found = m_server.Url("/pages/three.mp3");
+    ASSERT_EQ(Enclosure("three"), found);
+    EXPECT_EQ(episode->GetEpisodeType(), EPISODE_TYPE_AUDIO);
+    Focusable again(RELATION_RSSPOST, nullptr);
+    again.SetGUID(found + QStringLiteral("|1000|audio/mpeg"));
+    again.SetValueStr(POST_ENCLOSURE, again.GetGUID(), 1);
+    EXPECT_EQ(channel->GetPostCtrl(0)->CheckForDuplicate(&again), 1);
+}
+
+// A page moved by a redirect has its relative links read against where it now is.
+TEST_F(LinkSuckerTest, RedirectedPage_RelativeLinkPointsIntoTheNewPlace)
+{
+    Response moved(301);
+    moved.Header("Location", m_server.Url("/new/place/page.html").toUtf8());
+    Page("/old/page.html", moved);
+    Page("/new/place/page.html", Html("<a href=\"show.mp3\">Listen</a>"));
+    AddChannelWithPosts({ { "moved", m_server.Url("/old/page.html") } });
+
+    m_pSucker->CheckWebPage(Post("moved"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Enclosure("moved"), m_server.Url("/new/place/show.mp3"));
+}
+
+// A channel that checks its new text posts for media: each new post without enclosure
+// has its page read once, and a link found there is downloaded under the channel's rules.
+TEST_F(LinkSuckerTest, ChannelCheckingNewPosts_FindsTheLinkOnce_APageWithoutOneChangesNothing)
+{
+    Page("/media.html", Html("<a href=\"/media.mp3\">Listen</a>"));
+    Page("/plain.html", Html("<p>Only words here.</p>"));
+    ChannelItem* channel = AddChannelWithPosts({}, OPTION_CHECK_REMOTE_MEDIA | OPTION_DOWNLOAD_ALL);
+    ServeFeed({ { "media", m_server.Url("/media.html") }, { "plain", m_server.Url("/plain.html") },
+        { "own", m_server.Url("/own.html"), m_server.Url("/own.mp3") } });
+    Refresh(channel);
+    ASSERT_EQ(HoldPosts(channel), 3);
+
+    ASSERT_TRUE(
+        PumpUntil([this] { return Asked("/plain.html") == 1 && !Enclosure("media").isEmpty(); }));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Enclosure("media"), m_server.Url("/media.mp3"));
+    EXPECT_TRUE(Enclosure("plain").isEmpty());
+    EXPECT_FALSE(Marked("plain"));
+    EXPECT_EQ(Asked("/own.html"), 0);
+    bool downloaded = false;
+    for (const CommandRecorder::Command& command : Actions(CMD_SUBS_DOWNLOAD))
+        downloaded |= command.m_aSelection.contains(Post("media"));
+    EXPECT_TRUE(downloaded);
+
+    // Nothing new in the next refresh: no page is read again.
+    Refresh(channel);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Asked("/media.html"), 1);
+    EXPECT_EQ(Asked("/plain.html"), 1);
 }
 
 // The frame's own link is read against the frame's address; an object's quoted value

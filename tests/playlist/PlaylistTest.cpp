@@ -1,5 +1,5 @@
-#include "episodes/EpisodesTestSupport.h"
 #include "common/ScriptedHttpServer.h"
+#include "episodes/EpisodesTestSupport.h"
 #include "media/MediaTestSupport.h"
 
 #include "controller/ControllerCommands.h"
@@ -115,8 +115,8 @@ protected:
             Focusable record(-1, nullptr);
             if (!db.readFocusableSlot(&record, nullptr, &task))
                 break;
-            out.append(QStringLiteral("%1=%2").arg(record.GetGUID()).arg(
-                record.GetFocusableStatus()));
+            out.append(
+                QStringLiteral("%1=%2").arg(record.GetGUID()).arg(record.GetFocusableStatus()));
         }
         return out.join(u' ');
     }
@@ -168,7 +168,8 @@ TEST_F(PlaylistTest, EntriesGetGUIDsFrom100AndSurviveARestart)
         SCOPED_TRACE(version);
         SetText(Setting::LastReconfiguredVersion, QString::fromLatin1(version));
         Dispatch(CMD_PLAYLIST_PLAY_LINK, nullptr, {},
-            QStringLiteral("lumvio://add_episode_intoplaylist.php?url=http%3A%2F%2Fh%2Fa.mp3&title=A"));
+            QStringLiteral(
+                "lumvio://add_episode_intoplaylist.php?url=http%3A%2F%2Fh%2Fa.mp3&title=A"));
         RestartSound();
         EXPECT_FALSE(Entries().isEmpty());
     }
@@ -249,8 +250,7 @@ struct CommandCase {
 };
 
 class PlaylistCommandTest : public PlaylistTest,
-                            public ::testing::WithParamInterface<CommandCase> {
-};
+                            public ::testing::WithParamInterface<CommandCase> { };
 
 TEST_P(PlaylistCommandTest, MakesTheEntriesItShould)
 {
@@ -263,8 +263,8 @@ TEST_P(PlaylistCommandTest, MakesTheEntriesItShould)
     AddEpisode(12, QStringLiteral("B"), {}, 0x2000 | 0x2, QStringLiteral("http://h/b.mp3"));
     AddEpisode(12, QStringLiteral("C"), {}, 0, QStringLiteral("http://h/c.jpg"));
     AddEpisode(12, QStringLiteral("D"), {}, 0, QStringLiteral("http://h/d.pdf"));
-    PodcastItem* partial
-        = AddEpisode(12, QStringLiteral("E"), QStringLiteral("0:e.mp3"), 0, QStringLiteral("http://h/e.mp3"));
+    PodcastItem* partial = AddEpisode(
+        12, QStringLiteral("E"), QStringLiteral("0:e.mp3"), 0, QStringLiteral("http://h/e.mp3"));
     const QString input = QString::fromLatin1(c.input);
     int result = 0;
     if (input == QLatin1String("episode"))
@@ -273,12 +273,13 @@ TEST_P(PlaylistCommandTest, MakesTheEntriesItShould)
         result = Dispatch(c.code, Bin(12));
     else if (input == QLatin1String("tenInNode")) {
         for (int i = 0; i < 10; ++i)
-            AddEpisode(15, QStringLiteral("T%1").arg(i), {}, 0, QStringLiteral("http://h/t%1.mp3").arg(i));
+            AddEpisode(
+                15, QStringLiteral("T%1").arg(i), {}, 0, QStringLiteral("http://h/t%1.mp3").arg(i));
         result = Dispatch(c.code, Bin(15));
-    }
-    else if (input == QLatin1String("selection"))
-        result = Dispatch(c.code, nullptr, { Store(12)->CheckFocusable(QStringLiteral("B"), 0),
-                                               Store(12)->CheckFocusable(QStringLiteral("C"), 0), Bin(15) });
+    } else if (input == QLatin1String("selection"))
+        result = Dispatch(c.code, nullptr,
+            { Store(12)->CheckFocusable(QStringLiteral("B"), 0),
+                Store(12)->CheckFocusable(QStringLiteral("C"), 0), Bin(15) });
     else if (input.startsWith(QLatin1String("link:")))
         result = Dispatch(c.code, nullptr, {}, input.mid(5));
     else
@@ -322,18 +323,18 @@ const CommandCase CommandCases[] = {
             "http://h/t8.mp3", "http://h/t9.mp3" },
         1, 1 },
     { "PlayNewInNode", CMD_PLAYLIST_PLAY_NEW_IN_BIN, "node", 1, { "http://h/b.mp3" }, 1, 1 },
-    { "PlayDownloadedInNode", CMD_PLAYLIST_PLAY_DOWNLOADED_IN_BIN, "node", 1,
-        { "<bin12>/one.mp3" }, 1, 1 },
-    { "AddDownloadedInNode", CMD_PLAYLIST_ADD_DOWNLOADED_IN_BIN, "node", 1,
-        { "<bin12>/one.mp3" }, 1, 0 },
+    { "PlayDownloadedInNode", CMD_PLAYLIST_PLAY_DOWNLOADED_IN_BIN, "node", 1, { "<bin12>/one.mp3" },
+        1, 1 },
+    { "AddDownloadedInNode", CMD_PLAYLIST_ADD_DOWNLOADED_IN_BIN, "node", 1, { "<bin12>/one.mp3" },
+        1, 0 },
     { "PlayLink", CMD_PLAYLIST_PLAY_LINK,
         "link:lumvio://play_episode.php?url=http%3A%2F%2Fh%2Fx.mp3&title=A%2520b+c", 1,
         { "http://h/x.mp3" }, 1, 1 },
     { "AddLink", CMD_PLAYLIST_PLAY_LINK,
         "link:lumvio://add_episode_intoplaylist.php?url=https%3A%2F%2Fh%2Fx.mp3", 1,
         { "https://h/x.mp3" }, 1, 0 },
-    { "LinkWithoutParameters", CMD_PLAYLIST_PLAY_LINK, "link:lumvio://play_episode.php", 1,
-        { "" }, 1, 1 },
+    { "LinkWithoutParameters", CMD_PLAYLIST_PLAY_LINK, "link:lumvio://play_episode.php", 1, { "" },
+        1, 1 },
     { "FileLinkGivesNothing", CMD_PLAYLIST_PLAY_LINK,
         "link:lumvio://play_episode.php?url=file%3A%2F%2F%2Fetc%2Fpasswd", 1, {}, 0, 0 },
     { "LastPlayedWithoutStatistics", CMD_PLAYLIST_PLAY_LAST_PLAYED, "none", 1, {}, 0, 0 },
@@ -341,9 +342,7 @@ const CommandCase CommandCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, PlaylistCommandTest, ::testing::ValuesIn(CommandCases),
-    [](const ::testing::TestParamInfo<CommandCase>& info) {
-        return std::string(info.param.name);
-    });
+    [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PlaylistTest, AddNewEpisodesTakesTheHighlightsOfEveryChannel)
 {
@@ -359,8 +358,8 @@ TEST_F(PlaylistTest, AddNewEpisodesTakesTheHighlightsOfEveryChannel)
     AddEpisode(12, QStringLiteral("N"), {}, EPISODE_STATUS_NEW, QStringLiteral("http://h/n.mp3"));
 
     EXPECT_EQ(Dispatch(CMD_PLAYLIST_ADD_NEW_EPISODES), 1);
-    EXPECT_EQ(EntryPaths(),
-        QStringList({ "http://h/a1.mp3", "http://h/a3.mp3", "http://h/b1.mp3" }));
+    EXPECT_EQ(
+        EntryPaths(), QStringList({ "http://h/a1.mp3", "http://h/a3.mp3", "http://h/b1.mp3" }));
     EXPECT_EQ(m_list.Count(PVNM_ITEM_ADDED), 1);
     for (Focusable* entry : Entries())
         EXPECT_FALSE(entry->GetFocusableStatus() & PLAYABLE_STATUS_PLAY);
@@ -394,12 +393,16 @@ TEST_F(PlaylistTest, CheckForPlayableUpdateGivesBackItsOwnReference)
     EXPECT_EQ(deleted, 1);
 }
 
-TEST_F(PlaylistTest, PlayLinkDecodesTheTitleTwice)
+TEST_F(PlaylistTest, PlayLinkDecodesTheTitleOnce_PlusStaysPlus)
 {
     Dispatch(CMD_PLAYLIST_PLAY_LINK, nullptr, {},
-        QStringLiteral("lumvio://play_episode.php?url=http%3A%2F%2Fh%2Fx.mp3&title=A%2520b+c"));
-    ASSERT_EQ(Entries().size(), 1);
-    EXPECT_EQ(Entries()[0]->GetFieldString(PLAYABLE_TITLE, 0), QStringLiteral("A b c"));
+        QStringLiteral(
+            "lumvio://play_episode.php?url=http%3A%2F%2Fh%2Fx.mp3&title=C%2B%2B+Weekly"));
+    Dispatch(CMD_PLAYLIST_PLAY_LINK, nullptr, {},
+        QStringLiteral("lumvio://play_episode.php?url=http%3A%2F%2Fh%2Fy.mp3&title=A%2520b"));
+    ASSERT_EQ(Entries().size(), 2);
+    EXPECT_EQ(Entries()[0]->GetFieldString(PLAYABLE_TITLE, 0), QStringLiteral("C++ Weekly"));
+    EXPECT_EQ(Entries()[1]->GetFieldString(PLAYABLE_TITLE, 0), QStringLiteral("A%20b"));
     EXPECT_EQ(m_pSound->GetPlayable(Entries()[0]), nullptr);
 }
 
@@ -444,8 +447,8 @@ TEST_F(PlaylistTest, OpenExternalOnlyOpensSafeTargets)
 
 TEST_F(PlaylistTest, FollowUpsKeepTheEntryInStep)
 {
-    PodcastItem* episode = AddEpisode(12, QStringLiteral("F"), QStringLiteral("0:f.mp3"), 0,
-        QStringLiteral("http://h/f.mp3"));
+    PodcastItem* episode = AddEpisode(
+        12, QStringLiteral("F"), QStringLiteral("0:f.mp3"), 0, QStringLiteral("http://h/f.mp3"));
     PodcastItem* other = AddEpisode(12, QStringLiteral("G"));
     Dispatch(CMD_PLAYLIST_ADD, episode);
     Focusable* entry = m_pSound->GetPlayable(episode);
@@ -534,8 +537,10 @@ TEST_F(PlaylistTest, EpisodeMeasuredFromItsEnclosureAndSilentServerGivenUp)
         return ScriptedHttpServer::ServeBody(request, body);
     });
     ASSERT_TRUE(server.Start());
-    PodcastItem* silent = AddEpisode(12, QStringLiteral("S"), {}, 0, server.Url(QStringLiteral("/silent.mp3")));
-    PodcastItem* episode = AddEpisode(12, QStringLiteral("M"), {}, 0, server.Url(QStringLiteral("/ep.mp3")));
+    PodcastItem* silent
+        = AddEpisode(12, QStringLiteral("S"), {}, 0, server.Url(QStringLiteral("/silent.mp3")));
+    PodcastItem* episode
+        = AddEpisode(12, QStringLiteral("M"), {}, 0, server.Url(QStringLiteral("/ep.mp3")));
     Dispatch(CMD_PLAYLIST_ADD, episode);
     Focusable* entry = m_pSound->GetPlayable(episode);
     ASSERT_NE(entry, nullptr);
@@ -567,8 +572,8 @@ TEST_F(PlaylistTest, WebSourcesAskWithTheDownloadAgentThroughTheProxy)
     // through it.
     SetText(Setting::ProxyServer, QStringLiteral("127.0.0.1"));
     Preferences::SetCurrentPreferencesIntValue(Setting::ProxyPort, server.Port());
-    PodcastItem* episode = AddEpisode(12, QStringLiteral("P"), {}, 0,
-        QStringLiteral("http://lumvio.invalid/proxied.mp3"));
+    PodcastItem* episode = AddEpisode(
+        12, QStringLiteral("P"), {}, 0, QStringLiteral("http://lumvio.invalid/proxied.mp3"));
     Dispatch(CMD_PLAYLIST_EXTRACT_DURATIONS, nullptr, { episode });
     WaitForDurations();
     EXPECT_EQ(episode->GetFieldInt(PODCAST_DURATION), 2);
@@ -576,7 +581,8 @@ TEST_F(PlaylistTest, WebSourcesAskWithTheDownloadAgentThroughTheProxy)
     QMutexLocker locker(&lock);
     ASSERT_FALSE(seen.isEmpty());
     for (const QByteArray& request : std::as_const(seen)) {
-        EXPECT_TRUE(request.startsWith("http://lumvio.invalid/proxied.mp3 ")) << request.constData();
+        EXPECT_TRUE(request.startsWith("http://lumvio.invalid/proxied.mp3 "))
+            << request.constData();
         EXPECT_TRUE(request.contains(" Lumvio 1.0 (")) << request.constData();
     }
 }
@@ -618,9 +624,8 @@ TEST_F(PlaylistTest, OlderPlaylistFileGoesUnlessTheVersionKeepsIt)
     const QString older = program + QStringLiteral("/LumvioUser/Playlist.kdb");
     GlobalResourceCtrl::SetGlobalLumPath(program);
     Dispatch(CMD_PLAYLIST_PLAY_LINK, nullptr, {}, QStringLiteral("x?url=http://h/a.mp3&title=A"));
-    for (const auto& [version, kept] :
-        { std::pair { "1.0", true }, std::pair { "0.99.9b3", true }, std::pair { "1.1", false },
-            std::pair { "", false } }) {
+    for (const auto& [version, kept] : { std::pair { "1.0", true }, std::pair { "0.99.9b3", true },
+             std::pair { "1.1", false }, std::pair { "", false } }) {
         SCOPED_TRACE(version);
         Write(older, "old");
         SetText(Setting::LastReconfiguredVersion, QString::fromLatin1(version));
@@ -668,8 +673,10 @@ namespace {
 TEST_F(PlaylistTest, PlayLastFindsTheRecordOrBuildsAStandAloneEpisode)
 {
     LumvioStatistics::InitializeStatistics(UserFolder());
-    PodcastItem* kept = AddEpisode(12, QStringLiteral("K"), {}, 0, QStringLiteral("http://h/k.mp3"));
-    PodcastItem* gone = AddEpisode(12, QStringLiteral("G"), {}, 0, QStringLiteral("http://h/g.mp3"));
+    PodcastItem* kept
+        = AddEpisode(12, QStringLiteral("K"), {}, 0, QStringLiteral("http://h/k.mp3"));
+    PodcastItem* gone
+        = AddEpisode(12, QStringLiteral("G"), {}, 0, QStringLiteral("http://h/g.mp3"));
     ASSERT_EQ(LumvioStatistics::AddLastAction(LASTACTION_PLAYED, kept), 1);
     ASSERT_EQ(LumvioStatistics::AddLastAction(LASTACTION_RATED, gone), 1);
     PostCtrl::DeleteFocusables(gone, nullptr, 0, 0);
@@ -715,7 +722,8 @@ TEST_F(PlaylistTest, AnUnreadableSlotIsDroppedAndTheRestLoads)
     bytes.replace(at, 4, "[92x");
     Write(path, bytes);
     StartSound();
-    EXPECT_EQ(EntryPaths().join(u' ').toStdString(), "http://h/a.mp3 http://h/b.mp3 http://h/d.mp3");
+    EXPECT_EQ(
+        EntryPaths().join(u' ').toStdString(), "http://h/a.mp3 http://h/b.mp3 http://h/d.mp3");
     RestartSound();
     EXPECT_EQ(Entries().size(), 3);
     EXPECT_EQ(StoredStatuses().count(u'='), 3);

@@ -1,6 +1,7 @@
 #include "PostsTestSupport.h"
 
 #include "controller/ControllerCommands.h"
+#include "framework/FocusableLink.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -154,6 +155,32 @@ TEST_F(PostMessages, Insert_RefusedRecord_IsNotKeptByTheStore)
     EXPECT_EQ(store->PostExist(QStringLiteral("other-feed-guid")), nullptr);
     EXPECT_EQ(store->GetPostCountInHighlights(), 1);
     EXPECT_EQ(store->GetTotalPostCount(), 1);
+}
+
+TEST_F(PostMessages, Insert_PlainBin_SecondPostOfOneGUIDIsRekeyed_SecondLinkRefused)
+{
+    PostCtrl* target = MakeChannel(21)->GetPostCtrl(0);
+    Insert(target, { NewEpisode(QStringLiteral("linked"), FOCUSABLE_STATUS_UNREAD) });
+    Focusable* linked = target->CheckFocusable(QStringLiteral("linked"), 0);
+    ASSERT_NE(linked, nullptr);
+
+    PostCtrl* bin = MakeBin(12)->GetPostCtrl(0);
+    PodcastItem* first = NewEpisode(QStringLiteral("same"), FOCUSABLE_STATUS_UNREAD);
+    PodcastItem* second = NewEpisode(QStringLiteral("same"), FOCUSABLE_STATUS_UNREAD);
+    Insert(bin, { first, new FocusableLink(linked, 1) });
+    _struct_RESCTRLNOTIFMSG again;
+    again.m_iChangeKind = 1;
+    again.m_aFocusables = { second, new FocusableLink(linked, 1) };
+    EXPECT_EQ(bin->InsertMsg(&again), 1);
+
+    EXPECT_EQ(again.m_aFocusables[1], nullptr) << "the bin holds that post already";
+    EXPECT_EQ(bin->GetTotalPostCount(), 3);
+    EXPECT_EQ(first->GetGUID(), QStringLiteral("same"));
+    EXPECT_NE(second->GetGUID(), QStringLiteral("same"));
+    EXPECT_EQ(second->GetFieldString(PODCAST_POSTGUID, 0), QStringLiteral("feed-same"));
+    // Each is found by its own GUID.
+    EXPECT_EQ(bin->CheckFocusable(QStringLiteral("same"), 0), first);
+    EXPECT_EQ(bin->CheckFocusable(second->GetGUID(), 0), second);
 }
 
 TEST_F(PostMessages, ReleaseNewPosts_KeepsOnlyWhatTheStoreNeedsAndReadsTheRestBack)

@@ -95,6 +95,24 @@ protected:
             addresses.append(record->GetFieldString(ACTIVITY_ADDRESS, 0));
         return addresses;
     }
+    // A download's activity for the record of that GUID, not added yet.
+    static Focusable* NewDownload(const QString& servedGUID, const QString& address)
+    {
+        auto* record = new Focusable(RELATION_ACTIVITY, nullptr);
+        record->SetValueInt(ACTIVITY_TYPE, ACTIVITY_KIND_DOWNLOAD, 1);
+        record->SetValueStr(ACTIVITY_SERVEDGUID, servedGUID, 1);
+        record->SetValueStr(ACTIVITY_ADDRESS, address, 1);
+        return record;
+    }
+    // The activity registered for the GUID, or null; for comparing, so the look-up's
+    // reservation is given back at once.
+    Focusable* Activity(const QString& guid)
+    {
+        Focusable* activity = m_pActivities->GetActivityItem_wAssocFocGUID(guid);
+        if (activity)
+            activity->Release(nullptr);
+        return activity;
+    }
     int Command(int command, Focusable* record = nullptr)
     {
         PANELVIEWMESSAGE message;
@@ -121,8 +139,7 @@ TEST_F(ActivityCtrlTest, Load_DropsFeedFetches_PausesAndRenumbersDownloadsFrom20
         EXPECT_EQ(record->GetFieldInt(ACTIVITY_STATE), ACTIVITY_STATE_PAUSED);
         EXPECT_EQ(record->GetFieldDouble(ACTIVITY_SPEED), 0.0);
     }
-    EXPECT_EQ(m_pActivities->GetActivityItem_wAssocFocGUID(QStringLiteral("R7_G4")),
-        m_pActivities->GetFocusablesPtr()->at(1));
+    EXPECT_EQ(Activity(QStringLiteral("R7_G4")), m_pActivities->GetFocusablesPtr()->at(1));
     EXPECT_EQ(m_pActivities->GetActivityItem_wAssocFocGUID(QStringLiteral("R7_G2")), nullptr);
 
     // The second start reads what the first wrote back when it closed.
@@ -138,13 +155,10 @@ TEST_F(ActivityCtrlTest, Load_DropsFeedFetches_PausesAndRenumbersDownloadsFrom20
 TEST_F(ActivityCtrlTest, AddAndRemove_StoreTheRecordAndForgetIt)
 {
     Open();
-    auto* record = new Focusable(RELATION_ACTIVITY, nullptr);
-    record->SetValueInt(ACTIVITY_TYPE, ACTIVITY_KIND_DOWNLOAD, 1);
-    record->SetValueStr(ACTIVITY_SERVEDGUID, QStringLiteral("R7_G9"), 1);
-    record->SetValueStr(ACTIVITY_ADDRESS, QStringLiteral("http://a/9.mp3"), 1);
+    Focusable* record = NewDownload(QStringLiteral("R7_G9"), QStringLiteral("http://a/9.mp3"));
     record->SetValueInt(ACTIVITY_SORTKEY, 5002, 1);
     EXPECT_EQ(Command(RC_COMMAND_ADD_ACTIVITY, record), 1);
-    EXPECT_EQ(m_pActivities->GetActivityItem_wAssocFocGUID(QStringLiteral("R7_G9")), record);
+    EXPECT_EQ(Activity(QStringLiteral("R7_G9")), record);
     EXPECT_EQ(record->GetFocusableID(), 100);
     EXPECT_EQ(StoredCount(), 1);
 
@@ -152,6 +166,21 @@ TEST_F(ActivityCtrlTest, AddAndRemove_StoreTheRecordAndForgetIt)
     EXPECT_EQ(m_pActivities->GetActivityItem_wAssocFocGUID(QStringLiteral("R7_G9")), nullptr);
     EXPECT_TRUE(m_pActivities->GetFocusablesPtr()->isEmpty());
     EXPECT_EQ(StoredCount(), 0);
+}
+
+TEST_F(ActivityCtrlTest, LookedUpActivity_StaysReadableUntilReleased_WhenRemovedMeanwhile)
+{
+    Open();
+    Focusable* record = NewDownload(QStringLiteral("R7_G5"), QStringLiteral("http://a/5.mp3"));
+    ASSERT_EQ(Command(RC_COMMAND_ADD_ACTIVITY, record), 1);
+
+    Focusable* held = m_pActivities->GetActivityItem_wAssocFocGUID(QStringLiteral("R7_G5"));
+    ASSERT_EQ(held, record);
+    // Another thread cancels the download between the look-up and the use.
+    EXPECT_EQ(Command(RC_COMMAND_REMOVE_ACTIVITY, record), 1);
+    EXPECT_FALSE(m_pActivities->HasActivityFor(QStringLiteral("R7_G5")));
+    EXPECT_EQ(held->GetFieldString(ACTIVITY_ADDRESS, 0), QStringLiteral("http://a/5.mp3"));
+    held->Release(nullptr);
 }
 
 TEST_F(ActivityCtrlTest, Commands_AnswerForTheirRangeOnlyEvenWithoutRecord)
@@ -210,6 +239,7 @@ TEST_F(ActivityCtrlTest, Relink_MovesTheIndexToTheNewRecord)
     Focusable* activity = m_pActivities->GetActivityItem_wAssocFocGUID(QStringLiteral("R7_G77"));
     ASSERT_NE(activity, nullptr);
     EXPECT_EQ(activity->GetFieldInt(ACTIVITY_SERVEDSLOT), 12);
+    activity->Release(nullptr);
 }
 
 TEST_F(ActivityCtrlTest, ThreeThreads_AddRemoveAndLookUp_KeepListAndIndexWhole)
@@ -248,7 +278,13 @@ TEST_F(ActivityCtrlTest, ThreeThreads_AddRemoveAndLookUp_KeepListAndIndexWhole)
         while (ownersLeft > 0 || lookUps < Rounds) {
             m_pActivities->DownloadActivityExists(
                 QStringLiteral("http://a/feed%1").arg(lookUps % 2));
-            m_pActivities->GetActivityItem_wAssocFocGUID(QStringLiteral("R7_G%1").arg(lookUps));
+            // Held as the download controller holds what it looks up: readable until
+            // given back, whatever the owners do meanwhile.
+            if (Focusable* found = m_pActivities->GetActivityItem_wAssocFocGUID(
+                    QStringLiteral("R7_G%1").arg(lookUps % (Owners * Rounds)))) {
+                found->GetFieldString(ACTIVITY_STATUSTEXT, 0);
+                found->Release(nullptr);
+            }
             ++lookUps;
         }
     });

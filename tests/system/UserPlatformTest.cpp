@@ -167,6 +167,8 @@ TEST_F(UserPlatformTest, Logoff_LeavesNoControllerAndEndsTheScheduler)
     QPointer<QThread> schedulerThread = PeriodicUpdateManager::GetCurrentScheduler()->GetQThread();
     EXPECT_EQ(m_pPlatform->LogoffActiveUser(), 1);
     EXPECT_EQ(GlobalResourceCtrl::IsAllResourcesClosed(), 1);
+    EXPECT_TRUE(m_pPlatform->GetStuckAtLogoff().isEmpty());
+    EXPECT_EQ(GlobalResourceCtrl::AreDBsCleared(), 1);
     EXPECT_EQ(PeriodicUpdateManager::GetCurrentScheduler(), nullptr);
     EXPECT_EQ(LumlpRC::GetHelpCtrl(), nullptr);
     EXPECT_EQ(Preferences::GetCurrentPreferences(), nullptr);
@@ -183,12 +185,21 @@ TEST_F(UserPlatformTest, Logoff_ReturnsAfterItsBoundWhenAControllerNeverLeaves)
     CountingController stubborn(-1);
     stubborn.SetResourceControllerType(RCTYPE_POST_STORE);
     ASSERT_NE(GlobalResourceCtrl::RegisterResourceCtrl(&stubborn), 0);
+    const int id = stubborn.GetResourceControllerID();
+    LumUserResourcesCtrl::SetStuckWait(300);
     QElapsedTimer elapsed;
     elapsed.start();
     EXPECT_EQ(m_pPlatform->LogoffActiveUser(), 1);
+    LumUserResourcesCtrl::SetStuckWait(LOGOFF_STUCK_MS);
     EXPECT_LT(elapsed.elapsed(), 30000);
     EXPECT_EQ(GlobalResourceCtrl::IsAllResourcesClosed(), 0);
+    // The log-off names what it left behind, and keeps the stores it may still use.
+    EXPECT_EQ(m_pPlatform->GetStuckAtLogoff(),
+        QStringList { QStringLiteral("%1 (type %2)").arg(id).arg(RCTYPE_POST_STORE) });
+    EXPECT_EQ(GlobalResourceCtrl::AreDBsCleared(), 0);
     GlobalResourceCtrl::DeRegisterResourceCtrl(&stubborn);
+    // Once it has gone, its stores may go too.
+    GlobalResourceCtrl::GetGlobalResourceCtrl()->ClearDBRegisteries();
     m_pPlatform->CloseResourceCtrl();
     m_pPlatform = nullptr;
 }

@@ -65,7 +65,6 @@ constexpr int ITUNESTRACK_SIZE = 9;
 
 // The iTunes controller.
 constexpr unsigned WM_ITUNES_COMMAND = 19000; // a posted command copy
-constexpr unsigned WM_ITUNES_RUN = 19002; // work handed to the controller thread
 constexpr unsigned DeviceCheckTimerID = 1;
 constexpr int FirstRecordID = 100; // record ids the controller hands out start here
 // AddFile's status is read again after this pause, for at most AddFileMaxWaitMs.
