@@ -162,8 +162,15 @@ TEST_F(EpisodeRecords, Repair_MatchesTheRecordToTheDisk)
     EXPECT_TRUE(kept->GetFocusableStatus() & Downloaded);
     EXPECT_TRUE(IsInDownloadedEpisodes(kept));
 
-    // Then the file is removed by hand: the record lets go of it.
+    // Then the file is removed by hand. With nothing else in its folder, the folder may
+    // be a mount point whose disk is away: the record keeps the file.
     QFile::remove(BinFolder(12) + QStringLiteral("/kept.mp3"));
+    kept->CheckForErroneousCase(0);
+    EXPECT_EQ(Saved(kept), "12:kept.mp3");
+    EXPECT_TRUE(kept->GetFocusableStatus() & Downloaded);
+
+    // Beside another file the folder is really there: the record lets go of it.
+    Write(BinFolder(12) + QStringLiteral("/other.mp3"), "x");
     kept->CheckForErroneousCase(0);
     EXPECT_EQ(Saved(kept), "");
     EXPECT_FALSE(kept->GetFocusableStatus() & Downloaded);
