@@ -1,7 +1,14 @@
-# Settings shared by every target built from our own code.
+# Settings shared by every target built from our own code. With PCH_FROM <target> the
+# target reuses that target's precompiled header instead of writing its own: a header
+# with Qt and the sanitizers is about 180 MB, too much to keep one per test program.
 function(lumvio_target target)
+  cmake_parse_arguments(ARG "" "PCH_FROM" "" ${ARGN})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
-  target_precompile_headers(${target} PRIVATE
-    <QString> <QStringList> <QList> <QHash> <QMap> <QObject> <QDebug>
-    <memory> <vector> <string> <functional> <mutex> <atomic>)
+  if(ARG_PCH_FROM)
+    target_precompile_headers(${target} REUSE_FROM ${ARG_PCH_FROM})
+  else()
+    target_precompile_headers(${target} PRIVATE
+      <QString> <QStringList> <QList> <QHash> <QMap> <QObject> <QDebug>
+      <memory> <vector> <string> <functional> <mutex> <atomic>)
+  endif()
 endfunction()
