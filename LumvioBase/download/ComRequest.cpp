@@ -142,10 +142,11 @@ int ComRequest::SendDownloadDone()
         PostWindowMessage(m_pNotifyWnd, WM_NETWORK_ACTIVITY_FINISHED, 0, self);
         sent = 1;
     }
-    if (m_pNotifyThread) {
-        m_pNotifyThread->PostThreadMessage(WM_NETWORK_ACTIVITY_FINISHED, 0, self);
+    // A thread that has ended (or been told to quit) takes no message: the caller then
+    // keeps the reference to give back, or the request would never be freed.
+    if (m_pNotifyThread
+        && m_pNotifyThread->PostThreadMessage(WM_NETWORK_ACTIVITY_FINISHED, 0, self))
         sent = 1;
-    }
     return sent;
 }
 
