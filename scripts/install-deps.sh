@@ -22,6 +22,7 @@ PACKAGES=(
   curl openssl
   fonts-dejavu-core
   xvfb xdotool trayer
+  libxcb1-dev libxcb-keysyms1-dev
 )
 
 missing=()

@@ -6,10 +6,12 @@
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
 #include "framework/Preferences.h"
+#include "platform/GlobalHotKeys.h"
 #include "platform/ProfileStore.h"
 #include "platform/ThreadMessage.h"
 #include "player/PlayerEngine.h"
 #include "resources/LumvioSkin.h"
+#include "shell/CKeyboardShortcutManager.h"
 #include "shell/ShellConstants.h"
 #include "tabs/CLumvioTabSwitcher.h"
 #include "utilities/Utility.h"
@@ -106,12 +108,19 @@ LumvioFrameManager::LumvioFrameManager(QWidget* parent)
     m_bHideControls
         = Preferences::GetCurrentPreferencesIntValue(Setting::StartUpVisualMode) == STARTUP_PLAYER
         && Preferences::GetCurrentPreferencesIntValue(Setting::PlayerHeight) == 0;
+    m_pShortcuts = std::make_unique<CKeyboardShortcutManager>();
 
     OnCreate();
 }
 
 LumvioFrameManager::~LumvioFrameManager()
 {
+    m_pKeyboardHook.reset();
+    // A window that goes without its panel cleared leaves no key grabbed either.
+    if (!m_bPanelCleared)
+        m_pShortcuts->UnregisterHotKeys();
+    if (GlobalHotKeys::GetReceiver() == this)
+        GlobalHotKeys::SetReceiver(nullptr);
     LumvioFrameManager* self = this;
     s_pFrameManager.compare_exchange_strong(self, nullptr);
     delete m_pTabSwitcher;
@@ -125,6 +134,7 @@ LumvioFrameManager::~LumvioFrameManager()
 
 void LumvioFrameManager::OnCreate()
 {
+    m_pKeyboardHook = std::make_unique<KeyboardShortcutHook>(m_pShortcuts.get());
     LoadSkin();
     // The video panel starts closed whatever the last run left.
     m_bVideoPanelVisible = Preferences::GetCurrentPreferencesBoolValue(Setting::VideoPanelVisible);
@@ -151,6 +161,8 @@ void LumvioFrameManager::OnCreate()
     m_pDeskbar = new QWidget(nullptr, topLevel);
     m_pDeskbar->setAttribute(Qt::WA_QuitOnClose, false);
     m_pDeskbar->setGeometry(0, 0, 0, 0);
+    GlobalHotKeys::SetReceiver(this);
+    m_pShortcuts->RegisterHotKeys();
     m_pPopupNotifier = new QWidget(nullptr, topLevel);
     m_pPopupNotifier->setAttribute(Qt::WA_QuitOnClose, false);
     m_pPopupNotifier->hide();
@@ -337,6 +349,8 @@ void LumvioFrameManager::ShowControls()
 void LumvioFrameManager::UpdatePanel()
 {
     m_bPanelCleared = false;
+    // The keyboard settings page changed the bindings.
+    m_pShortcuts->LoadShortcuts();
     if (m_pTabSwitcher && m_nViewMode == VIEWMODE_COLUMN)
         m_pTabSwitcher->LayoutTab(TAB_TODAY);
     update();
@@ -344,6 +358,7 @@ void LumvioFrameManager::UpdatePanel()
 
 void LumvioFrameManager::ClearPanel(int, int)
 {
+    m_pShortcuts->UnregisterHotKeys();
     if (m_pTabSwitcher)
         m_pTabSwitcher->ClearTabs();
     if (PlayerEngine* engine = PlayerEngine::GetEngine())
@@ -370,6 +385,8 @@ bool LumvioFrameManager::event(QEvent* e)
         OnCmdMsg(int(message->wParam()));
     else if (message->message() == WM_FRAME_PLAYER_BUTTONS)
         UpdatePlayerButtons(int(message->lParam()));
+    else if (message->message() == WM_HOTKEY)
+        m_pShortcuts->ExecuteShortcut(int(message->wParam()));
     else
         OnButtonMessage(int(message->message()));
     return true;

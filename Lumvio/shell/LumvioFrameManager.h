@@ -19,9 +19,12 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CImageButton;
+class CKeyboardShortcutManager;
+class KeyboardShortcutHook;
 class CLumvioMenu;
 class Focusable;
 class QHelpEvent;
@@ -160,6 +163,9 @@ public:
     // Offered every command of the main window first; true when it took the command.
     virtual bool OnCmdMsg(int commandId);
 
+    // The keyboard shortcuts and hot keys.
+    CKeyboardShortcutManager* GetShortcutManager() const { return m_pShortcuts.get(); }
+
     // Layout, for the painting and the tests: the rectangles of the last size.
     QRect GetTabAreaRect() const { return m_rcTabArea; }
     QRect GetGripRect() const { return m_rcGrip; }
@@ -276,6 +282,10 @@ private:
 protected:
     QWidget* m_pMainFrame = nullptr;
     CLumvioTabSwitcher* m_pTabSwitcher = nullptr;
+    // The keyboard shortcuts, and the application event filter that feeds them every
+    // key press while the window exists.
+    std::unique_ptr<CKeyboardShortcutManager> m_pShortcuts;
+    std::unique_ptr<KeyboardShortcutHook> m_pKeyboardHook;
     // Resizes the main frame from the grip; its edge zones stay empty here.
     CWndEdgeResizer m_EdgeResizer;
 
