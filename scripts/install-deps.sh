@@ -25,6 +25,12 @@ PACKAGES=(
   libxcb1-dev libxcb-keysyms1-dev
 )
 
+# --bench: also what the benchmark programs compare against (the refresh benchmark's
+# Python peer); the program and its tests never need it.
+if [ "${1:-}" = "--bench" ]; then
+  PACKAGES+=(python3-podcastparser)
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
