@@ -70,7 +70,6 @@ TEST_F(DownloadsTab, Flow_ThreeAtLimitOne_RunOneQueueTwo_MovePauseResumeCancel)
 
     // Cancelling the running download takes its partial file and its row; the next starts.
     Focusable* running = Row(0)->GetActivity();
-    const QString partial = Row(0)->GetActivity()->GetFieldString(ACTIVITY_TITLE, 0);
     ASSERT_TRUE(
         PumpUntil([&] { return !QDir(IncompleteFolder()).entryList(QDir::Files).isEmpty(); }));
     Select(running);
@@ -89,16 +88,17 @@ TEST_F(DownloadsTab, Flow_ThreeAtLimitOne_RunOneQueueTwo_MovePauseResumeCancel)
     Command(ID_DOWNLOADS_PAUSE);
     ASSERT_TRUE(PumpUntil([&] {
         Merge();
-        return RowOf(now) && RowOf(now)->m_sStatusText == "Paused";
+        return RowOf(now) && RowOf(now)->m_sStatusText == "Paused"
+            && now->GetFieldInt(ACTIVITY_STATE) == ACTIVITY_STATE_PAUSED;
     })) << Statuses().join(", ").toStdString();
+    // Resume asks the engine for the paused one's episode; the engine decides when it runs.
+    const QString episodeGUID = now->GetFieldString(ACTIVITY_SERVEDGUID, 0);
     Select(now);
     Command(ID_DOWNLOADS_RESUME);
-    ASSERT_TRUE(PumpUntil([&] {
-        Merge();
-        return RowOf(now) && RowOf(now)->m_sStatusText != "Paused";
-    })) << Statuses().join(", ").toStdString()
-        << " " << m_pSpy->Of(CMD_COM_RESUME).size();
-    Q_UNUSED(partial);
+    const QList<CommandSpy::Seen> resumed = m_pSpy->Of(CMD_COM_RESUME);
+    ASSERT_EQ(resumed.size(), 1);
+    EXPECT_EQ(resumed[0].m_sRecordGUID, episodeGUID);
+    EXPECT_EQ(resumed[0].m_nRelation, RELATION_EPISODE);
 }
 
 TEST_F(DownloadsTab, HandOff_RowsFollowUpdatesFromOtherThreads_LateUpdatesIgnored)
