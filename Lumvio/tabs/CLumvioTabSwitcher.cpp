@@ -2,6 +2,7 @@
 
 #include "database/RelationIds.h"
 #include "framework/Preferences.h"
+#include "tabs/CLumvioDownloadsTab.h"
 #include "tabs/CLumvioPlaceholderTab.h"
 #include "tabs/ITabSwitcherHost.h"
 #include "tabs/TabsConstants.h"
@@ -43,7 +44,7 @@ void CLumvioTabSwitcher::CreateTabs()
     // The tabs that are not built yet are placeholders with their window ids.
     m_pPlayerTab = new CLumvioPlaceholderTab(m_pParent, IDW_PLAYER_TAB);
     m_pSubscriptionsTab = new CLumvioPlaceholderTab(m_pParent, IDW_SUBSCRIPTIONS_TAB);
-    m_pDownloadsTab = new CLumvioPlaceholderTab(m_pParent, IDW_DOWNLOADS_TAB);
+    m_pDownloadsTab = new CLumvioDownloadsTab(m_pParent);
     m_pTodayTab = new CLumvioPlaceholderTab(m_pParent, IDW_TODAY_TAB);
     m_pHomeTab = new CLumvioPlaceholderTab(m_pParent, IDW_HOME_TAB);
     for (QWidget* tab :
