@@ -16,6 +16,7 @@
 #include "player/PlayerEngine.h"
 #include "shell/LumvioFrameManager.h"
 #include "shell/ShellConstants.h"
+#include "tabs/CLumvioDownloadsTab.h"
 #include "tabs/CLumvioTabSwitcher.h"
 #include "utilities/KeyboardShortcutCode.h"
 
@@ -534,8 +535,10 @@ int CKeyboardShortcutManager::RunWindowAction(LumvioFrameManager* frameManager, 
         return 1;
     case 156:
     case 157:
-        if (IsFullModeTab(frameManager, TAB_DOWNLOADS))
-            Invoke(Tab(TAB_DOWNLOADS), action == 156 ? "MoveSelectedUp" : "MoveSelectedDown");
+        if (IsFullModeTab(frameManager, TAB_DOWNLOADS)) {
+            if (auto* downloads = qobject_cast<CLumvioDownloadsTab*>(Tab(TAB_DOWNLOADS)))
+                action == 156 ? downloads->MoveSelectedUp() : downloads->MoveSelectedDown();
+        }
         return 1;
     case 158:
         return 1;
