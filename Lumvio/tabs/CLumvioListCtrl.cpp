@@ -58,7 +58,7 @@ bool CLumvioListCtrl::event(QEvent* event)
 {
     if (event->type() == ThreadMessageEvent::EventType()) {
         auto* message = static_cast<ThreadMessageEvent*>(event);
-        OnWindowMessage(message->message(), message->wParam(), message->lParam());
+        message->SetResult(OnWindowMessage(message->message(), message->wParam(), message->lParam()));
         return true;
     }
     return QWidget::event(event);

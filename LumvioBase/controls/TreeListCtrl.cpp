@@ -741,7 +741,7 @@ bool TreeListCtrl::event(QEvent* event)
     auto* message = static_cast<ThreadMessageEvent*>(event);
     // A posted record lives until the message has been handled.
     const std::unique_ptr<MessageRecord> record = message->TakeRecord();
-    OnWindowMessage(message->message(), message->wParam(), message->lParam());
+    message->SetResult(OnWindowMessage(message->message(), message->wParam(), message->lParam()));
     return true;
 }
 
