@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SentMessage.h"
 #include "platform/WinMessages.h"
 
 #include <QCursor>
@@ -15,9 +16,10 @@ class QMouseEvent;
 // Records dragged between the program's own windows (episodes onto the tree or the
 // playlist, tree items within the tree). The manager talks to the windows through the
 // four messages below, sent as ThreadMessageEvents (SendWindowMessageForResult) with the
-// address of the manager's one record in lParam and wParam 0; a window answers through
-// its OnWindowMessage result. The record is valid only while the message is being
-// handled: a receiver copies what it needs.
+// address of the manager's one record in lParam and wParam 0; a window answers with
+// SetSentMessageResult (the list and tree controls pass on their OnWindowMessage
+// result). The record is valid only while the message is being handled: a receiver
+// copies what it needs.
 //
 // WM_DD_DRAGENTER  to the source, the pointer moved far enough with the button down;
 //                  target null, point = the press point in the source's coordinates;
@@ -80,8 +82,14 @@ public:
     // Registers a window with its role flags (set or replaced).
     void AddWindow(QWidget* window, int flags);
     int GetWindowFlags(const QWidget* window) const;
-    int IsDragSource(const QWidget* window) const { return GetWindowFlags(window) & DRAGDROP_SOURCE; }
-    int IsDropTarget(const QWidget* window) const { return GetWindowFlags(window) & DRAGDROP_TARGET; }
+    int IsDragSource(const QWidget* window) const
+    {
+        return GetWindowFlags(window) & DRAGDROP_SOURCE;
+    }
+    int IsDropTarget(const QWidget* window) const
+    {
+        return GetWindowFlags(window) & DRAGDROP_TARGET;
+    }
     int IsDragging() const { return m_nState > STATE_PRESSED; }
     int GetDragState() const { return m_nState; }
     // Moves to the state: idle ends a press or a drag (a tree losing the focus does).
@@ -108,6 +116,7 @@ private:
     void OnWindowDestroyed(QObject* window);
     void SendAbortToAll();
     void SetCursor(const QCursor& cursor);
+    void LoadCursors();
 
     QPointer<QWidget> m_pMainWnd;
     QHash<QObject*, int> m_mWindows;
@@ -116,6 +125,10 @@ private:
     _struct_DRAGDROPINFO m_Info;
     int m_nState = STATE_IDLE;
     QPointer<QWidget> m_pSourceWnd;
+    // The source and the last target, compared with a window that is being destroyed
+    // (its guarded pointer may already be cleared by then); never dereferenced.
+    const QObject* m_pSourceObject = nullptr;
+    const QObject* m_pTargetObject = nullptr;
     // The press point in the source's coordinates, and on the screen.
     QPoint m_ptPress;
     QPoint m_ptPressGlobal;

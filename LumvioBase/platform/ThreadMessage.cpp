@@ -41,15 +41,6 @@ bool SendWindowMessage(QObject* window, unsigned message, WPARAM wParam, LPARAM 
     return true;
 }
 
-LRESULT SendWindowMessageForResult(QObject* window, unsigned message, WPARAM wParam, LPARAM lParam)
-{
-    if (!window)
-        return 0;
-    ThreadMessageEvent event(message, wParam, lParam);
-    QCoreApplication::sendEvent(window, &event);
-    return event.result();
-}
-
 MessageWindow::MessageWindow(QObject* parent)
     : QObject(parent)
 {

@@ -31,16 +31,12 @@ public:
     // Hands the record over to the receiver; null when the message carried none.
     std::unique_ptr<MessageRecord> TakeRecord() { return std::move(m_pRecord); }
     MessageRecord* record() const { return m_pRecord.get(); }
-    // The receiver's answer to a sent message (0 until it gives one).
-    void SetResult(LRESULT result) { m_lResult = result; }
-    LRESULT result() const { return m_lResult; }
 
 private:
     unsigned m_nMessage;
     WPARAM m_wParam;
     LPARAM m_lParam;
     std::unique_ptr<MessageRecord> m_pRecord;
-    LRESULT m_lResult = 0;
 };
 
 // Posts a message to a window (any QObject, usually a widget on the GUI thread); the
@@ -54,11 +50,6 @@ LUMVIOBASE_EXPORT bool PostWindowMessage(const QPointer<QObject>& window, unsign
 // caller's stack. Returns false when there is no window. The receiver may close itself,
 // and the sender, while it handles the message.
 LUMVIOBASE_EXPORT bool SendWindowMessage(
-    QObject* window, unsigned message, WPARAM wParam = 0, LPARAM lParam = 0);
-
-// The same, returning the receiver's answer (SetResult); 0 when there is no window or
-// the window does not answer the message.
-LUMVIOBASE_EXPORT LRESULT SendWindowMessageForResult(
     QObject* window, unsigned message, WPARAM wParam = 0, LPARAM lParam = 0);
 
 // A QObject that turns posted messages into a virtual call; a window class can derive

@@ -8,8 +8,6 @@ class QObject;
 // Parameters are pointer-sized so a heap record's address fits in one.
 using WPARAM = quintptr;
 using LPARAM = qintptr;
-// A window's answer to a sent message.
-using LRESULT = qintptr;
 
 constexpr unsigned WM_QUIT = 0x0012;
 constexpr unsigned WM_NOTIFY = 0x004E;
