@@ -11,6 +11,7 @@
 #include "media/MP3TagExtractor.h"
 #include "media/SoundCtrl.h"
 #include "media/SoundCtrlConstants.h"
+#include "platform/MessageBox.h"
 #include "platform/OleDateTime.h"
 #include "platform/ThreadMessage.h"
 #include "shell/ShellConstants.h"
@@ -94,7 +95,7 @@ QString LocalPathOf(const QString& text)
 void ReleaseAll(const QList<Focusable*>& records)
 {
     for (Focusable* record : records)
-        record->Release();
+        record->Release(nullptr);
 }
 
 // The title of a dropped file: its title tag for an MP3 file with readable tags (the
@@ -179,7 +180,7 @@ int LumvioFrameManager::OpenDroppedLink(const QString& text)
         message.m_pFocusable = episode;
         GlobalResourceCtrl::InterpretGUICommand(&message, nullptr);
     }
-    episode->Release();
+    episode->Release(nullptr);
     return 1;
 }
 
@@ -192,8 +193,8 @@ int LumvioFrameManager::DropFiles(const QStringList& paths, bool ctrl)
         if (!QFileInfo(path).isFile() || Utility::IsImageFile(path))
             continue;
         auto* entry = new Focusable(RELATION_PLAYLISTENTRY, nullptr);
-        entry->SetValueStr(PLAYABLE_PATH, path, 1);
-        entry->SetValueStr(PLAYABLE_TITLE, DroppedFileTitle(path), 1);
+        entry->SetValueStr(SoundCtrlConstants::PLAYABLE_PATH, path, 1);
+        entry->SetValueStr(SoundCtrlConstants::PLAYABLE_TITLE, DroppedFileTitle(path), 1);
         entry->SetFullyLoaded(1);
         entry->Reserve();
         message.m_aSelection.append(entry);

@@ -155,8 +155,9 @@ TEST_P(DragDistanceTest, MoveBeyondTheDistance_AsksTheSource_WithinIt_Swallowed)
     EXPECT_EQ(m_pManager->IsDragging() != 0, c.m_bStarts);
     // The move never reaches the source's own handler: swallowed, or taken by the drag.
     EXPECT_EQ(m_pSource->m_nMoves, 0);
-    if (c.m_bStarts)
+    if (c.m_bStarts) {
         EXPECT_EQ(m_pSource->m_aPoints.value(0), m_ptPress);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DragDistanceTest,

@@ -3,6 +3,7 @@
 #include "controller/ControllerCommands.h"
 #include "database/RelationIds.h"
 #include "dialogs/CDragNDropMediaDlg.h"
+#include "framework/Focusable.h"
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
 #include "media/SoundCtrlConstants.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
 #include <QRadioButton>
@@ -70,7 +72,7 @@ public:
             r.m_nStatus = record->GetFocusableStatus();
             r.m_sTitle = record->GetFieldString(PODCAST_TITLE, 0);
             if (r.m_nRelation == RELATION_PLAYLISTENTRY) {
-                r.m_sPath = record->GetFieldString(PLAYABLE_PATH, 0);
+                r.m_sPath = record->GetFieldString(SoundCtrlConstants::PLAYABLE_PATH, 0);
             } else {
                 r.m_sEnclosure = record->GetFieldString(PODCAST_ENCLOSURE, 0);
                 r.m_sType = record->GetFieldString(PODCAST_FILETYPE, 0);
@@ -160,7 +162,7 @@ protected:
     void TearDown() override
     {
         GlobalResourceCtrl::DeRegisterResourceCtrl(m_pRecorder);
-        m_pRecorder->Release();
+        m_pRecorder->Release(nullptr);
         ProfileStore::DeleteEntry(
             QLatin1String(PROFILE_APP_SECTION), QStringLiteral("ProductWebHost"));
     }
@@ -192,9 +194,11 @@ TEST_P(DroppedLinkKindTest, Classified)
     QString text = QString::fromUtf8(GetParam().m_pText);
     text.replace(QLatin1String("%DIR%"), m_settings.Folder());
     QString path;
-    EXPECT_EQ(LumvioFrameManager::ClassifyDroppedLink(text, &path), GetParam().m_nKind) << text;
-    if (GetParam().m_nKind == LumvioFrameManager::DROPPED_MEDIA_FILE)
+    EXPECT_EQ(LumvioFrameManager::ClassifyDroppedLink(text, &path), GetParam().m_nKind)
+        << text.toStdString();
+    if (GetParam().m_nKind == LumvioFrameManager::DROPPED_MEDIA_FILE) {
         EXPECT_EQ(path, Path("show.mp3"));
+    }
 }
 
 using FM = LumvioFrameManager;
@@ -500,7 +504,7 @@ protected:
     void TearDown() override
     {
         GlobalResourceCtrl::DeRegisterResourceCtrl(m_pRecorder);
-        m_pRecorder->Release();
+        m_pRecorder->Release(nullptr);
         FrameManagerTest::TearDown();
     }
     DropRecorder* m_pRecorder = nullptr;
