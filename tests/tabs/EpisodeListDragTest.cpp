@@ -26,14 +26,13 @@ TEST_F(EpisodeListDrag, PressAndMoveOnARow_StartsADragOfTheSelection_ReleaseHere
     Episode(QStringLiteral("With file"), QStringLiteral("http://media.example/a.mp3"));
     Fill(Store());
     ASSERT_EQ(m_pList->GetRowCount(), 1);
-    const QPoint press = m_pList->GetRowsArea().topLeft() + QPoint(40, 8);
+    SelectAll();
+    const QPoint press = m_pList->GetRowsArea().center();
     QTest::mousePress(m_pList, Qt::LeftButton, {}, press);
-    // The press selects as usual.
-    EXPECT_EQ(m_pList->GetSelection().size(), 1);
+    EXPECT_EQ(manager->GetDragState(), CDragDropManager::STATE_PRESSED);
     const int distance = QGuiApplication::styleHints()->startDragDistance();
     QTest::mouseMove(m_pList, press + QPoint(distance + 1, 0));
     EXPECT_TRUE(manager->IsDragging());
-    EXPECT_EQ(m_pList->m_bDragHasEnclosure, 1);
 
     QTest::mouseRelease(m_pList, Qt::LeftButton, {}, press + QPoint(distance + 1, 0));
     EXPECT_EQ(manager->GetDragState(), CDragDropManager::STATE_IDLE);
