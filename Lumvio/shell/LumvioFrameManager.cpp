@@ -5,6 +5,7 @@
 #include "database/RelationIds.h"
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
+#include "framework/PANELVIEWMESSAGE.h"
 #include "framework/Preferences.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/ProfileStore.h"
@@ -154,6 +155,11 @@ void LumvioFrameManager::OnCreate()
     }
 
     m_pTabSwitcher = new CLumvioTabSwitcher(this, this);
+
+    // Links and files dropped from other programs.
+    m_pLinkDropTarget = new CLinkDropTarget(this);
+    m_pLinkDropTarget->SetFrameManagerOwner(this);
+    m_pLinkDropTarget->Register(this);
 
     // The desk bar and the popup notifier: frameless top-level windows, kept on top,
     // that the desk-bar mode and the notifier fill.
@@ -381,6 +387,12 @@ bool LumvioFrameManager::event(QEvent* e)
     // A button's click arrives as a message numbered by its control id; the menu's and
     // the keyboard's commands as WM_COMMAND.
     auto* message = static_cast<ThreadMessageEvent*>(e);
+    if (message->message() == WM_DROPPED_LINK) {
+        if (std::unique_ptr<PANELVIEWMESSAGE> link
+            = PanelMessageRecord::TakeMessage(message->TakeRecord()))
+            OpenDroppedLink(link->m_sFirstText);
+        return true;
+    }
     if (message->message() == WM_COMMAND)
         OnCmdMsg(int(message->wParam()));
     else if (message->message() == WM_FRAME_PLAYER_BUTTONS)

@@ -4,6 +4,7 @@
 #include "controls/ControlsConstants.h"
 #include "framework/IPanel.h"
 #include "framework/ResourceController.h"
+#include "shell/CLinkDropTarget.h"
 #include "shell/CWndEdgeResizer.h"
 #include "tabs/ITabSwitcherHost.h"
 
@@ -65,7 +66,8 @@ struct ScreenArea {
 class LumvioFrameManager : public QWidget,
                            public IPanel,
                            public ResourceController,
-                           public ITabSwitcherHost {
+                           public ITabSwitcherHost,
+                           public ILinkDropOwner {
     Q_OBJECT
 public:
     explicit LumvioFrameManager(QWidget* parent = nullptr);
@@ -371,6 +373,37 @@ protected:
     QList<COLORREF> m_aVolumeBackground;
     QList<COLORREF> m_aPlayBackground;
     QList<COLORREF> m_aStopBackground;
+
+    // Dropped files and links (LumvioFrameManagerDrops.cpp).
+public:
+    // What dropped text is, as the drop target and OpenDroppedLink see it.
+    enum DroppedLinkKind : int {
+        // Refused: the no-drop cursor, nothing happens.
+        DROPPED_NOTHING = 0,
+        // "podcast://", "pcast://" or a page of the maker's service: command 29141.
+        DROPPED_FOLLOW_LINK,
+        // One line, an http or https address with a host, of a playable type.
+        DROPPED_MEDIA_ADDRESS,
+        // An absolute path or "file:" address of a regular, playable file.
+        DROPPED_MEDIA_FILE,
+    };
+    // The kind of the text; for a media file, its path.
+    static int ClassifyDroppedLink(const QString& text, QString* localPath = nullptr);
+    // 1 when the address (its query cut off, compared lower-cased) names a playable type.
+    static int IsMediaFileUrl(const QString& address);
+    // Opens dropped text: 29141, the media dialog and its commands, or the file road; 1
+    // when the text was taken.
+    static int OpenDroppedLink(const QString& text);
+    // Plays (29901) or, with ctrl, queues (29902) the regular files that are not images;
+    // in Full mode the Player tab comes to the front. The number of entries sent.
+    static int DropFiles(const QStringList& paths, bool ctrl);
+    // ILinkDropOwner.
+    void PostDroppedLink(const QString& text) override;
+    void OnDropFiles(const QStringList& paths, bool ctrl) override;
+    CLinkDropTarget* GetLinkDropTarget() const { return m_pLinkDropTarget; }
+
+protected:
+    CLinkDropTarget* m_pLinkDropTarget = nullptr;
 
     // Timers, status line and free-space watchdog (LumvioFrameManagerTimers.cpp).
 public:
