@@ -2,6 +2,7 @@
 
 #include "database/RelationIds.h"
 #include "framework/Preferences.h"
+#include "home/CLumvioHomeTab.h"
 #include "tabs/CLumvioPlaceholderTab.h"
 #include "tabs/ITabSwitcherHost.h"
 #include "tabs/TabsConstants.h"
@@ -45,7 +46,7 @@ void CLumvioTabSwitcher::CreateTabs()
     m_pSubscriptionsTab = new CLumvioPlaceholderTab(m_pParent, IDW_SUBSCRIPTIONS_TAB);
     m_pDownloadsTab = new CLumvioPlaceholderTab(m_pParent, IDW_DOWNLOADS_TAB);
     m_pTodayTab = new CLumvioPlaceholderTab(m_pParent, IDW_TODAY_TAB);
-    m_pHomeTab = new CLumvioPlaceholderTab(m_pParent, IDW_HOME_TAB);
+    m_pHomeTab = new CLumvioHomeTab(m_pParent);
     for (QWidget* tab :
         { m_pPlayerTab, m_pSubscriptionsTab, m_pDownloadsTab, m_pTodayTab, m_pHomeTab }) {
         tab->setGeometry(0, 0, 0, 0);
