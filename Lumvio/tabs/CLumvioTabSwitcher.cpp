@@ -2,6 +2,7 @@
 
 #include "database/RelationIds.h"
 #include "framework/Preferences.h"
+#include "home/CLumvioHomeTab.h"
 #include "tabs/CLumvioDownloadsTab.h"
 #include "tabs/CLumvioPlaceholderTab.h"
 #include "tabs/ITabSwitcherHost.h"
@@ -46,7 +47,7 @@ void CLumvioTabSwitcher::CreateTabs()
     m_pSubscriptionsTab = new CLumvioPlaceholderTab(m_pParent, IDW_SUBSCRIPTIONS_TAB);
     m_pDownloadsTab = new CLumvioDownloadsTab(m_pParent);
     m_pTodayTab = new CLumvioPlaceholderTab(m_pParent, IDW_TODAY_TAB);
-    m_pHomeTab = new CLumvioPlaceholderTab(m_pParent, IDW_HOME_TAB);
+    m_pHomeTab = new CLumvioHomeTab(m_pParent);
     for (QWidget* tab :
         { m_pPlayerTab, m_pSubscriptionsTab, m_pDownloadsTab, m_pTodayTab, m_pHomeTab }) {
         tab->setGeometry(0, 0, 0, 0);
