@@ -3,6 +3,8 @@
 #include "database/RelationIds.h"
 #include "framework/Preferences.h"
 #include "tabs/CLumvioPlaceholderTab.h"
+#include "tabs/CLumvioSubscriptionsTab.h"
+#include "tabs/CLumvioTodayTab.h"
 #include "tabs/ITabSwitcherHost.h"
 #include "tabs/TabsConstants.h"
 
@@ -42,9 +44,9 @@ void CLumvioTabSwitcher::CreateTabs()
 {
     // The tabs that are not built yet are placeholders with their window ids.
     m_pPlayerTab = new CLumvioPlaceholderTab(m_pParent, IDW_PLAYER_TAB);
-    m_pSubscriptionsTab = new CLumvioPlaceholderTab(m_pParent, IDW_SUBSCRIPTIONS_TAB);
+    m_pSubscriptionsTab = new CLumvioSubscriptionsTab(m_pParent);
     m_pDownloadsTab = new CLumvioPlaceholderTab(m_pParent, IDW_DOWNLOADS_TAB);
-    m_pTodayTab = new CLumvioPlaceholderTab(m_pParent, IDW_TODAY_TAB);
+    m_pTodayTab = new CLumvioTodayTab(m_pParent);
     m_pHomeTab = new CLumvioPlaceholderTab(m_pParent, IDW_HOME_TAB);
     for (QWidget* tab :
         { m_pPlayerTab, m_pSubscriptionsTab, m_pDownloadsTab, m_pTodayTab, m_pHomeTab }) {
