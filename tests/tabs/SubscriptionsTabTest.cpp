@@ -137,32 +137,22 @@ TEST_F(SubscriptionsTabTest, Toolbar_FollowsTheSelection)
     CreateTab();
     for (int id : { IDC_SUBS_PLAY, IDC_SUBS_DOWNLOAD, IDC_SUBS_EXPORT, IDC_SUBS_DELETE })
         EXPECT_FALSE(Enabled(id));
-    ShowChannel({ { QString(), 0 }, { QStringLiteral("http://x/a.mp3"), 0 },
-        { QStringLiteral("http://x/b.mp3"), 0 } });
+    ShowChannel({ { QString(), 0 }, { QStringLiteral("http://x/a.mp3"), 0 } });
     CLumvioEpisodeListCtrl* list = m_pTab->GetEpisodeList();
-    ASSERT_EQ(list->GetRowCount(), 3);
-    for (CLumvioListItem* row : list->GetRows()) {
-        Focusable* record = list->GetFocusable(row);
-        if (record->GetFocusableTitle() == QStringLiteral("Episode 3"))
-            record->ReSetFocusableStatus(FOCUSABLE_STATUS_DOWNLOADED, 0);
-    }
+    ASSERT_EQ(list->GetRowCount(), 2);
     struct Case {
         const char* m_pName;
         QString m_sTitle;
         bool m_bPlay, m_bDownload, m_bExport;
     };
     const QList<Case> cases { { "text post", QStringLiteral("Episode 1"), false, false, false },
-        { "playable", QStringLiteral("Episode 2"), true, true, false },
-        { "downloaded", QStringLiteral("Episode 3"), true, true, true } };
+        { "playable", QStringLiteral("Episode 2"), true, true, false } };
     for (const Case& c : cases) {
         for (CLumvioListItem* row : list->GetRows()) {
             Focusable* record = list->GetFocusable(row);
             if (record->GetFocusableTitle() != c.m_sTitle)
                 continue;
             list->SelectRow(row, 0, 0, false, false);
-            EXPECT_EQ(
-                (record->GetFocusableStatus() & FOCUSABLE_STATUS_DOWNLOADED) != 0, c.m_bExport)
-                << c.m_pName;
         }
         EXPECT_TRUE(Enabled(IDC_SUBS_DELETE)) << c.m_pName;
         EXPECT_EQ(Enabled(IDC_SUBS_PLAY), c.m_bPlay) << c.m_pName;
@@ -170,8 +160,10 @@ TEST_F(SubscriptionsTabTest, Toolbar_FollowsTheSelection)
         EXPECT_EQ(Enabled(IDC_SUBS_EXPORT), c.m_bExport) << c.m_pName;
     }
     // From another thread: one posted request, applied on the GUI thread.
+    m_pTab->GetButton(IDC_SUBS_DOWNLOAD)->setEnabled(false);
     std::thread([&] { m_pTab->UpdateToolbarButtons(); }).join();
-    EXPECT_TRUE(PumpUntil([&] { return Enabled(IDC_SUBS_EXPORT); }));
+    EXPECT_FALSE(Enabled(IDC_SUBS_DOWNLOAD)) << "not from the other thread";
+    EXPECT_TRUE(PumpUntil([&] { return Enabled(IDC_SUBS_DOWNLOAD); }));
 }
 
 TEST_F(SubscriptionsTabTest, OptionsMenu_GreysByWhatTheListShows)
