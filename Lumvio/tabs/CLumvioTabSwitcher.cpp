@@ -3,7 +3,6 @@
 #include "database/RelationIds.h"
 #include "framework/Preferences.h"
 #include "tabs/CLumvioPlaceholderTab.h"
-#include "tabs/CLumvioSubscriptionsTab.h"
 #include "tabs/CLumvioTodayTab.h"
 #include "tabs/ITabSwitcherHost.h"
 #include "tabs/TabsConstants.h"
@@ -44,7 +43,7 @@ void CLumvioTabSwitcher::CreateTabs()
 {
     // The tabs that are not built yet are placeholders with their window ids.
     m_pPlayerTab = new CLumvioPlaceholderTab(m_pParent, IDW_PLAYER_TAB);
-    m_pSubscriptionsTab = new CLumvioSubscriptionsTab(m_pParent);
+    m_pSubscriptionsTab = new CLumvioPlaceholderTab(m_pParent, IDW_SUBSCRIPTIONS_TAB);
     m_pDownloadsTab = new CLumvioPlaceholderTab(m_pParent, IDW_DOWNLOADS_TAB);
     m_pTodayTab = new CLumvioTodayTab(m_pParent);
     m_pHomeTab = new CLumvioPlaceholderTab(m_pParent, IDW_HOME_TAB);
