@@ -5,6 +5,7 @@
 #include "home/CLumvioHomeTab.h"
 #include "tabs/CLumvioDownloadsTab.h"
 #include "tabs/CLumvioPlaceholderTab.h"
+#include "tabs/CLumvioTodayTab.h"
 #include "tabs/ITabSwitcherHost.h"
 #include "tabs/TabsConstants.h"
 
@@ -46,7 +47,7 @@ void CLumvioTabSwitcher::CreateTabs()
     m_pPlayerTab = new CLumvioPlaceholderTab(m_pParent, IDW_PLAYER_TAB);
     m_pSubscriptionsTab = new CLumvioPlaceholderTab(m_pParent, IDW_SUBSCRIPTIONS_TAB);
     m_pDownloadsTab = new CLumvioDownloadsTab(m_pParent);
-    m_pTodayTab = new CLumvioPlaceholderTab(m_pParent, IDW_TODAY_TAB);
+    m_pTodayTab = new CLumvioTodayTab(m_pParent);
     m_pHomeTab = new CLumvioHomeTab(m_pParent);
     for (QWidget* tab :
         { m_pPlayerTab, m_pSubscriptionsTab, m_pDownloadsTab, m_pTodayTab, m_pHomeTab }) {
