@@ -326,7 +326,8 @@ void DialogLauncherCtrl::OnImportWizard(PANELVIEWMESSAGE* message, int bloglines
         WizardManager wizard;
         SetUpWizard(&wizard);
         wizard.AddPage(source.get(),
-            bloglines ? CWizardNewFeedFromBloglines::IDD : CWizardLocateOPMLFile::IDD);
+            bloglines ? unsigned(CWizardNewFeedFromBloglines::IDD)
+                      : unsigned(CWizardLocateOPMLFile::IDD));
         wizard.AddPage(&selection, CWizardPodcastSelection::IDD);
         result = LauncherDialogs::Get()->RunWizard(&wizard);
     }
