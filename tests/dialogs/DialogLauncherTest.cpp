@@ -11,6 +11,7 @@
 #include "dialogs/CNewPodcastFeedWizardPage.h"
 #include "dialogs/CWizardPodcastSelection.h"
 #include "dialogs/PreferencesPage.h"
+#include "dialogs/TreeItemSettingsPage.h"
 #include "items/ItemConstants.h"
 #include "items/OPMLItem.h"
 #include "items/PodcastItem.h"
@@ -440,8 +441,9 @@ TEST_P(PropertiesPagesTest, PagesByKind)
     };
     EXPECT_EQ(Send(CMD_DLG_PROPERTIES, record), 1);
     EXPECT_EQ(pages, c.pages);
-    if (c.folderID == -2)
+    if (c.folderID == -2) {
         EXPECT_EQ(caption, "List ( Dynamic OPML )");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Launcher, PropertiesPagesTest,
