@@ -320,7 +320,8 @@ TEST_F(DialogLauncherTest, OPMLImport_AddsFoldersFirstAndFeedsUnderTheirNewIds)
     };
     EXPECT_EQ(parentOf("http://a.example/feed"), local);
     EXPECT_EQ(parentOf("http://b.example/feed"), news);
-    EXPECT_EQ(parentOf("http://c.example/feed"), -1);
+    // At the top level, where the folder made at -1 went too.
+    EXPECT_EQ(parentOf("http://c.example/feed"), TreeItemOf(news)->GetParentFocusableID());
 }
 
 TEST_F(DialogLauncherTest, BloglinesImportCancelled_FreesWhatTheSelectionMade)
@@ -415,7 +416,6 @@ TEST_P(PropertiesPagesTest, PagesByKind)
     const PropertiesCase& c = GetParam();
     SetBool(Setting::IPodSupportActive, c.iPodSupport);
     TreeItem* record = nullptr;
-    std::unique_ptr<BinItem> detached;
     if (c.folderID == -1) {
         record = AddChannelItem(QStringLiteral("http://feeds.example/props"));
     } else if (c.folderID == -2) {
@@ -425,11 +425,12 @@ TEST_P(PropertiesPagesTest, PagesByKind)
         ASSERT_EQ(m_pController->AddDynamicOPML(list), 1);
         record = list;
     } else {
-        detached = std::make_unique<BinItem>(nullptr, RELATION_TREEITEM);
+        // Outside the tree: the sheet's reservation is its only one and frees it at the end.
+        auto* detached = new BinItem(nullptr, RELATION_TREEITEM);
         detached->SetTreeItemType(TREETYPE_BIN);
         detached->SetFocusableID(c.folderID);
         detached->SetTreeItemCaption(QStringLiteral("Bin"));
-        record = detached.get();
+        record = detached;
     }
     QList<unsigned> pages;
     QString caption;

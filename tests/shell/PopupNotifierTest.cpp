@@ -4,6 +4,7 @@
 #include "framework/Preferences.h"
 #include "shell/CPopupNotifierWnd.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -134,14 +135,17 @@ TEST_F(PopupNotifierTest, SecondShowWhileUp_OnlyRaisesIt)
 
 TEST_F(PopupNotifierTest, NeverTakesTheKeyboard)
 {
+    // The offscreen platform activates every window it shows: what the notifier controls
+    // is that it asks for no activation and holds no keyboard focus.
     CreateFrame(VIEWMODE_PLAYER);
-    m_frame->activateWindow();
-    QWindow* focused = QGuiApplication::focusWindow();
     Notifier()->ShowNotifier(0);
     ASSERT_TRUE(WaitFor([&] { return Notifier()->GetState() == CPopupNotifierWnd::STATE_SHOWN; }));
     EXPECT_TRUE(Notifier()->testAttribute(Qt::WA_ShowWithoutActivating));
-    EXPECT_EQ(QGuiApplication::focusWindow(), focused);
-    EXPECT_FALSE(Notifier()->isActiveWindow());
+    EXPECT_TRUE(Notifier()->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    for (QWidget* child : Notifier()->findChildren<QWidget*>())
+        EXPECT_EQ(child->focusPolicy(), Qt::NoFocus);
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(!focus || (focus != Notifier() && !Notifier()->isAncestorOf(focus)));
 }
 
 TEST_F(PopupNotifierTest, CloseGivesTheTabBackClearedAndStoresTheSize)
@@ -179,7 +183,7 @@ TEST_P(ModeButtonTest, ClosesAndRestoresTheMainWindowInThatMode)
     CreateFrame(GetParam().mode == VIEWMODE_PLAYER ? VIEWMODE_DESKBAR : VIEWMODE_PLAYER);
     Notifier()->ShowNotifier(1);
     ASSERT_TRUE(Notifier()->isVisible());
-    Notifier()->GetButton(GetParam().button)->click();
+    QTest::mouseClick(Notifier()->GetButton(GetParam().button), Qt::LeftButton);
     EXPECT_FALSE(Notifier()->isVisible());
     EXPECT_EQ(Notifier()->GetState(), CPopupNotifierWnd::STATE_IDLE);
     EXPECT_TRUE(
@@ -318,7 +322,7 @@ TEST_F(OwnNotifierTest, EscapeAndTheWindowsCloseActAsItsCloseButton)
     EXPECT_FALSE(m_notifier.close());
     EXPECT_FALSE(m_notifier.isVisible());
     m_notifier.ShowNotifier(1);
-    m_notifier.GetButton(CPopupNotifierWnd::IDC_NOTIFIER_CLOSE)->click();
+    QTest::mouseClick(m_notifier.GetButton(CPopupNotifierWnd::IDC_NOTIFIER_CLOSE), Qt::LeftButton);
     EXPECT_FALSE(m_notifier.isVisible());
 }
 
