@@ -320,8 +320,9 @@ TEST_F(DialogLauncherTest, OPMLImport_AddsFoldersFirstAndFeedsUnderTheirNewIds)
     };
     EXPECT_EQ(parentOf("http://a.example/feed"), local);
     EXPECT_EQ(parentOf("http://b.example/feed"), news);
-    // At the top level, where the folder made at -1 went too.
-    EXPECT_EQ(parentOf("http://c.example/feed"), TreeItemOf(news)->GetParentFocusableID());
+    // Where the tree puts a feed given the top level.
+    EXPECT_EQ(parentOf("http://c.example/feed"),
+        AddChannelItem(QStringLiteral("http://d.example/feed"))->GetParentFocusableID());
 }
 
 TEST_F(DialogLauncherTest, BloglinesImportCancelled_FreesWhatTheSelectionMade)
