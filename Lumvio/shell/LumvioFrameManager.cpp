@@ -13,6 +13,7 @@
 #include "player/PlayerEngine.h"
 #include "resources/LumvioSkin.h"
 #include "shell/CKeyboardShortcutManager.h"
+#include "shell/CPopupNotifierWnd.h"
 #include "shell/ShellConstants.h"
 #include "tabs/CLumvioTabSwitcher.h"
 #include "utilities/Utility.h"
@@ -169,8 +170,7 @@ void LumvioFrameManager::OnCreate()
     m_pDeskbar->setGeometry(0, 0, 0, 0);
     GlobalHotKeys::SetReceiver(this);
     m_pShortcuts->RegisterHotKeys();
-    m_pPopupNotifier = new QWidget(nullptr, topLevel);
-    m_pPopupNotifier->setAttribute(Qt::WA_QuitOnClose, false);
+    m_pPopupNotifier = new CPopupNotifierWnd;
     m_pPopupNotifier->hide();
     StartFrameTimers();
 }
@@ -261,6 +261,11 @@ void LumvioFrameManager::CreateButtons()
     m_pNextButton = CreateImageButton(ID_FRAME_NEXT, &m_ilTransport31, { 31, 31 }, 3, 4, 5, false);
     m_pPreviousButton
         = CreateImageButton(ID_FRAME_PREVIOUS, &m_ilTransport31, { 31, 31 }, 0, 1, 2, false);
+}
+
+CPopupNotifierWnd* LumvioFrameManager::GetPopupNotifier() const
+{
+    return m_pPopupNotifier;
 }
 
 CImageButton* LumvioFrameManager::GetButton(int id) const

@@ -26,6 +26,7 @@
 class CImageButton;
 class CKeyboardShortcutManager;
 class KeyboardShortcutHook;
+class CPopupNotifierWnd;
 class CLumvioMenu;
 class Focusable;
 class QHelpEvent;
@@ -135,7 +136,7 @@ public:
     static void HideDeskbar();
     bool IsDeskbarShown() const;
     QWidget* GetDeskbarWnd() const { return m_pDeskbar; }
-    QWidget* GetPopupNotifier() const { return m_pPopupNotifier; }
+    CPopupNotifierWnd* GetPopupNotifier() const;
 
     // The information line of the position bar.
     static void SetStatusText(const QString& text);
@@ -309,7 +310,7 @@ protected:
     QPointer<QWidget> m_pVolumeBar;
     // Top-level windows: the desk bar of Deskbar mode and the popup notifier.
     QPointer<QWidget> m_pDeskbar;
-    QPointer<QWidget> m_pPopupNotifier;
+    QPointer<CPopupNotifierWnd> m_pPopupNotifier;
 
     // Image lists: 16-px caption and mode buttons (5008), the grip (175), transport in
     // Full mode and the theatre (183: 31 px, 182: 40 px), in Column and Player mode
