@@ -898,3 +898,23 @@ INSTANTIATE_TEST_SUITE_P(Delays, StartUpTest, ::testing::Values(0, 2, -1),
     });
 
 } // namespace
+
+// A completion for an owner whose thread has ended is not delivered: the sender is told
+// so and gives the reference back, or nobody would free the request.
+TEST(ComRequestDoneTest, OwnerThreadEnded_NotSentSoTheSenderReleases)
+{
+    OwnerThread running;
+    auto* delivered = new ComRequest;
+    delivered->m_pNotifyThread = &running;
+    EXPECT_EQ(delivered->SendDownloadDone(), 1);
+    ASSERT_TRUE(WaitFor([&] { return running.Completions() == 1; }));
+
+    OwnerThread ended;
+    ended.PostThreadMessage(WM_QUIT);
+    ASSERT_TRUE(ended.WaitForThreadEnd(5000));
+    auto* refused = new ComRequest;
+    refused->m_pNotifyThread = &ended;
+    EXPECT_EQ(refused->SendDownloadDone(), 0);
+    EXPECT_EQ(refused->CancelRequest(), 0);
+    refused->Release();
+}
