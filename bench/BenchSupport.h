@@ -10,8 +10,10 @@
 #endif
 
 #include <cstdio>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace bench {
 
@@ -77,6 +79,39 @@ template <typename Result, typename Work> bool InChild(Work work, Result* result
         const Result done = work();
         const bool written = write(ends[1], &done, sizeof done) == ssize_t(sizeof done);
         _exit(written ? 0 : 1);
+    }
+    close(ends[1]);
+    Result got {};
+    const bool read = child > 0 && ::read(ends[0], &got, sizeof got) == ssize_t(sizeof got);
+    close(ends[0]);
+    int status = 0;
+    const bool ended = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)
+        && WEXITSTATUS(status) == 0;
+    if (result)
+        *result = got;
+    return read && ended;
+}
+
+// As InChild, but the work is another program, started with the arguments and, last, the
+// number of the descriptor it writes its Result to (plain bytes, as InChild's).
+template <typename Result>
+bool InProgram(const std::string& program, std::vector<std::string> arguments, Result* result)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return false;
+    arguments.insert(arguments.begin(), program);
+    arguments.push_back(std::to_string(ends[1]));
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        execv(program.c_str(), argv.data());
+        _exit(127);
     }
     close(ends[1]);
     Result got {};

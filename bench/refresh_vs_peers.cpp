@@ -469,6 +469,13 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         return Serve(std::atoi(argv[2]));
     }
+    // Our side, started by the benchmark in refresh_vs_peers_ours (the program's
+    // allocator): port, feeds, and the descriptor its result goes to.
+    if (argc > 4 && std::strcmp(argv[1], "--ours") == 0) {
+        const RoundResult done = RunOurs(quint16(std::atoi(argv[2])), std::atoi(argv[3]));
+        const int out = std::atoi(argv[4]);
+        return write(out, &done, sizeof done) == ssize_t(sizeof done) ? 0 : 1;
+    }
     const int feeds = FeedCount();
     Server server;
     // The program's own path, not /proc/self/exe: a tool the bench runs under (valgrind)
@@ -479,6 +486,14 @@ int main(int argc, char** argv)
     if (!server.Start(self, feeds)) {
         std::fprintf(stderr, "the server did not start\n");
         return 1;
+    }
+    // Our side runs in the sibling program linked as lumvio is, with its allocator; without
+    // it (a build that links none), in a child of this one.
+    std::string oursProgram = std::string(self) + "_ours";
+    if (access(oursProgram.c_str(), X_OK) != 0) {
+        std::printf(
+            "%s is missing: our side runs with this program's allocator\n", oursProgram.c_str());
+        oursProgram.clear();
     }
     const double megabytes = server.m_nBytes / kMegabyte;
     std::printf("%d feeds of %d items, %.1f MB per pass\n", feeds, ItemsPerFeed, megabytes);
@@ -527,7 +542,11 @@ int main(int argc, char** argv)
         for (int turn = 0; turn < SideCount; ++turn) {
             switch ((turn + round) % SideCount) {
             case Ours:
-                if (!bench::InChild([&] { return RunOurs(server.m_nPort, feeds); }, &ours)) {
+                if (!(oursProgram.empty()
+                            ? bench::InChild([&] { return RunOurs(server.m_nPort, feeds); }, &ours)
+                            : bench::InProgram(oursProgram,
+                                { "--ours", std::to_string(server.m_nPort), std::to_string(feeds) },
+                                &ours))) {
                     std::fprintf(stderr, "round %d: our side failed\n", round);
                     ++failures;
                 }

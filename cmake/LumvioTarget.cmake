@@ -12,3 +12,13 @@ function(lumvio_target target)
       <memory> <vector> <string> <functional> <mutex> <atomic>)
   endif()
 endfunction()
+
+# The allocator of the programs Lumvio ships. A refresh reads feed documents on the
+# download threads and frees them on the controller's thread; glibc's per-thread arenas
+# made that about twice as slow as jemalloc, and kept a third more memory at its peak.
+# Sanitizer builds keep the sanitizers' own allocator.
+function(lumvio_link_allocator target)
+  if(NOT LUMVIO_SANITIZE AND NOT LUMVIO_FUZZ)
+    target_link_libraries(${target} PRIVATE PkgConfig::JEMALLOC)
+  endif()
+endfunction()

@@ -23,6 +23,7 @@ PACKAGES=(
   fonts-dejavu-core
   xvfb xdotool trayer
   libxcb1-dev libxcb-keysyms1-dev
+  libjemalloc-dev
 )
 
 # --bench: also what the benchmark programs compare against (the refresh benchmark's
