@@ -15,7 +15,6 @@
 #include "home/PageLinks.h"
 #include "items/PodcastItem.h"
 #include "platform/ThreadMessage.h"
-#include "shell/LumvioFrameManager.h"
 #include "utilities/Utility.h"
 
 #include <QCursor>
@@ -338,7 +337,7 @@ void CLumvioHomeTabHTMLView::OnNavigateComplete2(const QString& url)
 
 void CLumvioHomeTabHTMLView::OnStatusTextChange(const QString& text)
 {
-    LumvioFrameManager::SetStatusText(text);
+    PageLinks::ShowHoveredLink(text);
     CFixHtmlView::OnStatusTextChange(text);
 }
 

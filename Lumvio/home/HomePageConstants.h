@@ -35,6 +35,24 @@ enum : int {
 constexpr int PAGE_FOLLOWUP_SITE_LISTING = 29840;
 constexpr int PAGE_FOLLOWUP_NEW_SEARCH = 1;
 
+// The lists of the highlights page (the list selector of its requests): every new item,
+// or the new, unread or all items of one kind, or what virtual channels and word
+// watchdogs found new.
+enum : int {
+    HIGHLIGHTS_NEW = 1,
+    HIGHLIGHTS_NEW_AUDIOS,
+    HIGHLIGHTS_UNPLAYED_AUDIOS,
+    HIGHLIGHTS_ALL_AUDIOS,
+    HIGHLIGHTS_NEW_VIDEOS,
+    HIGHLIGHTS_UNSEEN_VIDEOS,
+    HIGHLIGHTS_ALL_VIDEOS,
+    HIGHLIGHTS_NEW_IN_VIRTUAL_CHANNELS,
+    HIGHLIGHTS_NEW_IN_WATCHDOGS,
+    HIGHLIGHTS_NEW_POSTS,
+    HIGHLIGHTS_UNREAD_POSTS,
+    HIGHLIGHTS_ALL_POSTS,
+};
+
 // The counters of the highlights summary box.
 constexpr int HOME_SUMMARY_COUNTS = 8;
 // Usage statistic kinds of the statistics box and the days it shows.

@@ -378,6 +378,11 @@ QString HomePageGenerator::GeneratePage(const PANELVIEWMESSAGE* request)
         ResetPageData(1);
         AddDirectoryPage(&page);
         break;
+    case PVM_RESERVED_PAGE:
+        header += StylesheetInstruction(LumvioDecoratorName);
+        ResetPageData(1);
+        AddHighlightsPage(&page);
+        break;
     case PVM_SEARCH_INSIDE_PAGE:
         header += StylesheetInstruction(PlenvorDecoratorName);
         AddSearchInsidePage(&page);

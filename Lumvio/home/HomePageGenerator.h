@@ -67,6 +67,10 @@ public:
     void AddSearchResults(PrintTemplate* page);
     void AddListFunctionsBox(PrintTemplate* page);
     void AddRatingsFunctionsBox(PrintTemplate* page);
+    // The highlights page: its list by its link word ("newaudios", ...; any other word is
+    // every new item).
+    void AddHighlightsPage(PrintTemplate* page);
+    static int HighlightsListOfWord(const QString& word);
 
     // Sends one listing request to the directory service (or, for a script that is a
     // whole address, there); a request still awaited is cancelled.
@@ -119,6 +123,7 @@ public:
     RSSContentParser* GetServiceAnswer() const { return m_pServiceAnswer; }
     const QList<Focusable*>& GetFoundItems() const { return m_aFoundItems; }
     const QList<Focusable*>& GetListedItems() const { return m_aListedItems; }
+    const QList<QList<Focusable*>*>& GetHighlightGroups() const { return m_aHighlightGroups; }
     const QStringList& GetSearchResultGUIDs() const { return m_aSearchResultGUIDs; }
     const QList<Focusable*>& GetLatestList(int list) const;
     QString GetShownSiteAddress() const { return m_sShownSiteAddress; }
@@ -173,6 +178,14 @@ private:
     // Search inside the subscriptions.
     void AddSearchInsidePage(PrintTemplate* page);
     QString SearchForm(const QString& words) const;
+    // A listed post or episode of a page of posts ("postitem"); its kind ("audio", "video",
+    // "post" or "unknown") when asked. Null for a record without a display form.
+    PrintTemplate* PostItemTemplate(Focusable* record, QString* kind) const;
+
+    // The highlights page: its groups (led by their feed when grouped), and the box of
+    // the lists it can show.
+    void FillHighlightGroups(int list);
+    QString HighlightsListsBox(int shown);
     QString DirectoryOffer(const QString& words) const;
 
     // Home page.

@@ -239,6 +239,13 @@ struct LinkCommands {
                 record->Release(nullptr);
             return;
         }
+        case PVM_RESERVED_PAGE: {
+            PANELVIEWMESSAGE request = Request(PVM_RESERVED_PAGE);
+            request.m_nHistoryIndex = c.g.m_nPageSize > 0 ? first / c.g.m_nPageSize : 0;
+            request.m_nOption6 = current.m_nOption6;
+            Send(c, request);
+            return;
+        }
         case PVM_DIRECTORY_PAGE:
             if (answer)
                 Show(c, PVM_DIRECTORY_PAGE, 0, query);
@@ -250,6 +257,30 @@ struct LinkCommands {
         default:
             return;
         }
+    }
+    // The highlights page: "type" names its list; "groupby" turns the grouping by feeds on
+    // ("feed") or off ("none") and redraws the highlights on show in place.
+    static void ShowHighlights(Call& c)
+    {
+        QMap<QString, QString> params;
+        Utility::InterpretParams(c.m_sParams, &params);
+        const PANELVIEWMESSAGE& current = c.g.m_CurrentRequest;
+        const bool shown = current.m_nCommand == PVM_RESERVED_PAGE;
+        PANELVIEWMESSAGE request = Request(PVM_RESERVED_PAGE);
+        request.m_nOption6
+            = HomePageGenerator::HighlightsListOfWord(params.value(QStringLiteral("type")));
+        const QString grouping = params.value(QStringLiteral("groupby"));
+        if (!params.contains(QStringLiteral("type"))
+            && (grouping == QLatin1String("feed") || grouping == QLatin1String("none"))) {
+            Preferences::SetCurrentPreferencesBoolValue(
+                Setting::HighlightsInGroups, grouping == QLatin1String("feed") ? 1 : 0);
+            if (shown) {
+                request.m_nOption6 = current.m_nOption6;
+                Send(c, request, 1);
+                return;
+            }
+        }
+        Send(c, request);
     }
     static void OpenCategory(Call& c) { Show(c, PVM_DIRECTORY_PAGE, 0, c.m_sParams); }
     static void OpenHelp(Call& c) { Show(c, PVM_HELP_PAGE, 0, c.m_sParams); }
@@ -663,7 +694,8 @@ const std::vector<LinkCommands::Row>& LinkCommands::Table()
         { { "opencategory", "openlabel" }, OpenCategory },
         { { "subscribetoshownsite" }, SubscribeToShownSite },
         { { "subscribe" }, Subscribe },
-        { { "synchlumviowplenvor", "showhighlights", "subscribetolisted" }, Nothing },
+        { { "synchlumviowplenvor", "subscribetolisted" }, Nothing },
+        { { "showhighlights" }, ShowHighlights },
         { { "checksubscriptions", "addnewepisodesintoplaylist", "downloadnewepisodes" }, Command },
         { { "deleteseenitems" }, DeleteSeenItems },
         { { "sweep", "emptytrashbin", "addsubscription", "preferences" }, Command },

@@ -119,8 +119,6 @@ void HomePageGenerator::AddSearchResults(PrintTemplate* page)
     m_aSearchResultGUIDs.clear();
     int audios = 0;
     int videos = 0;
-    const QMap<QString, QString> renames { { QStringLiteral("sourcechannel"),
-        QStringLiteral("origin_feedtitle") } };
     for (int i = 0; i < m_aFoundItems.size(); ++i) {
         if (m_nPageSize != 0
             && (i < m_nPageIndex * m_nPageSize || i >= (m_nPageIndex + 1) * m_nPageSize))
@@ -133,31 +131,12 @@ void HomePageGenerator::AddSearchResults(PrintTemplate* page)
             continue;
         m_aSearchResultGUIDs.append(record->GetAssocGUID());
         m_aListedItems.append(record);
-        PrintTemplate* display = DecorateForPage(record, !m_bHTMLMode);
-        if (!display)
+        QString type;
+        PrintTemplate* item = PostItemTemplate(record, &type);
+        if (!item)
             continue;
-        PrintTemplate* item = RenamedCopy(display, QStringLiteral("postitem"), renames);
-        delete display;
-        const QString address = record->GetFieldString(EnclosureField, 0);
-        QString type = QStringLiteral("post");
-        if (SoundCtrl::IsVideoFile(address)) {
-            type = QStringLiteral("video");
-            ++videos;
-        } else if (SoundCtrl::IsValidFileTypeToPlay(address)) {
-            type = QStringLiteral("audio");
-            ++audios;
-        } else if (!address.isEmpty()) {
-            type = QStringLiteral("unknown");
-        }
-        item->SetAttribute(QStringLiteral("assocguid"), PlainValue(record->GetAssocGUID()));
-        item->SetAttribute(QStringLiteral("downloaded"),
-            record->GetFocusableStatus() & FOCUSABLE_STATUS_DOWNLOADED ? QStringLiteral("yes")
-                                                                       : QStringLiteral("no"));
-        item->SetAttribute(QStringLiteral("type"), type);
-        PrintTag* fileType = item->GetTag(QStringLiteral("filetype"));
-        const QString extension = Utility::GetFileExtension(address).toUpper();
-        if (fileType && !address.isEmpty() && !extension.isEmpty())
-            fileType->m_sValue = PlainValue(extension);
+        audios += type == QLatin1String("audio") ? 1 : 0;
+        videos += type == QLatin1String("video") ? 1 : 0;
         if (!results->AddPrintTemplate(item))
             delete item;
     }
@@ -199,6 +178,37 @@ void HomePageGenerator::AddSearchResults(PrintTemplate* page)
                       .arg(words);
     }
     AddMarkup(results, QStringLiteral("searchmsg"), message);
+}
+
+PrintTemplate* HomePageGenerator::PostItemTemplate(Focusable* record, QString* kind) const
+{
+    PrintTemplate* display = DecorateForPage(record, !m_bHTMLMode);
+    if (!display)
+        return nullptr;
+    const QMap<QString, QString> renames { { QStringLiteral("sourcechannel"),
+        QStringLiteral("origin_feedtitle") } };
+    PrintTemplate* item = RenamedCopy(display, QStringLiteral("postitem"), renames);
+    delete display;
+    const QString address = record->GetFieldString(EnclosureField, 0);
+    QString type = QStringLiteral("post");
+    if (SoundCtrl::IsVideoFile(address))
+        type = QStringLiteral("video");
+    else if (SoundCtrl::IsValidFileTypeToPlay(address))
+        type = QStringLiteral("audio");
+    else if (!address.isEmpty())
+        type = QStringLiteral("unknown");
+    item->SetAttribute(QStringLiteral("assocguid"), PlainValue(record->GetAssocGUID()));
+    item->SetAttribute(QStringLiteral("downloaded"),
+        record->GetFocusableStatus() & FOCUSABLE_STATUS_DOWNLOADED ? QStringLiteral("yes")
+                                                                   : QStringLiteral("no"));
+    item->SetAttribute(QStringLiteral("type"), type);
+    PrintTag* fileType = item->GetTag(QStringLiteral("filetype"));
+    const QString extension = Utility::GetFileExtension(address).toUpper();
+    if (fileType && !address.isEmpty() && !extension.isEmpty())
+        fileType->m_sValue = PlainValue(extension);
+    if (kind)
+        *kind = type;
+    return item;
 }
 
 QString HomePageGenerator::SearchForm(const QString& words) const

@@ -6,6 +6,7 @@
 #include "framework/GlobalResourceCtrl.h"
 #include "framework/PANELVIEWMESSAGE.h"
 #include "home/HomePageConstants.h"
+#include "home/HomePageScheme.h"
 #include "media/SoundCtrl.h"
 #include "platform/MessageBox.h"
 #include "platform/SafeShell.h"
@@ -79,6 +80,13 @@ bool SubscribeToFeed(const QString& address, const QString& alreadyText)
     if (frame && frame->GetViewMode() == FullViewMode)
         LumvioFrameManager::SelectTab(SubscriptionsTab);
     return true;
+}
+
+void ShowHoveredLink(const QString& link)
+{
+    if (link.contains(QLatin1String("file:///")) || HomePageScheme::IsPageUrl(QUrl(link)))
+        return;
+    LumvioFrameManager::SetStatusText(link);
 }
 
 } // namespace PageLinks

@@ -12,4 +12,7 @@ void OpenOutside(const QString& link);
 // without asking was chosen) and brings the subscriptions up; a known feed gets the
 // warning text. False when nothing was subscribed or offered.
 bool SubscribeToFeed(const QString& address, const QString& alreadyText);
+// Puts the hovered link on the main window's status line; local files and the pages' own
+// addresses (anchors of the page on show) say nothing there and leave it as it is.
+void ShowHoveredLink(const QString& link);
 } // namespace PageLinks

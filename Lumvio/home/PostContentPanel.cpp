@@ -14,7 +14,6 @@
 #include "items/PodcastItem.h"
 #include "media/SoundCtrl.h"
 #include "platform/SafeShell.h"
-#include "shell/LumvioFrameManager.h"
 #include "utilities/LumtekDateTime.h"
 #include "utilities/LumtekHTMLCtrl.h"
 #include "utilities/Utility.h"
@@ -339,9 +338,7 @@ void PostContentPanel::OnNavigateComplete2(const QString& url)
 
 void PostContentPanel::OnStatusTextChange(const QString& text)
 {
-    if (text.contains(QLatin1String("file:///")) || HomePageScheme::IsPageUrl(QUrl(text)))
-        return;
-    LumvioFrameManager::SetStatusText(text);
+    PageLinks::ShowHoveredLink(text);
 }
 
 void PostContentPanel::OnBeforeNavigate2(const QString& url, int flags, const QString& targetFrame,

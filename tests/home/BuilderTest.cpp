@@ -55,7 +55,8 @@ TEST_F(BuilderTest, PageCodes_SelectTheirDecoratorAndTab)
         { PVM_HOME_PAGE, "LumvioDecorator.xsl", "Latest" },
         { PVM_SERVICE_LISTING_PAGE, "PlenvorDecorator.xsl", "Search" },
         { PVM_DIRECTORY_PAGE, "DirectoryDecorator.xsl", "Directory" },
-        { PVM_RESERVED_PAGE, nullptr, nullptr },
+        // The highlights page has no tab of its own.
+        { PVM_RESERVED_PAGE, "LumvioDecorator.xsl", nullptr },
         { PVM_SEARCH_INSIDE_PAGE, "PlenvorDecorator.xsl", "Search" },
         { PVM_RATINGS_PAGE, "RatingsDecorator.xsl", "Ratings" },
         { PVM_TAG_LISTING_PAGE, "TagHighlightsDecorator.xsl", "Search" },
@@ -80,7 +81,7 @@ TEST_F(BuilderTest, PageCodes_SelectTheirDecoratorAndTab)
     // The transform mode makes the tab bar of those pages with the home decorator.
     SetMode(true);
     NewBuilder();
-    const QString html = Page(PVM_RESERVED_PAGE);
+    const QString html = Page(12345);
     EXPECT_TRUE(html.contains(QLatin1String("TabBar")));
     EXPECT_FALSE(html.contains(QLatin1String("SelectedTab")));
 }

@@ -65,6 +65,10 @@ protected:
         results.m_aSelection = { m_pEpisode };
         requests.append({ QStringLiteral("searchInside"), results });
 
+        PANELVIEWMESSAGE highlights;
+        highlights.m_nCommand = PVM_RESERVED_PAGE;
+        requests.append({ QStringLiteral("highlights"), highlights });
+
         const QString item = QStringLiteral(
             "<episodeitem guid=\"%1\"><title>%1</title><link>javascript:alert(6)</link>"
             "<content>%2</content><origin_feedtitle>%1</origin_feedtitle>"

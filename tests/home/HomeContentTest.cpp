@@ -7,22 +7,8 @@
 
 #include <QDate>
 
-class HomeContentTest : public HomePageTest {
+class HomeContentTest : public HeldEpisodesTest {
 protected:
-    void SetUp() override
-    {
-        HomePageTest::SetUp();
-        SetMode(false);
-        StartController();
-    }
-    void TearDown() override
-    {
-        m_pBuilder.reset();
-        StopController();
-        for (CountedEpisode* episode : std::as_const(m_aEpisodes))
-            episode->Release(nullptr);
-        HomePageTest::TearDown();
-    }
 
     // A new unread episode for the latest lists, held by the test.
     CountedEpisode* Latest(const QString& title, const QString& enclosure)
@@ -47,8 +33,6 @@ protected:
             holds += episode->m_nHolds - 1;
         return holds;
     }
-
-    QList<CountedEpisode*> m_aEpisodes;
 };
 
 TEST_F(HomeContentTest, HomePage_WelcomeSideBoxesInOrderAndEmptyToday)
@@ -147,7 +131,7 @@ TEST_F(HomeContentTest, LatestBoxes_FragmentsAndChangeTests)
 
     MainResourcesCtrl::UpdateNewCount(2, 0, 1, 1);
     QString box = Builder()->GetLatestAudiosBox();
-    EXPECT_TRUE(box.contains(QLatin1String("(2 new, 0 listed)"))) << qPrintable(box);
+    EXPECT_TRUE(VisibleText(box).contains(QLatin1String("(2 new, 0 listed)"))) << qPrintable(box);
 
     CountedEpisode* a = Latest(QStringLiteral("A"), QStringLiteral("http://h/a.mp3"));
     CountedEpisode* b = Latest(QStringLiteral("B"), QStringLiteral("http://h/b.mp3"));
@@ -155,13 +139,13 @@ TEST_F(HomeContentTest, LatestBoxes_FragmentsAndChangeTests)
     MainResourcesCtrl::UpdateLatestPosts(0, { a, b, c });
     EXPECT_EQ(Builder()->HaveLatestAudiosChanged(), 1);
     box = Builder()->GetLatestAudiosBox();
-    EXPECT_TRUE(box.contains(QLatin1String("(2 new, 3 listed)"))) << qPrintable(box);
+    EXPECT_TRUE(VisibleText(box).contains(QLatin1String("(2 new, 3 listed)"))) << qPrintable(box);
     EXPECT_TRUE(ActiveContent(box).isEmpty());
     EXPECT_EQ(Builder()->HaveLatestAudiosChanged(), 0);
 
     b->ReSetFocusableStatus(FOCUSABLE_STATUS_READ, FOCUSABLE_STATUS_UNREAD);
     box = Builder()->GetLatestAudiosBox();
-    EXPECT_TRUE(box.contains(QLatin1String("(2 new, 2 listed)")));
+    EXPECT_TRUE(VisibleText(box).contains(QLatin1String("(2 new, 2 listed)")));
     EXPECT_FALSE(VisibleText(box).contains(QLatin1String("B")));
     EXPECT_EQ(Builder()->HaveLatestAudiosChanged(), 0);
 

@@ -191,6 +191,25 @@ TEST_F(HomeTabTest, Bar_SpritesByStackAndCrumbsThatDoNotFit)
     EXPECT_TRUE(m_pTab->GetCrumbRect(path[2]).isValid());
 }
 
+TEST_F(HomeTabTest, Bar_HomeButtonWholeAndRunningIntoTheCrumbs)
+{
+    LoadLumvioSkin();
+    const QImage strip(QStringLiteral(":/bitmaps/190.png"));
+    ASSERT_FALSE(strip.isNull());
+    const QImage bar = m_pTab->grab().toImage();
+    // The button's last column and the end cap after it are the crumb band, row by row:
+    // the button ends in the bar, not in a cut edge.
+    for (int row : { 1, 11, 21 }) {
+        EXPECT_EQ(bar.pixel(107, 5 + row), strip.pixel(146, row)) << row;
+        EXPECT_EQ(bar.pixel(108, 5 + row), strip.pixel(146, row)) << row;
+    }
+    // The house stands in the middle of the button's click area, with the face around it.
+    const QPoint centre = m_pTab->HomeRect().center() + QPoint(0, 2);
+    EXPECT_EQ(bar.pixel(centre), qRgb(255, 255, 255));
+    EXPECT_NE(bar.pixel(m_pTab->HomeRect().left() + 1, centre.y()), qRgb(255, 255, 255));
+    EXPECT_NE(bar.pixel(m_pTab->HomeRect().right() - 1, centre.y()), qRgb(255, 255, 255));
+}
+
 TEST_F(HomeTabTest, Crumbs_PressedAndReleasedOnThemselvesNavigate)
 {
     QList<PANELVIEWMESSAGE*> path {

@@ -27,6 +27,23 @@ public:
     int m_nHolds = 0;
 };
 
+// What the link commands ask of the view, counted.
+class RecordingHost : public IHomePageHost {
+public:
+    void RefreshPage() override { ++m_nRefreshes; }
+    void ShowServiceItemMenu(const QPoint& point) override { m_aMenus.append(point); }
+    void StepBack() override { ++m_nBacks; }
+    void ClearPlaylist() override { ++m_nClears; }
+    void RunFeedbackDialog() override { ++m_nFeedbacks; }
+    QPoint ClickPoint() const override { return { 40, 50 }; }
+
+    int m_nRefreshes = 0;
+    int m_nBacks = 0;
+    int m_nClears = 0;
+    int m_nFeedbacks = 0;
+    QList<QPoint> m_aMenus;
+};
+
 // The home tab view's stand-in: its window takes the answers of listing requests (as the
 // view does, dropping cancelled ones) and the messages the builder posts to it.
 class ViewPanel : public IIPanel {
@@ -110,6 +127,28 @@ protected:
     std::unique_ptr<HomePageGenerator> m_pBuilder;
     QList<Focusable*> m_aHeld;
     ChannelItem* m_pChannel = nullptr;
+};
+
+// Pages over the running subscriptions controller, with episodes the test made and holds
+// (CountedEpisode) until the builder and the controller are gone.
+class HeldEpisodesTest : public HomePageTest {
+protected:
+    void SetUp() override
+    {
+        HomePageTest::SetUp();
+        SetMode(false);
+        StartController();
+    }
+    void TearDown() override
+    {
+        m_pBuilder.reset();
+        StopController();
+        for (CountedEpisode* episode : std::as_const(m_aEpisodes))
+            episode->Release(nullptr);
+        HomePageTest::TearDown();
+    }
+
+    QList<CountedEpisode*> m_aEpisodes;
 };
 
 // Takes the addresses the program hands to the desktop (web, mail and local ones) for

@@ -5,6 +5,7 @@
 #include "home/CLumvioHomeTabHTMLView.h"
 #include "home/HomePageScheme.h"
 #include "home/PostContentPanel.h"
+#include "shell/LumvioFrameManager.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -47,7 +48,23 @@ public:
         m_aSeen.append({ url, flags });
         CLumvioHomeTabHTMLView::OnBeforeNavigate2(url, flags, frame, post, headers, cancel);
     }
+    void OnStatusTextChange(const QString& text) override
+    {
+        m_aHovered.append(text);
+        CLumvioHomeTabHTMLView::OnStatusTextChange(text);
+    }
     QList<std::pair<QString, int>> m_aSeen;
+    QStringList m_aHovered;
+};
+
+class RecordingPostPanel : public PostContentPanel {
+public:
+    void OnStatusTextChange(const QString& text) override
+    {
+        m_aHovered.append(text);
+        PostContentPanel::OnStatusTextChange(text);
+    }
+    QStringList m_aHovered;
 };
 
 QVariant RunScript(QWebEngineView* browser, const QString& script)
@@ -123,11 +140,9 @@ protected:
             },
             LoadWaitMs);
     }
-    // Clicks the middle of the element with that id.
-    void Click(CFixHtmlView* view, const QString& id)
+    // A point inside the element with that id, near its left end.
+    static QPoint PointOf(CFixHtmlView* view, const QString& id)
     {
-        QWidget* target = view->GetBrowser()->focusProxy();
-        ASSERT_NE(target, nullptr);
         const QStringList centre = RunScript(view->GetBrowser(),
             QStringLiteral("(function() { var r = document.getElementById('%1')"
                            ".getBoundingClientRect(); return (r.left + 10) + ',' + "
@@ -135,9 +150,23 @@ protected:
                 .arg(id))
                                        .toString()
                                        .split(u',');
-        ASSERT_EQ(centre.size(), 2);
-        QTest::mouseClick(target, Qt::LeftButton, {},
-            QPoint(int(centre[0].toDouble()), int(centre[1].toDouble())));
+        EXPECT_EQ(centre.size(), 2);
+        return centre.size() == 2 ? QPoint(int(centre[0].toDouble()), int(centre[1].toDouble()))
+                                  : QPoint();
+    }
+    // Clicks the middle of the element with that id.
+    void Click(CFixHtmlView* view, const QString& id)
+    {
+        QWidget* target = view->GetBrowser()->focusProxy();
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(target, Qt::LeftButton, {}, PointOf(view, id));
+    }
+    // Moves the mouse onto the element with that id, as the user hovers a link.
+    void Hover(CFixHtmlView* view, const QString& id)
+    {
+        QWidget* target = view->GetBrowser()->focusProxy();
+        ASSERT_NE(target, nullptr);
+        QTest::mouseMove(target, PointOf(view, id));
     }
 
     ScriptedHttpServer m_server;
@@ -277,4 +306,133 @@ TEST_F(HomeViewTest, PageScheme_AnswersOnlyFilesOfThePageFolders)
         EXPECT_EQ(HomePageScheme::FileOfUrl(HomePageScheme::UrlOfFile(path)), QString())
             << path.toStdString();
     EXPECT_EQ(HomePageScheme::FileOfUrl(QUrl::fromLocalFile(inside)), QString());
+}
+
+TEST_F(HomeViewTest, HomePage_BoxTabsEachOnOneLineWithRoomBetween)
+{
+    StartController();
+    RecordingHomeView view;
+    ASSERT_TRUE(view.Create(QRect(0, 0, 930, 700), nullptr, 1105));
+    view.show();
+    PANELVIEWMESSAGE home;
+    home.m_nCommand = PVM_HOME_PAGE;
+    view.ShowPage(&home);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return !view.IsLoading() && view.GetLocationURL().endsWith(QLatin1String("home.html"));
+        },
+        LoadWaitMs));
+    QWebEngineView* browser = view.GetBrowser();
+    // The style sheet is in when the page's body has lost its margin.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return RunScript(browser, QStringLiteral("getComputedStyle(document.body).marginTop"))
+                == QStringLiteral("0px");
+        },
+        LoadWaitMs));
+
+    // The first tab of the last-actions box keeps its label on one line (the longer ones
+    // break between words when the row is too narrow), and nothing reaches past the
+    // page's right edge.
+    const QString firstTab = QStringLiteral(
+        "(function() { var a = document.querySelector('#LastActionsTable a.darkgreenlink');"
+        " return a.textContent + '=' + a.getClientRects().length; })()");
+    const QString overflow = QStringLiteral(
+        "document.documentElement.scrollWidth - document.documentElement.clientWidth");
+    EXPECT_EQ(RunScript(browser, firstTab).toString(), QStringLiteral("Last Actions=1"));
+    EXPECT_LE(RunScript(browser, overflow).toInt(), 0);
+
+    // The statistics tabs: apart from each other and inside their box.
+    const QStringList edges = RunScript(browser,
+        QStringLiteral("(function() { var box = document.querySelector('#StatisticsTable "
+                       "table.SideBox').getBoundingClientRect(); return Array.from("
+                       "document.querySelectorAll('#StatisticsTable a.darkgreenlink'))"
+                       ".map(function(a) { var r = a.getBoundingClientRect(); return "
+                       "Math.round(r.left) + ',' + Math.round(r.right) + ',' + "
+                       "a.getClientRects().length; }).concat([Math.round(box.right)])"
+                       ".join('|'); })()"))
+                                  .toString()
+                                  .split(u'|');
+    ASSERT_EQ(edges.size(), 6) << edges.join(u'|').toStdString();
+    const int boxRight = edges.last().toInt();
+    int previousRight = -1;
+    for (int i = 0; i < 5; ++i) {
+        const QStringList tab = edges[i].split(u',');
+        ASSERT_EQ(tab.size(), 3);
+        EXPECT_EQ(tab[2], QStringLiteral("1")) << i;
+        if (previousRight >= 0) {
+            EXPECT_GE(tab[0].toInt() - previousRight, 4)
+                << "tab " << i << " runs into the one before";
+        }
+        EXPECT_LE(tab[1].toInt(), boxRight) << i;
+        previousRight = tab[1].toInt();
+    }
+
+    // A narrow window still keeps the first label whole.
+    view.resize(640, 700);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return RunScript(browser, QStringLiteral("window.innerWidth")).toInt() <= 640; },
+        LoadWaitMs));
+    EXPECT_EQ(RunScript(browser, firstTab).toString(), QStringLiteral("Last Actions=1"));
+}
+
+TEST_F(HomeViewTest, HoveredLinks_OnTheStatusLineButNotLocalFilesOrThePagesOwn)
+{
+    // The main window's frame manager keeps the status line's text.
+    QWidget window;
+    auto* frame = new LumvioFrameManager(&window);
+    const QString remote = m_server.Url(QStringLiteral("/episode.html"));
+    const QString row = QStringLiteral("style='display:block;height:%1px;margin:0'").arg(RowHeight);
+    const QString page = QStringLiteral("<html><body style='margin:0'>"
+                                        "<a id=command %2 href='showhome:'>command</a>"
+                                        "<a id=web %2 href='%1'>web</a>"
+                                        "<a id=file %2 href='file:///etc/hostname'>file</a>"
+                                        "<a id=own %2 href='#own'>own</a>"
+                                        "<p id=plain %2>plain</p>"
+                                        "</body></html>")
+                             .arg(remote, row);
+    WriteFile(TmpFolder() + QStringLiteral("/hover.html"), page.toUtf8());
+
+    const auto check = [&](CFixHtmlView* view, const QStringList& hovered) {
+        view->resize(600, 400);
+        view->show();
+        ASSERT_TRUE(LoadOwnPage(view, TmpFolder() + QStringLiteral("/hover.html")));
+        // Only what the view is told after this move counts.
+        const auto hoverAndWait = [&](const QString& id, const QString& text) {
+            const qsizetype from = hovered.size();
+            Hover(view, id);
+            return PumpUntil([&] { return hovered.indexOf(text, from) >= 0; }, LoadWaitMs);
+        };
+        ASSERT_TRUE(hoverAndWait(QStringLiteral("command"), QStringLiteral("showhome:")));
+        EXPECT_EQ(frame->GetStatusText(), QStringLiteral("showhome:"));
+        ASSERT_TRUE(hoverAndWait(QStringLiteral("web"), remote));
+        EXPECT_EQ(frame->GetStatusText(), remote);
+        // A local file and the page's own anchor reach the view but leave the line alone.
+        ASSERT_TRUE(hoverAndWait(QStringLiteral("file"), QStringLiteral("file:///etc/hostname")));
+        const qsizetype before = hovered.size();
+        Hover(view, QStringLiteral("own"));
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return std::any_of(hovered.cbegin() + before, hovered.cend(),
+                    [](const QString& text) { return text.endsWith(QLatin1String("#own")); });
+            },
+            LoadWaitMs));
+        EXPECT_EQ(frame->GetStatusText(), remote);
+        // Off the links the line empties.
+        ASSERT_TRUE(hoverAndWait(QStringLiteral("plain"), QString()));
+        EXPECT_EQ(frame->GetStatusText(), QString());
+    };
+
+    {
+        SCOPED_TRACE("home view");
+        RecordingHomeView view;
+        ASSERT_TRUE(view.Create(QRect(0, 0, 600, 400), nullptr, 1105));
+        check(&view, view.m_aHovered);
+    }
+    {
+        SCOPED_TRACE("post view");
+        RecordingPostPanel panel;
+        ASSERT_TRUE(panel.Create(QRect(0, 0, 600, 400), nullptr, PostContentPanel::IDC_POST_PANEL));
+        check(&panel, panel.m_aHovered);
+    }
 }

@@ -69,22 +69,6 @@ public:
     bool m_bTakeAll = false;
 };
 
-class RecordingHost : public IHomePageHost {
-public:
-    void RefreshPage() override { ++m_nRefreshes; }
-    void ShowServiceItemMenu(const QPoint& point) override { m_aMenus.append(point); }
-    void StepBack() override { ++m_nBacks; }
-    void ClearPlaylist() override { ++m_nClears; }
-    void RunFeedbackDialog() override { ++m_nFeedbacks; }
-    QPoint ClickPoint() const override { return { 40, 50 }; }
-
-    int m_nRefreshes = 0;
-    int m_nBacks = 0;
-    int m_nClears = 0;
-    int m_nFeedbacks = 0;
-    QList<QPoint> m_aMenus;
-};
-
 } // namespace
 
 class LinkCommandTest : public HomePageTest {
@@ -193,8 +177,8 @@ TEST_F(LinkCommandTest, NotCommands_GoToTheHelpPagesAndLeaveTheRest)
     EXPECT_TRUE(m_view.m_aShown.isEmpty());
     EXPECT_TRUE(m_pRecorder->m_aCommands.isEmpty());
     // Accepted without any effect.
-    for (const QString& link : { QStringLiteral("synchlumviowplenvor:"),
-             QStringLiteral("showhighlights:groupby=feed"), QStringLiteral("subscribetolisted:") })
+    for (const QString& link :
+        { QStringLiteral("synchlumviowplenvor:"), QStringLiteral("subscribetolisted:") })
         EXPECT_EQ(Click(link), 1);
     EXPECT_TRUE(m_view.m_aShown.isEmpty());
 }

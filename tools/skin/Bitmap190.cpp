@@ -77,9 +77,15 @@ QImage DrawNavigationBar()
         DrawFace(painter, arrow.m_box, arrow.m_bEnabled);
         DrawArrow(painter, arrow.m_box, arrow.m_bLeft, arrow.m_bEnabled);
     }
-    const QRect home(106, 0, 28, Height);
+    // Home: the crumb band runs out from behind the button's right half, so the button,
+    // the crumbs and the end cap read as one bar instead of a button cut off by a sliver.
+    for (int y = 0; y < Height; ++y) {
+        painter.setPen(QColor::fromRgb(CrumbRow(y)));
+        painter.drawLine(120, y, 133, y);
+    }
+    const QRect home(108, 0, 24, Height);
     DrawFace(painter, home, true);
-    DrawHouse(painter, home);
+    DrawHouse(painter, home.adjusted(1, 0, 1, 0));
     painter.end();
 
     // Separator: the band with a light chevron; end cap: the band closing in a point.

@@ -19,7 +19,7 @@
                 <div class="LatestBox" id="LATESTAUDIOS"><xsl:apply-templates select="today/latestaudios"/></div>
                 <div class="LatestBox" id="LATESTPOSTS"><xsl:apply-templates select="today/latestposts"/></div>
               </xsl:if>
-              <xsl:apply-templates select="selfcontentbox"/>
+              <xsl:apply-templates select="selfcontentbox | highlights"/>
             </td>
             <td class="PageSide">
               <xsl:apply-templates select="selfsidebox"/>
@@ -50,7 +50,10 @@
           <xsl:when test="$kind = 'audios'">Latest Audios</xsl:when>
           <xsl:otherwise>Latest Posts</xsl:otherwise>
         </xsl:choose>
-        <span class="LatestCounts"> (<xsl:value-of select="@newcount"/> new, <xsl:value-of select="@listedcount"/> listed)</span>
+        <span class="LatestCounts"> (<xsl:choose>
+            <xsl:when test="@newcount &gt; 0"><a class="FocusLink" href="showhighlights:type=new{$kind}"><xsl:value-of select="@newcount"/> new</a></xsl:when>
+            <xsl:otherwise><xsl:value-of select="@newcount"/> new</xsl:otherwise>
+          </xsl:choose>, <xsl:value-of select="@listedcount"/> listed)</span>
       </h3>
       <xsl:for-each select="videohighlight | audiohighlight | posthighlight">
         <xsl:call-template name="item">
@@ -61,6 +64,38 @@
         <a class="FocusLink" href="marklisteditemsasread:{$kind}">Mark all as read</a> -
         <a class="FocusLink" href="deletelisteditems:{$kind}">Delete all</a>
       </div>
+    </div>
+  </xsl:template>
+
+  <!-- The highlights page: its items a page at a time, by feed when grouped. -->
+  <xsl:template match="highlights">
+    <h3 class="HighlightsTitle"><xsl:value-of select="@title"/>
+      <span class="LatestCounts"> (<xsl:value-of select="@totalcount"/>)</span></h3>
+    <xsl:if test="@totalcount = 0">
+      <div class="NoteBox"><p>There is no item to list here.</p></div>
+    </xsl:if>
+    <xsl:for-each select="group">
+      <div class="HighlightGroup">
+        <xsl:if test="@feedid">
+          <h4 class="GroupTitle"><xsl:value-of select="feedtitle"/></h4>
+          <div class="ListFunctions">
+            <a class="FocusLink" href="marklisteditemsoffeedasread:{@feedid}">Mark listed items of this feed as read</a> -
+            <a class="FocusLink" href="deletelisteditemsoffeed:{@feedid}">Delete them</a>
+          </div>
+        </xsl:if>
+        <xsl:for-each select="postitem">
+          <xsl:call-template name="item">
+            <xsl:with-param name="kind" select="@type"/>
+          </xsl:call-template>
+        </xsl:for-each>
+      </div>
+    </xsl:for-each>
+    <div class="Paging">
+      <xsl:call-template name="paging">
+        <xsl:with-param name="count" select="number(@pagecount)"/>
+        <xsl:with-param name="size" select="number(@pagesize)"/>
+        <xsl:with-param name="current" select="number(@pageindex)"/>
+      </xsl:call-template>
     </div>
   </xsl:template>
 
