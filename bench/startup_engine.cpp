@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,14 +72,19 @@ int main(int argc, char** argv)
             order.emplace_back(post->GetPublicationDateTime(), post);
         std::stable_sort(order.begin(), order.end(),
             [](const auto& a, const auto& b) { return b.first < a.first; });
-        QFile log(logPath);
-        if (!order.empty() && log.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            log.write(QStringLiteral("tree ready: %1 posts of node %2 sorted\n")
-                          .arg(order.size())
-                          .arg(nodeID)
-                          .toUtf8());
-            code = 0;
+        // Opened without a seek: the name may be a pipe the measuring process reads.
+        const int log = ::open(QFile::encodeName(logPath).constData(),
+            O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (!order.empty() && log >= 0) {
+            const QByteArray line = QStringLiteral("tree ready: %1 posts of node %2 sorted\n")
+                                        .arg(order.size())
+                                        .arg(nodeID)
+                                        .toUtf8();
+            if (::write(log, line.constData(), size_t(line.size())) == line.size())
+                code = 0;
         }
+        if (log >= 0)
+            ::close(log);
         for (Focusable* post : std::as_const(posts))
             post->Release(nullptr);
     }

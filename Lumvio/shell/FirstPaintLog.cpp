@@ -17,6 +17,9 @@
 #include <QFile>
 #include <QMetaObject>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 void FirstPaintLog::InstallIfAsked()
 {
     const QString path = qEnvironmentVariable("LUMVIO_FIRST_PAINT_LOG");
@@ -81,12 +84,17 @@ void FirstPaintLog::OpenNode()
 void FirstPaintLog::Write(int treeRows, int episodeRows)
 {
     qApp->removeEventFilter(this);
-    QFile log(m_sPath);
-    if (log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        log.write(QStringLiteral("first paint: %1 tree rows, %2 episode rows\n")
-                      .arg(treeRows)
-                      .arg(episodeRows)
-                      .toUtf8());
+    // Opened without a seek, so that the name may be a pipe the measuring process reads.
+    const int log = ::open(
+        QFile::encodeName(m_sPath).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (log >= 0) {
+        const QByteArray line = QStringLiteral("first paint: %1 tree rows, %2 episode rows\n")
+                                    .arg(treeRows)
+                                    .arg(episodeRows)
+                                    .toUtf8();
+        [[maybe_unused]] const ssize_t written
+            = ::write(log, line.constData(), size_t(line.size()));
+        ::close(log);
     }
     deleteLater();
 }
