@@ -38,7 +38,7 @@ using namespace bench;
 // The channel whose episodes the window lists: the first one, in folder 101.
 constexpr int OpenedChannel = FirstChannelID;
 // What a start may take on a busy machine before the run counts as failed.
-constexpr int LineDeadlineMs = 300000;
+constexpr int LineDeadlineMs = 120000;
 constexpr int EndDeadlineMs = 60000;
 // The descriptor the child writes its line to, named to it as /dev/fd/3.
 constexpr int LineDescriptor = 3;
