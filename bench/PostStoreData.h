@@ -32,6 +32,10 @@ namespace bench {
 struct Settings {
     int m_nStores = 500;
     int m_nEpisodes = 1000;
+    // The first store's number: store n is named "C<n + 1>", as channel n + 1 names its own.
+    int m_nFirstStore = 0;
+    // Without it, the stores alone are made.
+    bool m_bSqlite = true;
     QString m_sFolder;
     // The kept folder holds the files already.
     bool m_bMade = false;
@@ -200,7 +204,8 @@ inline int Generate(const Settings& settings)
 {
     {
         Tree tree(settings.m_sFolder);
-        for (int s = 0; s < settings.m_nStores; ++s) {
+        for (int n = 0; n < settings.m_nStores; ++n) {
+            const int s = settings.m_nFirstStore + n;
             PostCtrl* store = tree.AddStore(s);
             QList<Focusable*> episodes;
             for (int i = 0; i < settings.m_nEpisodes; ++i)
@@ -216,6 +221,8 @@ inline int Generate(const Settings& settings)
             tree.m_aStores.clear();
         }
     }
+    if (!settings.m_bSqlite)
+        return 0;
 
     sqlite3* db = OpenSqlite(settings.SqlitePath());
     QStringList columns(QStringLiteral("store INTEGER"));

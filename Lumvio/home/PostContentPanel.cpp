@@ -251,6 +251,11 @@ PostContentPanel::~PostContentPanel() = default;
 
 int PostContentPanel::Create(const QRect& rect, QWidget* parent, int id)
 {
+    // The web engine shows the page only through the pages' scheme, which must be known
+    // before the application object; a process without it (the shell's tests) gets the
+    // text engine, as the Home tab does.
+    if (!HomePageScheme::IsRegistered())
+        m_bForceGecko = 1;
     if (!CFixHtmlView::Create(rect, parent, id))
         return 0;
     if (HtmlHostSite* site = GetHostSite())

@@ -15,6 +15,7 @@
 #include "shell/CLumvioCommandLineInfo.h"
 #include "shell/CMainFrame.h"
 #include "shell/DialogLauncherCtrl.h"
+#include "shell/FirstPaintLog.h"
 #include "shell/ShellConstants.h"
 #include "utilities/Utility.h"
 
@@ -98,6 +99,7 @@ int CMainApp::InitInstance(const QStringList& arguments)
         return 0;
     DialogLauncherCtrl::Register();
 
+    FirstPaintLog::InstallIfAsked();
     m_pMainFrame = new CMainFrame;
     m_pMainFrame->SetHiddenInTray(commandLine.m_bBackground);
     m_pMainFrame->SetUserPlatform(m_pUserPlatform);

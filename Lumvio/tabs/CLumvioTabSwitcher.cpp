@@ -5,6 +5,7 @@
 #include "home/CLumvioHomeTab.h"
 #include "tabs/CLumvioDownloadsTab.h"
 #include "tabs/CLumvioPlaceholderTab.h"
+#include "tabs/CLumvioSubscriptionsTab.h"
 #include "tabs/CLumvioTodayTab.h"
 #include "tabs/ITabSwitcherHost.h"
 #include "tabs/TabsConstants.h"
@@ -45,7 +46,7 @@ void CLumvioTabSwitcher::CreateTabs()
 {
     // The tabs that are not built yet are placeholders with their window ids.
     m_pPlayerTab = new CLumvioPlaceholderTab(m_pParent, IDW_PLAYER_TAB);
-    m_pSubscriptionsTab = new CLumvioPlaceholderTab(m_pParent, IDW_SUBSCRIPTIONS_TAB);
+    m_pSubscriptionsTab = new CLumvioSubscriptionsTab(m_pParent);
     m_pDownloadsTab = new CLumvioDownloadsTab(m_pParent);
     m_pTodayTab = new CLumvioTodayTab(m_pParent);
     m_pHomeTab = new CLumvioHomeTab(m_pParent);

@@ -27,8 +27,6 @@
 namespace {
 
 std::atomic<CLumvioTodayTab*> s_pTodayTab { nullptr };
-CLumvioTodayTab::NotifierShow s_fnNotifierShow;
-CLumvioTodayTab::NotifierShowing s_fnNotifierShowing;
 
 constexpr int ListId = 10002;
 constexpr int CheckTimerMs = 500;
@@ -135,6 +133,9 @@ CLumvioTodayTab::~CLumvioTodayTab()
     CLumvioTodayTab* self = this;
     s_pTodayTab.compare_exchange_strong(self, nullptr);
     CMainFrame::SetTodayTab(nullptr);
+    if (CPopupNotifierWnd* notifier = CPopupNotifierWnd::GetNotifier();
+        notifier && notifier->GetContent() == this)
+        notifier->SetContent(nullptr);
     LockPanel();
     ClearPanel(1, 1);
     UnLockPanel();
@@ -147,19 +148,10 @@ CLumvioTodayTab* CLumvioTodayTab::GetTodayTab()
     return s_pTodayTab;
 }
 
-void CLumvioTodayTab::SetNotifierShow(NotifierShow show)
-{
-    s_fnNotifierShow = std::move(show);
-}
-
-void CLumvioTodayTab::SetNotifierShowing(NotifierShowing showing)
-{
-    s_fnNotifierShowing = std::move(showing);
-}
-
 bool CLumvioTodayTab::IsNotifierShowing()
 {
-    return s_fnNotifierShowing && s_fnNotifierShowing();
+    CPopupNotifierWnd* notifier = CPopupNotifierWnd::GetNotifier();
+    return notifier && notifier->IsShowing();
 }
 
 void CLumvioTodayTab::OnViewModeChanged(int mode, int)
@@ -177,11 +169,8 @@ void CLumvioTodayTab::OnViewModeChanged(int mode, int)
 
 void CLumvioTodayTab::ClearTodayPanel()
 {
-    if (CLumvioTodayTab* tab = s_pTodayTab) {
-        tab->LockPanel();
-        tab->ClearPanel(1, 0);
-        tab->UnLockPanel();
-    }
+    if (CLumvioTodayTab* tab = s_pTodayTab)
+        tab->ClearContent();
 }
 
 void CLumvioTodayTab::ResetScrollPosition()
@@ -194,6 +183,13 @@ void CLumvioTodayTab::ResetListToTop()
 {
     if (m_pList)
         m_pList->ExpandFirstRow();
+}
+
+void CLumvioTodayTab::ClearContent()
+{
+    LockPanel();
+    ClearPanel(1, 0);
+    UnLockPanel();
 }
 
 CTodayGroupItem* CLumvioTodayTab::GetSourceGroup(int controllerID) const
@@ -403,8 +399,13 @@ BinItem* CLumvioTodayTab::SourceOf(Focusable* record, int* controllerID)
 void CLumvioTodayTab::RequestNotifier()
 {
     ++m_nNotifierRequests;
-    if (s_fnNotifierShow)
-        s_fnNotifierShow();
+    CPopupNotifierWnd* notifier = CPopupNotifierWnd::GetNotifier();
+    if (!notifier)
+        return;
+    // The notifier is made after the tabs: the tab offers itself when it first asks.
+    if (notifier->GetContent() != this)
+        notifier->SetContent(this);
+    notifier->ShowNotifier(0);
 }
 
 void CLumvioTodayTab::AddTodayItem(Focusable* record, int quiet)

@@ -2,6 +2,7 @@
 
 #include "framework/IPanel.h"
 #include "shell/CMainFrame.h"
+#include "shell/CPopupNotifierWnd.h"
 #include "shell/CTabHeaderPainter.h"
 
 #include <QHash>
@@ -24,7 +25,9 @@ class QTimer;
 // The Today tab: today's new posts and episodes grouped by the subscription they came
 // from, and "Finished Downloads" for the episodes downloaded in this run. It is panel
 // 1000, registered on the subscriptions controller and on the post store of every
-// subscription; the same window is the popup notifier's content.
+// subscription; the same window is the popup notifier's content: the tab offers itself to
+// the notifier when it asks it to show, and the notifier takes the window in and gives it
+// back cleared.
 //
 // The stores notify on their own threads; the rows and the tab's tables are the GUI
 // thread's. A notification from another thread is posted to the tab as a copy holding
@@ -35,7 +38,8 @@ class QTimer;
 class CLumvioTodayTab : public QWidget,
                         public IPanel,
                         public CTabHeaderPainter,
-                        public ITrayTodayTab {
+                        public ITrayTodayTab,
+                        public INotifierContent {
     Q_OBJECT
 public:
     enum : int {
@@ -53,15 +57,14 @@ public:
     static CLumvioTodayTab* GetTodayTab();
     static void OnViewModeChanged(int mode, int force);
     static void ClearTodayPanel();
-    void ResetScrollPosition();
-    void ResetListToTop();
 
-    // The popup notifier's show request; the notifier puts its own in place.
-    using NotifierShow = std::function<void()>;
-    static void SetNotifierShow(NotifierShow show);
-    // Whether the notifier is showing (the panel menu offers sleep mode only then).
-    using NotifierShowing = std::function<bool()>;
-    static void SetNotifierShowing(NotifierShowing showing);
+    // The popup notifier's content.
+    QWidget* GetContentWidget() override { return this; }
+    void ResetScrollPosition() override;
+    void ResetListToTop() override;
+    void ClearContent() override;
+
+    // Whether the popup notifier is showing (the panel menu offers sleep mode only then).
     static bool IsNotifierShowing();
     // Runs the settings dialog; tests put their own in place.
     using SettingsRunner = std::function<int(QWidget* parent)>;

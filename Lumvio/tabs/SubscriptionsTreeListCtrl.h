@@ -42,7 +42,8 @@ public:
     void UpdateChildPanel(Focusable* record, ContentFilter* filter) override;
 
     // Expands every row when any top-level row is not fully expanded, else collapses all.
-    void ToggleExpandAll();
+    // Invokable: the keyboard shortcut reaches it by name through the tree's panel.
+    Q_INVOKABLE void ToggleExpandAll();
 
     // In-process drag and drop: the drag manager's messages call these (point in the
     // tree's client coordinates; source is the window the drag started from).

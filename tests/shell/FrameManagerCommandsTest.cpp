@@ -4,7 +4,6 @@
 #include "controller/CLumvioMenu.h"
 #include "controller/ControllerCommands.h"
 #include "controls/CImageButton.h"
-#include "controls/FocusableTreeListCtrl.h"
 #include "database/RelationIds.h"
 #include "dialogs/CFeedbackDlg.h"
 #include "dialogs/CInitializePreferencesDlg.h"
@@ -27,6 +26,7 @@
 #include "shell/ShellConstants.h"
 #include "tabs/CLumvioTabSwitcher.h"
 #include "tabs/IHomeTab.h"
+#include "tabs/SubscriptionsTreeListCtrl.h"
 
 #include <QAction>
 #include <QApplication>
@@ -341,19 +341,18 @@ TEST_F(FrameManagerCommandsTest, OpenNode_FromAnItemsOpen_SelectsItInTheTree)
     bin->SetFullyLoaded(1);
     bin->Reserve();
     bin->SetValueStr(FIELD_GUID, QStringLiteral("bin-1"), 1);
-    FocusableTreeListCtrl tree;
-    tree.SetIPanelID(PANELID_SUBSCRIPTIONS_TREE);
-    GlobalResourceCtrl::RegisterPanel(&tree, -1, 0);
-    tree.InsertFocusable(bin, 0);
+    // The Subscriptions tab's own tree, panel 50.
+    SubscriptionsTreeListCtrl* tree = SubscriptionsTreeListCtrl::GetSubscriptionsTree();
+    ASSERT_NE(tree, nullptr);
+    tree->InsertFocusable(bin, 0);
     m_pManager->SwitchViewMode(VIEWMODE_COLUMN, 1, 0);
 
     bin->OpenFocusable();
     EXPECT_EQ(m_pManager->GetViewMode(), VIEWMODE_FULL);
     EXPECT_EQ(m_pManager->GetCurrentTab(), TAB_SUBSCRIPTIONS);
-    EXPECT_EQ(tree.GetSelectedFocusable(), bin);
+    EXPECT_EQ(tree->GetSelectedFocusable(), bin);
 
-    GlobalResourceCtrl::DeRegisterPanel(&tree, -1);
-    tree.ClearPanel(1, 0);
+    tree->ClearPanel(1, 0);
     bin->Release(nullptr);
 }
 

@@ -2,12 +2,14 @@
 #include "common/RecordingHotKeys.h"
 
 #include "controller/ControllerCommands.h"
+#include "controls/RowItem.h"
 #include "database/RelationIds.h"
 #include "dialogs/SettingsPagesConstants.h"
 #include "framework/GlobalResourceCtrl.h"
 #include "framework/IPanel.h"
 #include "framework/Preferences.h"
 #include "home/HomePageConstants.h"
+#include "items/BinItem.h"
 #include "platform/MessageBox.h"
 #include "platform/ThreadMessage.h"
 #include "player/PlayerEngine.h"
@@ -17,6 +19,7 @@
 #include "shell/ShellConstants.h"
 #include "tabs/CLumvioTabSwitcher.h"
 #include "tabs/IHomeTab.h"
+#include "tabs/SubscriptionsTreeListCtrl.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -343,13 +346,10 @@ TEST_F(KeyboardShortcutsTest, Actions_CommandsSettingsAndWindows)
         (QList<std::pair<unsigned, WPARAM>> {
             { WM_COMMAND, ID_DOWNLOADS_RESUME_ALL }, { WM_COMMAND, ID_DOWNLOADS_PAUSE_ALL } }));
 
-    // The Today tab and the subscriptions tree, found by their panel ids.
+    // The Today tab, found by its panel id.
     TargetPanel today(1000);
-    TargetPanel tree(PANELID_SUBSCRIPTIONS_TREE);
     EXPECT_EQ(Shortcuts()->ExecuteShortcut(149), 1);
-    EXPECT_EQ(Shortcuts()->ExecuteShortcut(164), 1);
     EXPECT_EQ(today.m_aCalls, QStringList { QStringLiteral("clear 0") });
-    EXPECT_EQ(tree.m_aCalls, QStringList { QStringLiteral("toggle") });
 
     // Transport keys are the frame's buttons.
     MessageRecorder frame(m_pManager);
@@ -357,6 +357,37 @@ TEST_F(KeyboardShortcutsTest, Actions_CommandsSettingsAndWindows)
     EXPECT_TRUE(WaitFor([&] {
         return frame.m_aMessages.contains(std::make_pair(unsigned(ID_FRAME_PLAY), WPARAM(0)));
     }));
+}
+
+TEST_F(KeyboardShortcutsTest, ExpandAll_TogglesTheSubscriptionsTabsOwnTree)
+{
+    CreateFrame();
+    SubscriptionsTreeListCtrl* tree = SubscriptionsTreeListCtrl::GetSubscriptionsTree();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(GlobalResourceCtrl::GetPanel(PANELID_SUBSCRIPTIONS_TREE), tree);
+    // A folder holding a folder, shown collapsed.
+    QList<BinItem*> folders;
+    for (const auto& [id, parent] : { std::pair { 500, -1 }, std::pair { 501, 500 } }) {
+        auto* folder = new BinItem(nullptr, RELATION_TREEITEM);
+        folder->SetFullyLoaded(1);
+        folder->Reserve();
+        folder->SetFocusableID(id);
+        folder->SetGUID(QStringLiteral("R%1_G%2").arg(RCID_SUBSCRIPTIONS).arg(id));
+        folder->SetParentFocusableID(parent);
+        tree->InsertFocusableRow(folder);
+        folders.append(folder);
+    }
+    ASSERT_EQ(tree->m_aRows.size(), 1);
+    RowItem* outer = tree->m_aRows.first();
+    ASSERT_EQ(outer->m_aChildren.size(), 1);
+    EXPECT_FALSE(outer->m_bExpanded);
+    EXPECT_EQ(Shortcuts()->ExecuteShortcut(164), 1);
+    EXPECT_TRUE(outer->m_bExpanded);
+    Shortcuts()->ExecuteShortcut(164);
+    EXPECT_FALSE(outer->m_bExpanded);
+    tree->ClearPanel(1, 0);
+    for (BinItem* folder : folders)
+        folder->Release(nullptr);
 }
 
 TEST_F(KeyboardShortcutsTest, RestoreLumvio_ShowsTheHiddenWindow)

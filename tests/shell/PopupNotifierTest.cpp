@@ -1,8 +1,14 @@
 #include "FrameManagerFixture.h"
 
 #include "controls/CImageButton.h"
+#include "controls/RavlinManager.h"
+#include "framework/FrameworkConstants.h"
 #include "framework/Preferences.h"
+#include "items/ItemConstants.h"
+#include "items/PodcastItem.h"
 #include "shell/CPopupNotifierWnd.h"
+#include "tabs/CLumvioTodayTab.h"
+#include "tabs/CTodayGroupItem.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -44,6 +50,8 @@ protected:
     void SetUp() override
     {
         FrameManagerTest::SetUp();
+        // As a new process starts: a frame an earlier test left in the tray is gone.
+        RavlinManager::SetRavlinMinimized(0);
         CPopupNotifierWnd::SetTimerScale(0.02);
     }
     void TearDown() override
@@ -167,6 +175,58 @@ TEST_F(PopupNotifierTest, CloseGivesTheTabBackClearedAndStoresTheSize)
     EXPECT_EQ(Preferences::GetCurrentPreferencesIntValue(Setting::PopupNotifierWidth), 260);
     EXPECT_EQ(Preferences::GetCurrentPreferencesIntValue(Setting::PopupNotifierHeight), 300);
     Notifier()->SetContent(nullptr);
+}
+
+TEST_F(PopupNotifierTest, TodayTab_AFinishedDownloadBringsItUpInside_CloseGivesItBack)
+{
+    CreateFrame(VIEWMODE_PLAYER);
+    CLumvioTodayTab* today = CLumvioTodayTab::GetTodayTab();
+    ASSERT_NE(today, nullptr);
+    QWidget* frameManager = m_frame->GetFrameManager();
+    ASSERT_EQ(today->parentWidget(), frameManager);
+    QList<PodcastItem*> episodes;
+    const auto finish = [&](const QString& guid) {
+        auto* episode = new PodcastItem;
+        episode->Reserve();
+        episode->SetGUID(guid);
+        episode->SetValueStr(PODCAST_TITLE, guid, 1);
+        episode->SetValueStr(PODCAST_ENCLOSURE, QStringLiteral("http://x/") + guid, 1);
+        episode->SetValueStr(PODCAST_SAVEDFILE, QStringLiteral("0:") + guid, 1);
+        episode->SetFocusableStatus(FOCUSABLE_STATUS_UNREAD | FOCUSABLE_STATUS_DOWNLOADED);
+        episodes.append(episode);
+        today->AddFinishedDownload(episode, 0);
+    };
+
+    finish(QStringLiteral("first.mp3"));
+    EXPECT_EQ(Notifier()->IsShowing(), 1);
+    EXPECT_EQ(Notifier()->GetContent(), today);
+    EXPECT_EQ(today->parentWidget(), Notifier());
+    EXPECT_TRUE(today->isVisible());
+    ASSERT_NE(today->GetDownloadsGroup(), nullptr);
+    EXPECT_TRUE(today->GetDownloadsGroup()->m_bExpanded) << "opened at the top";
+    ASSERT_TRUE(WaitFor([&] { return Notifier()->GetState() == CPopupNotifierWnd::STATE_SHOWN; }));
+    EXPECT_EQ(today->geometry(), Notifier()->GetPanelRect());
+
+    // Closed: the tab goes back to the frame, hidden and cleared; the download it keeps.
+    Notifier()->CloseNotifier();
+    EXPECT_EQ(today->parentWidget(), frameManager);
+    EXPECT_FALSE(today->isVisible());
+    EXPECT_EQ(today->GetRowCount(), 0);
+    EXPECT_EQ(today->GetHeldFinishedCount(), 1);
+
+    // Asleep, the next one waits in the tab.
+    today->SetSleepMode(true);
+    finish(QStringLiteral("second.mp3"));
+    EXPECT_EQ(Notifier()->IsShowing(), 0);
+    EXPECT_EQ(today->parentWidget(), frameManager);
+    EXPECT_EQ(today->GetRowCount(), 1);
+
+    // Column mode shows the tab in the frame again.
+    LumvioFrameManager::SwitchViewMode(VIEWMODE_COLUMN, 0, 0);
+    EXPECT_TRUE(today->isVisible());
+    EXPECT_FALSE(today->geometry().isEmpty());
+    for (PodcastItem* episode : std::as_const(episodes))
+        episode->Release(nullptr);
 }
 
 struct ModeButtonCase {

@@ -5,6 +5,9 @@
 #include "controls/RowItem.h"
 #include "items/BinItem.h"
 #include "items/PlayListItem.h"
+#include "media/ITunesCtrl.h"
+#include "media/itunes/ITunesFactory.h"
+#include "media/itunes/MemoryITunes.h"
 #include "platform/ProfileStore.h"
 #include "tabs/SubscriptionsConstants.h"
 #include "tabs/SubscriptionsTreeListCtrl.h"
@@ -12,39 +15,6 @@
 #include <QTest>
 
 #include <thread>
-
-// The iTunes controller's stand-in: playlist nodes under "My iPod", kept in its list.
-class PlaylistSource : public ResourceController {
-public:
-    PlaylistSource()
-    {
-        SetResourceControllerID(RCID_ITUNES);
-        SetLoaded(1);
-    }
-    ~PlaylistSource() override
-    {
-        for (Focusable* node : std::as_const(m_aNodes))
-            DeRegisterFocusable(node, nullptr, 1);
-    }
-    PlayListItem* AddNode(int id, const QString& title, bool smart = false)
-    {
-        auto* node = new PlayListItem(this, RELATION_PLAYLIST);
-        node->SetFullyLoaded(1);
-        node->SetGUID(QStringLiteral("R%1_G%2").arg(RCID_ITUNES).arg(id));
-        node->SetFocusableID(id);
-        node->SetValueStr(PLAYLIST_TITLE, title, 1);
-        node->SetValueBOOL(PLAYLIST_SMART, smart ? 1 : 0, 1);
-        RegisterFocusable(node, 0, 0);
-        m_aNodes.append(node);
-        return node;
-    }
-    void RemoveNode(PlayListItem* node)
-    {
-        m_aNodes.removeAll(node);
-        DeRegisterFocusable(node, nullptr, 1);
-    }
-    QList<Focusable*> m_aNodes;
-};
 
 // The subscriptions controller with the tree and an episode list below it, on the GUI
 // thread; a recorder takes the GUI commands the tree hands on.
@@ -77,6 +47,7 @@ protected:
         m_pList = nullptr;
         delete m_pTree;
         m_pTree = nullptr;
+        StopITunes();
         SubscriptionsTreeListCtrl::SetViewModeSource(m_pPreviousSource);
         GlobalResourceCtrl::DeRegisterResourceCtrl(m_pCommands);
         m_pCommands->Release();
@@ -99,17 +70,54 @@ protected:
         fill.m_nResourceCtrlID = controllerID;
         m_pTree->SendPanelMessage(PVNM_FILL, 0, reinterpret_cast<LPARAM>(&fill));
     }
-    // Stands the real iTunes controller's stand-in of the fixture aside for a source.
-    void UsePlaylistSource(PlaylistSource* source)
+    // The iTunes controller over a library in memory, in place of the fixture's stand-in.
+    std::shared_ptr<MemoryITunes> StartITunes()
     {
+        auto library = std::make_shared<MemoryITunes>();
+        ITunesFactory::SetCreator([library] { return library; });
         GlobalResourceCtrl::DeRegisterResourceCtrl(m_pITunes);
-        GlobalResourceCtrl::RegisterResourceCtrl(source);
+        ITunesCtrl::Start();
+        m_pITunesCtrl = ITunesCtrl::GetInstance();
+        EXPECT_NE(m_pITunesCtrl, nullptr);
+        return library;
     }
-    void DropPlaylistSource(PlaylistSource* source)
+    // Reloads the playlists as iPod support does: quiet, one fill; else a message per node.
+    // Returns once the controller has told the tree and the tree has applied it.
+    void ReloadITunes(bool quiet)
     {
-        GlobalResourceCtrl::DeRegisterPanel(m_pTree, RCID_ITUNES);
-        GlobalResourceCtrl::DeRegisterResourceCtrl(source);
+        PANELVIEWMESSAGE message;
+        message.m_nCommand = CMD_ITUNES_RELOAD_PLAYLISTS;
+        message.m_nFollowUpCommand = quiet ? 1 : 0;
+        GlobalResourceCtrl::InterpretGUICommand(&message, nullptr);
+        ASSERT_TRUE(m_pITunesCtrl->RunOnControllerThread([] {}, 60000));
+        QCoreApplication::processEvents();
+    }
+    void StopITunes()
+    {
+        if (!m_pITunesCtrl)
+            return;
+        if (m_pTree)
+            GlobalResourceCtrl::DeRegisterPanel(m_pTree, RCID_ITUNES);
+        QPointer<QThread> thread = m_pITunesCtrl->GetQThread();
+        m_pITunesCtrl->CloseResourceCtrl();
+        EXPECT_TRUE(PumpUntil([&] { return thread.isNull(); }));
+        m_pITunesCtrl = nullptr;
+        ITunesFactory::SetCreator({});
         GlobalResourceCtrl::RegisterResourceCtrl(m_pITunes);
+    }
+    // The controller's playlist node with that title, or null.
+    PlayListItem* Playlist(const QString& title)
+    {
+        PlayListItem* found = nullptr;
+        m_pITunesCtrl->RunOnControllerThread(
+            [&] {
+                for (Focusable* record : m_pITunesCtrl->GetFocusables()) {
+                    if (record->GetFocusableTitle() == title)
+                        found = dynamic_cast<PlayListItem*>(record);
+                }
+            },
+            60000);
+        return found;
     }
 
     RowItem* RowOf(Focusable* record) const
@@ -166,4 +174,5 @@ protected:
     CLumvioEpisodeListCtrl* m_pList = nullptr;
     CommandRecorder* m_pCommands = nullptr;
     SubscriptionsTreeListCtrl::ViewModeSource m_pPreviousSource = nullptr;
+    ITunesCtrl* m_pITunesCtrl = nullptr;
 };

@@ -74,6 +74,11 @@ protected:
             episode->SetValueStr(PODCAST_TITLE, QStringLiteral("Episode %1").arg(n), 1);
             episode->SetValueStr(PODCAST_ENCLOSURE, enclosure, 1);
             episode->SetFocusableStatus(status);
+            // A downloaded one's file lies in its channel's folder (not there: an
+            // unmounted disk, which keeps it downloaded).
+            if (status & FOCUSABLE_STATUS_DOWNLOADED)
+                episode->SetValueStr(PODCAST_SAVEDFILE,
+                    QStringLiteral("%1:T%2.mp3").arg(channel->GetFocusableID()).arg(n), 1);
             InsertEpisode(channel->GetPostCtrl(0), episode);
         }
         SubscriptionsTreeListCtrl* tree = m_pTab->GetTree();
@@ -137,16 +142,18 @@ TEST_F(SubscriptionsTabTest, Toolbar_FollowsTheSelection)
     CreateTab();
     for (int id : { IDC_SUBS_PLAY, IDC_SUBS_DOWNLOAD, IDC_SUBS_EXPORT, IDC_SUBS_DELETE })
         EXPECT_FALSE(Enabled(id));
-    ShowChannel({ { QString(), 0 }, { QStringLiteral("http://x/a.mp3"), 0 } });
+    ShowChannel({ { QString(), 0 }, { QStringLiteral("http://x/a.mp3"), 0 },
+        { QStringLiteral("http://x/b.mp3"), FOCUSABLE_STATUS_DOWNLOADED } });
     CLumvioEpisodeListCtrl* list = m_pTab->GetEpisodeList();
-    ASSERT_EQ(list->GetRowCount(), 2);
+    ASSERT_EQ(list->GetRowCount(), 3);
     struct Case {
         const char* m_pName;
         QString m_sTitle;
         bool m_bPlay, m_bDownload, m_bExport;
     };
     const QList<Case> cases { { "text post", QStringLiteral("Episode 1"), false, false, false },
-        { "playable", QStringLiteral("Episode 2"), true, true, false } };
+        { "playable", QStringLiteral("Episode 2"), true, true, false },
+        { "downloaded", QStringLiteral("Episode 3"), true, true, true } };
     for (const Case& c : cases) {
         for (CLumvioListItem* row : list->GetRows()) {
             Focusable* record = list->GetFocusable(row);
@@ -227,6 +234,44 @@ TEST_F(SubscriptionsTabTest, Commands_CarryTheRightRecords)
     EXPECT_EQ(checked.first().m_pRecord, nullptr) << "all subscriptions";
     m_pTab->OnCommandRange(15999);
     EXPECT_EQ(m_pCommands->Commands().size(), 3) << "an unmapped id does nothing";
+}
+
+TEST_F(SubscriptionsTabTest, IPodPlaylist_TracksOnlyDeleteWhichGoesToThePlaylist)
+{
+    SetBool(Setting::IPodSupportActive, 1);
+    std::shared_ptr<MemoryITunes> library = StartITunes();
+    const qint32 list = library->AddPlaylist(QStringLiteral("Walks"));
+    MemoryTrackData track;
+    track.sName = QStringLiteral("First");
+    track.sKindAsString = QStringLiteral("MPEG audio file");
+    library->AddTrack(list, track);
+    ReloadITunes(true);
+    CreateTab();
+    PlayListItem* node = Playlist(QStringLiteral("Walks"));
+    ASSERT_NE(node, nullptr);
+    SubscriptionsTreeListCtrl* tree = m_pTab->GetTree();
+    ASSERT_NE(tree->GetRow_withGUID(node->GetGUID()), nullptr);
+    tree->Notify(WM_TREELIST_SELCHANGE, tree->GetRow_withGUID(node->GetGUID()), -1,
+        TREELIST_STATE_CLICK, 0, nullptr);
+    CLumvioEpisodeListCtrl* episodes = m_pTab->GetEpisodeList();
+    ASSERT_TRUE(PumpUntil([&] { return episodes->GetRowCount() == 1; }));
+    episodes->SelectRow(episodes->GetRows().first(), 0, 0, false, false);
+    Focusable* selected = episodes->GetFocusable(episodes->GetRows().first());
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->GetFocusableRelation(), RELATION_ITUNESTRACK);
+
+    // Tracks are neither played, downloaded nor exported from here; they are deleted.
+    EXPECT_TRUE(Enabled(IDC_SUBS_DELETE));
+    for (int id : { IDC_SUBS_PLAY, IDC_SUBS_DOWNLOAD, IDC_SUBS_EXPORT })
+        EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_FALSE(Enabled(IDC_SUBS_SWEEP)) << "no sweeping an iPod playlist";
+
+    m_pTab->OnCommandRange(IDC_SUBS_DELETE);
+    EXPECT_TRUE(m_pCommands->Commands(CMD_SUBS_DELETE_RECORDS).isEmpty());
+    const auto deleted = m_pCommands->Commands(CMD_ITUNES_DELETE_TRACKS);
+    ASSERT_EQ(deleted.size(), 1);
+    EXPECT_EQ(deleted.first().m_pRecord, node) << "the playlist's bin";
+    EXPECT_EQ(deleted.first().m_aSelection, QList<Focusable*> { selected });
 }
 
 } // namespace

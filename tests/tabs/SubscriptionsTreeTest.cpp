@@ -197,37 +197,76 @@ TEST_F(SubscriptionsTreeTest, Expansion_KeptInTheStatusAndToggledForAll)
     EXPECT_EQ(RowOf(outer)->m_bExpanded != 0, !stored);
 }
 
-TEST_F(SubscriptionsTreeTest, Playlists_OneRowEachWhateverTheOrderOfFills)
-{
-    SetBool(Setting::WelcomeDone, 1);
-    PlaylistSource source;
-    PlayListItem* road = source.AddNode(101, QStringLiteral("Road"));
-    PlayListItem* smart = source.AddNode(102, QStringLiteral("Smart"), true);
-    UsePlaylistSource(&source);
-
-    // Support off: the iTunes fill adds nothing, the subscriptions fill shows them.
-    SetBool(Setting::IPodSupportActive, 0);
-    CreateTree();
-    EXPECT_EQ(RowsOf(road->GetGUID()), 1);
-    Refill(RCID_ITUNES);
-    EXPECT_EQ(RowsOf(road->GetGUID()), 1);
-
-    // Support on; fills repeated in either order: still one row each.
-    SetBool(Setting::IPodSupportActive, 1);
-    for (int controller : { RCID_ITUNES, RCID_SUBSCRIPTIONS, RCID_ITUNES, RCID_ITUNES }) {
-        Refill(controller);
-        EXPECT_EQ(RowsOf(road->GetGUID()), 1) << controller;
-        EXPECT_EQ(RowsOf(smart->GetGUID()), 1) << controller;
+// The iTunes controller over a library in memory, started before or after the tree.
+class SubscriptionsTreePlaylists : public SubscriptionsTreeTest,
+                                   public testing::WithParamInterface<bool> {
+protected:
+    // The captions of the rows under "My iPod", in their order.
+    QStringList PlaylistCaptions() const
+    {
+        QStringList captions;
+        RowItem* iPod = RowOf(MainResourcesCtrl::GetBin_wID(BINID_MY_IPOD));
+        for (RowItem* row : iPod ? iPod->m_aChildren : QList<RowItem*>())
+            captions.append(row->GetColumnText(0));
+        return captions;
     }
+};
 
-    // A playlist the controller no longer lists loses its row on the next fill.
-    const QString gone = road->GetGUID();
-    source.RemoveNode(road);
+TEST_P(SubscriptionsTreePlaylists, OneRowEach_SmartFirst_WhateverTheOrderOfFills)
+{
+    const bool startedFirst = GetParam();
+    SetBool(Setting::WelcomeDone, 1);
+    SetBool(Setting::IPodSupportActive, 0);
+    if (!startedFirst)
+        CreateTree();
+    std::shared_ptr<MemoryITunes> library = StartITunes();
+    const qint32 road = library->AddPlaylist(QStringLiteral("Road"));
+    library->AddPlaylist(QStringLiteral("Alpha"));
+    library->AddPlaylist(QStringLiteral("Zed"), true);
+    // iPod support switched on as the user does: "My iPod" comes, the playlists load.
+    Run(CMD_SUBS_DISABLE_IPOD);
+    ASSERT_EQ(Preferences::GetCurrentPreferencesBoolValue(Setting::IPodSupportActive), 1);
+    ASSERT_TRUE(m_pITunesCtrl->RunOnControllerThread([] {}, 60000));
+    if (startedFirst)
+        CreateTree();
+    ASSERT_TRUE(PumpUntil([&] { return PlaylistCaptions().size() == 3; }));
+
+    const QStringList all { QStringLiteral("Zed"), QStringLiteral("Alpha"),
+        QStringLiteral("Road") };
+    const auto check = [&](const char* step, const QStringList& shown) {
+        // Smart playlists first, then the others by caption.
+        EXPECT_EQ(PlaylistCaptions(), shown) << step;
+        for (const QString& title : shown) {
+            PlayListItem* node = Playlist(title);
+            ASSERT_NE(node, nullptr) << step;
+            EXPECT_EQ(RowsOf(node->GetGUID()), 1) << step << " " << title.toStdString();
+        }
+    };
+    check("first fills", all);
+    ASSERT_NE(Playlist(QStringLiteral("Zed")), nullptr);
+    EXPECT_EQ(Playlist(QStringLiteral("Zed"))->GetFieldBool(PLAYLIST_SMART), 1);
     Refill(RCID_ITUNES);
-    EXPECT_EQ(RowsOf(gone), 0);
-    EXPECT_EQ(RowsOf(smart->GetGUID()), 1);
-    DropPlaylistSource(&source);
+    check("iTunes filled again", all);
+    ReloadITunes(false);
+    check("reloaded node by node", all);
+    ReloadITunes(true);
+    check("reloaded quietly", all);
+
+    // A playlist gone from the library loses its row with the next fill.
+    library->RemovePlaylist(road);
+    ReloadITunes(true);
+    check("one removed", { QStringLiteral("Zed"), QStringLiteral("Alpha") });
+
+    // Support off: the iTunes fill changes nothing.
+    SetBool(Setting::IPodSupportActive, 0);
+    Refill(RCID_ITUNES);
+    check("support off", { QStringLiteral("Zed"), QStringLiteral("Alpha") });
 }
+
+INSTANTIATE_TEST_SUITE_P(Tree, SubscriptionsTreePlaylists, testing::Bool(),
+    [](const testing::TestParamInfo<bool>& info) {
+        return std::string(info.param ? "ITunesStartedFirst" : "TreeFirst");
+    });
 
 TEST_F(SubscriptionsTreeTest, ControllerThread_ManyChannelsReachTheRowsOnTheGuiThread)
 {

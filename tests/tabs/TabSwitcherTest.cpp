@@ -1,13 +1,18 @@
+#include "controls/RavlinManager.h"
 #include "database/RelationIds.h"
 #include "framework/Preferences.h"
+#include "home/PostContentPanel.h"
 #include "tabs/CLumvioDownloadsTab.h"
+#include "tabs/CLumvioSubscriptionsTab.h"
 #include "tabs/CLumvioTabSwitcher.h"
+#include "tabs/CLumvioTodayTab.h"
 #include "tabs/ITabSwitcherHost.h"
 #include "tabs/TabsConstants.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <memory>
 
 namespace {
@@ -77,6 +82,12 @@ TEST_F(TabSwitcher, CreatesFiveTabsWithTheirWindowIds_OneInstance)
         { TAB_SUBSCRIPTIONS, 1105 }, { TAB_DOWNLOADS, 1106 }, { TAB_TODAY, 1107 } };
     for (auto [index, id] : tabs)
         EXPECT_EQ(ById(id), Tab(index)) << id;
+    // The Subscriptions tab itself; without the pages' scheme its post view is the text
+    // engine, so no web engine comes up.
+    auto* subscriptions = qobject_cast<CLumvioSubscriptionsTab*>(Tab(TAB_SUBSCRIPTIONS));
+    ASSERT_NE(subscriptions, nullptr);
+    EXPECT_EQ(subscriptions->GetPostFrame()->GetPanel()->GetBrowser(), nullptr);
+    EXPECT_NE(subscriptions->GetPostFrame()->GetPanel()->GetTextBrowser(), nullptr);
     EXPECT_EQ(Tab(TAB_NONE), nullptr);
     m_pSwitcher.reset();
     EXPECT_EQ(CLumvioTabSwitcher::Instance(), nullptr);
@@ -200,6 +211,73 @@ TEST_F(TabSwitcher, ResizePane_NeverTo80OrLess_NeverOverTheTabStrip)
     SetPane(0);
     m_pSwitcher->ResizePlayerPane(-50);
     EXPECT_EQ(Pane(), 0);
+}
+
+// A mouse event on a widget, its screen point the local one moved by a fixed offset.
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint local, Qt::MouseButtons buttons = {})
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(
+        type, local, local + QPoint(1000, 1000), button, buttons | button, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+TEST_F(TabSwitcher, TodayGrip_SizesThePaneWithinItsLimits_ElseTheMainWindow)
+{
+    m_host.m_nMode = VIEWMODE_COLUMN;
+    SetPane(150);
+    Create();
+    m_pSwitcher->SelectTab(TAB_TODAY, true);
+    auto* today = qobject_cast<CLumvioTodayTab*>(Tab(TAB_TODAY));
+    ASSERT_NE(today, nullptr);
+    const int start = today->height();
+    ASSERT_EQ(start, H - 258);
+    const QPoint grip(100, today->GetGripRect().center().y());
+    const auto move = [&](int dy) {
+        SendMouse(today, QEvent::MouseMove, grip + QPoint(0, dy), Qt::LeftButton);
+    };
+    SendMouse(today, QEvent::MouseMove, grip);
+    EXPECT_EQ(today->cursor().shape(), Qt::SizeVerCursor);
+
+    // The pane: up 30, then refused where the tab would be under 100 or the pane under 90.
+    SendMouse(today, QEvent::MouseButtonPress, grip);
+    move(-30);
+    EXPECT_EQ(Pane(), 180);
+    EXPECT_EQ(today->height(), start - 30);
+    move(-30 - (start - 30 - 99));
+    EXPECT_EQ(Pane(), 180) << "the tab would be 99 high";
+    move(-30 + 91);
+    EXPECT_EQ(Pane(), 180) << "the pane would be 89 high";
+    move(-30 + 90);
+    EXPECT_EQ(Pane(), 90);
+    SendMouse(today, QEvent::MouseButtonRelease, grip);
+
+    // A double click closes the pane; the grip then sizes the main window, never under
+    // 214 x 300.
+    SendMouse(today, QEvent::MouseButtonDblClick, QPoint(100, today->GetGripRect().center().y()));
+    EXPECT_EQ(Pane(), 0);
+    EXPECT_EQ(today->IsPaneShown(), 0);
+    QWidget main;
+    main.setGeometry(100, 100, 400, 500);
+    RavlinManager::SetMainWnd(&main);
+    const QPoint bottom(50, today->GetGripRect().center().y());
+    SendMouse(today, QEvent::MouseButtonPress, bottom);
+    SendMouse(today, QEvent::MouseMove, bottom + QPoint(30, 20), Qt::LeftButton);
+    EXPECT_EQ(main.geometry(), QRect(100, 100, 400, 520)) << "only the height";
+    SendMouse(today, QEvent::MouseMove, bottom + QPoint(0, -400), Qt::LeftButton);
+    EXPECT_EQ(main.geometry(), QRect(100, 100, 400, 300));
+    SendMouse(today, QEvent::MouseButtonRelease, bottom);
+
+    const QPoint corner(today->width() - 3, today->GetGripRect().center().y());
+    SendMouse(today, QEvent::MouseButtonPress, corner);
+    SendMouse(today, QEvent::MouseMove, corner + QPoint(40, 50), Qt::LeftButton);
+    EXPECT_EQ(main.geometry(), QRect(100, 100, 440, 350));
+    SendMouse(today, QEvent::MouseMove, corner + QPoint(-400, 50), Qt::LeftButton);
+    EXPECT_EQ(main.geometry(), QRect(100, 100, 214, 350));
+    SendMouse(today, QEvent::MouseButtonRelease, corner);
+    SendMouse(today, QEvent::MouseMove, corner + QPoint(100, 100));
+    EXPECT_EQ(main.geometry(), QRect(100, 100, 214, 350)) << "no drag after the release";
+    RavlinManager::SetMainWnd(nullptr);
 }
 
 TEST_F(TabSwitcher, SelectTab_SameTabOnlyWithForce_DownloadsKnowsWhenShown)

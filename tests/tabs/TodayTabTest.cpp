@@ -1,5 +1,8 @@
 #include "SubscriptionsSupport.h"
 
+#include "controls/RavlinManager.h"
+#include "items/ItemConstants.h"
+#include "shell/CPopupNotifierWnd.h"
 #include "tabs/CLumvioTodayTab.h"
 #include "tabs/CTodayEntryItem.h"
 #include "tabs/CTodayGroupItem.h"
@@ -97,7 +100,6 @@ protected:
     void TearDown() override
     {
         CLumvioMenu::SetChooser(nullptr);
-        CLumvioTodayTab::SetNotifierShowing(nullptr);
         CLumvioTodayTab::SetSettingsRunner(nullptr);
         delete m_pTab;
         m_pTab = nullptr;
@@ -283,31 +285,92 @@ TEST_F(TodayTabTest, GroupCount_ShowsRowsOfNewItems)
     EXPECT_EQ(Group()->CountText(), QStringLiteral("(1)"));
 }
 
-TEST_F(TodayTabTest, SleepMode_RowsWithoutTheNotifierAndMenuOnlyWhileShowing)
+TEST_F(TodayTabTest, Notifier_NewRowsBringItUpWithTheTabInside_NotInSleepMode)
 {
+    CPopupNotifierWnd::SetTimerScale(0.02);
+    auto notifier = std::make_unique<CPopupNotifierWnd>();
+    SetBool(Setting::EnableNotifier, 1);
+    RavlinManager::SetRavlinMinimized(1);
     CreateTab();
+    const auto entry = [&](const char* text) -> const MenuEntry* {
+        m_pTab->ShowPanelMenu(QPoint(10, 10));
+        for (const MenuEntry& item : m_aMenu) {
+            if (item.m_sText == QLatin1String(text))
+                return &item;
+        }
+        return nullptr;
+    };
+
+    // Asleep: the row comes, the notifier does not.
     m_pTab->SetSleepMode(true);
     Notify(PVNM_ITEM_ADDED, Post(QStringLiteral("Quiet")));
     EXPECT_EQ(Rows(), 1);
-    EXPECT_EQ(m_pTab->GetNotifierRequests(), 0);
+    EXPECT_EQ(notifier->IsShowing(), 0);
+    EXPECT_EQ(m_pTab->parentWidget(), &m_owner);
+    EXPECT_EQ(entry("Put into Sleep Mode"), nullptr) << "offered only while it shows";
 
-    m_pTab->ShowPanelMenu(QPoint(10, 10));
-    const auto has = [&](const char* text) {
-        for (const MenuEntry& entry : m_aMenu) {
-            if (entry.m_sText == QLatin1String(text))
-                return &entry;
-        }
-        return static_cast<const MenuEntry*>(nullptr);
-    };
-    EXPECT_EQ(has("Put into Sleep Mode"), nullptr);
-    CLumvioTodayTab::SetNotifierShowing([] { return true; });
-    m_pTab->ShowPanelMenu(QPoint(10, 10));
-    ASSERT_NE(has("Put into Sleep Mode"), nullptr);
-    EXPECT_TRUE(has("Put into Sleep Mode")->m_bChecked);
-    EXPECT_TRUE(has("Play all episodes")->m_bGreyed) << "no media shown";
-    EXPECT_FALSE(has("Clear Panel")->m_bGreyed);
+    // Awake: the next row brings it up with the tab inside, the first group opened.
+    m_pTab->SetSleepMode(false);
+    Notify(PVNM_ITEM_ADDED, Post(QStringLiteral("Loud")));
+    EXPECT_EQ(notifier->IsShowing(), 1);
+    EXPECT_EQ(notifier->GetContent(), m_pTab);
+    EXPECT_EQ(m_pTab->parentWidget(), notifier.get());
+    EXPECT_TRUE(m_pTab->isVisible());
+    ASSERT_NE(Group(), nullptr);
+    EXPECT_TRUE(Group()->m_bExpanded);
+    ASSERT_TRUE(PumpUntil([&] { return notifier->GetState() == CPopupNotifierWnd::STATE_SHOWN; }));
+    EXPECT_EQ(m_pTab->geometry(), notifier->GetPanelRect());
+
+    // A row from a store's thread while it is up: shown in it, the notifier not restarted.
+    PodcastItem* late = Post(QStringLiteral("Late"));
+    std::thread([&] { Notify(PVNM_ITEM_ADDED, late); }).join();
+    ASSERT_TRUE(PumpUntil([&] { return Rows() == 3; }));
+    EXPECT_EQ(notifier->GetState(), CPopupNotifierWnd::STATE_SHOWN);
+    EXPECT_EQ(m_pTab->parentWidget(), notifier.get());
+
+    const MenuEntry* sleep = entry("Put into Sleep Mode");
+    ASSERT_NE(sleep, nullptr);
+    EXPECT_FALSE(sleep->m_bChecked);
+    EXPECT_TRUE(entry("Play all episodes")->m_bGreyed) << "no media shown";
+    EXPECT_FALSE(entry("Clear Panel")->m_bGreyed);
     m_pTab->OnPanelCommand(IDM_TODAY_SLEEP);
-    EXPECT_FALSE(m_pTab->IsSleepMode());
+    EXPECT_TRUE(m_pTab->IsSleepMode());
+    EXPECT_TRUE(entry("Put into Sleep Mode")->m_bChecked);
+
+    // The tab going away takes itself out of the notifier.
+    delete m_pTab;
+    m_pTab = nullptr;
+    EXPECT_EQ(notifier->GetContent(), nullptr);
+    notifier.reset();
+    RavlinManager::SetRavlinMinimized(0);
+    CPopupNotifierWnd::SetTimerScale(1.0);
+}
+
+TEST_F(TodayTabTest, StatusText_NewCountsByKind)
+{
+    CreateTab();
+    struct Case {
+        int m_nAudios, m_nVideos, m_nPosts;
+        const char* m_pText;
+    };
+    const Case cases[] = {
+        { 3, 0, 1, "New : 3 audios, 1 post" },
+        { 0, 2, 0, "New : 2 videos" },
+        { 1, 1, 1, "New : 1 audio, 1 video, 1 post" },
+        { 0, 0, 5, "New : 5 posts" },
+        { 0, 0, 0, "" },
+    };
+    // The subscriptions controller's new-item counters by kind: posts, audios, videos.
+    int shown[3] = { 0, 0, 0 };
+    for (const Case& c : cases) {
+        const int wanted[3] = { c.m_nPosts, c.m_nAudios, c.m_nVideos };
+        for (int kind = 0; kind < 3; ++kind) {
+            MainResourcesCtrl::UpdateNewCount(wanted[kind], shown[kind], kind, TREETYPE_CHANNEL);
+            shown[kind] = wanted[kind];
+        }
+        // The counters' own refresh notice recomputes the text.
+        EXPECT_EQ(m_pTab->GetStatusText(), QLatin1String(c.m_pText)) << c.m_pText;
+    }
 }
 
 TEST_F(TodayTabTest, PanelCommands_DownloadLeavesOutDownloaded)

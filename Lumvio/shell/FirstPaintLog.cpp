@@ -1,0 +1,100 @@
+#include "shell/FirstPaintLog.h"
+
+#include "controller/ControllerCommands.h"
+#include "controls/TreeListCtrl.h"
+#include "framework/FrameworkConstants.h"
+#include "framework/GlobalResourceCtrl.h"
+#include "framework/PANELVIEWMESSAGE.h"
+#include "framework/ResourceController.h"
+#include "shell/LumvioFrameManager.h"
+#include "tabs/CLumvioListCtrl.h"
+#include "tabs/EpisodeListConstants.h"
+#include "tabs/SubscriptionsConstants.h"
+#include "tabs/TabsConstants.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QMetaObject>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+void FirstPaintLog::InstallIfAsked()
+{
+    const QString path = qEnvironmentVariable("LUMVIO_FIRST_PAINT_LOG");
+    if (path.isEmpty())
+        return;
+    bool ok = false;
+    const int openID = qEnvironmentVariableIntValue("LUMVIO_FIRST_PAINT_OPEN", &ok);
+    qApp->installEventFilter(new FirstPaintLog(path, ok ? openID : -1));
+}
+
+FirstPaintLog::FirstPaintLog(const QString& path, int openID)
+    : QObject(qApp)
+    , m_sPath(path)
+    , m_nOpenID(openID)
+{
+}
+
+bool FirstPaintLog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Paint || m_bWritePosted)
+        return false;
+    auto* tree
+        = dynamic_cast<TreeListCtrl*>(GlobalResourceCtrl::GetPanel(PANELID_SUBSCRIPTIONS_TREE));
+    const int treeRows = tree ? tree->GetRowCount() : 0;
+    if (treeRows == 0)
+        return false;
+    if (m_nOpenID >= 0 && !m_bOpenPosted) {
+        m_bOpenPosted = true;
+        QMetaObject::invokeMethod(this, &FirstPaintLog::OpenNode, Qt::QueuedConnection);
+        return false;
+    }
+    // The paint that counts is the episode list's own, once it has rows to draw; the line
+    // follows that paint.
+    auto* list = dynamic_cast<CLumvioListCtrl*>(GlobalResourceCtrl::GetPanel(PANELID_EPISODE_LIST));
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!list || !widget || (widget != list && !list->isAncestorOf(widget))
+        || LumvioFrameManager::GetCurrentViewMode() != VIEWMODE_FULL || !tree->isVisible())
+        return false;
+    const int episodeRows = list->GetRowCount();
+    if (episodeRows == 0)
+        return false;
+    m_bWritePosted = true;
+    QMetaObject::invokeMethod(
+        this, [this, treeRows, episodeRows] { Write(treeRows, episodeRows); },
+        Qt::QueuedConnection);
+    return false;
+}
+
+void FirstPaintLog::OpenNode()
+{
+    ResourceController* subscriptions
+        = GlobalResourceCtrl::GetResourceController(RCID_SUBSCRIPTIONS);
+    Focusable* node = subscriptions ? subscriptions->GetFocusable_wID(m_nOpenID) : nullptr;
+    if (!node)
+        return;
+    PANELVIEWMESSAGE open;
+    open.m_nCommand = CMD_FRAME_OPEN_NODE;
+    open.m_pFocusable = node;
+    GlobalResourceCtrl::InterpretGUICommand(&open, nullptr);
+}
+
+void FirstPaintLog::Write(int treeRows, int episodeRows)
+{
+    qApp->removeEventFilter(this);
+    // Opened without a seek, so that the name may be a pipe the measuring process reads.
+    const int log = ::open(
+        QFile::encodeName(m_sPath).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (log >= 0) {
+        const QByteArray line = QStringLiteral("first paint: %1 tree rows, %2 episode rows\n")
+                                    .arg(treeRows)
+                                    .arg(episodeRows)
+                                    .toUtf8();
+        [[maybe_unused]] const ssize_t written
+            = ::write(log, line.constData(), size_t(line.size()));
+        ::close(log);
+    }
+    deleteLater();
+}

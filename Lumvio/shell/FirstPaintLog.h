@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// The moment a start-up measurement stops its clock: when LUMVIO_FIRST_PAINT_LOG names a
+// file, the program appends one line to it at the first paint of the main window in Full
+// view that shows the subscription tree filled and the episode list with rows. With
+// LUMVIO_FIRST_PAINT_OPEN giving a tree node's id, that node is opened once the tree has
+// rows, as the user's "Open" does, so that the list shows its episodes.
+class FirstPaintLog : public QObject {
+    Q_OBJECT
+public:
+    // Watches the application's paints when the environment asks for the line.
+    static void InstallIfAsked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    FirstPaintLog(const QString& path, int openID);
+    void OpenNode();
+    void Write(int treeRows, int episodeRows);
+
+    QString m_sPath;
+    int m_nOpenID = -1;
+    bool m_bOpenPosted = false;
+    bool m_bWritePosted = false;
+};

@@ -1,0 +1,286 @@
+// The program's start-up with a large library: 1,000 channels in 50 folders (the tree of
+// tree_vs_sqlite) owning a post store of 500 episodes each (the posts of posts_vs_sqlite),
+// 500,000 posts in all, written once into a temporary data folder.
+//   ours: the release `lumvio` on an Xvfb display of its own, from exec to the first paint
+//         of the main window in Full view with the subscription tree filled and the
+//         episodes of the first channel listed (the program's first-paint line, asked for
+//         by LUMVIO_FIRST_PAINT_LOG; LUMVIO_FIRST_PAINT_OPEN opens that channel);
+//   peer: startup_engine, the engine alone without a window, from exec until the tree is
+//         ready and the same channel's posts are loaded and sorted.
+// Each run is a process of its own, ended once its line came (ours by SIGTERM, as a
+// session end; the peer logs off by itself). A warm-up each, then alternating rounds
+// (LUMVIO_BENCH_ROUNDS, 5); medians, the peak resident size of each child, and a "ratio:".
+//   startup_window [channels] [episodes per channel]
+// LUMVIO_BENCH_FOLDER keeps the data in that folder (made when missing) for profiling.
+#include "BenchStats.h"
+#include "PostStoreData.h"
+#include "SubscriptionTreeData.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+using namespace bench;
+
+// The channel whose episodes the window lists: the first one, in folder 101.
+constexpr int OpenedChannel = FirstChannelID;
+// What a start may take on a busy machine before the run counts as failed.
+constexpr int LineDeadlineMs = 120000;
+constexpr int EndDeadlineMs = 60000;
+// The descriptor the child writes its line to, named to it as /dev/fd/3.
+constexpr int LineDescriptor = 3;
+
+QString ProgramFolder()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
+}
+
+// The settings of a user who has used the program before: the welcome done, Full view on
+// the Subscriptions tab at start, no refresh at start.
+int WriteSettings(const QString& folder)
+{
+    int argc = 1;
+    char name[] = "bench";
+    char* argv[] = { name, nullptr };
+    QCoreApplication app(argc, argv);
+    Setup setup(folder);
+    Preferences::SetCurrentPreferencesBoolValue(Setting::WelcomeDone, 1);
+    // 3 starts in Full view, 2 is the Subscriptions tab.
+    Preferences::SetCurrentPreferencesIntValue(Setting::StartUpVisualMode, 3);
+    Preferences::SetCurrentPreferencesIntValue(Setting::StartUpTab, 2);
+    return setup.m_settings.SavePreferences() ? 0 : 1;
+}
+
+int WritePosts(const QString& folder, int channels, int episodes)
+{
+    Settings settings;
+    settings.m_nStores = channels;
+    settings.m_nEpisodes = episodes;
+    // Channel 200 owns store "C200".
+    settings.m_nFirstStore = FirstChannelID - 1;
+    settings.m_bSqlite = false;
+    settings.m_sFolder = folder + QStringLiteral("/LumvioUser");
+    QDir(settings.m_sFolder).mkpath(QStringLiteral("Indeces"));
+    return Generate(settings);
+}
+
+bool MakeData(const QString& folder, int channels, int episodes)
+{
+    int failed = 0;
+    return InChild([&] { return WriteTree(folder, channels, false); }, &failed) && !failed
+        && InChild([&] { return WritePosts(folder, channels, episodes); }, &failed) && !failed
+        && InChild([&] { return WriteSettings(folder); }, &failed) && !failed;
+}
+
+// An X server on a free display, which it names on a pipe; its pid, or -1.
+pid_t StartXvfb(QByteArray* display)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return -1;
+    const pid_t server = fork();
+    if (server == 0) {
+        close(ends[0]);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        const QByteArray fd = QByteArray::number(ends[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1280x1024x24",
+            "-nolisten", "tcp", nullptr);
+        _exit(127);
+    }
+    close(ends[1]);
+    QByteArray number;
+    char c = 0;
+    while (server > 0 && read(ends[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(ends[0]);
+    if (server <= 0 || number.isEmpty()) {
+        if (server > 0)
+            kill(server, SIGKILL);
+        return -1;
+    }
+    *display = ':' + number;
+    return server;
+}
+
+struct Run {
+    double m_dMs = -1;
+    long m_nPeakKb = 0;
+};
+
+// Waits for the child's end, up to the deadline, then ends it by force; its usage.
+bool Reap(pid_t child, int deadlineMs, rusage* usage, int* status)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < deadlineMs) {
+        const pid_t ended = wait4(child, status, WNOHANG, usage);
+        if (ended == child)
+            return true;
+        if (ended < 0)
+            return false;
+        poll(nullptr, 0, 10);
+    }
+    kill(child, SIGKILL);
+    wait4(child, status, 0, usage);
+    return false;
+}
+
+// One start of the program: the time until its line came, and its peak resident size.
+Run RunOnce(const QString& program, bool window, const QString& folder)
+{
+    Run run;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return run;
+    const QByteArray path = program.toLocal8Bit();
+    const QByteArray output = QString(folder + QStringLiteral("/run-output.log")).toLocal8Bit();
+    std::fflush(stdout);
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(ends[1], LineDescriptor);
+        const int log = open(output.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        dup2(log, 1);
+        dup2(log, 2);
+        execl(path.constData(), path.constData(), nullptr);
+        _exit(127);
+    }
+    close(ends[1]);
+    QByteArray line;
+    bool exited = false;
+    while (child > 0 && !line.endsWith('\n') && timer.elapsed() < LineDeadlineMs) {
+        pollfd ready { ends[0], POLLIN, 0 };
+        if (poll(&ready, 1, 50) > 0) {
+            char buffer[256];
+            const ssize_t got = read(ends[0], buffer, sizeof buffer);
+            if (got > 0) {
+                line.append(buffer, got);
+                continue;
+            }
+        }
+        // A child that ended without its line has failed.
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) {
+            exited = true;
+            break;
+        }
+    }
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    close(ends[0]);
+    if (child <= 0 || exited)
+        return run;
+    if (window)
+        kill(child, SIGTERM);
+    rusage usage {};
+    int status = 0;
+    const bool ended = Reap(child, EndDeadlineMs, &usage, &status);
+    // A forced end leaves the mark of a crash, which the next start would report.
+    if (!ended)
+        QFile::remove(folder + QStringLiteral("/ExitMark"));
+    if (line.endsWith('\n')) {
+        run.m_dMs = ms;
+        run.m_nPeakKb = usage.ru_maxrss;
+    }
+    return run;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int channels = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const int episodes = argc > 2 ? std::atoi(argv[2]) : 500;
+    if (channels <= 0 || episodes <= 0)
+        return 1;
+    QTemporaryDir dir;
+    const QString kept = qEnvironmentVariable("LUMVIO_BENCH_FOLDER");
+    if (kept.isEmpty() && !dir.isValid())
+        return 1;
+    const QString folder = kept.isEmpty() ? dir.path() : kept;
+    QDir(folder).mkpath(QStringLiteral("home"));
+    // Everything the runs write stays inside the run's folder.
+    qputenv("LUMVIO_HOME", folder.toUtf8());
+    qputenv("HOME", QString(folder + QStringLiteral("/home")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", QString(folder + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", QString(folder + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", QString(folder + QStringLiteral("/cache")).toUtf8());
+    qputenv("TZ", "UTC");
+
+    const bool made = !kept.isEmpty() && QFile::exists(folder + QStringLiteral("/Preferences.map"));
+    QElapsedTimer making;
+    making.start();
+    if (!made && !MakeData(folder, channels, episodes)) {
+        std::fprintf(stderr, "making the data failed\n");
+        return 1;
+    }
+    std::printf("%d channels x %d episodes (%lld posts), made in %.1f s\n", channels, episodes,
+        qint64(channels) * episodes, double(making.elapsed()) / 1000);
+
+    QByteArray display;
+    const pid_t xvfb = StartXvfb(&display);
+    if (xvfb < 0) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    qputenv("DISPLAY", display);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("LUMVIO_FIRST_PAINT_LOG", QByteArray("/dev/fd/") + QByteArray::number(LineDescriptor));
+    qputenv("LUMVIO_FIRST_PAINT_OPEN", QByteArray::number(OpenedChannel));
+
+    const QString bin = ProgramFolder();
+    const QString ours = bin + QStringLiteral("/lumvio");
+    const QString peer = bin + QStringLiteral("/startup_engine");
+    const int rounds = BenchStats::Rounds(5);
+    BenchStats::Samples oursMs;
+    BenchStats::Samples peerMs;
+    BenchStats::Samples ratios;
+    long oursPeak = 0;
+    long peerPeak = 0;
+    bool failed = false;
+    // The warm-up runs fill the page cache with the program, its libraries and the data.
+    for (int round = -1; round < rounds && !failed; ++round) {
+        const Run window = RunOnce(ours, true, folder);
+        const Run engine = RunOnce(peer, false, folder);
+        if (window.m_dMs < 0 || engine.m_dMs < 0) {
+            std::fprintf(stderr, "%s gave no line (its output: %s/run-output.log)\n",
+                window.m_dMs < 0 ? "lumvio" : "startup_engine", qPrintable(folder));
+            failed = true;
+            break;
+        }
+        if (round < 0)
+            continue;
+        oursMs.Add(window.m_dMs);
+        peerMs.Add(engine.m_dMs);
+        ratios.Add(window.m_dMs / engine.m_dMs);
+        oursPeak = std::max(oursPeak, window.m_nPeakKb);
+        peerPeak = std::max(peerPeak, engine.m_nPeakKb);
+    }
+    kill(xvfb, SIGTERM);
+    int status = 0;
+    rusage usage {};
+    Reap(xvfb, EndDeadlineMs, &usage, &status);
+    if (failed)
+        return 1;
+
+    std::printf(
+        "peak memory: ours %.1f MB, engine alone %.1f MB\n", oursPeak / 1024.0, peerPeak / 1024.0);
+    BenchStats::Report("first paint", "engine alone", oursMs, peerMs, ratios, "ms", 1);
+    return 0;
+}
