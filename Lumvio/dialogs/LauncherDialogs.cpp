@@ -8,6 +8,7 @@
 #include "dialogs/CNewFolderSmallDlg.h"
 #include "dialogs/CPodcastSubscribtionDlg.h"
 #include "platform/MessageBox.h"
+#include "resources/LumvioSkin.h"
 
 #include <atomic>
 
@@ -66,6 +67,8 @@ int LauncherDialogs::RunSheet(SettingsManager* sheet)
 
 int LauncherDialogs::RunWizard(WizardManager* wizard)
 {
+    // The pages' header picture is one of the program's skin bitmaps.
+    LoadLumvioSkin();
     return wizard->DoModal();
 }
 

@@ -176,7 +176,8 @@ void ITunesCtrl::CloseOnThread()
             if (PostCtrl* store = item->GetPostCtrl(1))
                 store->CloseResourceCtrl();
         }
-        DeRegisterFocusable(node, nullptr, 0);
+        if (DeRegisterFocusable(node, nullptr, 0))
+            node->Release(nullptr);
     }
     Release();
 }

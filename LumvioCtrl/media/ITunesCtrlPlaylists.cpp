@@ -119,6 +119,9 @@ void ITunesCtrl::AddPlayList(PlayListItem* node, int notify)
     node->SetSavable(0);
     node->Load(this);
     RegisterFocusable(node, 0, 0);
+    // A node's values live nowhere but in memory: the controller holds it, so that the
+    // last release of a menu or list that borrowed it cannot free them.
+    node->Reserve();
     if (notify)
         TellPanels(PVNM_NODE_ADDED, 1, node);
 }
@@ -158,7 +161,9 @@ void ITunesCtrl::DeleteFocusable(Focusable* record, int notify)
         TellPanels(PVNM_NODE_DELETED, 2, node);
     if (PostCtrl* store = node->GetPostCtrl(1))
         store->CloseResourceCtrl();
-    DeRegisterFocusable(node, nullptr, 0);
+    // The controller's own hold goes with the node's place in its list.
+    if (DeRegisterFocusable(node, nullptr, 0))
+        node->Release(nullptr);
 }
 
 void ITunesCtrl::UpdateFocusable(Focusable* record, int notify)

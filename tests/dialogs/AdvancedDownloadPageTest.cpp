@@ -1,8 +1,11 @@
 #include "SettingsPagesTestSupport.h"
 
 #include "controller/ControllerCommands.h"
+#include "controls/ModalRun.h"
+#include "dialogs/CDeletionConfirmationDlg.h"
 #include "dialogs/CPrefAdvancedDownloadSettingsPage.h"
 #include "dialogs/SettingsPagesConstants.h"
+#include "items/PodcastItem.h"
 
 #include <QDir>
 #include <QSpinBox>
@@ -31,6 +34,40 @@ TEST_F(AdvancedDownloadPage, DeleteAnswer_StoredValuesToItemsAndBack)
         Click(&page, IDC_ADL_DELETE_EMPTY);
         ASSERT_EQ(page.OnPrefApply(), 1);
         EXPECT_EQ(SavedInt(Setting::AutoConfirmedDeleteFiles), c.on ? c.stored : 0);
+    }
+}
+
+TEST_F(AdvancedDownloadPage, DeleteAnswer_RememberedInTheConfirmation_ShowsHere)
+{
+    const struct {
+        int remembered; // the confirmation's list item
+        const char* shown;
+    } cases[] = { { 0, "never delete downloaded file" }, { 1, "always delete downloaded file" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        Store(Setting::AutoConfirmedDeleteFiles, 0);
+        auto* episode = new PodcastItem;
+        episode->SetValueStr(PODCAST_TITLE, QStringLiteral("Episode"), 1);
+        episode->SetFullyLoaded(1);
+        episode->Reserve();
+        {
+            CDeletionConfirmationDlg confirmation;
+            confirmation.SetEpisodes({ episode });
+            RunModal<CDeletionConfirmationDlg>(confirmation, [&c](CDeletionConfirmationDlg& d) {
+                // No file is deleted: the row is unticked.
+                Click(&d, CDeletionConfirmationDlg::IDC_INVERT);
+                Click(&d, CDeletionConfirmationDlg::IDC_DO_NOT_ASK);
+                Choose(&d, CDeletionConfirmationDlg::IDC_REMEMBER, c.remembered);
+                Click(&d, CDeletionConfirmationDlg::IDC_CONTINUE);
+            });
+        }
+        episode->Release(nullptr);
+
+        CPrefAdvancedDownloadSettingsPage page;
+        Open(&page);
+        EXPECT_TRUE(Checked(&page, IDC_ADL_DELETE_ANSWER_ON));
+        EXPECT_EQ(Control<QComboBox>(&page, IDC_ADL_DELETE_ANSWER)->currentText(),
+            QLatin1String(c.shown));
     }
 }
 

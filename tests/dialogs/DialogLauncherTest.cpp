@@ -15,10 +15,13 @@
 #include "items/ItemConstants.h"
 #include "items/OPMLItem.h"
 #include "items/PodcastItem.h"
+#include "platform/ControlId.h"
 #include "shell/DialogLauncherCtrl.h"
 #include "utilities/Utility.h"
 
 #include <QFile>
+#include <QImage>
+#include <QTimer>
 
 #include <thread>
 
@@ -251,6 +254,42 @@ TEST_F(DialogLauncherTest, AddPodcastWizard_AddsTheFeed_AKnownAddressIsFreed)
     m_dialogs.m_fnWizard = nullptr;
     EXPECT_EQ(Send(CMD_DLG_NEW_PODCAST_WIZARD), 1);
     EXPECT_EQ(MainResourcesCtrl::GetChannelList(0).size(), channels);
+}
+
+TEST_F(DialogLauncherTest, Wizards_DrawTheHeaderPictureUnscaledLeftOfTheLines)
+{
+    QImage header;
+    m_dialogs.m_fnWizard = [&](WizardManager* wizard) {
+        QTimer::singleShot(0, wizard, [&header, wizard] {
+            if (QWidget* frame = ControlId::FindControl(wizard, IDC_WIZARD_HEADER_FRAME))
+                header = frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            wizard->reject();
+        });
+        // The program's own way of running it, which makes the skin available.
+        return m_dialogs.LauncherDialogs::RunWizard(wizard);
+    };
+    EXPECT_EQ(Send(CMD_DLG_NEW_PODCAST_WIZARD), 1);
+    ASSERT_FALSE(header.isNull());
+    const QImage picture
+        = QImage(QStringLiteral(":/bitmaps/%1.png").arg(DialogLauncherCtrl::IDB_WIZARD_HEADER))
+              .convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_LE(picture.width(), 55);
+    ASSERT_LE(picture.height(), 55);
+    int ink = 0;
+    const int top = (55 - picture.height()) / 2;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            ink += picture.pixel(x, y) != qRgb(255, 255, 255);
+            ASSERT_EQ(header.pixel(15 + x, top + y), picture.pixel(x, y)) << x << "," << y;
+        }
+    }
+    EXPECT_GT(ink, picture.width() * picture.height() / 2);
+    // The header lines start 25 pixels after the picture.
+    for (int y = 0; y < 54; ++y) {
+        for (int x = 15 + picture.width(); x < picture.width() + 25; ++x)
+            ASSERT_EQ(header.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+    }
 }
 
 TEST_F(DialogLauncherTest, DynamicOPMLWizard_AddsTheListInOPMLMode)

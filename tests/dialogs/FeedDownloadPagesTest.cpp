@@ -1,5 +1,6 @@
 #include "ItemPagesTestSupport.h"
 
+#include "common/MemoryITunesCtrl.h"
 #include "controller/ControllerCommands.h"
 #include "dialogs/CChannelAdvancedSettingsPage.h"
 #include "dialogs/CChannelCustomizeSettingsPage.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QUrl>
 
 namespace {
@@ -270,6 +272,42 @@ TEST_F(DownloadPages, IPod_PlaylistPerPodcast_TitleTicked_ClearStoresOptOut_Type
     EXPECT_EQ(OK(), SETTINGS_RESULT_APPLIED);
     EXPECT_EQ(channel->GetFieldString(TREEITEM_ITUNESPLAYLIST, 0), QStringLiteral("Typed List"));
     EXPECT_EQ(channel->GetFieldInt(TREEITEM_OPTIONS), 0);
+}
+
+TEST_F(DownloadPages, IPod_ListsTheLibrarysPlainPlaylists_AChosenOneIsStored)
+{
+    SetBool(Setting::IPodSupportActive, 1);
+    MemoryITunesCtrl itunes(m_pITunes);
+    ASSERT_NE(itunes.Ctrl(), nullptr);
+    for (const char* name : { "walks", "Commute", "Pod Title" })
+        itunes.Library().AddPlaylist(QString::fromLatin1(name));
+    itunes.Library().AddPlaylist(QStringLiteral("Smart Mix"), true);
+    ASSERT_TRUE(itunes.Reload());
+    ChannelItem* channel = AddChannelItem(QStringLiteral("http://127.0.0.1/lists.xml"));
+    channel->SetTreeItemCaption(QStringLiteral("Pod Title"));
+    channel->SetValueStr(TREEITEM_ITUNESPLAYLIST, QStringLiteral("walks"), 1);
+
+    // The item's own playlist first, then the library's, without the smart one.
+    Open(channel);
+    auto* page = Page<CChannelIPodSettingsPage>();
+    ASSERT_NE(page, nullptr);
+    auto* list = Control<QComboBox>(page, IDC_IPOD_PLAYLIST);
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries.append(list->itemText(i));
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_EQ(entries.first(), QStringLiteral("walks"));
+    EXPECT_EQ(QSet<QString>(entries.begin(), entries.end()),
+        (QSet<QString> { "walks", "Commute", "Pod Title" }));
+    EXPECT_EQ(list->currentText(), QStringLiteral("walks"));
+    EXPECT_FALSE(CanApply());
+
+    const QString chosen = list->itemText(1);
+    Choose(page, IDC_IPOD_PLAYLIST, 1);
+    EXPECT_TRUE(CanApply());
+    EXPECT_EQ(OK(), SETTINGS_RESULT_APPLIED);
+    EXPECT_EQ(channel->GetFieldString(TREEITEM_ITUNESPLAYLIST, 0), chosen);
+    m_pProperties.reset();
 }
 
 TEST_F(DownloadPages, Advanced_ChangedRules_AskOnce_YesSends29164WithTheItemHoldingThem)

@@ -7,7 +7,9 @@
 #include "dialogs/CFolderGeneralSettingsPage.h"
 #include "dialogs/CPodcastChannelInfoSettingsPage.h"
 #include "feeds/ChannelDescription.h"
+#include "framework/FrameworkConstants.h"
 #include "items/ItemConstants.h"
+#include "platform/ProfileStore.h"
 
 #include <QDesktopServices>
 #include <QDirIterator>
@@ -153,6 +155,41 @@ TEST_F(FeedPages, General_Address_WebOnly_SchemeAdded_DuplicateRefused)
             EXPECT_EQ(MainResourcesCtrl::DoesPodcastExist(c.stored), channel);
         }
     }
+}
+
+TEST_F(FeedPages, General_DirectoryListing_OnlyWithAService_EndsTheSheetFirst)
+{
+    const QString hostKey = QStringLiteral("DirectoryServiceHost");
+    const QString section = QLatin1String(PROFILE_APP_SECTION);
+    ChannelItem* channel = AddChannelItem(QStringLiteral("http://127.0.0.1/listed.xml"));
+    Open(channel);
+    auto* page = Page<CChannelSettingsPage>();
+    EXPECT_TRUE(Control<QPushButton>(page, IDC_GEN_DIRECTORY)->isHidden());
+
+    ProfileStore::WriteProfileString(section, hostKey, QStringLiteral("http://dir.example"));
+    // A page that refuses keeps the sheet open, and nothing is asked of the directory.
+    Open(channel);
+    page = Page<CChannelSettingsPage>();
+    auto* button = Control<QPushButton>(page, IDC_GEN_DIRECTORY);
+    EXPECT_FALSE(button->isHidden());
+    Type(page, IDC_GEN_ADDRESS, QStringLiteral("javascript:x"));
+    button->click();
+    EXPECT_TRUE(IsOpen());
+    EXPECT_TRUE(m_calls.m_aRecords.isEmpty());
+
+    // Otherwise the sheet ends as its OK does, then the listing is asked for the item
+    // itself, not the sheet's copy.
+    Open(channel);
+    page = Page<CChannelSettingsPage>();
+    Type(page, IDC_GEN_CAPTION, QStringLiteral("Listed"));
+    Control<QPushButton>(page, IDC_GEN_DIRECTORY)->click();
+    EXPECT_FALSE(IsOpen());
+    EXPECT_EQ(m_calls.m_aLog,
+        QStringList { QStringLiteral("record %1").arg(CMD_FRAME_DIRECTORY_LISTING) });
+    EXPECT_EQ(m_calls.m_aRecords, QList<Focusable*> { channel });
+    m_pProperties->Finish(Sheet()->result());
+    EXPECT_EQ(channel->GetFocusableTitle(), QStringLiteral("Listed"));
+    ProfileStore::DeleteEntry(section, hostKey);
 }
 
 TEST_F(FeedPages, Synch_ManualFeed_Shows15Disabled_TickStores15_Below15Refused)

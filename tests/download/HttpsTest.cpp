@@ -1,28 +1,15 @@
 #include "download/DownloadHarness.h"
 
-#include <QProcess>
+#include "common/TestCertificate.h"
 
 using Response = ScriptedHttpServer::Response;
 using Request = ScriptedHttpServer::Request;
-
-namespace {
-// A self-signed certificate for 127.0.0.1, made for this test.
-bool MakeCertificate(const QString& folder)
-{
-    QProcess openssl;
-    openssl.start("openssl",
-        { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
-            "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", folder + "/key.pem", "-out",
-            folder + "/cert.pem" });
-    return openssl.waitForFinished(60000) && openssl.exitCode() == 0;
-}
-}
 
 class HttpsTest : public DownloadTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(MakeCertificate(m_folder.path()));
+        ASSERT_TRUE(MakeTestCertificate(m_folder.path()));
         m_server.UseTls(m_folder.path() + "/cert.pem", m_folder.path() + "/key.pem");
         DownloadTest::SetUp();
         m_server.SetHandler([](const Request& r) {

@@ -227,6 +227,21 @@ TEST_F(ITunesCtrlTest, Reload_MirrorsUserPlaylistsAndTheirTracks)
         EXPECT_FALSE(firstIDs.contains(node->GetFocusableID()));
 }
 
+TEST_F(ITunesCtrlTest, ABorrowedNode_KeepsItsValuesWhenTheBorrowerLetsGo)
+{
+    Populate();
+    StartCtrl();
+    Reload(true);
+    PlayListItem* walks = Node("Walks");
+    ASSERT_NE(walks, nullptr);
+    // A menu reserves the node while it lists it, and releases it after.
+    walks->Reserve();
+    walks->Release(nullptr);
+    EXPECT_EQ(walks->GetFieldString(PLAYLIST_TITLE, 0), "Walks");
+    EXPECT_EQ(walks->GetFieldBool(PLAYLIST_SMART), 0);
+    EXPECT_EQ(m_pCtrl->GetPlayListItem_wTitle("Walks"), walks);
+}
+
 TEST_F(ITunesCtrlTest, NoDevice_SaysSoOnEveryLoadAndDropsTheCommands)
 {
     m_pVolumes->Remove(m_sDevice);

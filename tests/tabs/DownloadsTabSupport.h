@@ -198,6 +198,19 @@ protected:
         }
         return nullptr;
     }
+    // The entries of the last menu's submenu as "text:command", "*" added when checked.
+    QStringList Submenu() const
+    {
+        QStringList entries;
+        for (const DownloadsMenuEntry& entry : m_aMenu) {
+            if (entry.m_nDepth == 1)
+                entries.append(QStringLiteral("%1:%2%3")
+                                   .arg(entry.m_sText)
+                                   .arg(entry.m_nCommand)
+                                   .arg(entry.m_bChecked ? "*" : ""));
+        }
+        return entries;
+    }
     const DownloadsMenuEntry* EntryText(const QString& text) const
     {
         for (const DownloadsMenuEntry& entry : m_aMenu) {

@@ -1,7 +1,10 @@
 #include "DownloadsTabSupport.h"
 
+#include "common/MemoryITunesCtrl.h"
 #include "controller/LumvioStatistics.h"
 #include "controls/CRavlinXPButton.h"
+#include "items/PlayListItem.h"
+#include "media/ITunesCtrl.h"
 #include "platform/SafeShell.h"
 
 #include <QDir>
@@ -300,15 +303,7 @@ TEST_F(DownloadsTab, IPodSubmenu_ListsPlainPlaylistsByAnyId_StaleNameChangesNoth
     Merge();
 
     ContextMenu(activity);
-    QStringList submenu;
-    for (const DownloadsMenuEntry& entry : std::as_const(m_aMenu)) {
-        if (entry.m_nDepth == 1)
-            submenu.append(QStringLiteral("%1:%2%3")
-                               .arg(entry.m_sText)
-                               .arg(entry.m_nCommand)
-                               .arg(entry.m_bChecked ? "*" : ""));
-    }
-    EXPECT_EQ(submenu,
+    EXPECT_EQ(Submenu(),
         (QStringList { "New Playlist:35000", "-:0", "Select None:35001", "-:0", "Morning:35101",
             "Evening:40123", "Gone:35002*" }));
     ASSERT_NE(EntryText(QStringLiteral("Add to My iPod at Finish")), nullptr);
@@ -330,6 +325,42 @@ TEST_F(DownloadsTab, IPodSubmenu_ListsPlainPlaylistsByAnyId_StaleNameChangesNoth
         m_pITunes->DeRegisterFocusable(playlist, nullptr, 1);
         playlist->Release(nullptr);
     }
+}
+
+TEST_F(DownloadsTab, IPodSubmenu_FromTheIPodController_PlainPlaylistsByTheirIds)
+{
+    AddChannel({ ThreeItems.first() });
+    PodcastItem* episode = Episode(QStringLiteral("g1"));
+    episode->SetFocusableStatus(EPISODE_STATUS_IN_LIST);
+    Preferences::SetCurrentPreferencesBoolValue(Setting::IPodSupportActive, 1);
+    MemoryITunesCtrl itunes(m_pITunes);
+    ASSERT_NE(itunes.Ctrl(), nullptr);
+    itunes.Library().AddPlaylist(QStringLiteral("Morning"));
+    itunes.Library().AddPlaylist(QStringLiteral("Top Rated"), true);
+    itunes.Library().AddPlaylist(QStringLiteral("Evening"));
+    // A program that has reloaded its iPod many times: ids past 5,000.
+    ASSERT_TRUE(itunes.Reload(5100));
+    PlayListItem* morning = itunes.Ctrl()->GetPlayListItem_wTitle(QStringLiteral("Morning"));
+    PlayListItem* evening = itunes.Ctrl()->GetPlayListItem_wTitle(QStringLiteral("Evening"));
+    ASSERT_TRUE(morning && evening);
+    ASSERT_GT(morning->GetFocusableID(), 5000);
+    const int morningCommand = DOWNLOADS_IPOD_NEW_PLAYLIST + morning->GetFocusableID();
+    const int eveningCommand = DOWNLOADS_IPOD_NEW_PLAYLIST + evening->GetFocusableID();
+    Focusable* activity = AddActivity(episode);
+    Merge();
+
+    ContextMenu(activity);
+    EXPECT_EQ(Submenu(),
+        (QStringList { "New Playlist:35000", "-:0", "Select None:35001", "-:0",
+            QStringLiteral("Morning:%1").arg(morningCommand),
+            QStringLiteral("Evening:%1").arg(eveningCommand) }));
+
+    Command(eveningCommand);
+    EXPECT_EQ(activity->GetFieldString(ACTIVITY_PLAYLISTNAME, 0), QStringLiteral("Evening"));
+    ContextMenu(activity);
+    ASSERT_NE(Entry(eveningCommand), nullptr);
+    EXPECT_TRUE(Entry(eveningCommand)->m_bChecked);
+    EXPECT_FALSE(Entry(morningCommand)->m_bChecked);
 }
 
 TEST_F(DownloadsTab, OptionsMenu_CountsChecksAndFilterRules)

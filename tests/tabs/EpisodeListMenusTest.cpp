@@ -1,6 +1,8 @@
 #include "EpisodeListSupport.h"
 #include "dialogs/CNewFolderSmallDlg.h"
 #include "download/DownloadCtrlConstants.h"
+#include "items/BinItem.h"
+#include "items/ItemConstants.h"
 #include "items/PlayListItem.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +230,56 @@ TEST_F(EpisodeListMenus, DoubleClickDwellAndDrag)
     SelectAll();
     EXPECT_EQ(m_pList->OnDragEnter(inRows), 1);
     EXPECT_EQ(m_pList->m_bDragHasEnclosure, 1);
+}
+
+// The Trash Bin switched on when the controller starts, so that its bin exists.
+class EpisodeListWithTrash : public EpisodeListMenus {
+protected:
+    void BeforeStart() override { SetBool(Setting::TrashBinActivity, 1); }
+    static QStringList TrashedTitles()
+    {
+        QStringList titles;
+        BinItem* trash = MainResourcesCtrl::GetBin_wID(BIN_TRASH);
+        if (!trash)
+            return titles;
+        QList<Focusable*> records;
+        trash->GetPostCtrl(0)->GetFocusables_wFilter(&records, nullptr);
+        for (Focusable* record : std::as_const(records)) {
+            titles.append(record->GetFocusableTitle());
+            record->Release(nullptr);
+        }
+        titles.sort();
+        return titles;
+    }
+    // Deletes the row by the key, as the user would; the record goes with it.
+    void DeleteRowOf(Focusable* record)
+    {
+        auto* row = static_cast<CLumvioListItem*>(m_pList->GetViewableItem(record));
+        ASSERT_NE(row, nullptr);
+        const int rows = m_pList->GetRowCount();
+        m_pList->SelectRow(row, 0, 0, false, true);
+        QTest::keyClick(m_pList, Qt::Key_Delete);
+        ASSERT_TRUE(WaitFor([this, rows] { return m_pList->GetRowCount() == rows - 1; }));
+    }
+};
+
+TEST_F(EpisodeListWithTrash, DeleteKey_CopiesToTheTrashOnlyWhileItIsOn)
+{
+    ASSERT_NE(MainResourcesCtrl::GetBin_wID(BIN_TRASH), nullptr);
+    Episode(QStringLiteral("Kept"), QStringLiteral("http://x/k.mp3"));
+    PodcastItem* first = Episode(QStringLiteral("First"), QStringLiteral("http://x/1.mp3"));
+    PodcastItem* second = Episode(QStringLiteral("Second"), QStringLiteral("http://x/2.mp3"));
+    Fill(Store());
+    ASSERT_EQ(m_pList->GetRowCount(), 3);
+
+    DeleteRowOf(first);
+    EXPECT_FALSE(Titles().contains(QStringLiteral("First")));
+    EXPECT_EQ(TrashedTitles(), QStringList { "First" });
+
+    SetBool(Setting::TrashBinActivity, 0);
+    DeleteRowOf(second);
+    EXPECT_EQ(Titles(), QStringList { "Kept" });
+    EXPECT_EQ(TrashedTitles(), QStringList { "First" });
 }
 
 TEST_F(EpisodeListMenus, IPodPlaylistList_DeleteGoesToTheIPodAndRowsShowTheirOwnMenu)

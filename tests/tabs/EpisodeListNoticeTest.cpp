@@ -131,6 +131,70 @@ TEST_F(DownloadedFileCheck, ADeletedFileBesideAnother_IsRepaired)
     }
 }
 
+// A panel on the "Downloaded Episodes" bin that answers the first link taken out of it by
+// showing another subscription in the list, as a click in the tree would while the check
+// runs.
+class RefillOnRemoval : public IIPanel {
+public:
+    RefillOnRemoval(CLumvioEpisodeListCtrl* list, PostCtrl* other)
+        : m_pList(list)
+        , m_pOther(other)
+    {
+    }
+    QPointer<QObject> GetCWnd() override { return &m_window; }
+    LRESULT OnSendPanelMessage(unsigned message, WPARAM, LPARAM) override
+    {
+        if (message != PVNM_ITEM_DELETED || m_nRemoved++ > 0)
+            return 0;
+        PANELVIEWMESSAGE fill;
+        fill.m_nResourceCtrlID = m_pOther->GetResourceControllerID();
+        m_pList->SendPanelMessage(PVNM_FILL, 0, reinterpret_cast<LPARAM>(&fill));
+        return 0;
+    }
+    int m_nRemoved = 0;
+
+private:
+    CLumvioEpisodeListCtrl* m_pList;
+    PostCtrl* m_pOther;
+    QObject m_window;
+};
+
+TEST_F(DownloadedFileCheck, ANewFill_StopsTheRunningCheck)
+{
+    BinItem* bin = MainResourcesCtrl::GetBin_wID(BIN_DOWNLOADED_EPISODES);
+    ASSERT_NE(bin, nullptr);
+    PostCtrl* downloadedBin = bin->GetPostCtrl(0);
+    const QString folder = m_dir.path() + QStringLiteral("/Downloads/Show");
+    Touch(folder + QStringLiteral("/kept.mp3"));
+    Downloaded(folder + QStringLiteral("/kept.mp3"));
+    QList<PodcastItem*> gone;
+    _struct_RESCTRLNOTIFMSG insert;
+    insert.m_iChangeKind = 1;
+    for (const char* name : { "/first.mp3", "/second.mp3" }) {
+        gone.append(Downloaded(folder + QLatin1String(name)));
+        insert.m_aFocusables.append(new FocusableLink(gone.last(), 1));
+    }
+    downloadedBin->InsertMsg(&insert);
+
+    ChannelItem* other = AddChannelItem(QStringLiteral("http://feeds.example/other.xml"));
+    RefillOnRemoval refill(m_pList, other->GetPostCtrl(0));
+    GlobalResourceCtrl::RegisterPanel(&refill, downloadedBin->GetResourceControllerID(), 0);
+    Fill(Store());
+    RunCheck();
+    GlobalResourceCtrl::DeRegisterPanel(&refill, downloadedBin->GetResourceControllerID());
+
+    // The first repair made the list show another store: the check ends there, and the
+    // second missing file waits for the next time its subscription is shown.
+    EXPECT_EQ(refill.m_nRemoved, 1);
+    EXPECT_EQ(m_pList->GetResourceControllerID(), other->GetPostCtrl(0)->GetResourceControllerID());
+    EXPECT_EQ(int(IsDownloaded(gone[0])) + int(IsDownloaded(gone[1])), 1);
+
+    Fill(Store());
+    RunCheck();
+    EXPECT_FALSE(IsDownloaded(gone[0]));
+    EXPECT_FALSE(IsDownloaded(gone[1]));
+}
+
 TEST_F(DownloadedFileCheck, AMissingFolderOrAnEmptyMountPoint_ChangesNothing)
 {
     const QString mountPoint = m_dir.path() + QStringLiteral("/Media");

@@ -45,6 +45,7 @@ protected:
     void SetUp() override
     {
         ControllerTest::SetUp();
+        BeforeStart();
         StartController();
         m_pCommands = new CommandRecorder(1, Codes());
         GlobalResourceCtrl::RegisterResourceCtrl(m_pCommands);
@@ -68,6 +69,9 @@ protected:
         m_pCommands->Release();
         ControllerTest::TearDown();
     }
+
+    // Settings the controller reads at its start.
+    virtual void BeforeStart() { }
 
     static QList<int> Codes()
     {

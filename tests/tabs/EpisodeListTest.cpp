@@ -1,4 +1,7 @@
 #include "EpisodeListSupport.h"
+#include "framework/FocusableLink.h"
+#include "items/BinItem.h"
+#include "items/ItemConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +114,36 @@ TEST_F(EpisodeListTest, OrderFactors_SortEpisodesByEachKey)
     m_pList->ReSort(EPISODE_ORDER_DATE, true);
     EXPECT_EQ(m_pList->m_nSortKey, LUMLIST_SORTKEY_DATE);
     (void)none;
+}
+
+TEST_F(EpisodeListTest, RatedEpisodesBin_SortsByRating_TheSettingStays)
+{
+    BinItem* rated = MainResourcesCtrl::GetBin_wID(BIN_RATED_EPISODES);
+    ASSERT_NE(rated, nullptr);
+    Preferences::SetCurrentPreferencesIntValue(Setting::ListOrderFactor, EPISODE_ORDER_TITLE);
+    Preferences::SetCurrentPreferencesBoolValue(Setting::ListOrderDirection, 1);
+    m_pList->m_bAscending = 1;
+    _struct_RESCTRLNOTIFMSG insert;
+    insert.m_iChangeKind = 1;
+    for (const auto& [title, rating] :
+        { std::pair { "a low", 1.0 }, std::pair { "b high", 5.0 }, std::pair { "c mid", 3.0 } }) {
+        PodcastItem* episode
+            = Episode(QString::fromLatin1(title), QStringLiteral("http://x/r.mp3"));
+        episode->SetValueDouble(PODCAST_RATING, rating, 1);
+        insert.m_aFocusables.append(new FocusableLink(episode, 1));
+    }
+    rated->GetPostCtrl(0)->InsertMsg(&insert);
+
+    Fill(rated->GetPostCtrl(0));
+    EXPECT_EQ(m_pList->m_nOrderFactor, EPISODE_ORDER_RATING);
+    EXPECT_EQ(Titles(), (QStringList { "a low", "c mid", "b high" }));
+    EXPECT_EQ(
+        Preferences::GetCurrentPreferencesIntValue(Setting::ListOrderFactor), EPISODE_ORDER_TITLE);
+
+    // Any other subscription sorts by the setting again.
+    Fill(Store());
+    EXPECT_EQ(m_pList->m_nOrderFactor, EPISODE_ORDER_TITLE);
+    EXPECT_EQ(Titles(), (QStringList { "a low", "b high", "c mid" }));
 }
 
 TEST_F(EpisodeListTest, Notices_FromTheStoreThread_ApplyOnTheGuiThread)

@@ -1,5 +1,8 @@
 #include "controller/ControllerTestSupport.h"
 
+#include "common/ScriptedHttpServer.h"
+#include "common/TestCertificate.h"
+
 #include "controls/ControlsConstants.h"
 #include "controls/FocusableTreeListCtrl.h"
 #include "controls/ModalRun.h"
@@ -9,6 +12,7 @@
 #include "dialogs/CWizardPodcastSelection.h"
 #include "download/ComRequest.h"
 #include "download/DownloadConstants.h"
+#include "download/HttpSession.h"
 #include "items/ChannelItem.h"
 #include "items/ItemConstants.h"
 #include "items/OPMLItem.h"
@@ -37,6 +41,30 @@ QString Status(QWidget& page, int id)
 {
     return static_cast<QLabel*>(ControlId::FindControl(&page, id))->text();
 }
+
+// The Bloglines import as the launcher builds it: the login page, then the selection.
+struct BloglinesWizard {
+    BloglinesWizard()
+    {
+        selection.m_pBloglinesPage = &bloglines;
+        wizard.AddPage(&bloglines, CWizardNewFeedFromBloglines::IDD);
+        wizard.AddPage(&selection, CWizardPodcastSelection::IDD);
+    }
+    // Types the login "reader" and the password "s3cret" as a user would.
+    void TypeLogin()
+    {
+        QTest::keyClicks(static_cast<QLineEdit*>(ControlId::FindControl(
+                             &bloglines, CWizardNewFeedFromBloglines::IDC_LOGIN)),
+            QStringLiteral("reader"));
+        QTest::keyClicks(static_cast<QLineEdit*>(ControlId::FindControl(
+                             &bloglines, CWizardNewFeedFromBloglines::IDC_PASSWORD)),
+            QStringLiteral("s3cret"));
+    }
+
+    CWizardNewFeedFromBloglines bloglines;
+    CWizardPodcastSelection selection;
+    WizardManager wizard;
+};
 
 } // namespace
 
@@ -174,21 +202,12 @@ TEST_F(ImportFetchTest, Bloglines_FetchesOverTlsFromTheSetUpHostWithTheLogin)
 {
     ProfileStore::WriteProfileString(QStringLiteral("Lumvio"), QStringLiteral("BloglinesHost"),
         QStringLiteral("127.0.0.1:8443"));
-    CWizardNewFeedFromBloglines bloglines;
-    CWizardPodcastSelection selection;
-    selection.m_pBloglinesPage = &bloglines;
-    WizardManager wizard;
-    wizard.AddPage(&bloglines, CWizardNewFeedFromBloglines::IDD);
-    wizard.AddPage(&selection, CWizardPodcastSelection::IDD);
-    EXPECT_EQ(RunModal<WizardManager>(wizard,
+    BloglinesWizard import;
+    CWizardPodcastSelection& selection = import.selection;
+    EXPECT_EQ(RunModal<WizardManager>(import.wizard,
                   [&](WizardManager& w) {
                       EXPECT_FALSE(Button(w, ID_WIZARD_NEXT)->isEnabled());
-                      QTest::keyClicks(static_cast<QLineEdit*>(ControlId::FindControl(
-                                           &bloglines, CWizardNewFeedFromBloglines::IDC_LOGIN)),
-                          QStringLiteral("reader"));
-                      QTest::keyClicks(static_cast<QLineEdit*>(ControlId::FindControl(
-                                           &bloglines, CWizardNewFeedFromBloglines::IDC_PASSWORD)),
-                          QStringLiteral("s3cret"));
+                      import.TypeLogin();
                       Button(w, ID_WIZARD_NEXT)->click();
                       ASSERT_EQ(Fetches().size(), 1);
                       ComRequest* request = Fetches()[0];
@@ -220,19 +239,86 @@ TEST_F(ImportFetchTest, Bloglines_WithoutAHostSendsNothing)
 {
     SetText(Setting::BloglinesLogin, Utility::EncriptString(QStringLiteral("reader")));
     SetText(Setting::BloglinesPassword, Utility::EncriptString(QStringLiteral("s3cret")));
-    CWizardNewFeedFromBloglines bloglines;
-    CWizardPodcastSelection selection;
-    selection.m_pBloglinesPage = &bloglines;
-    WizardManager wizard;
-    wizard.AddPage(&bloglines, CWizardNewFeedFromBloglines::IDD);
-    wizard.AddPage(&selection, CWizardPodcastSelection::IDD);
-    RunModal<WizardManager>(wizard, [&](WizardManager& w) {
+    BloglinesWizard import;
+    RunModal<WizardManager>(import.wizard, [&](WizardManager& w) {
         EXPECT_TRUE(Button(w, ID_WIZARD_NEXT)->isEnabled());
-        EXPECT_TRUE(
-            Status(bloglines, CWizardNewFeedFromBloglines::IDC_STATUS).startsWith("No Bloglines"));
+        EXPECT_TRUE(Status(import.bloglines, CWizardNewFeedFromBloglines::IDC_STATUS)
+                        .startsWith("No Bloglines"));
         Button(w, ID_WIZARD_NEXT)->click();
-        EXPECT_EQ(w.GetActivePage(), &bloglines);
+        EXPECT_EQ(w.GetActivePage(), &import.bloglines);
         w.reject();
     });
     EXPECT_TRUE(Fetches().isEmpty());
+}
+
+// The Bloglines import against a TLS server of its own on 127.0.0.1, through the real
+// download engine, which trusts only that server's certificate.
+class BloglinesOverTlsTest : public ControllerTest {
+protected:
+    using Request = ScriptedHttpServer::Request;
+    using Response = ScriptedHttpServer::Response;
+
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        ASSERT_TRUE(m_certificate.isValid());
+        ASSERT_TRUE(MakeTestCertificate(m_certificate.path()));
+        m_server.UseTls(m_certificate.path() + QStringLiteral("/cert.pem"),
+            m_certificate.path() + QStringLiteral("/key.pem"));
+        m_server.SetHandler([](const Request& request) {
+            if (request.Path() != "/listsubs")
+                return Response(404);
+            if (!request.HasHeader("Authorization"))
+                return Response(401).Header("WWW-Authenticate", "Basic realm=\"Bloglines\"");
+            Response list;
+            list.Header("Content-Type", "text/xml");
+            list.m_aBody = OneFeedList.toUtf8();
+            return list;
+        });
+        ASSERT_TRUE(m_server.Start());
+        HttpSession::SetCAFile(m_certificate.path() + QStringLiteral("/cert.pem"));
+        ProfileStore::WriteProfileString(QStringLiteral("Lumvio"), QStringLiteral("BloglinesHost"),
+            QStringLiteral("127.0.0.1:%1").arg(m_server.Port()));
+        StartDownloadEngine();
+        StartController();
+    }
+    void TearDown() override
+    {
+        StopDownloadEngine();
+        m_server.Stop();
+        HttpSession::SetCAFile(QString());
+        ProfileStore::DeleteEntry(QStringLiteral("Lumvio"), QStringLiteral("BloglinesHost"));
+        ControllerTest::TearDown();
+    }
+
+    QTemporaryDir m_certificate;
+    ScriptedHttpServer m_server;
+};
+
+TEST_F(BloglinesOverTlsTest, ListFetchedWithTheLogin_PasswordNotKeptInClear)
+{
+    BloglinesWizard import;
+    CWizardPodcastSelection& selection = import.selection;
+    EXPECT_EQ(RunModal<WizardManager>(import.wizard,
+                  [&](WizardManager& w) {
+                      import.TypeLogin();
+                      Button(w, ID_WIZARD_NEXT)->click();
+                      ASSERT_TRUE(PumpUntil([&] { return w.GetActivePage() == &selection; }));
+                      Button(w, ID_WIZARD_FINISH)->click();
+                  }),
+        WIZARD_RESULT_FINISHED);
+    const QList<Request> requests = m_server.Requests();
+    ASSERT_FALSE(requests.isEmpty());
+    EXPECT_EQ(requests.last().Path(), "/listsubs");
+    EXPECT_EQ(
+        requests.last().Header("Authorization"), "Basic " + QByteArray("reader:s3cret").toBase64());
+
+    ASSERT_EQ(selection.m_aNewChannels.size(), 1);
+    ChannelItem* channel = selection.m_aNewChannels[0];
+    EXPECT_NE(channel->GetFocusableStatus() & CHANNEL_STATUS_BLOGLINES, 0);
+    EXPECT_EQ(channel->GetFieldString(TREEITEM_BLOGLINESID, 0), "4711");
+    qDeleteAll(selection.m_aNewChannels);
+    QFile saved(Preferences::GetPreferencesFilePath());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(saved.readAll().contains("s3cret"));
 }
