@@ -375,15 +375,18 @@ int PlayerEngine::PlayNext()
     RestartInfoRotation();
     if (!m_pPlayList)
         return 0;
-    Focusable* next = m_pPlayList->GetNextItem(
-        Preferences::GetCurrentPreferencesBoolValue(Setting::LoopPlaylist));
+    EntryHold next(m_pPlayList->GetNextItem(
+        Preferences::GetCurrentPreferencesBoolValue(Setting::LoopPlaylist)));
     if (m_pPlayList->AreAllItemsFailed()) {
         RestartInfoRotation();
         EnableSeeking(0);
         ShowButtons(PLAYER_BUTTONS_STOPPED);
         return 0;
     }
-    return PlayItem(next ? next : m_pPlayList->GetFirstItem());
+    if (next)
+        return PlayItem(next);
+    const EntryHold first(m_pPlayList->GetFirstItem());
+    return PlayItem(first);
 }
 
 int PlayerEngine::PlayPrevious()
@@ -391,8 +394,11 @@ int PlayerEngine::PlayPrevious()
     RestartInfoRotation();
     if (!m_pPlayList)
         return 0;
-    Focusable* previous = m_pPlayList->GetPreviousItem();
-    return PlayItem(previous ? previous : m_pPlayList->GetLastItem());
+    const EntryHold previous(m_pPlayList->GetPreviousItem());
+    if (previous)
+        return PlayItem(previous);
+    const EntryHold last(m_pPlayList->GetLastItem());
+    return PlayItem(last);
 }
 
 void PlayerEngine::SeekToPercent(double percent)
@@ -567,8 +573,10 @@ void PlayerEngine::SetStatus(Focusable* entry, int status)
 
 void PlayerEngine::SetStatusOfCurrentEntry(int status)
 {
-    if (m_pPlayList && !m_bClosed)
-        m_pPlayList->SetItemStatus(m_pPlayList->GetCurrentItem(), status);
+    if (!m_pPlayList || m_bClosed)
+        return;
+    const EntryHold current(m_pPlayList->GetCurrentItem());
+    m_pPlayList->SetItemStatus(current, status);
 }
 
 void PlayerEngine::RestartInfoRotation()

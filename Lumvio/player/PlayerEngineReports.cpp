@@ -124,18 +124,19 @@ void PlayerEngine::OnFinished(const std::shared_ptr<PlayerInstance>& instance)
     const bool removePlayed
         = Preferences::GetCurrentPreferencesBoolValue(Setting::AutoRemovePlayedInPlaylist);
     if (removePlayed && m_pPlayList) {
-        if (Focusable* played = m_pPlayList->GetCurrentItem())
+        const EntryHold played(m_pPlayList->GetCurrentItem());
+        if (played)
             m_pPlayList->RemoveItem(played);
     }
     ShowButtons(PLAYER_BUTTONS_STOPPED);
     if (!m_pPlayList || m_bClosed)
         return;
-    Focusable* next
-        = removePlayed && !Preferences::GetCurrentPreferencesBoolValue(Setting::ShufflePlaylist)
-        ? m_pPlayList->GetCurrentItem()
-        : m_pPlayList->GetNextItem(0);
+    EntryHold next(
+        removePlayed && !Preferences::GetCurrentPreferencesBoolValue(Setting::ShufflePlaylist)
+            ? m_pPlayList->GetCurrentItem()
+            : m_pPlayList->GetNextItem(0));
     if (!next && Preferences::GetCurrentPreferencesBoolValue(Setting::LoopPlaylist))
-        next = m_pPlayList->GetFirstItem();
+        next.Reset(m_pPlayList->GetFirstItem());
     if (next)
         PlayItem(next);
 }
@@ -147,7 +148,7 @@ void PlayerEngine::OnFailed(const std::shared_ptr<PlayerInstance>& instance, HRE
     m_nLastFailure = code;
     if (!m_pPlayList || m_bClosed)
         return;
-    if (Focusable* current = m_pPlayList->GetCurrentItem())
+    if (const EntryHold current(m_pPlayList->GetCurrentItem()); current)
         SetStatus(current, StatusOfFailure(code));
     PlayNext();
 }

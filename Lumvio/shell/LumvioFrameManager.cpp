@@ -9,6 +9,8 @@
 #include "platform/ProfileStore.h"
 #include "platform/ThreadMessage.h"
 #include "player/PlayerEngine.h"
+#include "player/widgets/LumvioPositionSeekerWnd.h"
+#include "player/widgets/LumvioVolumeSeekerWnd.h"
 #include "resources/LumvioSkin.h"
 #include "shell/ShellConstants.h"
 #include "tabs/CLumvioTabSwitcher.h"
@@ -134,9 +136,13 @@ void LumvioFrameManager::OnCreate()
     CreateButtons();
 
     // The bars stand in the bottom band; the player's bars take their place and ids.
-    m_pPositionBar = new QWidget(this);
+    auto* positionBar = new LumvioPositionSeekerWnd(this);
+    positionBar->SetSeekEnabled(0);
+    positionBar->SetRange(100);
+    m_pPositionBar = positionBar;
     m_pPositionBar->setObjectName(QString::number(IDW_POSITION_BAR));
-    m_pVolumeBar = new QWidget(this);
+    auto* volumeBar = new LumvioVolumeSeekerWnd(this);
+    m_pVolumeBar = volumeBar;
     m_pVolumeBar->setObjectName(QString::number(IDW_VOLUME_BAR));
     for (QWidget* bar : { m_pPositionBar.data(), m_pVolumeBar.data() }) {
         bar->setGeometry(0, 0, 0, 0);
@@ -144,6 +150,10 @@ void LumvioFrameManager::OnCreate()
     }
 
     m_pTabSwitcher = new CLumvioTabSwitcher(this, this);
+    if (PlayerEngine* engine = PlayerEngine::GetEngine()) {
+        engine->SetPositionBar(positionBar);
+        engine->SetVolumeBar(volumeBar);
+    }
 
     // The desk bar and the popup notifier: frameless top-level windows, kept on top,
     // that the desk-bar mode and the notifier fill.
@@ -296,8 +306,9 @@ void LumvioFrameManager::SetStatusText(const QString& text)
     LumvioFrameManager* self = s_pFrameManager;
     if (!self || !self->m_pPositionBar)
         return;
-    // The position bar's information line shows it once the player's bar stands here.
     self->m_sStatusText = text;
+    if (auto* bar = qobject_cast<LumvioPositionSeekerWnd*>(self->m_pPositionBar))
+        bar->SetStatusText(text, 1);
 }
 
 int LumvioFrameManager::GetControlsHidden()

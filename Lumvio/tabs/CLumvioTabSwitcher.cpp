@@ -3,6 +3,7 @@
 #include "database/RelationIds.h"
 #include "framework/Preferences.h"
 #include "tabs/CLumvioPlaceholderTab.h"
+#include "tabs/CLumvioPlayerTab.h"
 #include "tabs/ITabSwitcherHost.h"
 #include "tabs/TabsConstants.h"
 
@@ -41,7 +42,7 @@ CLumvioTabSwitcher::~CLumvioTabSwitcher()
 void CLumvioTabSwitcher::CreateTabs()
 {
     // The tabs that are not built yet are placeholders with their window ids.
-    m_pPlayerTab = new CLumvioPlaceholderTab(m_pParent, IDW_PLAYER_TAB);
+    m_pPlayerTab = new CLumvioPlayerTab(m_pParent, IDW_PLAYER_TAB);
     m_pSubscriptionsTab = new CLumvioPlaceholderTab(m_pParent, IDW_SUBSCRIPTIONS_TAB);
     m_pDownloadsTab = new CLumvioPlaceholderTab(m_pParent, IDW_DOWNLOADS_TAB);
     m_pTodayTab = new CLumvioPlaceholderTab(m_pParent, IDW_TODAY_TAB);
