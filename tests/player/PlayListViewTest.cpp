@@ -158,6 +158,7 @@ TEST_F(PlayListViewTest, Splitter_KeepsTheListBetweenItsLimitsAndSavesAtTheEnd)
 {
     AddNumbered(3);
     m_pPanel->resize(600, 300);
+    m_pPanel->grab();
     const int left = m_pPanel->GetListRect().left();
     const int y = 100;
     auto send = [&](QEvent::Type type, int x, Qt::MouseButtons buttons) {

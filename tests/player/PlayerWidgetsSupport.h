@@ -77,6 +77,8 @@ protected:
     {
         m_pPanel = std::make_unique<PlayListCtrl>();
         m_pPanel->resize(size);
+        // A hidden window lays itself out when it is first painted.
+        m_pPanel->grab();
         // The controller answers the registration with the fill, on its thread or ours.
         PumpFor(20);
     }

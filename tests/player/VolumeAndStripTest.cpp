@@ -26,6 +26,7 @@ protected:
         PlayerWidgetsTest::SetUp();
         m_pVolume = std::make_unique<LumvioVolumeSeekerWnd>();
         m_pVolume->resize(110, 40);
+        m_pVolume->grab();
     }
     void TearDown() override
     {
