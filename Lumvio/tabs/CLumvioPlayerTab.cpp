@@ -3,6 +3,8 @@
 #include "database/RelationIds.h"
 #include "framework/Preferences.h"
 #include "player/PlayerEngine.h"
+#include "player/widgets/LumvioPositionSeekerWnd.h"
+#include "player/widgets/LumvioVolumeSeekerWnd.h"
 #include "player/widgets/PlayListConstants.h"
 #include "player/widgets/PlayListCtrl.h"
 #include "resources/LumvioSkin.h"
@@ -14,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -36,9 +39,18 @@ CLumvioPlayerTab::CLumvioPlayerTab(QWidget* parent, int windowId)
     m_pPlayList->setGeometry(0, 0, 0, 0);
     m_pPlayList->show();
     m_pPlayList->SetPlayerTab(this);
-    // An engine already running with another panel (a test's) is not this tab's to end.
-    PlayerEngine* engine = PlayerEngine::Start(m_pPlayList);
-    m_bEngineStarted = engine && engine->GetPlayListCtrl() == m_pPlayList;
+    // The engine starts once the window's messages run, after the frame has made its
+    // bars; an engine already running with another panel is not this tab's to end.
+    QTimer::singleShot(0, this, [this] {
+        PlayerEngine* engine = PlayerEngine::Start(m_pPlayList);
+        m_bEngineStarted = engine && engine->GetPlayListCtrl() == m_pPlayList;
+        if (!m_bEngineStarted)
+            return;
+        if (LumvioPositionSeekerWnd* bar = LumvioPositionSeekerWnd::GetPositionSeeker())
+            engine->SetPositionBar(bar);
+        if (LumvioVolumeSeekerWnd* bar = LumvioVolumeSeekerWnd::GetVolumeSeeker())
+            engine->SetVolumeBar(bar);
+    });
 }
 
 CLumvioPlayerTab::~CLumvioPlayerTab()
