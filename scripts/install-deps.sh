@@ -22,7 +22,14 @@ PACKAGES=(
   curl openssl
   fonts-dejavu-core
   xvfb xdotool trayer
+  libxcb1-dev libxcb-keysyms1-dev
 )
+
+# --bench: also what the benchmark programs compare against (the refresh benchmark's
+# Python peer); the program and its tests never need it.
+if [ "${1:-}" = "--bench" ]; then
+  PACKAGES+=(python3-podcastparser)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -18,6 +18,9 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
 
+# The tests that need a real X server (global hot keys), on Xvfb.
+bash scripts/xvfb-tests.sh "$BUILD"
+
 # The program itself on a real X server with a system tray.
 bash scripts/e2e-shell.sh "$BUILD"
 

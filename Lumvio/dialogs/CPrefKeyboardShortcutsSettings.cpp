@@ -329,29 +329,10 @@ void CPrefKeyboardShortcutsSettings::RegisterHotKey(int commandID, int code, int
     GlobalHotKeys* hotKeys = GlobalHotKeys::Get();
     if (previousCode != 0)
         hotKeys->UnregisterHotKey(commandID);
-    // A combination without a key is never grabbed: a grab of no key takes every key.
-    enum class Grab { NoKey, Taken, Refused };
-    auto grab = [&](int shortcut) {
-        if (IsFunctionKey(shortcut))
-            return hotKeys->RegisterHotKey(commandID, Qt::NoModifier,
-                       Qt::Key(Qt::Key_F1 + shortcut - FirstFunctionKeyCode))
-                ? Grab::Taken
-                : Grab::Refused;
-        const unsigned key = Utility::GetVirtualKey(shortcut);
-        if (!((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')))
-            return Grab::NoKey;
-        Qt::KeyboardModifiers modifiers;
-        const int modifier = Utility::GetKeyboardShortcut_inMOD(shortcut);
-        if (modifier == 1 || modifier == 3)
-            modifiers |= Qt::AltModifier;
-        if (modifier == 2 || modifier == 3)
-            modifiers |= Qt::ControlModifier;
-        return hotKeys->RegisterHotKey(commandID, modifiers, Qt::Key(key)) ? Grab::Taken
-                                                                           : Grab::Refused;
-    };
     // Another program holding the combination keeps the previous hot key in place.
-    if (code != 0 && grab(code) == Grab::Refused && previousCode != 0)
-        grab(previousCode);
+    if (code != 0 && hotKeys->RegisterShortcut(commandID, code) == GlobalHotKeys::Refused
+        && previousCode != 0)
+        hotKeys->RegisterShortcut(commandID, previousCode);
 }
 
 int CPrefKeyboardShortcutsSettings::OnPrefApply()

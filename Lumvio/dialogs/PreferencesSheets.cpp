@@ -16,6 +16,7 @@
 #include "dialogs/CPrefSynchSettings.h"
 #include "dialogs/CPrefTasksSettingsPage.h"
 #include "dialogs/CPrefTrashbinSettings.h"
+#include "dialogs/LauncherDialogs.h"
 #include "dialogs/PreferencesWorkingCopy.h"
 #include "utilities/Utility.h"
 
@@ -31,11 +32,11 @@ QSize PageSize(const QSize& normal, const QSize& largeFonts)
     return Utility::GetDPI() == LargeFontsDPI ? largeFonts : normal;
 }
 
-// Runs the sheet and hands back to the current settings what the sheet's working copy
-// still holds unsaved.
+// Runs the sheet (through the launcher's dialogs, which tests script) and hands back to
+// the current settings what the sheet's working copy still holds unsaved.
 int RunSheet(SettingsManager& sheet, PreferencesWorkingCopy& workingCopy)
 {
-    const int result = sheet.DoModal();
+    const int result = LauncherDialogs::Get()->RunSheet(&sheet);
     if (result == SETTINGS_RESULT_APPLIED && workingCopy.NeedToSave())
         workingCopy.CommitChanges();
     return result;

@@ -1,9 +1,10 @@
 #pragma once
 
-// Dialog ids, control ids and codes of the settings sheets and their pages.
+// The GUI command that opens the "Lumvio Settings" sheet, CMD_DLG_PREFERENCES, is the
+// launcher's.
+#include "controller/ControllerCommands.h"
 
-// The GUI command that opens the "Lumvio Settings" sheet.
-constexpr int CMD_DLG_PREFERENCES = 29205;
+// Dialog ids, control ids and codes of the settings sheets and their pages.
 
 // Pages of "Lumvio Settings" and "Lumvio Advanced Settings".
 enum : unsigned {

@@ -157,6 +157,11 @@ void TreeItemPropertiesSheet::Finish(int result)
         return;
     if (result != SETTINGS_RESULT_APPLIED && !m_pSheet->m_bPageApplied)
         return;
+    // The owner may have dropped the item while the sheet was open (the iPod's playlists
+    // are reloaded from the device): the sheet's reservation kept it alive, but its edits
+    // would go nowhere.
+    if (!IsHeldByOwner(m_pItem))
+        return;
     CopyBack(m_pItem, m_pCopy);
     NotifyOwner(m_pItem);
 }
@@ -173,11 +178,27 @@ void TreeItemPropertiesSheet::CopyBack(TreeItem* item, BinItem* copy)
         bin->SetBinItem(copy, 0, 0);
 }
 
-void TreeItemPropertiesSheet::NotifyOwner(TreeItem* item)
+ResourceController* TreeItemPropertiesSheet::GetOwner(TreeItem* item)
 {
     const int owner
         = item->GetFocusableRelation() == RELATION_PLAYLIST ? RCID_ITUNES : RCID_SUBSCRIPTIONS;
-    if (ResourceController* controller = GlobalResourceCtrl::GetResourceController(owner))
+    return GlobalResourceCtrl::GetResourceController(owner);
+}
+
+bool TreeItemPropertiesSheet::IsHeldByOwner(TreeItem* item)
+{
+    if (item->IsFocusableDeleted())
+        return false;
+    ResourceController* owner = GetOwner(item);
+    if (!owner)
+        return true;
+    return owner->GetFocusable_wID(item->GetFocusableID()) == item
+        || owner->CheckFocusable(item->GetGUID(), 0) == item;
+}
+
+void TreeItemPropertiesSheet::NotifyOwner(TreeItem* item)
+{
+    if (ResourceController* controller = GetOwner(item))
         controller->UpdateFocusable(item, 1);
 }
 

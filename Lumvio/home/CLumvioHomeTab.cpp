@@ -3,7 +3,9 @@
 #include "framework/Focusable.h"
 #include "home/CLumvioHomeTabHTMLView.h"
 #include "home/HomePageConstants.h"
+#include "home/HomePageScheme.h"
 #include "resources/LumvioSkin.h"
+#include "tabs/TabsConstants.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -83,14 +85,15 @@ CLumvioHomeTab::CLumvioHomeTab(QWidget* parent, bool withView)
     , m_LinkFont(QStringLiteral("Tahoma"))
 {
     s_pHomeTab = this;
+    IHomeTab::SetHomeTab(this);
     m_TextFont.setPointSize(8);
     m_LinkFont.setPointSize(8);
     m_LinkFont.setUnderline(true);
-    setObjectName(QStringLiteral("CLumvioHomeTab"));
+    setObjectName(QString::number(IDW_HOME_TAB));
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     LoadColours();
-    if (withView) {
+    if (withView && HomePageScheme::IsRegistered()) {
         m_pHTMLView = new CLumvioHomeTabHTMLView(this);
         m_pHTMLView->Create(QRect(), this, IDC_HOME_VIEW);
     }
@@ -102,6 +105,8 @@ CLumvioHomeTab::~CLumvioHomeTab()
     ClearCurrentPage();
     if (s_pHomeTab == this)
         s_pHomeTab = nullptr;
+    if (IHomeTab::GetHomeTab() == this)
+        IHomeTab::SetHomeTab(nullptr);
     // The view goes first: it may still ask the tab for nothing once its pages are gone.
     delete std::exchange(m_pHTMLView, nullptr);
     m_mCrumbRects.clear();

@@ -2,6 +2,7 @@
 
 #include "framework/PANELVIEWMESSAGE.h"
 #include "platform/Locks.h"
+#include "tabs/IHomeTab.h"
 
 #include <QFont>
 #include <QHash>
@@ -14,8 +15,9 @@ class CLumvioHomeTabHTMLView;
 
 // The home tab: a navigation bar (back, forward, home and the breadcrumb of the page on
 // show) above the HTML view, and the history of page requests. Every page of the tab is
-// shown through Navigate. One home tab exists at a time.
-class CLumvioHomeTab : public QWidget {
+// shown through Navigate. One home tab exists at a time; the frame manager reaches it as
+// the registered IHomeTab.
+class CLumvioHomeTab : public QWidget, public IHomeTab {
     Q_OBJECT
 public:
     enum : int {
@@ -27,7 +29,9 @@ public:
     // Navigation modes.
     enum : int { NavInPlace = -1, NavNew = 0, NavBack = 1, NavForward = 2 };
 
-    // Without a view the tab keeps its history and bar only.
+    // Without a view the tab keeps its history and bar only. The view needs the pages'
+    // scheme, which a process registers before its application object: without it there
+    // is no view either.
     explicit CLumvioHomeTab(QWidget* parent = nullptr, bool withView = true);
     ~CLumvioHomeTab() override;
     CLumvioHomeTab(const CLumvioHomeTab&) = delete;
@@ -36,11 +40,11 @@ public:
     static CLumvioHomeTab* GetHomeTab() { return s_pHomeTab; }
 
     // Shows the request (copied; the caller keeps it) and updates the history.
-    void Navigate(const PANELVIEWMESSAGE* request, int mode);
+    void Navigate(const PANELVIEWMESSAGE* request, int mode) override;
     void Back();
     void Forward();
     void Home();
-    void Refresh();
+    void Refresh() override;
     // The search inside the subscriptions has results: they become a new page.
     void ShowSearchResults(const PANELVIEWMESSAGE* request) { Navigate(request, NavNew); }
     static int IsSamePage(const PANELVIEWMESSAGE& current, const PANELVIEWMESSAGE& request);

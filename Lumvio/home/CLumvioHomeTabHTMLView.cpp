@@ -15,6 +15,7 @@
 #include "home/PageLinks.h"
 #include "items/PodcastItem.h"
 #include "platform/ThreadMessage.h"
+#include "shell/LumvioFrameManager.h"
 #include "utilities/Utility.h"
 
 #include <QCursor>
@@ -324,6 +325,21 @@ void CLumvioHomeTabHTMLView::OnNavigateError(
         return;
     }
     CFixHtmlView::OnNavigateError(url, targetFrame, cancel);
+}
+
+void CLumvioHomeTabHTMLView::OnNavigateComplete2(const QString& url)
+{
+    if (HomePageScheme::IsPageUrl(QUrl(url)))
+        m_sShownAddress = url;
+    else if (url.startsWith(QLatin1String("about:blank#blocked")) && !m_sShownAddress.isEmpty())
+        Navigate(m_sShownAddress, 14);
+    CFixHtmlView::OnNavigateComplete2(url);
+}
+
+void CLumvioHomeTabHTMLView::OnStatusTextChange(const QString& text)
+{
+    LumvioFrameManager::SetStatusText(text);
+    CFixHtmlView::OnStatusTextChange(text);
 }
 
 void CLumvioHomeTabHTMLView::keyPressEvent(QKeyEvent* event)

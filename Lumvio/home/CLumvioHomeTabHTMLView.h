@@ -67,6 +67,11 @@ public:
     void OnBeforeNavigate2(const QString& url, int flags, const QString& targetFrame,
         const QByteArray& postData, const QString& headers, int* cancel) override;
     void OnNavigateError(const QString& url, const QString& targetFrame, int* cancel) override;
+    // The engine answers a link it cannot parse by blanking the page ("about:blank#blocked")
+    // without asking first: the page on show comes back.
+    void OnNavigateComplete2(const QString& url) override;
+    // The hovered link on the status line, where the player describes link commands.
+    void OnStatusTextChange(const QString& text) override;
 
     // Navigation errors answered by rendering the page again.
     int m_nNavigateRetries = 1;
@@ -79,6 +84,8 @@ private:
     CLumvioHomeTab* m_pHomeTab = nullptr;
     HomePageGenerator* m_pGenerator = nullptr;
     QString m_sShownPageFile;
+    // The address of the own page loaded last.
+    QString m_sShownAddress;
     PANELVIEWMESSAGE m_ShownRequest;
     RecursiveLock m_csPage;
     QPoint m_ptClick;

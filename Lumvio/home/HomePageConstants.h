@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/ControllerCommands.h"
 #include "framework/FrameworkConstants.h"
 
 #include <QLatin1String>
@@ -57,6 +58,5 @@ inline constexpr QLatin1String RatingListingScript("getRatingListing.php");
 inline constexpr QLatin1String TagListingScript("getTagListing.php");
 
 // Commands of the dialog launcher and the frame that the home pages ask for.
-constexpr int CMD_DLG_NEW_PODCAST_WIZARD = 29210;
 constexpr int CMD_DLG_INITIAL_SETTINGS = 29841;
 constexpr int CMD_FRAME_OPEN_IN_BROWSER = 29836;

@@ -72,9 +72,14 @@ public:
 
 namespace HomePageScheme {
 
+bool IsRegistered()
+{
+    return QWebEngineUrlScheme::schemeByName(Name).name() == Name;
+}
+
 void Register()
 {
-    if (QWebEngineUrlScheme::schemeByName(Name).name() == Name)
+    if (IsRegistered())
         return;
     QWebEngineUrlScheme scheme(Name);
     // A host keeps relative addresses working (a page names its files beside itself).

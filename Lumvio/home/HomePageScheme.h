@@ -15,6 +15,8 @@ inline constexpr char Host[] = "local";
 
 // Makes the scheme known to the web engine; before the application object exists.
 void Register();
+// Whether Register ran in this process.
+bool IsRegistered();
 // Puts the handler on the page's profile (once per profile).
 void Install(QWebEnginePage* page);
 // The scheme's address of a file; an anchor ("#name") after the path is kept.

@@ -14,6 +14,7 @@
 #include "items/PodcastItem.h"
 #include "media/SoundCtrl.h"
 #include "platform/SafeShell.h"
+#include "shell/LumvioFrameManager.h"
 #include "utilities/LumtekDateTime.h"
 #include "utilities/LumtekHTMLCtrl.h"
 #include "utilities/Utility.h"
@@ -334,6 +335,13 @@ void PostContentPanel::OnNavigateComplete2(const QString& url)
 {
     m_bNavigating = 0;
     CFixHtmlView::OnNavigateComplete2(url);
+}
+
+void PostContentPanel::OnStatusTextChange(const QString& text)
+{
+    if (text.contains(QLatin1String("file:///")) || HomePageScheme::IsPageUrl(QUrl(text)))
+        return;
+    LumvioFrameManager::SetStatusText(text);
 }
 
 void PostContentPanel::OnBeforeNavigate2(const QString& url, int flags, const QString& targetFrame,

@@ -34,6 +34,8 @@ public:
 
     void OnInitialUpdate() override;
     void OnNavigateComplete2(const QString& url) override;
+    // The hovered link on the status line; the page's own addresses are no news.
+    void OnStatusTextChange(const QString& text) override;
     void OnBeforeNavigate2(const QString& url, int flags, const QString& targetFrame,
         const QByteArray& postData, const QString& headers, int* cancel) override;
 

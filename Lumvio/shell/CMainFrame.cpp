@@ -11,6 +11,7 @@
 #include "player/IPlayListCtrl.h"
 #include "player/PlayerEngine.h"
 #include "resources/LumvioResources.h"
+#include "shell/CDragDropManager.h"
 #include "shell/CMainApp.h"
 #include "shell/LumvioFrameManager.h"
 #include "shell/ShellConstants.h"
@@ -142,6 +143,8 @@ int CMainFrame::Create()
     UpdateWindowShape();
 
     setWindowTitle(QLatin1String(TRAY_TIP));
+    if (CDragDropManager* dragDrop = CDragDropManager::GetDragDropManager())
+        dragDrop->Initialize(this);
     return 0;
 }
 

@@ -5,13 +5,17 @@
 #include "database/RelationIds.h"
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
+#include "framework/PANELVIEWMESSAGE.h"
 #include "framework/Preferences.h"
+#include "platform/GlobalHotKeys.h"
 #include "platform/ProfileStore.h"
 #include "platform/ThreadMessage.h"
 #include "player/PlayerEngine.h"
 #include "player/widgets/LumvioPositionSeekerWnd.h"
 #include "player/widgets/LumvioVolumeSeekerWnd.h"
 #include "resources/LumvioSkin.h"
+#include "shell/CKeyboardShortcutManager.h"
+#include "shell/CPopupNotifierWnd.h"
 #include "shell/ShellConstants.h"
 #include "tabs/CLumvioTabSwitcher.h"
 #include "utilities/Utility.h"
@@ -108,12 +112,19 @@ LumvioFrameManager::LumvioFrameManager(QWidget* parent)
     m_bHideControls
         = Preferences::GetCurrentPreferencesIntValue(Setting::StartUpVisualMode) == STARTUP_PLAYER
         && Preferences::GetCurrentPreferencesIntValue(Setting::PlayerHeight) == 0;
+    m_pShortcuts = std::make_unique<CKeyboardShortcutManager>();
 
     OnCreate();
 }
 
 LumvioFrameManager::~LumvioFrameManager()
 {
+    m_pKeyboardHook.reset();
+    // A window that goes without its panel cleared leaves no key grabbed either.
+    if (!m_bPanelCleared)
+        m_pShortcuts->UnregisterHotKeys();
+    if (GlobalHotKeys::GetReceiver() == this)
+        GlobalHotKeys::SetReceiver(nullptr);
     LumvioFrameManager* self = this;
     s_pFrameManager.compare_exchange_strong(self, nullptr);
     delete m_pTabSwitcher;
@@ -127,6 +138,7 @@ LumvioFrameManager::~LumvioFrameManager()
 
 void LumvioFrameManager::OnCreate()
 {
+    m_pKeyboardHook = std::make_unique<KeyboardShortcutHook>(m_pShortcuts.get());
     LoadSkin();
     // The video panel starts closed whatever the last run left.
     m_bVideoPanelVisible = Preferences::GetCurrentPreferencesBoolValue(Setting::VideoPanelVisible);
@@ -155,14 +167,20 @@ void LumvioFrameManager::OnCreate()
         engine->SetVolumeBar(volumeBar);
     }
 
+    // Links and files dropped from other programs.
+    m_pLinkDropTarget = new CLinkDropTarget(this);
+    m_pLinkDropTarget->SetFrameManagerOwner(this);
+    m_pLinkDropTarget->Register(this);
+
     // The desk bar and the popup notifier: frameless top-level windows, kept on top,
     // that the desk-bar mode and the notifier fill.
     const Qt::WindowFlags topLevel = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
     m_pDeskbar = new QWidget(nullptr, topLevel);
     m_pDeskbar->setAttribute(Qt::WA_QuitOnClose, false);
     m_pDeskbar->setGeometry(0, 0, 0, 0);
-    m_pPopupNotifier = new QWidget(nullptr, topLevel);
-    m_pPopupNotifier->setAttribute(Qt::WA_QuitOnClose, false);
+    GlobalHotKeys::SetReceiver(this);
+    m_pShortcuts->RegisterHotKeys();
+    m_pPopupNotifier = new CPopupNotifierWnd;
     m_pPopupNotifier->hide();
     StartFrameTimers();
 }
@@ -253,6 +271,11 @@ void LumvioFrameManager::CreateButtons()
     m_pNextButton = CreateImageButton(ID_FRAME_NEXT, &m_ilTransport31, { 31, 31 }, 3, 4, 5, false);
     m_pPreviousButton
         = CreateImageButton(ID_FRAME_PREVIOUS, &m_ilTransport31, { 31, 31 }, 0, 1, 2, false);
+}
+
+CPopupNotifierWnd* LumvioFrameManager::GetPopupNotifier() const
+{
+    return m_pPopupNotifier;
 }
 
 CImageButton* LumvioFrameManager::GetButton(int id) const
@@ -348,6 +371,8 @@ void LumvioFrameManager::ShowControls()
 void LumvioFrameManager::UpdatePanel()
 {
     m_bPanelCleared = false;
+    // The keyboard settings page changed the bindings.
+    m_pShortcuts->LoadShortcuts();
     if (m_pTabSwitcher && m_nViewMode == VIEWMODE_COLUMN)
         m_pTabSwitcher->LayoutTab(TAB_TODAY);
     update();
@@ -355,6 +380,7 @@ void LumvioFrameManager::UpdatePanel()
 
 void LumvioFrameManager::ClearPanel(int, int)
 {
+    m_pShortcuts->UnregisterHotKeys();
     if (m_pTabSwitcher)
         m_pTabSwitcher->ClearTabs();
     if (PlayerEngine* engine = PlayerEngine::GetEngine())
@@ -377,10 +403,18 @@ bool LumvioFrameManager::event(QEvent* e)
     // A button's click arrives as a message numbered by its control id; the menu's and
     // the keyboard's commands as WM_COMMAND.
     auto* message = static_cast<ThreadMessageEvent*>(e);
+    if (message->message() == WM_DROPPED_LINK) {
+        if (std::unique_ptr<PANELVIEWMESSAGE> link
+            = PanelMessageRecord::TakeMessage(message->TakeRecord()))
+            OpenDroppedLink(link->m_sFirstText);
+        return true;
+    }
     if (message->message() == WM_COMMAND)
         OnCmdMsg(int(message->wParam()));
     else if (message->message() == WM_FRAME_PLAYER_BUTTONS)
         UpdatePlayerButtons(int(message->lParam()));
+    else if (message->message() == WM_HOTKEY)
+        m_pShortcuts->ExecuteShortcut(int(message->wParam()));
     else
         OnButtonMessage(int(message->message()));
     return true;

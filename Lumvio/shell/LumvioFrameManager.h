@@ -4,6 +4,7 @@
 #include "controls/ControlsConstants.h"
 #include "framework/IPanel.h"
 #include "framework/ResourceController.h"
+#include "shell/CLinkDropTarget.h"
 #include "shell/CWndEdgeResizer.h"
 #include "tabs/ITabSwitcherHost.h"
 
@@ -19,9 +20,13 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CImageButton;
+class CKeyboardShortcutManager;
+class KeyboardShortcutHook;
+class CPopupNotifierWnd;
 class CLumvioMenu;
 class Focusable;
 class QHelpEvent;
@@ -62,7 +67,8 @@ struct ScreenArea {
 class LumvioFrameManager : public QWidget,
                            public IPanel,
                            public ResourceController,
-                           public ITabSwitcherHost {
+                           public ITabSwitcherHost,
+                           public ILinkDropOwner {
     Q_OBJECT
 public:
     explicit LumvioFrameManager(QWidget* parent = nullptr);
@@ -130,7 +136,7 @@ public:
     static void HideDeskbar();
     bool IsDeskbarShown() const;
     QWidget* GetDeskbarWnd() const { return m_pDeskbar; }
-    QWidget* GetPopupNotifier() const { return m_pPopupNotifier; }
+    CPopupNotifierWnd* GetPopupNotifier() const;
 
     // The information line of the position bar.
     static void SetStatusText(const QString& text);
@@ -159,6 +165,9 @@ public:
 
     // Offered every command of the main window first; true when it took the command.
     virtual bool OnCmdMsg(int commandId);
+
+    // The keyboard shortcuts and hot keys.
+    CKeyboardShortcutManager* GetShortcutManager() const { return m_pShortcuts.get(); }
 
     // Layout, for the painting and the tests: the rectangles of the last size.
     QRect GetTabAreaRect() const { return m_rcTabArea; }
@@ -276,6 +285,10 @@ private:
 protected:
     QWidget* m_pMainFrame = nullptr;
     CLumvioTabSwitcher* m_pTabSwitcher = nullptr;
+    // The keyboard shortcuts, and the application event filter that feeds them every
+    // key press while the window exists.
+    std::unique_ptr<CKeyboardShortcutManager> m_pShortcuts;
+    std::unique_ptr<KeyboardShortcutHook> m_pKeyboardHook;
     // Resizes the main frame from the grip; its edge zones stay empty here.
     CWndEdgeResizer m_EdgeResizer;
 
@@ -297,7 +310,7 @@ protected:
     QPointer<QWidget> m_pVolumeBar;
     // Top-level windows: the desk bar of Deskbar mode and the popup notifier.
     QPointer<QWidget> m_pDeskbar;
-    QPointer<QWidget> m_pPopupNotifier;
+    QPointer<CPopupNotifierWnd> m_pPopupNotifier;
 
     // Image lists: 16-px caption and mode buttons (5008), the grip (175), transport in
     // Full mode and the theatre (183: 31 px, 182: 40 px), in Column and Player mode
@@ -361,6 +374,37 @@ protected:
     QList<COLORREF> m_aVolumeBackground;
     QList<COLORREF> m_aPlayBackground;
     QList<COLORREF> m_aStopBackground;
+
+    // Dropped files and links (LumvioFrameManagerDrops.cpp).
+public:
+    // What dropped text is, as the drop target and OpenDroppedLink see it.
+    enum DroppedLinkKind : int {
+        // Refused: the no-drop cursor, nothing happens.
+        DROPPED_NOTHING = 0,
+        // "podcast://", "pcast://" or a page of the maker's service: command 29141.
+        DROPPED_FOLLOW_LINK,
+        // One line, an http or https address with a host, of a playable type.
+        DROPPED_MEDIA_ADDRESS,
+        // An absolute path or "file:" address of a regular, playable file.
+        DROPPED_MEDIA_FILE,
+    };
+    // The kind of the text; for a media file, its path.
+    static int ClassifyDroppedLink(const QString& text, QString* localPath = nullptr);
+    // 1 when the address (its query cut off, compared lower-cased) names a playable type.
+    static int IsMediaFileUrl(const QString& address);
+    // Opens dropped text: 29141, the media dialog and its commands, or the file road; 1
+    // when the text was taken.
+    static int OpenDroppedLink(const QString& text);
+    // Plays (29901) or, with ctrl, queues (29902) the regular files that are not images;
+    // in Full mode the Player tab comes to the front. The number of entries sent.
+    static int DropFiles(const QStringList& paths, bool ctrl);
+    // ILinkDropOwner.
+    void PostDroppedLink(const QString& text) override;
+    void OnDropFiles(const QStringList& paths, bool ctrl) override;
+    CLinkDropTarget* GetLinkDropTarget() const { return m_pLinkDropTarget; }
+
+protected:
+    CLinkDropTarget* m_pLinkDropTarget = nullptr;
 
     // Timers, status line and free-space watchdog (LumvioFrameManagerTimers.cpp).
 public:

@@ -19,6 +19,7 @@
 #include "player/PlayerEngine.h"
 #include "posts/PostConstants.h"
 #include "shell/CMainFrame.h"
+#include "shell/CPopupNotifierWnd.h"
 #include "shell/ShellConstants.h"
 #include "tabs/CLumvioTabSwitcher.h"
 #include "tabs/IHomeTab.h"
@@ -199,6 +200,8 @@ void LumvioFrameManager::OnButtonMessage(int id)
         break;
     case ID_FRAME_MINIMIZE:
         PostWindowMessage(m_pMainFrame, WM_SYSCOMMAND, SC_MINIMIZE);
+        if (m_pPopupNotifier)
+            m_pPopupNotifier->ResetNotifier();
         break;
     case ID_FRAME_MAIN_MENU:
         if (m_pMainMenuButton) {

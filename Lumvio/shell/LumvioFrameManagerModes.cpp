@@ -10,6 +10,7 @@
 #include "player/PlayerEngine.h"
 #include "player/widgets/LumvioPositionSeekerWnd.h"
 #include "shell/CMainFrame.h"
+#include "shell/CPopupNotifierWnd.h"
 #include "shell/ShellConstants.h"
 #include "tabs/CLumvioTabSwitcher.h"
 
@@ -219,8 +220,12 @@ void LumvioFrameManager::DoSwitchViewMode(int mode, int force, int keepPlacement
     SetStatusText(QString());
     // The screen the window is on now, before the new mode's minimum size moves its edges.
     const ScreenArea screen = FrameScreen();
-    if (m_pPopupNotifier)
-        m_pPopupNotifier->hide();
+    if (m_pPopupNotifier) {
+        if (m_pPopupNotifier->IsShowing())
+            m_pPopupNotifier->CloseNotifier();
+        else
+            m_pPopupNotifier->ResetNotifier();
+    }
     PlayerEngine* engine = PlayerEngine::GetEngine();
     if (IPlayListCtrl* playList = engine ? engine->GetPlayListCtrl() : nullptr)
         playList->OnViewModeChanged(mode, force);
@@ -320,6 +325,9 @@ void LumvioFrameManager::DoSwitchViewMode(int mode, int force, int keepPlacement
         }
         break;
     }
+    // In sight again, the main window lets new items bring the notifier up once more.
+    if (m_pPopupNotifier && (mode == VIEWMODE_FULL || mode == VIEWMODE_COLUMN))
+        m_pPopupNotifier->SetSuppressed(0);
     // The new mode lays out its own bands, buttons and tab strip, whatever the size.
     OnSize(width(), height());
     update();

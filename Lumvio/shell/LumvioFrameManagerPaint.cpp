@@ -3,6 +3,7 @@
 #include "controls/DrawingTools.h"
 #include "database/RelationIds.h"
 #include "framework/Preferences.h"
+#include "shell/CPopupNotifierWnd.h"
 #include "shell/ShellConstants.h"
 #include "tabs/CLumvioTabSwitcher.h"
 
@@ -225,9 +226,9 @@ void LumvioFrameManager::mousePressEvent(QMouseEvent* e)
             m_bMoving = 1;
             m_ptLastMove = global;
         }
-        // A drag of the window ends what the popup notifier was showing.
+        // The popup notifier stays where it is while the window is dragged.
         if (m_pPopupNotifier)
-            m_pPopupNotifier->hide();
+            m_pPopupNotifier->HaltNotifier();
     }
     m_nDraggedTab = -1;
     QWidget::mousePressEvent(e);

@@ -11,6 +11,9 @@ constexpr unsigned WM_SYSCOMMAND = 0x0112;
 constexpr unsigned WM_TRAY_NOTIFY = 1029;
 // lParam: a posted GUI command record (PanelMessageRecord), run and freed.
 constexpr unsigned WM_POSTED_GUI_COMMAND = 21000;
+// lParam: a posted dropped-link record (PanelMessageRecord: 29141 and the text), opened
+// and freed.
+constexpr unsigned WM_DROPPED_LINK = 19009;
 // lParam 0 restores as it was, 100 plus a view mode restores into that mode.
 constexpr unsigned WM_RESTORE_MAINWINDOW = 29008;
 

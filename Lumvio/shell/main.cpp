@@ -3,6 +3,13 @@
 
 #include <QApplication>
 
+// The web engine of the Home tab frees some of its own objects with a size other than
+// they were made with; in a sanitizer build that is the engine's business, not ours.
+extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+
 int main(int argc, char** argv)
 {
     // With an X display and no platform asked for, real X11 windows: frameless windows

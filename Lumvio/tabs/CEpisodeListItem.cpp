@@ -134,9 +134,9 @@ Focusable* CEpisodeListItem::LinkTarget(Focusable* record)
     return target ? target : record;
 }
 
-QString CEpisodeListItem::CleanText(const QString& text)
+QString CEpisodeListItem::CleanText(const QString& text, int plusAsSpace)
 {
-    QString cleaned = LumtekHTMLCtrl::URLDecode(text, 0);
+    QString cleaned = LumtekHTMLCtrl::URLDecode(text, plusAsSpace);
     cleaned = LumtekHTMLCtrl::EscapeHTML(cleaned);
     cleaned = Utility::ClearWhiteSpaces(cleaned);
     cleaned = LumtekHTMLCtrl::DecodeString(cleaned);

@@ -36,9 +36,9 @@ public:
     // Fills the sort key that the order factor (0-6) uses.
     void FillSortKey(int orderFactor);
 
-    // A feed text as a row shows it: "%XX" decoded ("+" stays), markup removed, white
-    // space cleared, entities decoded, every "&" doubled.
-    static QString CleanText(const QString& text);
+    // A feed text as a row shows it: "%XX" decoded ("+" stays unless plusAsSpace),
+    // markup removed, white space cleared, entities decoded, every "&" doubled.
+    static QString CleanText(const QString& text, int plusAsSpace = 0);
     // A cleaned text as drawn: a doubled "&" is one "&".
     static QString ShownText(const QString& text);
 

@@ -14,6 +14,7 @@
 #include "items/RecordHold.h"
 #include "platform/GuiThread.h"
 #include "posts/PostCtrl.h"
+#include "shell/CDragDropManager.h"
 #include "tabs/CEpisodeListItem.h"
 #include "tabs/EpisodeListConstants.h"
 
@@ -88,6 +89,9 @@ CLumvioEpisodeListCtrl::CLumvioEpisodeListCtrl(QWidget* parent)
     AddColumn(EPISODE_COLUMN_DURATION, QStringLiteral("Duration"), 55, true, nullptr, -1);
     AddColumn(EPISODE_COLUMN_SIZE, QStringLiteral("Size"), 60, true, nullptr, -1);
     AddColumn(EPISODE_COLUMN_DOWNLOAD, QString(), 25, true, small, EPISODE_SMALL_DOWNLOADED);
+    // The selection can be dragged onto the tree or the playlist.
+    if (CDragDropManager* dragDrop = CDragDropManager::GetDragDropManager())
+        dragDrop->AddWindow(this, DRAGDROP_SOURCE);
 }
 
 CLumvioEpisodeListCtrl::~CLumvioEpisodeListCtrl()
@@ -437,6 +441,8 @@ LRESULT CLumvioEpisodeListCtrl::OnWindowMessage(unsigned message, WPARAM wParam,
     case WM_EPISODELIST_CHECK_FILES:
         CheckDownloadedFiles();
         return 0;
+    case WM_DD_DRAGENTER:
+        return OnDragEnter(reinterpret_cast<const _struct_DRAGDROPINFO*>(lParam)->m_ptPoint);
     case WM_COMMAND: {
         const int command = int(wParam);
         if (command >= CMD_EPISODELIST_ORDER_FIRST && command <= CMD_EPISODELIST_DESCENDING)

@@ -1,6 +1,7 @@
 #include "tabs/CLumvioListCtrl.h"
 
 #include "platform/GuiThread.h"
+#include "platform/SentMessage.h"
 #include "platform/ThreadMessage.h"
 #include "tabs/CLumvioListItem.h"
 #include "tabs/LumvioEpisodeTooltip.h"
@@ -58,7 +59,8 @@ bool CLumvioListCtrl::event(QEvent* event)
 {
     if (event->type() == ThreadMessageEvent::EventType()) {
         auto* message = static_cast<ThreadMessageEvent*>(event);
-        OnWindowMessage(message->message(), message->wParam(), message->lParam());
+        SetSentMessageResult(
+            event, OnWindowMessage(message->message(), message->wParam(), message->lParam()));
         return true;
     }
     return QWidget::event(event);

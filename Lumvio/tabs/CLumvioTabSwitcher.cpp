@@ -2,8 +2,11 @@
 
 #include "database/RelationIds.h"
 #include "framework/Preferences.h"
+#include "home/CLumvioHomeTab.h"
+#include "tabs/CLumvioDownloadsTab.h"
 #include "tabs/CLumvioPlaceholderTab.h"
 #include "tabs/CLumvioPlayerTab.h"
+#include "tabs/CLumvioTodayTab.h"
 #include "tabs/ITabSwitcherHost.h"
 #include "tabs/TabsConstants.h"
 
@@ -44,9 +47,9 @@ void CLumvioTabSwitcher::CreateTabs()
     // The tabs that are not built yet are placeholders with their window ids.
     m_pPlayerTab = new CLumvioPlayerTab(m_pParent, IDW_PLAYER_TAB);
     m_pSubscriptionsTab = new CLumvioPlaceholderTab(m_pParent, IDW_SUBSCRIPTIONS_TAB);
-    m_pDownloadsTab = new CLumvioPlaceholderTab(m_pParent, IDW_DOWNLOADS_TAB);
-    m_pTodayTab = new CLumvioPlaceholderTab(m_pParent, IDW_TODAY_TAB);
-    m_pHomeTab = new CLumvioPlaceholderTab(m_pParent, IDW_HOME_TAB);
+    m_pDownloadsTab = new CLumvioDownloadsTab(m_pParent);
+    m_pTodayTab = new CLumvioTodayTab(m_pParent);
+    m_pHomeTab = new CLumvioHomeTab(m_pParent);
     for (QWidget* tab :
         { m_pPlayerTab, m_pSubscriptionsTab, m_pDownloadsTab, m_pTodayTab, m_pHomeTab }) {
         tab->setGeometry(0, 0, 0, 0);

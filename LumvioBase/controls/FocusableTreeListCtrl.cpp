@@ -14,16 +14,10 @@
 #include <QPointer>
 
 namespace {
-// Tree nodes sort by kind first: fixed bins last, then the kinds in this order.
-constexpr int SortBaseFixedBin = 60000;
-constexpr int SortBaseBin = 100;
-constexpr int SortBaseNewChannel = 3000;
-constexpr int SortBaseStoppedChannel = 2000;
-constexpr int SortBaseChannel = 1000;
-constexpr int SortBaseVirtualChannel = 10000;
-constexpr int SortBaseWatchdog = 20000;
-constexpr int SortBaseBulkChannel = 30000;
 constexpr int FixedBinIdBound = 10;
+constexpr int FixedBinMyPodcasts = 1;
+constexpr int FixedBinExceptionA = 3;
+constexpr int FixedBinExceptionB = 4;
 constexpr int TreeTypeChannel = 1;
 constexpr int TreeTypeVirtualChannel = 3;
 constexpr int TreeTypeBulkChannel = 4;
@@ -31,34 +25,46 @@ constexpr int TreeTypeWatchdog = 6;
 constexpr int TreeTypeBin = 16;
 constexpr int StatusNewContent = 0x2000;
 constexpr int StatusStopped = 0x800;
+// The code units of a caption's first letter stay below this, whatever its script.
+constexpr int SortKeyRankStride = 65536;
+}
 
-int SortKeyBase(Focusable* record)
+int FocusableTreeListCtrl::TreeNodeSortRank(Focusable* record)
 {
+    if (!record || record->GetFocusableRelation() != RELATION_TREEITEM)
+        return -1;
     const int id = record->GetFocusableID();
     auto* node = dynamic_cast<TreeItem*>(record);
     const int type = node ? node->GetTreeItemType() : -1;
-    if (id < FixedBinIdBound && id != TreeTypeChannel && id != TreeTypeVirtualChannel
-        && id != TreeTypeBulkChannel)
-        return SortBaseFixedBin;
+    if (id < FixedBinIdBound && id != FixedBinMyPodcasts && id != FixedBinExceptionA
+        && id != FixedBinExceptionB)
+        return SortRankFixedBin;
     switch (type) {
     case TreeTypeBin:
-        return SortBaseBin;
+        return SortRankBin;
     case TreeTypeChannel: {
         const int status = record->GetFocusableStatus();
         if (status & StatusNewContent)
-            return SortBaseNewChannel;
-        return status & StatusStopped ? SortBaseStoppedChannel : SortBaseChannel;
+            return SortRankNewChannel;
+        return status & StatusStopped ? SortRankStoppedChannel : SortRankChannel;
     }
     case TreeTypeVirtualChannel:
-        return SortBaseVirtualChannel;
+        return SortRankVirtualChannel;
     case TreeTypeWatchdog:
-        return SortBaseWatchdog;
+        return SortRankWatchdog;
     case TreeTypeBulkChannel:
-        return SortBaseBulkChannel;
+        return SortRankBulkChannel;
     default:
-        return 0;
+        return SortRankOther;
     }
 }
+
+int FocusableTreeListCtrl::SortKey(int rank, const QString& caption)
+{
+    if (rank < 0)
+        return -1;
+    const int letter = caption.isEmpty() ? 0 : caption.at(0).toLower().unicode();
+    return rank * SortKeyRankStride + letter;
 }
 
 FocusableTreeListCtrl* FocusableTreeListCtrl::CreateObject()
@@ -263,9 +269,7 @@ RowItem* FocusableTreeListCtrl::ConvertFocusable2RowItem(Focusable* record, RowI
     QString text = LumtekHTMLCtrl::DecodeString(
         LumtekHTMLCtrl::EscapeHTML(record->GetFocusableTitle(), nullptr, 0));
     text.replace(QLatin1Char('&'), QLatin1String("&&"));
-    int key = -1;
-    if (record->GetFocusableRelation() == RELATION_TREEITEM)
-        key = SortKeyBase(record) + (text.isEmpty() ? 0 : text.toLower().at(0).unicode());
+    const int key = SortKey(TreeNodeSortRank(record), text);
     row->SetTextColumn(0, text, record->GetFocusableImage(), 0, key);
     row->m_bBold = record->IsBoldFocusable() ? 1 : 0;
     return row;

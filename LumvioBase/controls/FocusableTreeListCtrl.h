@@ -25,6 +25,26 @@ public:
     explicit FocusableTreeListCtrl(QWidget* parent = nullptr);
     ~FocusableTreeListCtrl() override;
 
+    // Categories of the rows' sort keys, in the order the rows are listed.
+    enum SortRank : int {
+        SortRankOther = 0,
+        SortRankBin,
+        SortRankChannel,
+        SortRankStoppedChannel,
+        SortRankNewChannel,
+        SortRankVirtualChannel,
+        SortRankWatchdog,
+        SortRankSmartPlaylist,
+        SortRankPlaylist,
+        SortRankBulkChannel,
+        SortRankFixedBin,
+    };
+    // The category of a tree node (record kind 54); -1 for any other record.
+    static int TreeNodeSortRank(Focusable* record);
+    // The category first, then the first code unit of the lower-cased caption, so that a
+    // caption in any script stays within its category; -1 (text order) for rank -1.
+    static int SortKey(int rank, const QString& caption);
+
     virtual RowItem* ConvertFocusable2RowItem(Focusable* record, RowItem* row);
     // Adds the rows of the records the message designates; existing rows stay.
     virtual void FillPanelView(PANELVIEWMESSAGE* message, ContentFilter* filter);

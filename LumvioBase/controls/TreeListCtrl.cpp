@@ -4,6 +4,7 @@
 #include "controls/RowItem.h"
 #include "controls/TreeListCtrlGeometry.h"
 #include "platform/ControlId.h"
+#include "platform/SentMessage.h"
 #include "platform/ThreadMessage.h"
 #include "utilities/Utility.h"
 
@@ -741,7 +742,8 @@ bool TreeListCtrl::event(QEvent* event)
     auto* message = static_cast<ThreadMessageEvent*>(event);
     // A posted record lives until the message has been handled.
     const std::unique_ptr<MessageRecord> record = message->TakeRecord();
-    OnWindowMessage(message->message(), message->wParam(), message->lParam());
+    SetSentMessageResult(
+        event, OnWindowMessage(message->message(), message->wParam(), message->lParam()));
     return true;
 }
 

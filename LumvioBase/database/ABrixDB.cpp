@@ -679,6 +679,7 @@ void ABrixDB::resetTable()
     m_mSubTables.clear();
     m_mSubTablesByRelation.clear();
     m_mFirstOpenTable.clear();
+    m_sUnreadableSlots.clear();
     m_iTotalSlots = 0;
     m_iNextSubTableID = 0;
     m_iCutSlot = -1;
@@ -736,14 +737,21 @@ int ABrixDB::updateSubTableSlotStatus(_struct_SubTableInfo* table, int position,
     table->m_aContinuationFlags[position] = status == SLOT_CONTINUATION;
     if (status == SLOT_FREE) {
         m_sFreedSlots.insert(table->m_iID * SlotsPerSubTable + position);
-        table->m_bFull = 0;
-        const QList<_struct_SubTableInfo*>& tables = m_mSubTablesByRelation[table->m_iRelation];
-        int& firstOpen = m_mFirstOpenTable[table->m_iRelation];
-        const qsizetype index = tables.indexOf(table);
-        if (index >= 0 && index < firstOpen)
-            firstOpen = static_cast<int>(index);
+        noteSlotFree(table, position);
     }
     return 1;
+}
+
+void ABrixDB::noteSlotFree(_struct_SubTableInfo* table, int position)
+{
+    table->m_aHeadFlags[position] = 0;
+    table->m_aContinuationFlags[position] = 0;
+    table->m_bFull = 0;
+    const QList<_struct_SubTableInfo*>& tables = m_mSubTablesByRelation[table->m_iRelation];
+    int& firstOpen = m_mFirstOpenTable[table->m_iRelation];
+    const qsizetype index = tables.indexOf(table);
+    if (index >= 0 && index < firstOpen)
+        firstOpen = static_cast<int>(index);
 }
 
 int ABrixDB::writeEmptySlot(int slotIndex, int updateStatus)

@@ -234,6 +234,9 @@ private:
         const _struct_SubTableInfo* table, int position, int afterHeader, int afterStatus) const;
     qint64 getSlotBytePosition_bySlotIndex(int slotIndex, int afterHeader, int afterStatus) const;
     int updateSubTableSlotStatus(_struct_SubTableInfo* table, int position, int status);
+    // The slot is free in the maps: its sub-table may take records again, and the search
+    // for a free slot starts no later than that sub-table.
+    void noteSlotFree(_struct_SubTableInfo* table, int position);
     int writeEmptySlot(int slotIndex, int updateStatus);
     void resetTable();
     void SetLastDBErrorMsgCode(int code) { m_iLastError = code; }
@@ -376,6 +379,9 @@ private:
     qint64 m_iPendingBytes = 0;
     // Slots freed by the running operation: what it writes into them again is live.
     QSet<int> m_sFreedSlots;
+    // Slots a read found without a record although the status area counts them taken: the
+    // file still points at them, so what is written into them again is live as well.
+    QSet<int> m_sUnreadableSlots;
 
     // Reading texts as stored (ABrixDBTexts.cpp).
     // A number no other store and no earlier write of this one had, taken anew by every

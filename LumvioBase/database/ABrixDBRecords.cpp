@@ -864,9 +864,8 @@ int ABrixDB::readChain(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
             return 0;
         }
         if (header.m_iPlace == -1) {
-            table->m_aHeadFlags[position] = 0;
-            table->m_aContinuationFlags[position] = 0;
-            table->m_bFull = 0;
+            m_sUnreadableSlots.insert(table->m_iID * SlotsPerSubTable + position);
+            noteSlotFree(table, position);
             SetLastDBErrorMsgCode(place == 0 ? DBERR_NO_VALID_ENTRY : DBERR_READ);
             return 0;
         }
@@ -1071,8 +1070,10 @@ int ABrixDB::writeSlot(
         const int slotIndex = table->m_iID * SlotsPerSubTable + position;
         // What the file already counts on changes only at the end of the operation, all at
         // once; a free slot may be filled at any moment before it is linked.
-        const WriteKind kind
-            = occupied || m_sFreedSlots.contains(slotIndex) ? WRITE_LIVE : WRITE_FRESH;
+        const WriteKind kind = occupied || m_sFreedSlots.contains(slotIndex)
+                || m_sUnreadableSlots.contains(slotIndex)
+            ? WRITE_LIVE
+            : WRITE_FRESH;
         const int slotSize = table->m_iSlotSize;
         const qint64 at = getSlotBytePosition(table, position, 0, 0);
         const qint64 available = std::clamp<qint64>(m_iFileSize - at, 0, slotSize);

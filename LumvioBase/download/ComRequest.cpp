@@ -4,12 +4,18 @@
 
 #include "database/ABrixDB.h"
 #include "database/RelationIds.h"
+#include "feeds/RSSContentParser.h"
 #include "framework/Focusable.h"
 #include "framework/GlobalResourceCtrl.h"
 #include "platform/ControllerThread.h"
 #include "platform/ThreadMessage.h"
 
 namespace {
+
+// Documents read ahead on workers whose owners have not taken them yet. The owner's
+// thread takes them one by one; beyond this many the owner reads the next ones itself.
+constexpr int MaxDocumentsReadAhead = 8;
+std::atomic<int> g_nDocumentsReadAhead { 0 };
 
 QString FirstNonEmpty(Focusable* record, std::initializer_list<int> positions, const char* fallback)
 {
@@ -34,8 +40,43 @@ void ComRequest::DecodeRawResponse()
     m_bKnownBody = 0;
 }
 
+bool ComRequest::ReadDocumentAhead()
+{
+    // What the owner reads: a feed's new body that answered as it should.
+    constexpr int StatusOK = 200;
+    if (!m_bReadOnWorker || m_nKind != REQUEST_KIND_FEED || m_nStatus != StatusOK || m_bCancelled
+        || m_bKnownBody || m_sResponse.isEmpty() || m_pReader)
+        return false;
+    int waiting = g_nDocumentsReadAhead.load();
+    do {
+        if (waiting >= MaxDocumentsReadAhead)
+            return false;
+    } while (!g_nDocumentsReadAhead.compare_exchange_weak(waiting, waiting + 1));
+    auto reader = std::make_unique<RSSContentParser>(m_sResponse);
+    if (m_bDeferItems)
+        reader->DeferItems();
+    m_nReaderParsed = reader->parseDocument(0, 0);
+    m_pReader = std::move(reader);
+    return true;
+}
+
+std::unique_ptr<RSSContentParser> ComRequest::TakeReader(bool deferItems, int* parsed)
+{
+    if (!m_pReader)
+        return nullptr;
+    --g_nDocumentsReadAhead;
+    std::unique_ptr<RSSContentParser> reader = std::move(m_pReader);
+    if (bool(m_bDeferItems) != deferItems)
+        return nullptr;
+    if (parsed)
+        *parsed = m_nReaderParsed;
+    return reader;
+}
+
 ComRequest::~ComRequest()
 {
+    if (m_pReader)
+        --g_nDocumentsReadAhead;
     if (m_pResponsible)
         m_pResponsible->Release(nullptr);
     if (m_pActivity) {
@@ -142,10 +183,11 @@ int ComRequest::SendDownloadDone()
         PostWindowMessage(m_pNotifyWnd, WM_NETWORK_ACTIVITY_FINISHED, 0, self);
         sent = 1;
     }
-    if (m_pNotifyThread) {
-        m_pNotifyThread->PostThreadMessage(WM_NETWORK_ACTIVITY_FINISHED, 0, self);
+    // A thread that has ended (or been told to quit) takes no message: the caller then
+    // keeps the reference to give back, or the request would never be freed.
+    if (m_pNotifyThread
+        && m_pNotifyThread->PostThreadMessage(WM_NETWORK_ACTIVITY_FINISHED, 0, self))
         sent = 1;
-    }
     return sent;
 }
 

@@ -9,10 +9,12 @@
 #include <QPointer>
 #include <QString>
 #include <atomic>
+#include <memory>
 
 class ControllerThread;
 class DownloadThread;
 class Focusable;
+class RSSContentParser;
 
 // One HTTP request of the system: a feed update, an episode or file download or another
 // fetch. Its creator fills the fields and hands it to the download engine; a worker runs
@@ -41,6 +43,14 @@ public:
     // A feed body the worker left undecoded (m_bKnownBody) becomes m_sResponse after all,
     // for a refresh that reads it; nothing happens to a decoded one.
     void DecodeRawResponse();
+    // On the worker, for a feed update asked to (m_bReadOnWorker): reads a new body into a
+    // reader of its own, so that documents of different channels are read at once. Left
+    // to the owner when that many read documents wait for their owners already (each
+    // holds its tree). True when the document was read.
+    bool ReadDocumentAhead();
+    // The owner's: the reader of the document read ahead with the same choice of deferred
+    // items, with the result of its parseDocument; null when there is none.
+    std::unique_ptr<RSSContentParser> TakeReader(bool deferItems, int* parsed);
     int CancelRequest();
     int PauseRequest();
 
@@ -87,6 +97,10 @@ public:
     quint32 m_nBodyMode = 0;
     int m_bKnownBody = 0;
     QByteArray m_aRawResponse;
+    // A feed update whose owner reads the document: the worker reads a new body at once,
+    // deferring the items after the first when m_bDeferItems is set.
+    int m_bReadOnWorker = 0;
+    int m_bDeferItems = 0;
     QString m_sLastModified;
     QString m_sIncompleteFolder;
     // The host a feed update counts against, taken from the address once when it is
@@ -105,4 +119,7 @@ public:
 private:
     // Reached only through Release.
     ~ComRequest();
+
+    std::unique_ptr<RSSContentParser> m_pReader;
+    int m_nReaderParsed = 0;
 };

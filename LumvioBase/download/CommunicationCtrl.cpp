@@ -335,8 +335,7 @@ void CommunicationCtrl::OnTick()
 // report is dropped here and the worker serves again.
 void CommunicationCtrl::GiveUpWorker(DownloadWorker* worker, ComRequest* request)
 {
-    const QString address = m_mThread2URL.take(worker);
-    m_mURL2Thread.remove(address);
+    FreeAddress(worker, m_mThread2URL.take(worker));
     m_mRequest2Worker.remove(request);
     m_mAbandonedThreads.insert(worker, 1);
     CancelWorker(worker, request);
@@ -767,10 +766,19 @@ void CommunicationCtrl::OnDownloadFinished(DownloadWorker* worker, ComRequest* r
 QString CommunicationCtrl::DetachWorker(DownloadWorker* worker, ComRequest* request)
 {
     const QString address = m_mThread2URL.take(worker);
-    m_mURL2Thread.remove(address);
+    FreeAddress(worker, address);
     m_mRequest2Worker.remove(request);
     request->m_pWorker = nullptr;
     return address;
+}
+
+// Another worker may have the address already: a request asked for again once the
+// address was let go on the worker's thread.
+void CommunicationCtrl::FreeAddress(DownloadWorker* worker, const QString& address)
+{
+    const auto found = m_mURL2Thread.constFind(address);
+    if (found != m_mURL2Thread.cend() && found.value() == worker)
+        m_mURL2Thread.erase(found);
 }
 
 // Runs on the worker's thread, under the lock like every other change of the lists.
@@ -786,8 +794,14 @@ bool CommunicationCtrl::FinishOnWorker(DownloadWorker* worker, ComRequest* reque
         || !m_mThread2URL.contains(worker))
         return false;
     if (request->m_nKind != REQUEST_KIND_FEED || request->m_bCancelled || worker->IsRetrySoon()
-        || worker->IsRetryLater())
+        || worker->IsRetryLater()) {
+        // The worker tells the owner of a feed or page request's end before the controller's
+        // thread takes the rest of it: the address is let go now, so that the owner may ask
+        // for it again as soon as it hears. A retry tells the owner nothing and keeps it.
+        if (!IsEpisodeRequest(request) && !worker->IsRetrySoon() && !worker->IsRetryLater())
+            FreeAddress(worker, m_mThread2URL.value(worker));
         return false;
+    }
     DetachWorker(worker, request);
     --m_nActiveSynchs;
     RemoveActiveRequest(request, 0);

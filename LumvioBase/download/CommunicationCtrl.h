@@ -77,6 +77,17 @@ public:
     // Tests: where free space is measured (null restores the real measure).
     static void SetFreeSpaceProvider(FreeSpaceProvider provider);
 
+    // While one is open on a thread, the requests that thread queues (command 29676) are
+    // kept and handed over when the outermost one closes, in one hold of the lock, so that
+    // a refresh of many channels does not keep the workers waiting for it in turns.
+    class LUMVIOBASE_EXPORT QueueBatch {
+    public:
+        QueueBatch();
+        ~QueueBatch();
+        QueueBatch(const QueueBatch&) = delete;
+        QueueBatch& operator=(const QueueBatch&) = delete;
+    };
+
     // The folder of partial downloads: setting 338, or the base download folder's
     // "Incomplete Downloads". Everything that reads or writes partial files uses it.
     static QString IncompleteFolder();
@@ -141,6 +152,8 @@ private:
     // Under the lock: the worker and the request let go of each other and of the request's
     // address, which is answered.
     QString DetachWorker(DownloadWorker* worker, ComRequest* request);
+    // Under the lock: the address is no longer in work on the worker.
+    void FreeAddress(DownloadWorker* worker, const QString& address);
     // A feed update's plain end, reported on its worker's thread: the worker takes the
     // next feed update at once. False when the report needs the controller's thread.
     bool FinishOnWorker(DownloadWorker* worker, ComRequest* request);
@@ -174,6 +187,8 @@ private:
     void GiveUpWorker(DownloadWorker* worker, ComRequest* request);
 
     int QueueRequest(ComRequest* request);
+    // The requests in their order, under one hold of the lock; the number taken.
+    int QueueRequests(const QList<ComRequest*>& requests);
     QList<Focusable*> EpisodesOf(PANELVIEWMESSAGE* message);
     void PauseEpisodes(const QList<Focusable*>& episodes);
     void CancelEpisodes(const QList<Focusable*>& episodes, int giveUp);

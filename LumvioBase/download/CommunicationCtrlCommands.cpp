@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -137,37 +138,97 @@ int CommunicationCtrl::InterpretGUICommand(PANELVIEWMESSAGE* message, int*)
     }
 }
 
+namespace {
+
+// The requests queued on this thread while a batch is open, and the controller they were
+// given to.
+struct OpenQueueBatch {
+    int m_nDepth = 0;
+    CommunicationCtrl* m_pController = nullptr;
+    QList<ComRequest*> m_aRequests;
+};
+thread_local OpenQueueBatch t_QueueBatch;
+
+} // namespace
+
+CommunicationCtrl::QueueBatch::QueueBatch()
+{
+    ++t_QueueBatch.m_nDepth;
+}
+
+CommunicationCtrl::QueueBatch::~QueueBatch()
+{
+    if (--t_QueueBatch.m_nDepth > 0)
+        return;
+    const QList<ComRequest*> requests = std::exchange(t_QueueBatch.m_aRequests, {});
+    CommunicationCtrl* controller = std::exchange(t_QueueBatch.m_pController, nullptr);
+    if (requests.isEmpty())
+        return;
+    if (controller && controller == GetInstance()) {
+        controller->QueueRequests(requests);
+        return;
+    }
+    // The controller closed meanwhile: the owners hear that nothing came of them.
+    for (ComRequest* request : requests) {
+        request->m_nStatus = 0;
+        NotifyOrRelease(request, true);
+    }
+}
+
 int CommunicationCtrl::QueueRequest(ComRequest* request)
 {
     if (!request)
         return 1;
-    request->CreateRequestActivityItem(0);
+    if (t_QueueBatch.m_nDepth > 0
+        && (!t_QueueBatch.m_pController || t_QueueBatch.m_pController == this)) {
+        t_QueueBatch.m_pController = this;
+        t_QueueBatch.m_aRequests.append(request);
+        return 1;
+    }
+    return QueueRequests({ request });
+}
+
+int CommunicationCtrl::QueueRequests(const QList<ComRequest*>& requests)
+{
+    for (ComRequest* request : requests)
+        request->CreateRequestActivityItem(0);
+    int taken = 0;
+    bool downloads = false;
+    bool fetches = false;
+    bool feeds = false;
     {
         RecursiveLockGuard guard(m_csLock);
-        if (m_mURL2Thread.contains(request->m_sURL)) {
-            request->m_nStatus = 0;
-            request->m_bCancelled = 1;
-            NotifyOrRelease(request, false);
-            return 0;
-        }
-        if (request->m_nKind == REQUEST_KIND_EPISODE || request->m_nKind == REQUEST_KIND_FETCH) {
-            if (request->m_nKind == REQUEST_KIND_EPISODE)
-                ++m_nQueuedDownloads;
-            AddIntoQueuedDownloads(request);
-        } else {
-            ++m_nQueuedSynchs;
-            request->m_sHostKey = HostOf(request->m_sURL);
-            m_aSynchQueue.append(request);
-            if (Focusable* activity = request->m_pActivity)
-                activity->SetValueInt(
-                    ACTIVITY_SORTKEY, DOWNLOADCTRL_KEY_FEED + int(m_aSynchQueue.size()), 1);
+        for (ComRequest* request : requests) {
+            if (m_mURL2Thread.contains(request->m_sURL)) {
+                request->m_nStatus = 0;
+                request->m_bCancelled = 1;
+                NotifyOrRelease(request, false);
+                continue;
+            }
+            ++taken;
+            if (request->m_nKind == REQUEST_KIND_EPISODE
+                || request->m_nKind == REQUEST_KIND_FETCH) {
+                if (request->m_nKind == REQUEST_KIND_EPISODE)
+                    ++m_nQueuedDownloads;
+                AddIntoQueuedDownloads(request);
+                downloads = true;
+                fetches = fetches || request->m_nKind == REQUEST_KIND_FETCH;
+            } else {
+                ++m_nQueuedSynchs;
+                request->m_sHostKey = HostOf(request->m_sURL);
+                m_aSynchQueue.append(request);
+                if (Focusable* activity = request->m_pActivity)
+                    activity->SetValueInt(
+                        ACTIVITY_SORTKEY, DOWNLOADCTRL_KEY_FEED + int(m_aSynchQueue.size()), 1);
+                feeds = true;
+            }
         }
     }
-    if (request->m_nKind == REQUEST_KIND_EPISODE || request->m_nKind == REQUEST_KIND_FETCH)
-        CheckDownloadQueue(request->m_nKind == REQUEST_KIND_FETCH);
-    else
+    if (downloads)
+        CheckDownloadQueue(fetches);
+    if (feeds)
         CheckSynchQueue();
-    return 1;
+    return taken;
 }
 
 QList<Focusable*> CommunicationCtrl::EpisodesOf(PANELVIEWMESSAGE* message)

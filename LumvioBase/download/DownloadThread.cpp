@@ -438,6 +438,10 @@ void DownloadThread::Run()
         m_bHeld = 1;
         return;
     }
+    // A feed's new document is read here, on this worker, beside the other workers' and
+    // the owner's work.
+    if (!m_bCancel && !m_bPause && !m_bRetrySoon && !m_bRetryLater)
+        request->ReadDocumentAhead();
     // The handler lets go of the request's address before its owner hears, so that the
     // owner may ask for it again at once. It may give this worker its next request: no
     // member is read after it.

@@ -3,6 +3,7 @@
 #include "database/ABrixDB.h"
 #include "database/DBTaskItem.h"
 #include "database/RelationIds.h"
+#include "download/DownloadConstants.h"
 #include "framework/Focusable.h"
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
@@ -88,8 +89,13 @@ void ActivityCtrl::ReadActivities(const QString& folder)
         highest = qMax(highest, record->GetFocusableID());
         record->Reserve();
         m_mActivities.insert(AssocGUID(record), record);
-        record->SetValueStr(ACTIVITY_STATUSTEXT, QStringLiteral("Paused"), 1);
-        record->SetValueInt(ACTIVITY_STATE, ACTIVITY_STATE_PAUSED, 1);
+        // A download that finished or was cancelled while the program closed keeps its
+        // state: only an unfinished one waits paused.
+        const int state = record->GetFieldInt(ACTIVITY_STATE);
+        if (state != ACTIVITY_STATE_DONE && state != ACTIVITY_STATE_CANCELLED) {
+            record->SetValueStr(ACTIVITY_STATUSTEXT, QStringLiteral("Paused"), 1);
+            record->SetValueInt(ACTIVITY_STATE, ACTIVITY_STATE_PAUSED, 1);
+        }
         record->SetValueDouble(ACTIVITY_SPEED, 0, 1);
         if (record->GetFocusableStatus() <= 0)
             record->SetFocusableStatus(0);

@@ -112,6 +112,8 @@ public:
         QList<QPixmap>& imageList, const QString& imagePath, int width);
     // Pixels per logical inch across the screen; -1 when there is no screen.
     static int GetDPI();
+    // Tests: the value GetDPI answers (0 restores the screen's).
+    static void SetDPIForTesting(int dpi);
     // Free megabytes available to the user on the file system that holds the path; -1
     // when it cannot be queried.
     static int GetFreeDiskSpaceInMB(const QString& root);

@@ -225,8 +225,19 @@ int Utility::GetTrueColorImageList(QList<QPixmap>& imageList, const QString& ima
     return 1;
 }
 
+namespace {
+std::atomic<int> g_nTestDPI { 0 };
+} // namespace
+
+void Utility::SetDPIForTesting(int dpi)
+{
+    g_nTestDPI = dpi;
+}
+
 int Utility::GetDPI()
 {
+    if (const int dpi = g_nTestDPI.load())
+        return dpi;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return -1;
     const QScreen* screen = QGuiApplication::primaryScreen();

@@ -102,7 +102,11 @@ enum : int {
     CMD_DLG_NEW_FOLDER = 29200,
     CMD_DLG_MOVE_INTO = 29201,
     CMD_DLG_COPY_INTO = 29202,
+    // "Lumvio Settings".
+    CMD_DLG_PREFERENCES = 29205,
     CMD_DLG_PROPERTIES = 29209,
+    // The wizard that adds one podcast by its feed address.
+    CMD_DLG_NEW_PODCAST_WIZARD = 29210,
     CMD_DLG_OPML_WIZARD = 29215,
     CMD_DLG_MOVE_UNDER = 29216,
     // The subscription dialog: the user picks which of the selection's channels to add.
@@ -110,8 +114,13 @@ enum : int {
     // The bin picker: on OK the record goes out again as its follow-up command with the
     // chosen bin's id as parameter.
     CMD_DLG_CHOOSE_BIN = 29218,
+    CMD_DLG_DYNAMIC_OPML_WIZARD = 29222,
     CMD_DLG_NEW_PLAYLIST = 29223,
     CMD_DLG_CONFIRM_DELETE_FILES = 29224,
+    CMD_DLG_BLOGLINES_WIZARD = 29225,
+    // Taken by the launcher without effect.
+    CMD_DLG_NOTHING_FIRST = 29226,
+    CMD_DLG_NOTHING_LAST = 29228,
 };
 
 // The frame manager: open a tree node in the subscriptions view.

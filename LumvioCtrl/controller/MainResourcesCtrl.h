@@ -142,6 +142,8 @@ public:
     // each tree record of the list, or with neither of every channel and dynamic OPML list.
     void RefreshFocusables(Focusable* record, QList<Focusable*>* records) override;
     Focusable* GetFocusable_wID(int id) override;
+    // A snapshot of the tree's records, each reserved, taken under the tree lock.
+    void GetFocusables_wFilter(QList<Focusable*>* records, ContentFilter* filter) override;
     // A post store's change report: the unread count of its bin or channel, and the
     // panels.
     void OnUpdateResourceCtrl(_struct_RESCTRLNOTIFMSG* message) override;

@@ -4,6 +4,7 @@
 #include "controller/MainResourcesCtrl.h"
 #include "database/RelationIds.h"
 #include "download/ComRequest.h"
+#include "download/CommunicationCtrl.h"
 #include "download/DownloadConstants.h"
 #include "download/DownloadCtrlConstants.h"
 #include "framework/FrameworkConstants.h"
@@ -118,6 +119,12 @@ int MainResourcesCtrl::SyncFeed(ChannelItem* channel)
     channel->GetKnownBody(
         &request->m_nKnownBodyLength, &request->m_nKnownBodyDigest, &request->m_nKnownBodyMode);
     request->SetResponsibleFocusable(channel);
+    // A channel reads its document as it comes, the way the refresh will want it read: the
+    // worker that fetched it reads it already. A list of subscriptions reads its own way.
+    if (!dynamic_cast<OPMLItem*>(channel)) {
+        request->m_bReadOnWorker = 1;
+        request->m_bDeferItems = channel->ReadsItemsDeferred();
+    }
     request->Reserve();
 
     // Without a download controller no completion would ever come back, and the channel
@@ -178,6 +185,8 @@ void MainResourcesCtrl::RefreshFocusables(Focusable* record, QList<Focusable*>* 
 {
     if (GlobalResourceCtrl::IsRavlinClosing())
         return;
+    // The download controller takes the channels' requests together once all are made.
+    CommunicationCtrl::QueueBatch batch;
     if (record) {
         SyncTreeRecord(record);
         return;

@@ -498,6 +498,12 @@ Focusable* MainResourcesCtrl::GetFocusable_wID(int id)
     return CheckFocusable(QStringLiteral("R%1_G%2").arg(RCID_SUBSCRIPTIONS).arg(id), 0);
 }
 
+void MainResourcesCtrl::GetFocusables_wFilter(QList<Focusable*>* records, ContentFilter* filter)
+{
+    RecursiveLockGuard guard(m_csTreeLock);
+    ResourceController::GetFocusables_wFilter(records, filter);
+}
+
 // ---- Lookups ----
 
 int MainResourcesCtrl::IsDynamicOPML(TreeItem* item)

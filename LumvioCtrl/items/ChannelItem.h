@@ -59,6 +59,9 @@ public:
     // Keeps the description and reserves it; the one held before is given back.
     void SetChannelDescription(ChannelDescription* description);
     ChannelDescription* GetChannelDescription() const { return m_pChannelDescription; }
+    // A channel whose last document left its item identities mostly meets the same items
+    // again: its reader reads whole only the items the walk finds new.
+    bool ReadsItemsDeferred();
     int GetChannelErrorState() const { return m_iErrorState.load(); }
     void SetChannelErrorState(int set, int clear);
     // Drops the channel's queued or running feed request.

@@ -296,10 +296,24 @@ void ChannelItem::SetKnownDocument(const KnownDocument& known)
     m_iKnownBodyMode.store(known.m_nBodyMode, std::memory_order_relaxed);
 }
 
+bool ChannelItem::ReadsItemsDeferred()
+{
+    ChannelDescription* stored = GetChannelDescription();
+    return stored && !stored->GetFieldString(CHANNEL_IDENTITYCACHE, 0).isEmpty();
+}
+
 void ChannelItem::ReadFeedDocument(RefreshState& state)
 {
     ComRequest* request = state.m_pRequest;
-    state.m_pReader = std::make_unique<RSSContentParser>(request->m_sResponse);
+    ChannelDescription* stored = GetChannelDescription();
+    const bool defer = ReadsItemsDeferred();
+    // The worker that fetched the document may have read it already, as this refresh
+    // would have.
+    int parsed = 0;
+    state.m_pReader = request->TakeReader(defer, &parsed);
+    const bool readAhead = state.m_pReader != nullptr;
+    if (!readAhead)
+        state.m_pReader = std::make_unique<RSSContentParser>(request->m_sResponse);
     GetChannelFeedAddress();
     // The store is made here at once; no messages are served meanwhile, so no other
     // completion can run inside this one.
@@ -309,12 +323,11 @@ void ChannelItem::ReadFeedDocument(RefreshState& state)
         return;
     }
     state.m_nStoreGeneration = state.m_pStore->GetGUIDCacheGeneration();
-    // A channel whose last document left its item identities mostly meets the same items
-    // again: the reader reads whole only the items the walk finds new.
-    ChannelDescription* stored = GetChannelDescription();
-    if (stored && !stored->GetFieldString(CHANNEL_IDENTITYCACHE, 0).isEmpty())
+    if (!readAhead && defer)
         state.m_pReader->DeferItems();
-    if (!state.m_pReader->parseDocument(0, 0)) {
+    if (!readAhead)
+        parsed = state.m_pReader->parseDocument(0, 0);
+    if (!parsed) {
         state.m_bParseFailed = true;
         const int error = state.m_pReader->m_nError;
         // The mark of this answer replaces the other's.

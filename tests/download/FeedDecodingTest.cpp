@@ -1,4 +1,5 @@
 #include "download/DownloadHarness.h"
+#include "feeds/RSSContentParser.h"
 
 using Response = ScriptedHttpServer::Response;
 using Request = ScriptedHttpServer::Request;
@@ -71,3 +72,49 @@ INSTANTIATE_TEST_SUITE_P(Encodings, FeedDecodingTest,
         DecodingCase { "CharacterSplitBetweenChunks", {}, WithLongPrefix(kCyrillic.toUtf8()),
             QString(2047, ' ') + kCyrillic }),
     [](const auto& info) { return std::string(info.param.m_szName); });
+
+// A channel's feed update is read on the worker that fetched it: the owner takes the
+// reader when it asked for the same deferral, and reads the document itself otherwise.
+// A failed answer or a request that did not ask is not read.
+TEST_F(DownloadTest, FeedAskedToBeRead_WorkerReadsItForTheOwnersChoiceOnly)
+{
+    const QByteArray feed = "<rss version=\"2.0\"><channel><title>T</title>"
+                            "<item><guid>a</guid></item><item><guid>b</guid></item>"
+                            "</channel></rss>";
+    m_server.SetHandler([&](const Request& request) {
+        Response response(request.Path() == "/missing" ? 404 : 200);
+        response.m_aBody = feed;
+        return response;
+    });
+    const struct {
+        const char* name;
+        const char* path;
+        int readOnWorker;
+        bool deferAsked;
+        bool deferTaken;
+        bool taken;
+    } cases[] = {
+        { "read whole", "/feed", 1, false, false, true },
+        { "items deferred", "/feed", 1, true, true, true },
+        { "other deferral", "/feed", 1, false, true, false },
+        { "not asked", "/feed", 0, false, false, false },
+        { "not found", "/missing", 1, false, false, false },
+    };
+    for (const auto& c : cases) {
+        ComRequest* request
+            = MakeRequest(m_server.Url(QString::fromLatin1(c.path)), REQUEST_KIND_FEED);
+        request->m_bReadOnWorker = c.readOnWorker;
+        request->m_bDeferItems = c.deferAsked;
+        RunOnce(request);
+        int parsed = -1;
+        const std::unique_ptr<RSSContentParser> reader = request->TakeReader(c.deferTaken, &parsed);
+        ASSERT_EQ(reader != nullptr, c.taken) << c.name;
+        // Taken once: the owner that reads it anew finds none the next time either.
+        EXPECT_EQ(request->TakeReader(c.deferTaken, nullptr), nullptr) << c.name;
+        if (!reader)
+            continue;
+        EXPECT_EQ(parsed, 1) << c.name;
+        ASSERT_NE(reader->GetRootTag(), nullptr) << c.name;
+        EXPECT_FALSE(reader->m_bCut) << c.name;
+    }
+}

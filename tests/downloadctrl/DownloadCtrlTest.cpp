@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <thread>
 
 namespace {
 
@@ -271,6 +272,44 @@ TEST_F(DownloadCtrlTest, SameAddressWhileRunning_RefusedAsCancelled)
     EXPECT_EQ(accepted, 0);
     EXPECT_EQ(second->m_bCancelled.load(), 1);
     EXPECT_EQ(second->m_nStatus, 0);
+}
+
+// Requests queued inside a batch wait for its end and are then taken as if queued one by
+// one: in order, the host limit holding, an address in work refused. Another thread's
+// requests do not wait for this thread's batch.
+TEST_F(DownloadCtrlTest, QueueBatch_RequestsTakenTogetherWhenItCloses)
+{
+    Preferences::SetCurrentPreferencesIntValue(Setting::SimSynchLimit, 0);
+    Queue(QStringLiteral("http://busy.invalid/running"), REQUEST_KIND_FEED);
+    QList<ComRequest*> feeds;
+    ComRequest* again = nullptr;
+    ComRequest* fromElsewhere = nullptr;
+    {
+        CommunicationCtrl::QueueBatch batch;
+        {
+            CommunicationCtrl::QueueBatch inner;
+            for (int i = 0; i < 3; ++i)
+                feeds.append(
+                    Queue(QStringLiteral("http://feeds.invalid/f%1").arg(i), REQUEST_KIND_FEED));
+        }
+        again = Queue(QStringLiteral("http://busy.invalid/running"), REQUEST_KIND_FEED);
+        std::thread other([&] {
+            fromElsewhere = Queue(QStringLiteral("http://other.invalid/f"), REQUEST_KIND_FEED);
+        });
+        other.join();
+        EXPECT_NE(WorkerOf(fromElsewhere), nullptr);
+        EXPECT_EQ(Started(), 2);
+        EXPECT_EQ(m_pCtrl->GetIntStatistic(4), 0);
+        EXPECT_FALSE(again->m_bCancelled);
+    }
+    EXPECT_NE(WorkerOf(feeds[0]), nullptr);
+    EXPECT_NE(WorkerOf(feeds[1]), nullptr);
+    EXPECT_EQ(WorkerOf(feeds[2]), nullptr);
+    EXPECT_EQ(m_pCtrl->GetIntStatistic(4), 1);
+    EXPECT_EQ(again->m_bCancelled.load(), 1);
+    EXPECT_EQ(again->m_nStatus, 0);
+    WorkerOf(feeds[0])->Finish();
+    ASSERT_TRUE(WaitFor([&] { return WorkerOf(feeds[2]) != nullptr; }));
 }
 
 TEST_F(FastDownloadCtrlTest, RetryLater_KeepsItsSlotAndRestartsOnTimer)
@@ -859,3 +898,23 @@ INSTANTIATE_TEST_SUITE_P(Delays, StartUpTest, ::testing::Values(0, 2, -1),
     });
 
 } // namespace
+
+// A completion for an owner whose thread has ended is not delivered: the sender is told
+// so and gives the reference back, or nobody would free the request.
+TEST(ComRequestDoneTest, OwnerThreadEnded_NotSentSoTheSenderReleases)
+{
+    OwnerThread running;
+    auto* delivered = new ComRequest;
+    delivered->m_pNotifyThread = &running;
+    EXPECT_EQ(delivered->SendDownloadDone(), 1);
+    ASSERT_TRUE(WaitFor([&] { return running.Completions() == 1; }));
+
+    OwnerThread ended;
+    ended.PostThreadMessage(WM_QUIT);
+    ASSERT_TRUE(ended.WaitForThreadEnd(5000));
+    auto* refused = new ComRequest;
+    refused->m_pNotifyThread = &ended;
+    EXPECT_EQ(refused->SendDownloadDone(), 0);
+    EXPECT_EQ(refused->CancelRequest(), 0);
+    refused->Release();
+}

@@ -156,6 +156,116 @@ INSTANTIATE_TEST_SUITE_P(Cases, StopRunningTest,
             + std::to_string(info.param.param);
     });
 
+// An owner that asks for the same address again as soon as it hears its request ended,
+// as a channel does when a refresh is asked for meanwhile.
+class RequeueingOwner : public ControllerThread {
+public:
+    RequeueingOwner() { StartThread(); }
+    ~RequeueingOwner() override
+    {
+        PostThreadMessage(WM_QUIT);
+        WaitForThreadEnd();
+        for (ComRequest* request : m_aMade)
+            request->Release();
+    }
+    QList<ComRequest*> Completed()
+    {
+        QMutexLocker locker(&m_lock);
+        return m_aCompleted;
+    }
+    ComRequest* Again()
+    {
+        QMutexLocker locker(&m_lock);
+        return m_aMade.value(0);
+    }
+
+protected:
+    void OnThreadMessage(
+        unsigned message, WPARAM, LPARAM lParam, std::unique_ptr<MessageRecord>) override
+    {
+        if (message != WM_NETWORK_ACTIVITY_FINISHED)
+            return;
+        auto* ended = reinterpret_cast<ComRequest*>(lParam);
+        bool first = false;
+        {
+            QMutexLocker locker(&m_lock);
+            first = m_aCompleted.isEmpty();
+            m_aCompleted.append(ended);
+        }
+        if (first) {
+            auto* again = new ComRequest;
+            again->m_sURL = ended->m_sURL;
+            again->m_nKind = ended->m_nKind;
+            again->m_bNoActivity = 1;
+            again->m_pNotifyThread = this;
+            again->Reserve();
+            again->Reserve();
+            {
+                QMutexLocker locker(&m_lock);
+                m_aMade.append(again);
+            }
+            PANELVIEWMESSAGE queue;
+            queue.m_nCommand = CMD_COM_QUEUE_REQUEST;
+            queue.m_nAttachedObject = quintptr(again);
+            GlobalResourceCtrl::InterpretGUICommand(&queue, nullptr);
+        }
+        ended->Release();
+    }
+
+private:
+    QMutex m_lock;
+    QList<ComRequest*> m_aCompleted;
+    QList<ComRequest*> m_aMade;
+};
+
+// A cancelled feed update ends on the controller's own thread. Its owner, told first, asks
+// for the feed again before that thread has taken the end (it is kept busy until then):
+// the address is free already, so the new update runs instead of being refused.
+TEST_F(RealWorkerTest, FeedUpdateCancelled_OwnerAsksAgainAtOnce_NewUpdateRuns)
+{
+    std::atomic<int> answers { 0 };
+    m_server.SetHandler([&](const Request&) {
+        if (answers++ == 0)
+            return StalledBody();
+        Response response;
+        response.m_aBody = "<rss/>";
+        return response;
+    });
+    RequeueingOwner owner;
+    auto* request = new ComRequest;
+    request->m_sURL = m_server.Url("/feed.xml");
+    request->m_nKind = REQUEST_KIND_FEED;
+    request->m_bNoActivity = 1;
+    request->m_pNotifyThread = &owner;
+    Hand(request);
+    ASSERT_TRUE(WaitFor([&] { return answers == 1 && m_pCtrl->GetIntStatistic(2) == 1; }));
+
+    auto* channel = new Focusable(RELATION_TREEITEM, nullptr);
+    channel->SetFullyLoaded(1);
+    channel->Reserve();
+    m_aEpisodes.append(channel);
+    channel->SetValueStr(TREEITEM_FEED_ADDRESS, request->m_sURL, 1);
+    // Busy without serving its messages: the end of the cancelled update waits among them.
+    ASSERT_TRUE(m_pCtrl->PostToControllerThread([&owner] {
+        const QDeadlineTimer deadline(10000);
+        while (owner.Completed().isEmpty() && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }));
+    Command(CMD_COM_CANCEL_FEED_UPDATE, channel);
+
+    ASSERT_TRUE(WaitFor([&] {
+        ComRequest* again = owner.Again();
+        return owner.Completed().size() == 2 && again && again->m_nRefCount == 2;
+    }));
+    EXPECT_EQ(owner.Completed().first(), request);
+    ComRequest* again = owner.Again();
+    EXPECT_EQ(owner.Completed().last(), again);
+    EXPECT_FALSE(again->m_bCancelled);
+    EXPECT_EQ(again->m_nStatus, 200);
+    EXPECT_EQ(answers, 2);
+    EXPECT_TRUE(WaitFor([&] { return m_pCtrl->GetIntStatistic(2) == 0; }));
+}
+
 TEST_F(RealWorkerTest, EmptyBodies_RetryLaterWaitsForItsTimerThenStartsAgain)
 {
     m_server.SetHandler([](const Request&) { return Response(200); });

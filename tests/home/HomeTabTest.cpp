@@ -216,3 +216,21 @@ TEST_F(HomeTabTest, StartTimer_ShowsTheHomePageOnce)
     ASSERT_TRUE(PumpUntil([this] { return m_pTab->GetCurrentPage().m_nCommand == PVM_HOME_PAGE; }));
     EXPECT_TRUE(m_pTab->GetBackHistory().isEmpty());
 }
+
+TEST_F(HomeTabTest, FrameManagerReachesItAsTheHomeTabWhileItLives)
+{
+    EXPECT_EQ(m_pTab->objectName(), QStringLiteral("1108"));
+    IHomeTab* registered = IHomeTab::GetHomeTab();
+    ASSERT_EQ(registered, static_cast<IHomeTab*>(m_pTab.get()));
+    const PANELVIEWMESSAGE a = Listing("A");
+    const PANELVIEWMESSAGE b = Listing("B");
+    registered->Navigate(&a, CLumvioHomeTab::NavNew);
+    registered->Navigate(&b, CLumvioHomeTab::NavInPlace);
+    EXPECT_EQ(Current(), QStringLiteral("B"));
+    EXPECT_TRUE(m_pTab->GetBackHistory().isEmpty());
+    // A tab without its view has nothing to refresh.
+    EXPECT_EQ(m_pTab->GetHTMLView(), nullptr);
+    registered->Refresh();
+    m_pTab.reset();
+    EXPECT_EQ(IHomeTab::GetHomeTab(), nullptr);
+}

@@ -146,15 +146,12 @@ protected:
     DesktopCatcher m_catcher;
 };
 
-// Off until the main frame is found going to "about:blank#blocked" a moment after its
-// page loaded (seen with the offscreen platform); the link handling it covers is also
-// covered without the engine by the link command and post view tests.
-TEST_F(HomeViewTest, DISABLED_OwnPages_LinksFormsAndWhatNeverLoads)
+TEST_F(HomeViewTest, OwnPages_LinksFormsAndWhatNeverLoads)
 {
     const QString tmp = TmpFolder();
     WriteFile(tmp + QStringLiteral("/fixture.css"), "body { background-color: rgb(1, 2, 3); }");
     WriteFile(tmp + QStringLiteral("/local.png"), PngBytes(Qt::red));
-    const QString remote = m_server.Url(QString());
+    const QString remote = m_server.Url(QStringLiteral("/"));
     const QString row = QStringLiteral("style='display:block;height:%1px;margin:0'").arg(RowHeight);
     const QString page = QStringLiteral(
         "<html><head><link rel=stylesheet href='fixture.css'></head>"
@@ -165,6 +162,7 @@ TEST_F(HomeViewTest, DISABLED_OwnPages_LinksFormsAndWhatNeverLoads)
         "<a id=web %2 href='%1page.html'>web</a>"
         "<a id=secure %2 href='https://127.0.0.1:1/secure.html'>secure</a>"
         "<a id=file %2 href='file:///etc/hostname'>file</a>"
+        "<a id=broken %2 href='http://127.0.0.1:99999x/'>broken</a>"
         "<img src='local.png'><img src='%1remote.png'>"
         "<span id='box'>old</span><div style='height:3000px'></div>"
         "</body></html>")
@@ -178,15 +176,20 @@ TEST_F(HomeViewTest, DISABLED_OwnPages_LinksFormsAndWhatNeverLoads)
     ASSERT_TRUE(LoadOwnPage(&view, tmp + QStringLiteral("/fixture.html")));
     QWebEngineView* browser = view.GetBrowser();
 
-    // Style sheet and the page's own image came.
+    // Style sheet, the page's own image and the web image came.
     EXPECT_EQ(RunScript(browser, QStringLiteral("getComputedStyle(document.body).backgroundColor")),
         QStringLiteral("rgb(1, 2, 3)"));
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-            return RunScript(browser, QStringLiteral("document.images[0].naturalWidth")).toInt()
-                == 8;
-        },
-        20000));
+    for (int image : { 0, 1 })
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                return RunScript(
+                           browser, QStringLiteral("document.images[%1].naturalWidth").arg(image))
+                           .toInt()
+                    == 8;
+            },
+            20000))
+            << image;
+    EXPECT_TRUE(Requested().contains(QStringLiteral("/remote.png")));
 
     // The web link, the secure one and the file link: nothing loads inside.
     Click(&view, QStringLiteral("web"));
@@ -202,6 +205,17 @@ TEST_F(HomeViewTest, DISABLED_OwnPages_LinksFormsAndWhatNeverLoads)
     EXPECT_EQ(m_catcher.m_aOpened,
         (QStringList { remote + "page.html", "https://127.0.0.1:1/secure.html" }));
     EXPECT_TRUE(view.GetLocationURL().endsWith(QLatin1String("fixture.html")));
+
+    // A link the engine cannot parse blanks the page without asking: the page comes back.
+    Click(&view, QStringLiteral("broken"));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return view.GetLocationURL().startsWith(QLatin1String("about:")); }, LoadWaitMs));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return !view.IsLoading()
+                && view.GetLocationURL().endsWith(QLatin1String("fixture.html"));
+        },
+        LoadWaitMs));
 
     // A box replaced in place keeps the scroll position.
     RunScript(browser, QStringLiteral("window.scrollTo(0, 500)"));

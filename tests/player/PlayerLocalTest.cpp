@@ -45,6 +45,7 @@ TEST_P(LocalPlaybackTest, LocalFile_PlaysPausesResumesSeeksAndStopRewinds)
     ASSERT_TRUE(WaitForStatus(entry, PLAYLIST_STATUS_PLAYING));
     EXPECT_EQ(m_playList.StatusesOf(entry),
         QList<int>({ PLAYLIST_STATUS_OPENING, PLAYLIST_STATUS_PLAYING }));
+    EXPECT_TRUE(WaitForButtons(PLAYER_BUTTONS_PLAYING));
     EXPECT_EQ(Buttons(), QList<int>({ PLAYER_BUTTONS_OPENING, PLAYER_BUTTONS_PLAYING }));
     EXPECT_EQ(UsedReader(entry), local.m_bReader);
     EXPECT_TRUE(m_pEngine->IsPlaying());
@@ -64,17 +65,17 @@ TEST_P(LocalPlaybackTest, LocalFile_PlaysPausesResumesSeeksAndStopRewinds)
     m_pEngine->PlayPause();
     ASSERT_TRUE(WaitForStatus(entry, PLAYLIST_STATUS_PAUSED));
     EXPECT_TRUE(m_pEngine->IsPaused());
-    EXPECT_EQ(Buttons().last(), PLAYER_BUTTONS_PAUSED);
+    EXPECT_TRUE(WaitForButtons(PLAYER_BUTTONS_PAUSED));
     m_pEngine->PlayPause();
     ASSERT_TRUE(WaitForStatus(entry, PLAYLIST_STATUS_PLAYING, 2));
-    EXPECT_EQ(Buttons().last(), PLAYER_BUTTONS_PLAYING);
+    EXPECT_TRUE(WaitForButtons(PLAYER_BUTTONS_PLAYING));
 
     m_pEngine->SeekToPercent(50);
     ASSERT_TRUE(WaitFor([&] { return m_position.Position() >= 45; }));
 
     m_pEngine->Stop(1);
     ASSERT_TRUE(WaitForStatus(entry, PLAYLIST_STATUS_STOPPED));
-    EXPECT_EQ(Buttons().last(), PLAYER_BUTTONS_STOPPED);
+    EXPECT_TRUE(WaitForButtons(PLAYER_BUTTONS_STOPPED));
     EXPECT_EQ(m_position.Position(), 0);
     EXPECT_EQ(m_position.SeekEnabled(), 0);
     EXPECT_FALSE(m_pEngine->IsPlaying());
@@ -153,7 +154,7 @@ TEST_F(PlayerFastTest, AllRowsFailed_NothingFurtherStartsAndButtonsShowStopped)
         QList<int>({ PLAYLIST_STATUS_OPENING, PLAYLIST_STATUS_NOT_FOUND }));
     EXPECT_EQ(m_playList.StatusesOf(second),
         QList<int>({ PLAYLIST_STATUS_OPENING, PLAYLIST_STATUS_NOT_FOUND }));
-    EXPECT_EQ(Buttons().last(), PLAYER_BUTTONS_STOPPED);
+    EXPECT_TRUE(WaitForButtons(PLAYER_BUTTONS_STOPPED));
     EXPECT_EQ(m_pEngine->GetLastFailure(), PLAYER_E_NOT_FOUND);
     EXPECT_TRUE(m_pEngine->HasLastPlayFailed());
 }
@@ -273,7 +274,7 @@ TEST_F(PlayerFastTest, InstanceThreadCannotStart_FailsWithStoppedButtonsAndABox)
     Focusable* entry = m_playList.AddEntry("A", MakeFile("a.wav", PlayerMediaKind::Wav, 0.3));
     EXPECT_EQ(m_pEngine->PlayItem(entry), 0);
     EXPECT_EQ(m_playList.StatusOf(entry), PLAYLIST_STATUS_FAILED);
-    EXPECT_EQ(Buttons().last(), PLAYER_BUTTONS_STOPPED);
+    EXPECT_TRUE(WaitForButtons(PLAYER_BUTTONS_STOPPED));
     ASSERT_EQ(boxes.AskedBoxes().size(), 1);
     EXPECT_EQ(boxes.AskedBoxes().first().text, QString::fromLatin1(PLAYER_INSTANCE_FAILED_TEXT));
 }

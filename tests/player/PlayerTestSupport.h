@@ -136,6 +136,12 @@ protected:
             states.append(call.m_nValue);
         return states;
     }
+    // The buttons' state reaches the frame posted from the player's threads, so it may
+    // come after the entry's status.
+    bool WaitForButtons(int state)
+    {
+        return WaitFor([&] { return !Buttons().isEmpty() && Buttons().last() == state; });
+    }
     // The instance's thread has ended and the engine has let it go.
     bool WaitForNoInstance()
     {

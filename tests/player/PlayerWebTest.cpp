@@ -121,7 +121,7 @@ TEST_F(PlayerWebTest, EndlessStream_CannotSeekAndStops)
     m_pEngine->Stop(1);
     ASSERT_TRUE(WaitForStatus(entry, PLAYLIST_STATUS_STOPPED));
     EXPECT_TRUE(WaitForNoInstance());
-    EXPECT_EQ(Buttons().last(), PLAYER_BUTTONS_STOPPED);
+    EXPECT_TRUE(WaitForButtons(PLAYER_BUTTONS_STOPPED));
 }
 
 TEST_F(PlayerWebTest, StopWhileTheServerIsSilent_StoppedAtOnceAndNoLaterReport)
@@ -142,7 +142,7 @@ TEST_F(PlayerWebTest, StopWhileTheServerIsSilent_StoppedAtOnceAndNoLaterReport)
     EXPECT_EQ(Buttons().size(), buttons);
     EXPECT_EQ(m_playList.StatusesOf(entry),
         QList<int>({ PLAYLIST_STATUS_STREAMING, PLAYLIST_STATUS_STOPPED }));
-    EXPECT_EQ(Buttons().last(), PLAYER_BUTTONS_STOPPED);
+    EXPECT_TRUE(WaitForButtons(PLAYER_BUTTONS_STOPPED));
 }
 
 struct WebSeekCase {

@@ -170,8 +170,9 @@ TEST_F(MainFrameTest, RestoreMessage_IntoEachModeOrAsItWas)
     m_settings.SetBool(Setting::MinimizeIntoSystemTray, 1);
     CMainFrame::SetTrayAvailability(1);
     FakeTodayTab today;
-    CMainFrame::SetTodayTab(&today);
     auto frame = CreateFrame();
+    // In place of the frame's own Today tab, which registered itself as it was made.
+    CMainFrame::SetTodayTab(&today);
     LumvioFrameManager* manager = frame->GetFrameManager();
 
     for (int mode : { VIEWMODE_FULL, VIEWMODE_COLUMN, VIEWMODE_PLAYER, VIEWMODE_DESKBAR }) {

@@ -87,6 +87,8 @@ protected:
     {
         m_pFrame = std::make_unique<CMainFrame>();
         ASSERT_EQ(m_pFrame->Create(), 0);
+        // The frame's own Downloads tab stands back: each test names the tab it shows.
+        CMainFrame::SetDownloadsTab(nullptr);
     }
     void TearDown() override
     {

@@ -158,6 +158,47 @@ TEST_F(DamagedStoreTest, NextSlotIntoAnotherRecordsChain_RecordIsBrokenTheOtherS
     }
 }
 
+// A head slot whose header says it holds no record (a write cut short) is let go when a
+// load reaches it. Its sub-table takes the next record there, even once the search for a
+// free slot had moved past it: otherwise the file grows while it has room.
+TEST_F(DamagedStoreTest, SlotFoundEmptyByALoad_TakesTheNextRecord)
+{
+    constexpr int Slots = 40;
+    {
+        auto store = OpenStore();
+        for (int slot = 6; slot < Slots; ++slot) {
+            auto record = NewRecord(TEST_LONG_STRING, QStringLiteral("F%1").arg(slot));
+            record->SetValueStr(4, QStringLiteral("f"), 1);
+            ASSERT_EQ(store->writeFocusableSlot(record.get(), nullptr, nullptr), 1);
+            ASSERT_EQ(record->GetDBSlotIndex(), slot);
+        }
+    }
+    QByteArray file = FileBytes();
+    ASSERT_EQ(file.size(), LongLayout.SlotOffset(Slots));
+    Patch(file, LongLayout.SlotOffset(0), QByteArray("[92:-1:-1:-1]\0", 14));
+    WriteFileBytes(file);
+    {
+        auto store = OpenStore();
+        auto d = NewRecord(TEST_LONG_STRING, "D");
+        ASSERT_EQ(store->writeFocusableSlot(d.get(), nullptr, nullptr), 1);
+        EXPECT_GE(d->GetDBSlotIndex(), Slots);
+        // B, C, the 34 others and D; not A.
+        EXPECT_EQ(LoadAll(store.get(), nullptr).size(), 37u);
+        const qint64 size = FileBytes().size();
+        auto e = NewRecord(TEST_LONG_STRING, "E");
+        e->SetValueStr(4, QStringLiteral("e"), 1);
+        ASSERT_EQ(store->writeFocusableSlot(e.get(), nullptr, nullptr), 1);
+        EXPECT_EQ(e->GetDBSlotIndex(), 0);
+        EXPECT_EQ(FileBytes().size(), size);
+    }
+    auto store = OpenStore();
+    auto e = NewRecord(-1, QString());
+    e->SetDBSlotIndex(0);
+    ASSERT_EQ(store->readFocusableSlot(e.get(), nullptr, nullptr), 1);
+    EXPECT_EQ(e->GetGUID(), QStringLiteral("E"));
+    EXPECT_EQ(e->GetFieldString(4, 0), QStringLiteral("e"));
+}
+
 TEST_F(DamagedStoreTest, SubTableCutShort_TakesNewRecordsWhole)
 {
     // A kill while a new sub-table was appended leaves its last slots missing.

@@ -1,6 +1,6 @@
 #include "database/RelationIds.h"
 #include "framework/Preferences.h"
-#include "tabs/CLumvioPlaceholderTab.h"
+#include "tabs/CLumvioDownloadsTab.h"
 #include "tabs/CLumvioTabSwitcher.h"
 #include "tabs/ITabSwitcherHost.h"
 #include "tabs/TabsConstants.h"
@@ -61,10 +61,7 @@ protected:
     static int Pane() { return Preferences::GetCurrentPreferencesIntValue(Setting::PlayerHeight); }
     QWidget* Tab(int index) { return m_pSwitcher->GetTab(index); }
     QWidget* ById(int id) { return m_window.findChild<QWidget*>(QString::number(id)); }
-    bool Downloads()
-    {
-        return static_cast<CLumvioPlaceholderTab*>(Tab(TAB_DOWNLOADS))->IsShownTab();
-    }
+    bool Downloads() { return static_cast<CLumvioDownloadsTab*>(Tab(TAB_DOWNLOADS))->IsShownTab(); }
 
     QWidget m_window;
     StandInHost m_host;

@@ -254,11 +254,12 @@ TEST_F(Panel, RowContent_SortKeysAndDecodedTitle)
 
     FillWith({ bin, fixed, channel, fresh, title, &post });
     const auto key = [&](Focusable* record) { return RowOf(record)->GetColumn(0)->m_nSortKey; };
-    EXPECT_EQ(key(bin), 100 + 'a');
-    EXPECT_EQ(key(fixed), 60000 + 't');
-    EXPECT_EQ(key(channel), 1000 + 'n');
-    EXPECT_EQ(key(fresh), 3000 + 'n');
-    EXPECT_EQ(key(title), 0 + 't');
+    using Tree = FocusableTreeListCtrl;
+    EXPECT_EQ(key(bin), Tree::SortKey(Tree::SortRankBin, QStringLiteral("a")));
+    EXPECT_EQ(key(fixed), Tree::SortKey(Tree::SortRankFixedBin, QStringLiteral("t")));
+    EXPECT_EQ(key(channel), Tree::SortKey(Tree::SortRankChannel, QStringLiteral("n")));
+    EXPECT_EQ(key(fresh), Tree::SortKey(Tree::SortRankNewChannel, QStringLiteral("n")));
+    EXPECT_EQ(key(title), 't');
     EXPECT_EQ(key(&post), -1);
     EXPECT_EQ(TopTexts().first(), QStringLiteral("A post")) << "no key sorts by text first";
     EXPECT_EQ(TopTexts().last(), QStringLiteral("Trash")) << "fixed bins last";

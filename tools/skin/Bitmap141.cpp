@@ -5,11 +5,12 @@
 #include <cmath>
 
 namespace {
-// The small icons of the episode lists: 20 images of 16 x 16 on magenta (transparent).
-// 4 download stopped, 5 downloaded, 7 rating star, 18 the rating column's header star,
-// 19 downloading; the others are plain dots.
+// The small icons of the episode lists and download rows: 22 images of 16 x 16 on magenta
+// (transparent). 4 download stopped, 5 downloaded, 7 rating star, 18 the rating column's
+// header star, 19 downloading, 20 added to the playlist at the end, 21 copied to the iPod
+// at the end; the others are plain dots.
 constexpr int Size = 16;
-constexpr int Count = 20;
+constexpr int Count = 22;
 
 void Star(QPainter& p, QPointF centre, double outer, QColor fill)
 {
@@ -58,6 +59,24 @@ QImage DrawSmallIcons()
             p.setBrush(QColor(40, 90, 200));
             p.drawPolygon(QPolygonF({ QPointF(x + 6, 2), QPointF(x + 10, 2), QPointF(x + 10, 8),
                 QPointF(x + 13, 8), QPointF(x + 8, 14), QPointF(x + 3, 8), QPointF(x + 6, 8) }));
+            break;
+        case 20: // playlist: three lines and a note head
+            p.setPen(QPen(QColor(60, 60, 60), 1.5));
+            for (int line = 0; line < 3; ++line)
+                p.drawLine(QPointF(x + 2, 4 + line * 3.5), QPointF(x + 9, 4 + line * 3.5));
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(40, 90, 200));
+            p.drawEllipse(QPointF(x + 11.5, 12), 2.5, 2);
+            p.drawRect(QRectF(x + 13, 3, 1.5, 9));
+            break;
+        case 21: // iPod: a rounded player with a wheel
+            p.setPen(QColor(90, 90, 90));
+            p.setBrush(QColor(235, 235, 235));
+            p.drawRoundedRect(QRectF(x + 3.5, 1.5, 9, 13), 2, 2);
+            p.setBrush(QColor(120, 160, 220));
+            p.drawRect(QRectF(x + 5, 3, 6, 4));
+            p.setBrush(Qt::white);
+            p.drawEllipse(QPointF(x + 8, 10.5), 2.5, 2.5);
             break;
         default:
             p.setPen(Qt::NoPen);

@@ -19,6 +19,11 @@ QImage DrawHeaderArt()
     // Column 0: the header band of the main tabs, one colour per row.
     for (int y = 0; y < 31; ++y)
         image.setPixel(0, y, SkinHeaderLine(y));
+    // Column 6: the Today tab's header strip (19 rows); column 11: its grip (12 rows).
+    for (int y = 0; y < Height; ++y)
+        image.setPixel(6, y, SkinBlend(0xE4E9F4, 0xB9C5DF, y, Height - 1));
+    for (int y = 0; y < 12; ++y)
+        image.setPixel(11, y, y == 0 ? 0xFF8994A8 : SkinBlend(0xDDE3EE, 0xB3BDD0, y, 11));
     for (int y = 0; y < Height; ++y) {
         const bool last = y == Height - 1;
         image.setPixel(8, y, Band[size_t(y)] | 0xFF000000);

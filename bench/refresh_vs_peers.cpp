@@ -1,15 +1,21 @@
 // Refreshes many feeds from a local server through the whole stack (the subscriptions
 // controller, the download controller with its workers, the reader, the post stores) and
-// fetches the same addresses with one curl process. A child process serves 1,000 RSS
-// feeds of 200 items (LUMVIO_BENCH_FEEDS may scale the count down), built once, without
-// Last-Modified. Each round runs in a fresh data folder, in a child process of its own:
-// RefreshFocusables over all channels with empty stores ("first"), then again over the
-// unchanged feeds ("unchanged"), each timed until the last completion is processed. curl
-// fetches the same list (-K, --parallel with our feed checks per host, bodies discarded).
-// The sides take turns, the one going first changing every round (LUMVIO_BENCH_ROUNDS);
-// prints the medians with their spread, the MB fetched and a "ratio:" line per pass.
+// holds it against two programs that do the same job on the same addresses (a plain C++
+// one, libcurl multi with libxml2 and SQLite, and a Python one on podcastparser; see
+// RefreshPeers.h) and against one curl process that only fetches them. A child process
+// serves 1,000 RSS feeds of 200 items (LUMVIO_BENCH_FEEDS may scale the count down),
+// built once, without Last-Modified. Each round runs every side in a fresh data folder,
+// in a child process of its own: all channels with empty stores ("first"), then again over
+// the unchanged feeds ("unchanged"), each timed until the last post is stored. curl
+// fetches the same list (-K, --parallel with our feed checks per host, bodies discarded);
+// the peers fetch as many at once per host. The side going first changes every round
+// (LUMVIO_BENCH_ROUNDS); prints per pass each side's wall and processor time, peak memory
+// and posts stored, the medians with their spread and a "ratio:" line against each peer
+// (first pass: the reference and the Python peer; unchanged pass: curl). Exits 1 when the
+// sides stored different numbers of posts.
 #include "BenchStats.h"
 #include "BenchSupport.h"
+#include "RefreshPeers.h"
 #include "common/ScriptedHttpServer.h"
 #include "controller/ControllerRelations.h"
 #include "controller/MainResourcesCtrl.h"
@@ -240,7 +246,7 @@ struct RoundResult {
 RoundResult RunOurs(quint16 port, int feeds)
 {
     int argc = 1;
-    char name[] = "refresh_vs_curl";
+    char name[] = "refresh_vs_peers";
     char* argv[] = { name, nullptr };
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
@@ -422,6 +428,39 @@ struct Server {
     }
 };
 
+// The figures of one pass over the rounds, for one side.
+struct PassSamples {
+    BenchStats::Samples m_wall;
+    BenchStats::Samples m_cpu;
+    BenchStats::Samples m_peak;
+
+    void Add(double wall, double cpu, long peakMB)
+    {
+        m_wall.Add(wall);
+        m_cpu.Add(cpu);
+        m_peak.Add(double(peakMB));
+    }
+};
+
+void PrintPass(const char* side, const bench::PeerPass& pass)
+{
+    std::printf("    %-9s wall %.3f s, processor %.3f s, peak %ld MB, %lld posts\n", side,
+        pass.m_dWall, pass.m_dCpu, pass.m_nPeakMB, pass.m_nPosts);
+}
+
+void PrintMedians(const char* pass, const char* side, const PassSamples& samples)
+{
+    std::printf("%s, %s: wall ", pass, side);
+    samples.m_wall.Print("s", 3);
+    std::printf("; processor ");
+    samples.m_cpu.Print("s", 3);
+    std::printf("; peak ");
+    samples.m_peak.Print("MB", 0);
+    std::printf("\n");
+}
+
+enum Side { Ours, Curl, Reference, Python, SideCount };
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -443,80 +482,165 @@ int main(int argc, char** argv)
     }
     const double megabytes = server.m_nBytes / kMegabyte;
     std::printf("%d feeds of %d items, %.1f MB per pass\n", feeds, ItemsPerFeed, megabytes);
+    // LUMVIO_BENCH_PEERS=0 leaves both peers out (curl alone, as for profiling ours).
+    const bool peers = qEnvironmentVariableIntValue("LUMVIO_BENCH_PEERS", nullptr) != 0
+        || !qEnvironmentVariableIsSet("LUMVIO_BENCH_PEERS");
+    const bool python = peers && bench::PythonPeerInstalled();
+    if (peers && !python)
+        std::printf("python3-podcastparser is not installed (scripts/install-deps.sh --bench): "
+                    "the Python peer does not run\n");
 
-    // The curl list: every address once, the bodies thrown away.
+    // The curl list (every address once, the bodies thrown away) and the peers' list.
     QTemporaryDir folder;
     const QString list = folder.path() + QStringLiteral("/list.txt");
+    const QString addressList = folder.path() + QStringLiteral("/addresses.txt");
+    std::vector<std::string> addresses;
     {
         QFile file(list);
-        if (!file.open(QIODevice::WriteOnly))
+        QFile plain(addressList);
+        if (!file.open(QIODevice::WriteOnly) || !plain.open(QIODevice::WriteOnly))
             return 1;
-        for (int i = 0; i < feeds; ++i)
-            file.write(QStringLiteral("url = \"%1\"\noutput = \"/dev/null\"\n")
-                           .arg(FeedUrl(server.m_nPort, i))
-                           .toUtf8());
+        for (int i = 0; i < feeds; ++i) {
+            const QString address = FeedUrl(server.m_nPort, i);
+            addresses.push_back(address.toStdString());
+            file.write(
+                QStringLiteral("url = \"%1\"\noutput = \"/dev/null\"\n").arg(address).toUtf8());
+            plain.write(address.toUtf8() + '\n');
+        }
     }
 
-    BenchStats::Samples oursFirst;
-    BenchStats::Samples oursUnchanged;
+    PassSamples first[SideCount];
+    PassSamples unchanged[SideCount];
     BenchStats::Samples curlTimes;
-    BenchStats::Samples firstRatios;
-    BenchStats::Samples unchangedRatios;
+    BenchStats::Samples ratios[3];
+    enum { FirstReference, FirstPython, UnchangedCurl };
     int failures = 0;
     const int rounds = BenchStats::Rounds(DefaultRounds);
     int parallel = DOWNLOADCTRL_FEEDS_PER_HOST;
     for (int round = 0; round < rounds; ++round) {
         RoundResult ours;
         double curl = 0;
-        // Ours first in even rounds, curl first in odd ones. curl runs with the per-host
-        // limit our side reported; before our first run it takes the built-in one.
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((turn == 0) == (round % 2 == 0)) {
+        bench::PeerRound reference;
+        bench::PeerRound pythonRound;
+        // The side that goes first changes every round. The others take the per-host limit
+        // our side reported; before our first run, the built-in one.
+        for (int turn = 0; turn < SideCount; ++turn) {
+            switch ((turn + round) % SideCount) {
+            case Ours:
                 if (!bench::InChild([&] { return RunOurs(server.m_nPort, feeds); }, &ours)) {
                     std::fprintf(stderr, "round %d: our side failed\n", round);
                     ++failures;
                 }
                 if (ours.m_nFeedChecksPerHost > 0)
                     parallel = ours.m_nFeedChecksPerHost;
-            } else {
-                const int fetched = RunCurl(list, parallel, &curl);
-                if (fetched != feeds) {
+                break;
+            case Curl:
+                if (const int fetched = RunCurl(list, parallel, &curl); fetched != feeds) {
                     std::fprintf(
                         stderr, "round %d: curl fetched %d of %d\n", round, fetched, feeds);
                     ++failures;
                 }
+                break;
+            case Reference: {
+                if (!peers)
+                    break;
+                QTemporaryDir place;
+                if (!bench::InChild(
+                        [&] { return bench::RunReference(place.path(), addresses, parallel); },
+                        &reference)
+                    || reference.m_bFailed) {
+                    std::fprintf(stderr, "round %d: the reference failed\n", round);
+                    ++failures;
+                }
+                break;
+            }
+            case Python: {
+                if (!python)
+                    break;
+                QTemporaryDir place;
+                pythonRound = bench::RunPython(place.path(), addressList, parallel);
+                if (pythonRound.m_bFailed) {
+                    std::fprintf(stderr, "round %d: the Python peer failed\n", round);
+                    ++failures;
+                }
+                break;
+            }
+            default:
+                break;
             }
         }
         const qint64 expected = qint64(feeds) * ItemsPerFeed;
-        if (ours.m_nPostsFirst != expected || ours.m_nPostsUnchanged != expected) {
-            std::fprintf(stderr,
-                "round %d: %lld posts after the first pass, %lld after the second, of %lld\n",
-                round, qlonglong(ours.m_nPostsFirst), qlonglong(ours.m_nPostsUnchanged),
-                qlonglong(expected));
-            ++failures;
+        const auto passOf = [](double wall, const PassCost& cost, qint64 posts) {
+            return bench::PeerPass { wall, cost.m_dProcessCpu, cost.m_nPeakMB, posts };
+        };
+        const bench::PeerPass oursFirst
+            = passOf(ours.m_dFirst, ours.m_costFirst, ours.m_nPostsFirst);
+        const bench::PeerPass oursUnchanged
+            = passOf(ours.m_dUnchanged, ours.m_costUnchanged, ours.m_nPostsUnchanged);
+        std::printf("round %d (%d at once per host): curl %.3f s\n", round, parallel, curl);
+        for (const auto& [name, mine, theirs, python3] :
+            { std::make_tuple("first", oursFirst, reference.m_first, pythonRound.m_first),
+                std::make_tuple(
+                    "unchanged", oursUnchanged, reference.m_unchanged, pythonRound.m_unchanged) }) {
+            std::printf("  %s:\n", name);
+            PrintPass("ours", mine);
+            if (reference.m_bRan)
+                PrintPass("reference", theirs);
+            if (pythonRound.m_bRan)
+                PrintPass("python", python3);
+            // Every side stores every post of every feed, and the unchanged pass no more.
+            bool differ = mine.m_nPosts != expected;
+            differ = differ || (reference.m_bRan && theirs.m_nPosts != mine.m_nPosts);
+            differ = differ || (pythonRound.m_bRan && python3.m_nPosts != mine.m_nPosts);
+            if (differ) {
+                std::fprintf(stderr,
+                    "round %d, %s pass: the sides stored different post counts "
+                    "(%lld expected)\n",
+                    round, name, qlonglong(expected));
+                ++failures;
+            }
         }
-        std::printf("round %d: first %.3f s, unchanged %.3f s, curl %.3f s (%d at once)\n", round,
-            ours.m_dFirst, ours.m_dUnchanged, curl, parallel);
-        for (const auto& [name, cost] : { std::make_pair("first", ours.m_costFirst),
-                 std::make_pair("unchanged", ours.m_costUnchanged) })
-            std::printf("  %s: controller thread %.3f s processor, process %.3f s, %ld minor "
-                        "faults, peak %ld MB\n",
-                name, cost.m_dControllerCpu, cost.m_dProcessCpu, cost.m_nFaults, cost.m_nPeakMB);
+        for (const auto& [cost, name] : { std::make_pair(ours.m_costFirst, "first"),
+                 std::make_pair(ours.m_costUnchanged, "unchanged") })
+            std::printf("  ours, %s: controller thread %.3f s processor, %ld minor faults\n", name,
+                cost.m_dControllerCpu, cost.m_nFaults);
         std::fflush(stdout);
-        oursFirst.Add(ours.m_dFirst);
-        oursUnchanged.Add(ours.m_dUnchanged);
+        first[Ours].Add(oursFirst.m_dWall, oursFirst.m_dCpu, oursFirst.m_nPeakMB);
+        unchanged[Ours].Add(oursUnchanged.m_dWall, oursUnchanged.m_dCpu, oursUnchanged.m_nPeakMB);
         curlTimes.Add(curl);
-        if (curl > 0) {
-            firstRatios.Add(ours.m_dFirst / curl);
-            unchangedRatios.Add(ours.m_dUnchanged / curl);
+        if (curl > 0)
+            ratios[UnchangedCurl].Add(ours.m_dUnchanged / curl);
+        for (const auto& [side, run] :
+            { std::make_pair(Reference, &reference), std::make_pair(Python, &pythonRound) }) {
+            if (!run->m_bRan || run->m_bFailed)
+                continue;
+            first[side].Add(run->m_first.m_dWall, run->m_first.m_dCpu, run->m_first.m_nPeakMB);
+            unchanged[side].Add(
+                run->m_unchanged.m_dWall, run->m_unchanged.m_dCpu, run->m_unchanged.m_nPeakMB);
+            if (run->m_first.m_dWall > 0)
+                ratios[side == Reference ? FirstReference : FirstPython].Add(
+                    ours.m_dFirst / run->m_first.m_dWall);
         }
     }
     std::printf("MB per pass: %.1f; ours first %.1f MB/s, unchanged %.1f MB/s, curl %.1f MB/s\n",
-        megabytes, megabytes / std::max(oursFirst.Median(), 1e-9),
-        megabytes / std::max(oursUnchanged.Median(), 1e-9),
+        megabytes, megabytes / std::max(first[Ours].m_wall.Median(), 1e-9),
+        megabytes / std::max(unchanged[Ours].m_wall.Median(), 1e-9),
         megabytes / std::max(curlTimes.Median(), 1e-9));
-    BenchStats::Report("first", "curl", oursFirst, curlTimes, firstRatios);
-    BenchStats::Report("unchanged", "curl", oursUnchanged, curlTimes, unchangedRatios);
+    const char* const names[SideCount] = { "ours", "curl", "reference", "python" };
+    for (const int side : { Ours, Reference, Python }) {
+        if (first[side].m_wall.Empty())
+            continue;
+        PrintMedians("first", names[side], first[side]);
+        PrintMedians("unchanged", names[side], unchanged[side]);
+    }
+    if (!first[Reference].m_wall.Empty())
+        BenchStats::Report("first vs reference", "reference", first[Ours].m_wall,
+            first[Reference].m_wall, ratios[FirstReference]);
+    if (!first[Python].m_wall.Empty())
+        BenchStats::Report("first vs python", "python", first[Ours].m_wall, first[Python].m_wall,
+            ratios[FirstPython]);
+    BenchStats::Report(
+        "unchanged", "curl", unchanged[Ours].m_wall, curlTimes, ratios[UnchangedCurl]);
     server.Stop();
     return failures ? 1 : 0;
 }

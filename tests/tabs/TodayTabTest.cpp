@@ -1,0 +1,361 @@
+#include "SubscriptionsSupport.h"
+
+#include "tabs/CLumvioTodayTab.h"
+#include "tabs/CTodayEntryItem.h"
+#include "tabs/CTodayGroupItem.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// --- Rows ---
+
+struct SizeCase {
+    const char* m_pName;
+    qint64 m_nSize;
+    const char* m_pText;
+};
+
+class TodaySizeText : public ::testing::TestWithParam<SizeCase> { };
+
+TEST_P(TodaySizeText, ShowsMegabytesKilobytesOrNothing)
+{
+    EXPECT_EQ(CTodayEntryItem::SizeText(GetParam().m_nSize, QString()),
+        QString::fromLatin1(GetParam().m_pText));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TodaySizeText,
+    ::testing::Values(SizeCase { "OneMegabyte", 1048576, "1.0 MBs" },
+        SizeCase { "JustBelow", 1048575, "1024.0 KBs" }, SizeCase { "Tiny", 103, "0.1 KBs" },
+        SizeCase { "TooSmall", 102, "" }, SizeCase { "Zero", 0, "" },
+        SizeCase { "ThreeGibibytes", 3LL * 1024 * 1024 * 1024, "3072.0 MBs" }),
+    [](const auto& info) { return std::string(info.param.m_pName); });
+
+TEST(TodayRows, DurationText_ByRange)
+{
+    const QList<std::pair<qint64, QString>> cases { { 59, "0:59" }, { 60, "1:00" },
+        { 3599, "59:59" }, { 3600, "1:00:00" }, { 0, "" } };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(CTodayEntryItem::DurationText(seconds), text) << seconds;
+    EXPECT_EQ(CTodayEntryItem::SizeText(50, QStringLiteral("1.0 KBs")), QStringLiteral("1.0 KBs"))
+        << "a tiny size keeps the text it had";
+}
+
+TEST(TodayRows, ActionButtons_BySettingAndOffWithMinusOne)
+{
+    CTodayEntryItem::SetActionButtons(4);
+    EXPECT_EQ(CTodayEntryItem::FirstAction(), CTodayEntryItem::ActionPlay);
+    EXPECT_EQ(CTodayEntryItem::SecondAction(), CTodayEntryItem::ActionDownload);
+    CTodayEntryItem::SetActionButtons(42);
+    EXPECT_EQ(CTodayEntryItem::SecondAction(), CTodayEntryItem::ActionDownload) << "kept";
+    CTodayEntryItem::SetActionButtons(-1);
+    EXPECT_EQ(CTodayEntryItem::FirstAction(), CTodayEntryItem::NoAction);
+    CTodayEntryItem::SetActionButtons(1);
+    EXPECT_EQ(CTodayEntryItem::FirstAction(), CTodayEntryItem::ActionPlaylist);
+    EXPECT_EQ(CTodayEntryItem::SecondAction(), CTodayEntryItem::NoAction);
+    CTodayEntryItem::SetActionButtons(5);
+}
+
+TEST(TodayRows, Title_DecodedWithPlusKept)
+{
+    const QList<std::pair<QString, QString>> cases { { "C++ Weekly", "C++ Weekly" },
+        { "Hello%20World", "Hello World" }, { "Tom & Jerry", "Tom && Jerry" },
+        { "", "Title Not Available" } };
+    for (const auto& [title, shown] : cases) {
+        PodcastItem episode;
+        episode.SetValueStr(PODCAST_TITLE, title, 1);
+        CTodayEntryItem row(&episode);
+        EXPECT_EQ(row.GetTitle(), shown) << title.toStdString();
+    }
+    PodcastItem big;
+    big.SetValueLong(PODCAST_FILESIZE, 3LL * 1024 * 1024 * 1024, 1);
+    CTodayEntryItem row(&big);
+    EXPECT_EQ(row.GetFileSize(), 3LL * 1024 * 1024 * 1024);
+    EXPECT_EQ(row.GetSizeText(), QStringLiteral("3072.0 MBs"));
+}
+
+// --- The tab ---
+
+class TodayTabTest : public SubscriptionsTreeTest {
+protected:
+    void SetUp() override
+    {
+        SubscriptionsTreeTest::SetUp();
+        SetBool(Setting::WelcomeDone, 1);
+        m_pChannel = AddChannelItem(QStringLiteral("http://feeds.example/today.xml"));
+        m_pChannel->SetTreeItemCaption(QStringLiteral("Today Feed"));
+        CLumvioMenu::SetChooser([this](CLumvioMenu* menu) {
+            m_aMenu.clear();
+            for (QAction* action : menu->actions()) {
+                if (!action->isSeparator())
+                    m_aMenu.append({ action->text(), CLumvioMenu::GetCommandID(action),
+                        !action->isEnabled(), action->isChecked(), 0 });
+            }
+            return 0;
+        });
+    }
+    void TearDown() override
+    {
+        CLumvioMenu::SetChooser(nullptr);
+        CLumvioTodayTab::SetNotifierShowing(nullptr);
+        CLumvioTodayTab::SetSettingsRunner(nullptr);
+        delete m_pTab;
+        m_pTab = nullptr;
+        SubscriptionsTreeTest::TearDown();
+    }
+    void CreateTab()
+    {
+        CLumvioTodayTab::SetSettingsRunner([](QWidget*) { return 0; });
+        m_pTab = new CLumvioTodayTab(&m_owner);
+        m_pTab->resize(300, 500);
+    }
+    PostCtrl* Store() const { return m_pChannel->GetPostCtrl(0); }
+    PodcastItem* Post(const QString& title, const QString& enclosure = {},
+        OleDateTime published = OleDateTime::GetCurrentTime(), int status = FOCUSABLE_STATUS_UNREAD)
+    {
+        auto* episode = new PodcastItem;
+        static int counter = 0;
+        ++counter;
+        episode->SetGUID(QStringLiteral("D%1").arg(counter));
+        episode->SetValueStr(PODCAST_POSTGUID, QStringLiteral("post-D%1").arg(counter), 1);
+        episode->SetValueStr(PODCAST_TITLE, title, 1);
+        episode->SetValueStr(PODCAST_ENCLOSURE, enclosure, 1);
+        episode->SetPublicationDateTime(published);
+        episode->SetFocusableStatus(status);
+        return InsertEpisode(Store(), episode);
+    }
+    void Notify(unsigned message, Focusable* record, ResourceController* from = nullptr)
+    {
+        PANELVIEWMESSAGE note;
+        note.m_pFocusable = record;
+        note.m_nResourceCtrlID = (from ? from : Store())->GetResourceControllerID();
+        m_pTab->SendPanelMessage(message, 0, reinterpret_cast<LPARAM>(&note));
+    }
+    int Rows() const { return m_pTab->GetRowCount(); }
+    CTodayGroupItem* Group() const
+    {
+        return m_pTab->GetSourceGroup(Store()->GetResourceControllerID());
+    }
+
+    ChannelItem* m_pChannel = nullptr;
+    CLumvioTodayTab* m_pTab = nullptr;
+    QList<MenuEntry> m_aMenu;
+};
+
+TEST_F(TodayTabTest, NewPosts_GroupedBySourceOnceEach)
+{
+    CreateTab();
+    EXPECT_EQ(m_pTab->GetList()->m_sEmptyText, QStringLiteral("No new item to list"));
+    PodcastItem* a = Post(QStringLiteral("A"), QStringLiteral("http://x/a.mp3"));
+    PodcastItem* b = Post(QStringLiteral("B"));
+    Notify(PVNM_ITEM_ADDED, a);
+    Notify(PVNM_ITEM_ADDED, b);
+    Notify(PVNM_ITEM_ADDED, a);
+    EXPECT_EQ(Rows(), 2) << "a record shown already gets no second row";
+    ASSERT_NE(Group(), nullptr);
+    EXPECT_EQ(Group()->m_aChildren.size(), 2);
+    EXPECT_EQ(m_pTab->GetMediaCount(), 1);
+    EXPECT_EQ(m_pTab->GetNotifierRequests(), 2);
+
+    // From a store's own thread: posted, applied here, and still one row.
+    PodcastItem* c = Post(QStringLiteral("C"));
+    std::thread([&] { Notify(PVNM_ITEM_ADDED, c); }).join();
+    ASSERT_TRUE(PumpUntil([&] { return Rows() == 3; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Rows(), 3);
+
+    Notify(PVNM_ITEM_DELETED, b);
+    Notify(PVNM_ITEM_DELETED, a);
+    Notify(PVNM_ITEM_DELETED, c);
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(Group(), nullptr) << "the group goes with its last row";
+    EXPECT_EQ(m_pTab->GetMediaCount(), 0);
+}
+
+TEST_F(TodayTabTest, Filters_LimitAgeAndEpisodesOnly)
+{
+    CreateTab();
+    // Per-source limit: the oldest row goes, even when it is the new one.
+    Preferences::SetCurrentPreferencesIntValue(Setting::HTMaxPostCountForEachFeed, 2);
+    m_pTab->OnPanelCommand(IDM_TODAY_SETTINGS);
+    const OleDateTime now = OleDateTime::GetCurrentTime();
+    PodcastItem* newest = Post(QStringLiteral("N"), {}, now);
+    PodcastItem* older = Post(QStringLiteral("O"), {}, now - OleDateTimeSpan(1, 0, 0, 0));
+    PodcastItem* oldest = Post(QStringLiteral("X"), {}, now - OleDateTimeSpan(2, 0, 0, 0));
+    Notify(PVNM_ITEM_ADDED, newest);
+    Notify(PVNM_ITEM_ADDED, older);
+    Notify(PVNM_ITEM_ADDED, oldest);
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_EQ(m_pTab->GetEntryRow(oldest), nullptr);
+    Preferences::SetCurrentPreferencesIntValue(Setting::HTMaxPostCountForEachFeed, 0);
+    m_pTab->OnPanelCommand(IDM_TODAY_SETTINGS);
+
+    struct Case {
+        const char* m_pName;
+        int m_nHours;
+        bool m_bEpisodesOnly;
+        OleDateTime m_dtPublished;
+        QString m_sEnclosure;
+        bool m_bShown;
+    };
+    const QList<Case> cases {
+        { "within the age", 48, false, now - OleDateTimeSpan(1, 0, 0, 0), {}, true },
+        { "too old", 12, false, now - OleDateTimeSpan(1, 0, 0, 0), {}, false },
+        { "invalid date", 12, false, OleDateTime::Invalid(), {}, true },
+        { "hours past 32-bit minutes", 40000000, false, now - OleDateTimeSpan(400, 0, 0, 0), {},
+            true },
+        { "episodes only, no enclosure", 0, true, now, {}, false },
+        { "episodes only, enclosure", 0, true, now, QStringLiteral("http://x/e.mp3"), true },
+    };
+    for (const Case& c : cases) {
+        Preferences::SetCurrentPreferencesIntValue(Setting::HTShowPostNoEarlierThan, c.m_nHours);
+        SetBool(Setting::HTShowOnlyEpisodes, c.m_bEpisodesOnly);
+        PodcastItem* post = Post(QString::fromLatin1(c.m_pName), c.m_sEnclosure, c.m_dtPublished);
+        Notify(PVNM_ITEM_ADDED, post);
+        EXPECT_EQ(m_pTab->GetEntryRow(post) != nullptr, c.m_bShown) << c.m_pName;
+    }
+}
+
+TEST_F(TodayTabTest, PlainFolderPosts_OnlyThroughHighlights)
+{
+    CreateTab();
+    BinItem* folder = AddFolderItem(QStringLiteral("Folder"));
+    PostCtrl* store = folder->GetPostCtrl(0);
+    ASSERT_NE(store, nullptr);
+    auto* post = new PodcastItem;
+    post->SetGUID(QStringLiteral("F1"));
+    post->SetValueStr(PODCAST_POSTGUID, QStringLiteral("post-F1"), 1);
+    post->SetValueStr(PODCAST_TITLE, QStringLiteral("In a folder"), 1);
+    post->SetPublicationDateTime(OleDateTime::GetCurrentTime());
+    Focusable* stored = InsertEpisode(store, post);
+    Notify(PVNM_ITEM_ADDED, stored, store);
+    EXPECT_EQ(m_pTab->GetEntryRow(stored), nullptr);
+    m_pTab->AddTodayItem(stored, 1);
+    EXPECT_NE(m_pTab->GetEntryRow(stored), nullptr) << "a highlight of a folder shows";
+}
+
+TEST_F(TodayTabTest, FinishedDownloads_MoveOnceAndCascadeOnRead)
+{
+    CreateTab();
+    PodcastItem* episode = Post(QStringLiteral("Ep"), QStringLiteral("http://x/ep.mp3"));
+    Notify(PVNM_ITEM_ADDED, episode);
+    ASSERT_NE(Group(), nullptr);
+
+    // Downloaded while still in the incomplete folder: it moves to "Finished Downloads".
+    episode->SetValueStr(PODCAST_SAVEDFILE, QStringLiteral("0:ep.mp3"), 1);
+    episode->ReSetFocusableStatus(FOCUSABLE_STATUS_DOWNLOADED, 0);
+    Notify(PVNM_ITEM_UPDATED, episode);
+    ASSERT_NE(m_pTab->GetDownloadsGroup(), nullptr);
+    EXPECT_EQ(m_pTab->GetDownloadsGroup()->GetTitle(), QStringLiteral("Finished Downloads"));
+    EXPECT_EQ(m_pTab->GetFinishedCount(), 1);
+    EXPECT_EQ(m_pTab->GetDownloadsGroup()->CountText(), QStringLiteral("(1)"));
+    EXPECT_EQ(Group(), nullptr) << "the source's group went with its last row";
+    Notify(PVNM_ITEM_UPDATED, episode);
+    EXPECT_EQ(m_pTab->GetFinishedCount(), 1) << "a later update adds nothing";
+    EXPECT_EQ(m_pTab->GetHeldFinishedCount(), 1);
+
+    // Filed already: never a finished download.
+    PodcastItem* filed = Post(QStringLiteral("Filed"), QStringLiteral("http://x/f.mp3"));
+    Notify(PVNM_ITEM_ADDED, filed);
+    filed->SetValueStr(PODCAST_SAVEDFILE, QStringLiteral("12:f.mp3"), 1);
+    filed->ReSetFocusableStatus(FOCUSABLE_STATUS_DOWNLOADED, 0);
+    Notify(PVNM_ITEM_UPDATED, filed);
+    EXPECT_EQ(m_pTab->GetFinishedCount(), 1);
+
+    // Read with remove-read-items: the row goes, the group with it.
+    SetBool(Setting::HTRemoveReadItemsImmediately, 1);
+    m_pTab->OnPanelCommand(IDM_TODAY_SETTINGS);
+    episode->ReSetFocusableStatus(FOCUSABLE_STATUS_READ, FOCUSABLE_STATUS_UNREAD);
+    Notify(PVNM_ITEM_UPDATED, episode);
+    EXPECT_EQ(m_pTab->GetDownloadsGroup(), nullptr);
+    EXPECT_EQ(m_pTab->GetFinishedCount(), 0);
+}
+
+TEST_F(TodayTabTest, GroupCount_ShowsRowsOfNewItems)
+{
+    CreateTab();
+    PodcastItem* post = Post(QStringLiteral("P"));
+    Notify(PVNM_ITEM_ADDED, post);
+    ASSERT_NE(Group(), nullptr);
+    Group()->SetCount(7);
+    EXPECT_EQ(Group()->CountText(), QStringLiteral("(1 of 7)"));
+    Group()->SetCount(1);
+    EXPECT_EQ(Group()->CountText(), QStringLiteral("(1)"));
+}
+
+TEST_F(TodayTabTest, SleepMode_RowsWithoutTheNotifierAndMenuOnlyWhileShowing)
+{
+    CreateTab();
+    m_pTab->SetSleepMode(true);
+    Notify(PVNM_ITEM_ADDED, Post(QStringLiteral("Quiet")));
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(m_pTab->GetNotifierRequests(), 0);
+
+    m_pTab->ShowPanelMenu(QPoint(10, 10));
+    const auto has = [&](const char* text) {
+        for (const MenuEntry& entry : m_aMenu) {
+            if (entry.m_sText == QLatin1String(text))
+                return &entry;
+        }
+        return static_cast<const MenuEntry*>(nullptr);
+    };
+    EXPECT_EQ(has("Put into Sleep Mode"), nullptr);
+    CLumvioTodayTab::SetNotifierShowing([] { return true; });
+    m_pTab->ShowPanelMenu(QPoint(10, 10));
+    ASSERT_NE(has("Put into Sleep Mode"), nullptr);
+    EXPECT_TRUE(has("Put into Sleep Mode")->m_bChecked);
+    EXPECT_TRUE(has("Play all episodes")->m_bGreyed) << "no media shown";
+    EXPECT_FALSE(has("Clear Panel")->m_bGreyed);
+    m_pTab->OnPanelCommand(IDM_TODAY_SLEEP);
+    EXPECT_FALSE(m_pTab->IsSleepMode());
+}
+
+TEST_F(TodayTabTest, PanelCommands_DownloadLeavesOutDownloaded)
+{
+    CreateTab();
+    PodcastItem* plain = Post(QStringLiteral("Plain"), QStringLiteral("http://x/p.mp3"));
+    PodcastItem* done = Post(QStringLiteral("Done"), QStringLiteral("http://x/d.mp3"),
+        OleDateTime::GetCurrentTime(), FOCUSABLE_STATUS_UNREAD | FOCUSABLE_STATUS_DOWNLOADED);
+    Notify(PVNM_ITEM_ADDED, plain);
+    Notify(PVNM_ITEM_ADDED, done);
+    m_pTab->OnPanelCommand(IDM_TODAY_DOWNLOAD);
+    const auto sent = m_pCommands->Commands(CMD_SUBS_DOWNLOAD);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().m_aSelection, QList<Focusable*> { plain });
+
+    m_pTab->OnPanelCommand(IDM_TODAY_CLEAR);
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_TRUE(m_pTab->GetList()->GetFocusables().isEmpty());
+}
+
+// The download controller's stand-in with the statistics the tab reads.
+class CheckCounts : public ResourceController {
+public:
+    CheckCounts()
+    {
+        SetResourceControllerID(RCID_DOWNLOADS);
+        SetLoaded(1);
+    }
+    int GetIntStatistic(int key) override { return m_mCounts.value(key); }
+    QHash<int, int> m_mCounts;
+};
+
+TEST_F(TodayTabTest, StatusText_ChecksThenNewItems)
+{
+    CreateTab();
+    GlobalResourceCtrl::DeRegisterResourceCtrl(m_pDownloads);
+    CheckCounts counts;
+    GlobalResourceCtrl::RegisterResourceCtrl(&counts);
+    const QList<std::tuple<int, int, QString>> cases { { 1, 0, "Checking 1 subscription" },
+        { 1, 2, "Checking 3 subscriptions" }, { 0, 0, "" } };
+    for (const auto& [running, queued, text] : cases) {
+        counts.m_mCounts = { { 2, running }, { 4, queued } };
+        m_pTab->OnCheckTimer();
+        EXPECT_EQ(m_pTab->GetStatusText(), text);
+        EXPECT_EQ(m_pTab->GetCheckingCount(), running + queued);
+    }
+    GlobalResourceCtrl::DeRegisterResourceCtrl(&counts);
+    GlobalResourceCtrl::RegisterResourceCtrl(m_pDownloads);
+}
+
+} // namespace
