@@ -123,20 +123,25 @@ void PlayerEngine::OnFinished(const std::shared_ptr<PlayerInstance>& instance)
     SetStatusOfCurrentEntry(PLAYLIST_STATUS_STOPPED);
     const bool removePlayed
         = Preferences::GetCurrentPreferencesBoolValue(Setting::AutoRemovePlayedInPlaylist);
-    if (removePlayed && m_pPlayList) {
-        const EntryHold played(m_pPlayList->GetCurrentItem());
+    if (const WindowUse use(this); removePlayed && use.PlayList()) {
+        const EntryHold played(use.PlayList()->GetCurrentItem());
         if (played)
-            m_pPlayList->RemoveItem(played);
+            use.PlayList()->RemoveItem(played);
     }
     ShowButtons(PLAYER_BUTTONS_STOPPED);
-    if (!m_pPlayList || m_bClosed)
-        return;
-    EntryHold next(
-        removePlayed && !Preferences::GetCurrentPreferencesBoolValue(Setting::ShufflePlaylist)
-            ? m_pPlayList->GetCurrentItem()
-            : m_pPlayList->GetNextItem(0));
-    if (!next && Preferences::GetCurrentPreferencesBoolValue(Setting::LoopPlaylist))
-        next.Reset(m_pPlayList->GetFirstItem());
+    EntryHold next;
+    {
+        const WindowUse use(this);
+        IPlayListCtrl* playList = use.PlayList();
+        if (!playList || m_bClosed)
+            return;
+        next.Reset(
+            removePlayed && !Preferences::GetCurrentPreferencesBoolValue(Setting::ShufflePlaylist)
+                ? playList->GetCurrentItem()
+                : playList->GetNextItem(0));
+        if (!next && Preferences::GetCurrentPreferencesBoolValue(Setting::LoopPlaylist))
+            next.Reset(playList->GetFirstItem());
+    }
     if (next)
         PlayItem(next);
 }
@@ -146,9 +151,14 @@ void PlayerEngine::OnFailed(const std::shared_ptr<PlayerInstance>& instance, HRE
     if (!ReleaseInstance(instance))
         return;
     m_nLastFailure = code;
-    if (!m_pPlayList || m_bClosed)
-        return;
-    if (const EntryHold current(m_pPlayList->GetCurrentItem()); current)
+    EntryHold current;
+    {
+        const WindowUse use(this);
+        if (!use.PlayList() || m_bClosed)
+            return;
+        current.Reset(use.PlayList()->GetCurrentItem());
+    }
+    if (current)
         SetStatus(current, StatusOfFailure(code));
     PlayNext();
 }

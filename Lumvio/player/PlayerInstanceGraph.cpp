@@ -231,8 +231,11 @@ bool PlayerInstance::CreateGraph()
             g_object_set(playbin, "audio-sink", sink, nullptr);
     }
     // The pictures go to the playlist panel's holder; without one they go nowhere.
-    IPlayListCtrl* playList = m_pEngine ? m_pEngine->GetPlayListCtrl() : nullptr;
-    const VideoFramePtr holder = playList ? playList->GetVideoWindow() : nullptr;
+    VideoFramePtr holder;
+    if (m_pEngine) {
+        const PlayerEngine::WindowUse use(m_pEngine);
+        holder = use.PlayList() ? use.PlayList()->GetVideoWindow() : nullptr;
+    }
     GstElement* videoSink = holder ? MakeVideoSink(holder) : nullptr;
     if (!videoSink)
         videoSink = gst_element_factory_make("fakesink", nullptr);
@@ -550,13 +553,17 @@ int PlayerInstance::HandleGraphEvents()
 
 void PlayerInstance::NotifyPanelOfEvents(GstElement* pipeline)
 {
-    IPlayListCtrl* playList = m_pEngine->GetPlayListCtrl();
-    if (!playList)
-        return;
+    QPointer<QObject> window;
+    {
+        const PlayerEngine::WindowUse use(m_pEngine);
+        if (!use.PlayList())
+            return;
+        window = use.PlayList()->GetCWnd();
+    }
     {
         std::lock_guard guard(m_pEvents->m_lock);
         m_pEvents->m_aTypes.clear();
-        m_pEvents->m_pWindow = playList->GetCWnd();
+        m_pEvents->m_pWindow = window;
     }
     GstBus* bus = gst_element_get_bus(pipeline);
     gst_bus_set_sync_handler(bus, OnBusMessage, new GraphEventsPtr(m_pEvents), DeleteGraphEvents);

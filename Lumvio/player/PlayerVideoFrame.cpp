@@ -34,3 +34,15 @@ void PlayerVideoFrame::Clear()
     QMutexLocker locker(&m_lock);
     m_image = QImage();
 }
+
+void PlayerVideoFrame::SetPictureRect(const QRect& rect)
+{
+    QMutexLocker locker(&m_lock);
+    m_rcPicture = rect;
+}
+
+QRect PlayerVideoFrame::GetPictureRect() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_rcPicture;
+}

@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 #include <atomic>
 
@@ -20,10 +21,15 @@ public:
     void Clear();
     // The window took the announced picture; the next one is announced again.
     void FrameTaken() { m_bAnnounced = false; }
+    // Where the window paints the picture, in its own coordinates (empty without a video
+    // area); the window keeps it current, any thread reads it.
+    void SetPictureRect(const QRect& rect);
+    QRect GetPictureRect() const;
 
 private:
     mutable QMutex m_lock;
     QImage m_image;
+    QRect m_rcPicture;
     QPointer<QObject> m_pWindow;
     unsigned m_nMessage = 0;
     std::atomic<bool> m_bAnnounced { false };

@@ -290,6 +290,22 @@ TEST_F(PlayListVideoTest, RedVideo_FillsThePictureLetterboxedAndStopShowsTheInfo
     ASSERT_TRUE(WaitFor([&] { return !PictureIsRed(); }, 30000));
 }
 
+TEST_F(PlayListVideoTest, VideoRect_IsThePanelsPictureWhileThePanelLives)
+{
+    for (const QSize size : { QSize(800, 400), QSize(500, 300) }) {
+        m_pPanel->resize(size);
+        m_pPanel->grab();
+        // The list beside the video, the title strip under it: the picture inside the
+        // video area's frame.
+        const int right = size.width() - m_pPanel->GetListWidth() - 3;
+        EXPECT_EQ(m_pEngine->GetVideoRect(), QRect(QPoint(2, 1), QPoint(right, size.height() - 38)))
+            << size.width();
+        EXPECT_EQ(m_pEngine->GetVideoRect(), m_pPanel->GetPictureRect());
+    }
+    m_pPanel.reset();
+    EXPECT_TRUE(m_pEngine->GetVideoRect().isEmpty());
+}
+
 TEST_F(PlayListVideoTest, Audio_ShowsNoPictureAndDeletingThePanelMidStreamIsClean)
 {
     m_pPanel->resize(800, 400);

@@ -26,6 +26,7 @@ StandInPlayList::StandInPlayList() = default;
 
 StandInPlayList::~StandInPlayList()
 {
+    PlayerEngine::DetachPlayListCtrl(this);
     for (const Row& row : std::as_const(m_aRows))
         row.m_pEntry->Release(nullptr);
 }

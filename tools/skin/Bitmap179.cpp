@@ -5,9 +5,7 @@
 namespace {
 // Column 0 holds the main tabs' header band (31 rows), one colour per pixel row. The lists'
 // header band: column 8 holds one colour per pixel row of the band, columns 9 and 10 the
-// column separator (a darker and a lighter line); magenta is transparent. The player
-// tab's band: column 6 for the full and desk-bar layouts (19 rows), column 11 for the
-// Player mode (12 rows), dark grey fading into the black of the playlist.
+// column separator (a darker and a lighter line); magenta is transparent.
 QImage DrawHeaderArt()
 {
     constexpr int Height = 19;
@@ -32,10 +30,6 @@ QImage DrawHeaderArt()
         image.setPixel(
             10, y, last ? Edge | 0xFF000000 : SkinBlend(0xEAEDF6, 0xBFC9E1, y, Height - 2));
     }
-    for (int y = 0; y < 19; ++y)
-        image.setPixel(6, y, SkinBlend(0x5A5A64, 0x000000, y, 18));
-    for (int y = 0; y < 12; ++y)
-        image.setPixel(11, y, SkinBlend(0x5A5A64, 0x000000, y, 11));
     return image;
 }
 

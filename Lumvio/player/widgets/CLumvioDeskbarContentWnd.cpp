@@ -12,6 +12,7 @@
 #include "player/widgets/LumvioVolumeSeekerWnd.h"
 #include "player/widgets/PlayListConstants.h"
 #include "player/widgets/PlayListCtrl.h"
+#include "player/widgets/PlayerSkinImages.h"
 #include "resources/LumvioSkin.h"
 
 #include <QContextMenuEvent>
@@ -27,6 +28,7 @@ using namespace PlayListConstants;
 namespace {
 
 constexpr int StripRows = 23;
+constexpr int BackgroundColumn = 12;
 constexpr int StarStep = 17;
 const QColor BorderGrey { 183, 183, 183 };
 const QColor SeekTop { 200, 200, 200 };
@@ -53,9 +55,13 @@ CLumvioDeskbarContentWnd::CLumvioDeskbarContentWnd(QWidget* parent)
     setObjectName(QStringLiteral("1000"));
     setMouseTracking(true);
     m_bShowRemaining = Preferences::GetCurrentPreferencesBoolValue(Setting::ShowLeftTimeInDeskBar);
-    // The band's colours: a light grey gradient like the desk bar's.
-    for (int y = 0; y < StripRows; ++y)
-        m_aBackground.append(QColor::fromHsv(0, 0, 245 - y * 3));
+    LoadLumvioSkin();
+    const QImage background(QStringLiteral(":/bitmaps/%1.png").arg(IDB_STRIP_BACKGROUND));
+    for (int y = 0; y < StripRows; ++y) {
+        m_aBackground.append(background.valid(BackgroundColumn, y)
+                ? QColor(background.pixel(BackgroundColumn, y))
+                : QColor(Qt::white));
+    }
     m_tRefresh.setSingleShot(true);
     m_tHover.setSingleShot(true);
     connect(&m_tRefresh, &QTimer::timeout, this, [this] {
@@ -254,17 +260,7 @@ void CLumvioDeskbarContentWnd::paintEvent(QPaintEvent*)
         dc.fillRect(0, y, width(), 1, m_aBackground.value(std::min(y, StripRows - 1)));
     dc.fillRect(0, 0, 1, height(), BorderGrey);
     dc.fillRect(width() - 1, 0, 1, height(), BorderGrey);
-    // The left icon: a small green play mark.
-    dc.save();
-    dc.setRenderHint(QPainter::Antialiasing);
-    QPolygonF play;
-    play << QPointF(m_rcIcon.left() + 4, m_rcIcon.top() + 3)
-         << QPointF(m_rcIcon.left() + 13, m_rcIcon.top() + 8)
-         << QPointF(m_rcIcon.left() + 4, m_rcIcon.top() + 13);
-    dc.setBrush(QColor(12, 160, 35));
-    dc.setPen(Qt::NoPen);
-    dc.drawPolygon(play);
-    dc.restore();
+    DrawPlayerSkinImage(dc, IDB_PLAYER_IMAGES, IMAGE_STRIP_ICON, m_rcIcon.topLeft());
     if (LumvioPositionSeekerWnd* bar = LumvioPositionSeekerWnd::GetPositionSeeker())
         bar->DrawInfoLine(dc, m_rcInfo, true, &m_rcStars);
     const QString time = GetTimeText();
@@ -290,13 +286,16 @@ void CLumvioDeskbarContentWnd::paintEvent(QPaintEvent*)
     PlayerEngine* engine = PlayerEngine::GetEngine();
     const bool muted = engine && engine->IsMuted();
     const int volume = volumeBar ? volumeBar->GetVolume() : 100;
-    int image = VolumeImages::Speaker;
+    int level = VolumeImages::Speaker;
+    if (!muted && volume < 66)
+        level = volume < 5 ? VolumeImages::VeryLow
+            : volume < 34  ? VolumeImages::Low
+                           : VolumeImages::Medium;
+    int image = level;
     if (muted)
         image = m_bVolumeHot ? VolumeImages::Speaker : VolumeImages::Muted;
     else if (m_bVolumeHot)
         image = VolumeImages::Muted;
-    else if (volume < 66)
-        image = volume < 34 ? VolumeImages::SmallSpeaker : VolumeImages::Speaker;
     VolumeImages::Draw(dc, image,
         QPoint(m_rcVolume.left() + (m_rcVolume.width() - 16) / 2 + 1,
             m_rcVolume.top() + (m_rcVolume.height() - 16) / 2 + 1));

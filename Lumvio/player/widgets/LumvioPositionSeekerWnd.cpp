@@ -6,20 +6,20 @@
 #include "framework/ResourceController.h"
 #include "platform/GuiThread.h"
 #include "player/PlayerEngine.h"
+#include "player/widgets/LumvioVolumeSeekerWnd.h"
 #include "player/widgets/PlayListConstants.h"
 #include "player/widgets/PlayListCtrl.h"
 #include "player/widgets/PositionSeekerTexts.h"
+#include "resources/LumvioSkin.h"
 #include "shell/LumvioFrameManager.h"
 #include "utilities/LumtekHTMLCtrl.h"
 #include "utilities/Utility.h"
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -44,27 +44,6 @@ QColor ColourOf(COLORREF colour)
     return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
 }
 
-// A five-pointed star in the square.
-QPainterPath StarPath(const QRectF& box)
-{
-    QPainterPath path;
-    const QPointF centre = box.center();
-    const double outer = box.width() / 2.0;
-    const double inner = outer * 0.45;
-    for (int i = 0; i < 10; ++i) {
-        const double angle = -M_PI / 2 + i * M_PI / 5;
-        const double radius = i % 2 ? inner : outer;
-        const QPointF point(
-            centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
-        if (i == 0)
-            path.moveTo(point);
-        else
-            path.lineTo(point);
-    }
-    path.closeSubpath();
-    return path;
-}
-
 QString TimeText(int seconds)
 {
     if (seconds >= 3600)
@@ -81,6 +60,8 @@ LumvioPositionSeekerWnd::LumvioPositionSeekerWnd(QWidget* parent)
     s_pInstance = this;
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
+    LoadLumvioSkin();
+    m_dibStars.Load(PlayListConstants::IDB_STARS);
     for (QTimer* single : { &m_tRest, &m_tThankYou })
         single->setSingleShot(true);
     connect(&m_tRest, &QTimer::timeout, this, [this] {
@@ -113,8 +94,7 @@ LumvioPositionSeekerWnd::LumvioPositionSeekerWnd(QWidget* parent)
 LumvioPositionSeekerWnd::~LumvioPositionSeekerWnd()
 {
     // An engine that outlives the bar must not call it any more.
-    if (PlayerEngine* engine = PlayerEngine::GetEngine())
-        engine->SetPositionBar(nullptr);
+    PlayerEngine::DetachPositionBar(this);
     GlobalResourceCtrl::DeRegisterPanel(this, RCID_ACTIVITIES);
     if (s_pInstance == this)
         s_pInstance = nullptr;
@@ -615,26 +595,20 @@ QString LumvioPositionSeekerWnd::RemainingText() const
 
 void LumvioPositionSeekerWnd::DrawStars(QPainter& dc, const QRect& stars, int offset)
 {
+    // Source columns of the star bitmap: rated, held under the pressed button, empty,
+    // hovered.
+    constexpr int Rated = 0, Pressed = 16, Empty = 32, Hovered = 48;
     PlayListCtrl* playList = PlayListCtrl::GetPlayListCtrl();
     const int rating = playList ? int(playList->GetCurrentItemRating()) : 0;
-    const int filled = m_nHoveredStars > 0 ? m_nHoveredStars : rating;
-    const QColor fill = m_nHoveredStars > 0
-        ? (m_bStarPressed ? QColor(255, 160, 0) : QColor(255, 220, 60))
-        : QColor(255, 200, 0);
-    dc.save();
-    dc.setRenderHint(QPainter::Antialiasing);
-    dc.setClipRect(stars.adjusted(0, 0, 0, 0)
-                       .intersected(QRect(
-                           stars.left(), stars.top(), stars.width(), std::min(offset, ThumbSize))));
+    const bool hovered = m_nHoveredStars > 0;
+    const int filled = hovered ? m_nHoveredStars : rating;
+    const int filledColumn = hovered ? (m_bStarPressed ? Pressed : Hovered) : Rated;
+    const int height = std::min(offset, ThumbSize);
     for (int i = 0; i < 5; ++i) {
-        const QRectF box(stars.left() + i * StarStep, stars.top(), ThumbSize, ThumbSize);
-        const QPainterPath star = StarPath(box.adjusted(1, 1, -1, -1));
-        if (i < filled)
-            dc.fillPath(star, fill);
-        dc.setPen(QColor(160, 160, 160));
-        dc.drawPath(star);
+        const QRect target(stars.left() + i * StarStep, stars.top(), ThumbSize, height);
+        const QRect source(i < filled ? filledColumn : Empty, 0, ThumbSize, height);
+        m_dibStars.DrawTransparent(&dc, RGBRef(255, 255, 255), target, source);
     }
-    dc.restore();
 }
 
 void LumvioPositionSeekerWnd::DrawInfoLine(
@@ -691,13 +665,7 @@ void LumvioPositionSeekerWnd::paintEvent(QPaintEvent*)
         dc.fillRect(QRect(m_rcBar.left(), m_rcBar.top(), std::clamp(played, 0, m_rcBar.width()),
                         m_rcBar.height()),
             QColor(181, 11, 4));
-        const QRect thumb = ThumbRect();
-        dc.save();
-        dc.setRenderHint(QPainter::Antialiasing);
-        dc.setBrush(m_bThumbHot || m_bDragging ? QColor(255, 255, 255) : QColor(210, 210, 210));
-        dc.setPen(QColor(90, 90, 90));
-        dc.drawEllipse(thumb.adjusted(2, 2, -2, -2));
-        dc.restore();
+        VolumeImages::Draw(dc, VolumeImages::Knob, ThumbRect().topLeft());
         dc.setFont(Tahoma(7));
         dc.setPen(Qt::white);
         const QRect left(0, m_rcBar.top() - 6, m_rcBar.left() - 4, 16);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "controls/CRavlinDib.h"
 #include "controls/ControlsConstants.h"
 #include "framework/IPanel.h"
 #include "player/IPositionSeeker.h"
 
 #include <QList>
-#include <QPixmap>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -151,7 +151,7 @@ private:
     QString m_sLastStatusSource;
     std::function<void()> m_fDeskbarRepaint;
     QList<COLORREF> m_aBackground;
-    QPixmap m_pmThumb;
+    CRavlinDib m_dibStars;
 
     QTimer m_tRest; // 100
     QTimer m_tSlideOut; // 200

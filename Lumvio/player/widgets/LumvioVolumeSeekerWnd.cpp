@@ -6,12 +6,12 @@
 #include "platform/ThreadMessage.h"
 #include "player/PlayerEngine.h"
 #include "player/widgets/PlayListConstants.h"
+#include "player/widgets/PlayerSkinImages.h"
 
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QWheelEvent>
 
@@ -54,38 +54,7 @@ QRect Edges(int l, int t, int r, int b)
 
 void VolumeImages::Draw(QPainter& dc, int image, QPoint at)
 {
-    dc.save();
-    dc.setRenderHint(QPainter::Antialiasing);
-    dc.translate(at);
-    if (image == Knob) {
-        dc.setPen(QColor(70, 70, 70));
-        dc.setBrush(QColor(225, 225, 225));
-        dc.drawRoundedRect(QRectF(2.5, 1.5, 9, 12), 3, 3);
-        dc.restore();
-        return;
-    }
-    const double scale = image == SmallSpeaker ? 0.75 : 1.0;
-    dc.translate(image == SmallSpeaker ? 3 : 0, image == SmallSpeaker ? 2 : 0);
-    dc.scale(scale, scale);
-    QPainterPath speaker;
-    speaker.moveTo(2, 6);
-    speaker.lineTo(5, 6);
-    speaker.lineTo(9, 2);
-    speaker.lineTo(9, 14);
-    speaker.lineTo(5, 10);
-    speaker.lineTo(2, 10);
-    speaker.closeSubpath();
-    dc.fillPath(speaker, QColor(60, 60, 60));
-    QPen pen(image == Muted ? QColor(200, 20, 20) : QColor(60, 60, 60), 1.4);
-    dc.setPen(pen);
-    if (image == Muted) {
-        dc.drawLine(QPointF(11, 5), QPointF(15, 11));
-        dc.drawLine(QPointF(15, 5), QPointF(11, 11));
-    } else if (image == Speaker) {
-        dc.drawArc(QRectF(7, 4, 6, 8), -60 * 16, 120 * 16);
-        dc.drawArc(QRectF(6, 2, 10, 12), -60 * 16, 120 * 16);
-    }
-    dc.restore();
+    DrawPlayerSkinImage(dc, PlayListConstants::IDB_VOLUME_IMAGES, image, at);
 }
 
 // ---- The bar ----
@@ -101,8 +70,7 @@ LumvioVolumeSeekerWnd::LumvioVolumeSeekerWnd(QWidget* parent)
 
 LumvioVolumeSeekerWnd::~LumvioVolumeSeekerWnd()
 {
-    if (PlayerEngine* engine = PlayerEngine::GetEngine())
-        engine->SetVolumeBar(nullptr);
+    PlayerEngine::DetachVolumeBar(this);
     if (s_pInstance == this)
         s_pInstance = nullptr;
 }

@@ -13,10 +13,11 @@
 
 class QPainter;
 
-// The small pictures of the volume controls: the speaker, the knob, the small speaker
-// and the muted speaker, drawn by the program.
+// The small pictures of the volume controls, the images of skin bitmap 184: the speaker,
+// the knob (also the position bar's thumb), the small speaker, the muted speaker and the
+// speaker at medium, low and very low volume.
 namespace VolumeImages {
-enum : int { Speaker = 0, Knob = 1, SmallSpeaker = 2, Muted = 3 };
+enum : int { Speaker = 0, Knob = 1, SmallSpeaker = 2, Muted = 3, Medium = 5, Low = 6, VeryLow = 7 };
 void Draw(QPainter& dc, int image, QPoint topLeft);
 }
 

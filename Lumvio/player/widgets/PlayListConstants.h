@@ -84,6 +84,25 @@ enum : int {
 constexpr int STAT_PLAYED = 2;
 constexpr int LASTACTION_PLAYED = 1;
 
+// The player's skin bitmaps.
+constexpr unsigned IDB_PLAYLIST_MARK = 181; // 40 x 205, white transparent
+constexpr unsigned IDB_VOLUME_IMAGES = 184; // 16 x 16 images
+constexpr unsigned IDB_STRIP_BACKGROUND = 189; // column 12, 23 rows
+constexpr unsigned IDB_STARS = 5017; // four 16 x 16 stars, white transparent
+constexpr unsigned IDB_PLAYER_IMAGES = 5023; // 16 x 16 images
+constexpr int PLAYER_IMAGE_SIZE = 16;
+// Images of bitmap 5023.
+enum : int {
+    IMAGE_STRIP_ICON = 1,
+    IMAGE_THEATRE = 5,
+    IMAGE_THEATRE_HOT = 6,
+    IMAGE_LIST_SHOWN = 7,
+    IMAGE_LIST_SHOWN_HOT = 8,
+    IMAGE_LIST_HIDDEN = 9,
+    IMAGE_LIST_HIDDEN_HOT = 10,
+    IMAGE_LIST_DISABLED = 11,
+};
+
 // Geometry.
 constexpr int ROW_PITCH = 15;
 constexpr int ROW_HEIGHT = 14;

@@ -17,6 +17,7 @@
 #include "player/widgets/LumvioPositionSeekerWnd.h"
 #include "player/widgets/PlayListConstants.h"
 #include "posts/PostCtrl.h"
+#include "resources/LumvioSkin.h"
 #include "shell/LumvioFrameManager.h"
 #include "tabs/CLumvioEpisodeListCtrl.h"
 #include "utilities/Utility.h"
@@ -155,6 +156,8 @@ PlayListCtrl::PlayListCtrl(QWidget* parent)
     m_nListWidth = std::clamp(Preferences::GetCurrentPreferencesIntValue(Setting::ListWidthWVideo),
         LIST_WIDTH_MIN, LIST_WIDTH_MAX);
     m_pVideoFrame->SetWindow(this, WM_PLAYLIST_VIDEO_FRAME);
+    LoadLumvioSkin();
+    m_dibMark.Load(IDB_PLAYLIST_MARK);
     m_tStopped.setSingleShot(true);
     m_tCountPlayed.setSingleShot(true);
     m_tTheatreIdle.setSingleShot(true);
@@ -181,6 +184,9 @@ PlayListCtrl::PlayListCtrl(QWidget* parent)
 
 PlayListCtrl::~PlayListCtrl()
 {
+    // Before anything of the panel goes: the engine's and the instances' threads may be
+    // inside it now and must not reach it after.
+    PlayerEngine::DetachPlayListCtrl(this);
     if (s_pInstance == this)
         s_pInstance = nullptr;
     m_pVideoFrame->SetWindow(nullptr, 0);

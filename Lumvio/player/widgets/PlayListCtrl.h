@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/CRavlinDib.h"
 #include "player/IPlayListCtrl.h"
 #include "player/PlayerVideoFrame.h"
 
@@ -258,6 +259,7 @@ private:
     QPoint m_ptPress;
     bool m_bRowDragging = false;
     int m_nPressedButton = 0;
+    int m_nHotButton = 0;
     QRect m_rcButtonTheatre, m_rcButtonList;
     bool m_bMenuOpen = false;
     QPoint m_ptCursorHidden;
@@ -270,4 +272,5 @@ private:
     QTimer m_tTheatreCursor; // 107
 
     std::shared_ptr<PlayerVideoFrame> m_pVideoFrame;
+    CRavlinDib m_dibMark;
 };

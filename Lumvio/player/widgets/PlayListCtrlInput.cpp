@@ -290,6 +290,14 @@ void PlayListCtrl::mouseMoveEvent(QMouseEvent* e)
     }
     const bool overSplitter = !m_rcVideo.isEmpty() && !m_rcList.isEmpty()
         && point.x() >= m_rcList.left() && point.x() < m_rcList.left() + 3;
+    const int hotButton = m_rcButtonTheatre.contains(point) ? ID_PLAYLIST_THEATRE
+        : m_rcButtonList.contains(point)                    ? ID_PLAYLIST_TOGGLE_LIST
+                                                            : 0;
+    if (hotButton != m_nHotButton) {
+        m_nHotButton = hotButton;
+        update(m_rcButtonTheatre);
+        update(m_rcButtonList);
+    }
     if (hovered >= 0 || m_rcButtonTheatre.contains(point)
         || (m_rcButtonList.contains(point) && ViewMode() == 2))
         setCursor(Qt::PointingHandCursor);

@@ -3,6 +3,7 @@
 #include "framework/Preferences.h"
 #include "player/PlayerEngine.h"
 #include "player/widgets/PlayListConstants.h"
+#include "player/widgets/PlayerSkinImages.h"
 #include "shell/LumvioFrameManager.h"
 #include "utilities/LumtekDateTime.h"
 #include "utilities/LumtekHTMLCtrl.h"
@@ -128,6 +129,7 @@ void PlayListCtrl::LayoutAreas()
             m_rcVideo.left() + 2, m_rcVideo.top() + 1, m_rcVideo.right(), m_rcVideo.bottom());
     else
         m_rcPicture = QRect();
+    m_pVideoFrame->SetPictureRect(m_rcPicture);
     m_rcInfoScroll = m_rcPicture.isEmpty()
         ? QRect()
         : Edges(m_rcPicture.right() + 1 - 16, m_rcPicture.top() + 5, m_rcPicture.right() + 1 - 4,
@@ -228,6 +230,8 @@ void PlayListCtrl::DrawVideo(QPainter& dc, const QRect& target)
 
 void PlayListCtrl::DrawRows(QPainter& dc)
 {
+    m_dibMark.DrawTransparent(&dc, RGBRef(255, 255, 255),
+        Edges(width() - 43, height() - 225, width() - 3, height() - 20), QRect(0, 0, 40, 205));
     LockPanel();
     const int count = int(m_aRows.size());
     if (count == 0) {
@@ -337,6 +341,20 @@ void PlayListCtrl::DrawTitleStrip(QPainter& dc)
     LockPanel();
     const QString title = m_pCurrent ? m_pCurrent->m_sTitle : QString();
     UnLockPanel();
+    if (!m_rcButtonTheatre.isEmpty()) {
+        DrawPlayerSkinImage(dc, IDB_PLAYER_IMAGES,
+            m_nHotButton == ID_PLAYLIST_THEATRE ? IMAGE_THEATRE_HOT : IMAGE_THEATRE,
+            m_rcButtonTheatre.topLeft());
+        // The list's button works in the Player mode and the theatre only.
+        const int mode = ViewMode();
+        const bool hot = m_nHotButton == ID_PLAYLIST_TOGGLE_LIST;
+        int image = IMAGE_LIST_DISABLED;
+        if (mode == 2 || mode == 4) {
+            image = m_bListBesideVideo ? (hot ? IMAGE_LIST_SHOWN_HOT : IMAGE_LIST_SHOWN)
+                                       : (hot ? IMAGE_LIST_HIDDEN_HOT : IMAGE_LIST_HIDDEN);
+        }
+        DrawPlayerSkinImage(dc, IDB_PLAYER_IMAGES, image, m_rcButtonList.topLeft());
+    }
     if (title.isEmpty())
         return;
     dc.setPen(ColourGreen);
