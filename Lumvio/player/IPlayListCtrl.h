@@ -1,8 +1,12 @@
 #pragma once
 
+#include "framework/Focusable.h"
 #include "framework/IPanel.h"
 
+#include <memory>
+
 class Focusable;
+class PlayerVideoFrame;
 
 // What the player needs of the playlist panel. The engine calls these on its own thread
 // and on the caller's, a playback instance on its thread and on the GUI thread: an
@@ -12,7 +16,8 @@ class Focusable;
 class IPlayListCtrl : public IPanel {
 public:
     // The entry (a playlist entry record) of the current row, of the first or last row;
-    // null when there is none.
+    // null when there is none. Every entry query hands the entry reserved: the caller
+    // releases it (another thread may remove the row meanwhile).
     virtual Focusable* GetCurrentItem() = 0;
     virtual Focusable* GetFirstItem() = 0;
     virtual Focusable* GetLastItem() = 0;
@@ -36,4 +41,31 @@ public:
     // them while nothing plays.
     virtual void SelectNextItem() { }
     virtual void SelectPreviousItem() { }
+    // Where a playback instance puts the pictures of a video medium; null when the panel
+    // shows none.
+    virtual std::shared_ptr<PlayerVideoFrame> GetVideoWindow() { return nullptr; }
+};
+
+// Holds an entry that a playlist query handed over reserved, and releases it.
+class EntryHold {
+public:
+    explicit EntryHold(Focusable* reserved = nullptr)
+        : m_pEntry(reserved)
+    {
+    }
+    ~EntryHold() { Reset(nullptr); }
+    EntryHold(const EntryHold&) = delete;
+    EntryHold& operator=(const EntryHold&) = delete;
+
+    void Reset(Focusable* reserved)
+    {
+        if (m_pEntry)
+            m_pEntry->Release(nullptr);
+        m_pEntry = reserved;
+    }
+    operator Focusable*() const { return m_pEntry; }
+    explicit operator bool() const { return m_pEntry != nullptr; }
+
+private:
+    Focusable* m_pEntry;
 };

@@ -15,9 +15,11 @@
 #include "player/IPositionSeeker.h"
 #include "player/IVolumeSeeker.h"
 #include "player/PlayerInstance.h"
+#include "player/PlayerVideoFrame.h"
 #include "shell/LumvioFrameManager.h"
 #include "utilities/Utility.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -139,21 +141,96 @@ int PlayerEngine::StatusOfFailure(HRESULT code)
     }
 }
 
+PlayerEngine::WindowUse::WindowUse(const PlayerEngine* engine)
+    : m_pEngine(engine)
+{
+    std::lock_guard guard(engine->m_windowLock);
+    engine->m_aWindowUsers.append(std::this_thread::get_id());
+    m_pPlayList = engine->m_pPlayList;
+    m_pPositionBar = engine->m_pPositionBar;
+    m_pVolumeBar = engine->m_pVolumeBar;
+}
+
+PlayerEngine::WindowUse::~WindowUse()
+{
+    {
+        std::lock_guard guard(m_pEngine->m_windowLock);
+        m_pEngine->m_aWindowUsers.removeOne(std::this_thread::get_id());
+    }
+    m_pEngine->m_windowLeft.notify_all();
+}
+
+template <class Window> void PlayerEngine::ReplaceWindow(Window*& slot, Window* window)
+{
+    std::unique_lock lock(m_windowLock);
+    if (slot == window)
+        return;
+    slot = window;
+    // This thread's own calls further up its stack go on with the old window.
+    const std::thread::id self = std::this_thread::get_id();
+    m_windowLeft.wait(lock, [this, self] {
+        return std::all_of(m_aWindowUsers.cbegin(), m_aWindowUsers.cend(),
+            [self](std::thread::id user) { return user == self; });
+    });
+}
+
 void PlayerEngine::SetPositionBar(IPositionSeeker* positionBar)
 {
-    m_pPositionBar = positionBar;
+    ReplaceWindow(m_pPositionBar, positionBar);
 }
 
 void PlayerEngine::SetVolumeBar(IVolumeSeeker* volumeBar)
 {
-    m_pVolumeBar = volumeBar;
+    ReplaceWindow(m_pVolumeBar, volumeBar);
+}
+
+template <class Window> void PlayerEngine::DetachWindow(Window* PlayerEngine::*slot, Window* window)
+{
+    PlayerEngine* engine = g_pRunningEngine;
+    if (!engine || !window)
+        return;
+    {
+        std::lock_guard guard(engine->m_windowLock);
+        if (engine->*slot != window)
+            return;
+    }
+    engine->ReplaceWindow(engine->*slot, static_cast<Window*>(nullptr));
+}
+
+void PlayerEngine::DetachPlayListCtrl(IPlayListCtrl* playList)
+{
+    DetachWindow(&PlayerEngine::m_pPlayList, playList);
+}
+
+void PlayerEngine::DetachPositionBar(IPositionSeeker* positionBar)
+{
+    DetachWindow(&PlayerEngine::m_pPositionBar, positionBar);
+}
+
+void PlayerEngine::DetachVolumeBar(IVolumeSeeker* volumeBar)
+{
+    DetachWindow(&PlayerEngine::m_pVolumeBar, volumeBar);
+}
+
+IPlayListCtrl* PlayerEngine::GetPlayListCtrl() const
+{
+    std::lock_guard guard(m_windowLock);
+    return m_pPlayList;
+}
+
+QRect PlayerEngine::GetVideoRect() const
+{
+    const WindowUse use(this);
+    const std::shared_ptr<PlayerVideoFrame> holder
+        = use.PlayList() ? use.PlayList()->GetVideoWindow() : nullptr;
+    return holder ? holder->GetPictureRect() : QRect();
 }
 
 int PlayerEngine::PlayItem(Focusable* entry)
 {
     m_nLastFailure = 0;
-    if (m_pPlayList && !m_bClosed)
-        m_pPlayList->SetFocusedFocusable(entry);
+    if (const WindowUse use(this); use.PlayList() && !m_bClosed)
+        use.PlayList()->SetFocusedFocusable(entry);
     ShowButtons(PLAYER_BUTTONS_OPENING);
     if (!entry || entry->GetFocusableRelation() != RELATION_PLAYLISTENTRY) {
         SetStatus(entry, PLAYLIST_STATUS_FAILED);
@@ -188,8 +265,8 @@ void PlayerEngine::PlayPlaylistFile(const QString& path, Focusable* entry)
     auto* request = new ComRequest;
     request->m_nKind = REQUEST_KIND_FETCH;
     request->m_sURL = path;
-    if (m_pPlayList)
-        request->m_pNotifyWnd = m_pPlayList->GetCWnd();
+    if (const WindowUse use(this); use.PlayList())
+        request->m_pNotifyWnd = use.PlayList()->GetCWnd();
     request->Reserve();
     PANELVIEWMESSAGE message;
     message.m_nCommand = RC_COMMAND_START_REQUEST;
@@ -352,9 +429,14 @@ void PlayerEngine::PlayPause()
         Resume();
         return;
     }
-    if (!m_pPlayList)
-        return;
-    if (Focusable* focused = m_pPlayList->GetFocusedFocusable())
+    Focusable* focused = nullptr;
+    if (const WindowUse use(this); use.PlayList()) {
+        focused = use.PlayList()->GetFocusedFocusable();
+        if (focused)
+            focused->Reserve();
+    }
+    const EntryHold hold(focused);
+    if (focused)
         PlayItem(focused);
 }
 
@@ -373,26 +455,41 @@ int PlayerEngine::Pause()
 int PlayerEngine::PlayNext()
 {
     RestartInfoRotation();
-    if (!m_pPlayList)
-        return 0;
-    Focusable* next = m_pPlayList->GetNextItem(
-        Preferences::GetCurrentPreferencesBoolValue(Setting::LoopPlaylist));
-    if (m_pPlayList->AreAllItemsFailed()) {
+    EntryHold next;
+    bool allFailed = false;
+    {
+        const WindowUse use(this);
+        IPlayListCtrl* playList = use.PlayList();
+        if (!playList)
+            return 0;
+        next.Reset(playList->GetNextItem(
+            Preferences::GetCurrentPreferencesBoolValue(Setting::LoopPlaylist)));
+        allFailed = playList->AreAllItemsFailed();
+        if (!allFailed && !next)
+            next.Reset(playList->GetFirstItem());
+    }
+    if (allFailed) {
         RestartInfoRotation();
         EnableSeeking(0);
         ShowButtons(PLAYER_BUTTONS_STOPPED);
         return 0;
     }
-    return PlayItem(next ? next : m_pPlayList->GetFirstItem());
+    return PlayItem(next);
 }
 
 int PlayerEngine::PlayPrevious()
 {
     RestartInfoRotation();
-    if (!m_pPlayList)
-        return 0;
-    Focusable* previous = m_pPlayList->GetPreviousItem();
-    return PlayItem(previous ? previous : m_pPlayList->GetLastItem());
+    EntryHold previous;
+    {
+        const WindowUse use(this);
+        if (!use.PlayList())
+            return 0;
+        previous.Reset(use.PlayList()->GetPreviousItem());
+        if (!previous)
+            previous.Reset(use.PlayList()->GetLastItem());
+    }
+    return PlayItem(previous);
 }
 
 void PlayerEngine::SeekToPercent(double percent)
@@ -472,16 +569,14 @@ void PlayerEngine::SetMuteShown(int muted)
 
 void PlayerEngine::ShowPosition(double percent)
 {
-    IPositionSeeker* positionBar = m_pPositionBar;
-    if (positionBar && !m_bClosed)
-        positionBar->SetPosition(percent);
+    if (const WindowUse use(this); use.PositionBar() && !m_bClosed)
+        use.PositionBar()->SetPosition(percent);
 }
 
 void PlayerEngine::EnableSeeking(int enabled)
 {
-    IPositionSeeker* positionBar = m_pPositionBar;
-    if (positionBar && !m_bClosed)
-        positionBar->SetSeekEnabled(enabled);
+    if (const WindowUse use(this); use.PositionBar() && !m_bClosed)
+        use.PositionBar()->SetSeekEnabled(enabled);
 }
 
 bool PlayerEngine::IsPlaying() const
@@ -516,7 +611,8 @@ bool PlayerEngine::IsAudioOnly() const
 
 bool PlayerEngine::CanPlayNext() const
 {
-    return m_pPlayList && m_pPlayList->GetRowCount() > 0;
+    const WindowUse use(this);
+    return use.PlayList() && use.PlayList()->GetRowCount() > 0;
 }
 
 std::shared_ptr<PlayerInstance> PlayerEngine::GetCurrentInstance() const
@@ -561,26 +657,27 @@ void PlayerEngine::ShowButtons(int state)
 
 void PlayerEngine::SetStatus(Focusable* entry, int status)
 {
-    if (m_pPlayList && !m_bClosed)
-        m_pPlayList->SetItemStatus(entry, status);
+    if (const WindowUse use(this); use.PlayList() && !m_bClosed)
+        use.PlayList()->SetItemStatus(entry, status);
 }
 
 void PlayerEngine::SetStatusOfCurrentEntry(int status)
 {
-    if (m_pPlayList && !m_bClosed)
-        m_pPlayList->SetItemStatus(m_pPlayList->GetCurrentItem(), status);
+    const WindowUse use(this);
+    if (!use.PlayList() || m_bClosed)
+        return;
+    const EntryHold current(use.PlayList()->GetCurrentItem());
+    use.PlayList()->SetItemStatus(current, status);
 }
 
 void PlayerEngine::RestartInfoRotation()
 {
-    IPositionSeeker* positionBar = m_pPositionBar;
-    if (positionBar && !m_bClosed)
-        positionBar->RestartInfoRotation();
+    if (const WindowUse use(this); use.PositionBar() && !m_bClosed)
+        use.PositionBar()->RestartInfoRotation();
 }
 
 void PlayerEngine::ShowVolume()
 {
-    IVolumeSeeker* volumeBar = m_pVolumeBar;
-    if (volumeBar && !m_bClosed)
-        volumeBar->ShowVolume(m_nVolume, m_bMuted);
+    if (const WindowUse use(this); use.VolumeBar() && !m_bClosed)
+        use.VolumeBar()->ShowVolume(m_nVolume, m_bMuted);
 }

@@ -9,8 +9,11 @@
 #include <QSet>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 class Focusable;
 class IPlayListCtrl;
@@ -30,8 +33,31 @@ class PlayerInstance;
 // holds an instance by shared reference while it calls it, and an instance is deleted
 // only after its thread has ended. The engine never calls the panel or the bars while
 // it holds its lock.
+//
+// The panel and the bars are windows of the GUI thread that may go while the engine and
+// the instances still run: every call into them is made under a WindowUse, and a window
+// that leaves (DetachPlayListCtrl, or a bar set to null) waits until no other thread is
+// inside it. A call into a window never waits for the GUI thread.
 class PlayerEngine : public ControllerThread {
 public:
+    // The engine's windows as they are while it lives; those that left are null.
+    class WindowUse {
+    public:
+        explicit WindowUse(const PlayerEngine* engine);
+        ~WindowUse();
+        WindowUse(const WindowUse&) = delete;
+        WindowUse& operator=(const WindowUse&) = delete;
+        IPlayListCtrl* PlayList() const { return m_pPlayList; }
+        IPositionSeeker* PositionBar() const { return m_pPositionBar; }
+        IVolumeSeeker* VolumeBar() const { return m_pVolumeBar; }
+
+    private:
+        const PlayerEngine* m_pEngine;
+        IPlayListCtrl* m_pPlayList = nullptr;
+        IPositionSeeker* m_pPositionBar = nullptr;
+        IVolumeSeeker* m_pVolumeBar = nullptr;
+    };
+
     using InstanceFactory = std::function<std::shared_ptr<PlayerInstance>(PlayerEngine*)>;
 
     // Starts the engine thread once with the playlist panel; later calls return the
@@ -47,8 +73,16 @@ public:
     // The playlist row status that shows a failure code.
     static int StatusOfFailure(HRESULT code);
 
+    // A bar set in place of another (or null) returns once no other thread is inside
+    // the old one.
     void SetPositionBar(IPositionSeeker* positionBar);
     void SetVolumeBar(IVolumeSeeker* volumeBar);
+    // A window leaves (first thing in its destructor): the running engine and its
+    // instances reach it no more, and a call into it on another thread has returned.
+    // Nothing happens when the engine holds another window.
+    static void DetachPlayListCtrl(IPlayListCtrl* playList);
+    static void DetachPositionBar(IPositionSeeker* positionBar);
+    static void DetachVolumeBar(IVolumeSeeker* volumeBar);
 
     // 1 when something was started or requested, else 0.
     int PlayItem(Focusable* entry);
@@ -64,7 +98,9 @@ public:
     int ToggleMute();
     int HandleGraphEvents();
     void OpenAsx(const QString& text);
-    QRect GetVideoRect() const { return QRect(); }
+    // Where the panel paints the picture of a video medium, in the panel's coordinates;
+    // empty while the panel has no video area or has left.
+    QRect GetVideoRect() const;
     void CloseAllInstances();
     void ToggleContinuousPlay();
     void ToggleShufflePlay();
@@ -88,7 +124,9 @@ public:
     bool CanPlayNext() const;
     bool CanPlayPrevious() const { return CanPlayNext(); }
 
-    IPlayListCtrl* GetPlayListCtrl() const { return m_pPlayList; }
+    // The panel for the GUI thread, which alone deletes it; other threads take a
+    // WindowUse.
+    IPlayListCtrl* GetPlayListCtrl() const;
     int GetEngineState() const { return m_nState; }
     int GetVolume() const { return m_nVolume; }
     HRESULT GetLastFailure() const { return m_nLastFailure; }
@@ -147,9 +185,18 @@ private:
     void RestartInfoRotation();
     void ShowVolume();
 
+    // Replaces a window and waits until no other thread uses the old one.
+    template <class Window> void ReplaceWindow(Window*& slot, Window* window);
+    template <class Window> static void DetachWindow(Window* PlayerEngine::*slot, Window* window);
+
+    // The windows and the threads inside them, behind their own lock (never held across
+    // a call into a window).
+    mutable std::mutex m_windowLock;
+    mutable std::condition_variable m_windowLeft;
+    mutable QList<std::thread::id> m_aWindowUsers;
     IPlayListCtrl* m_pPlayList;
-    std::atomic<IPositionSeeker*> m_pPositionBar { nullptr };
-    std::atomic<IVolumeSeeker*> m_pVolumeBar { nullptr };
+    IPositionSeeker* m_pPositionBar = nullptr;
+    IVolumeSeeker* m_pVolumeBar = nullptr;
 
     mutable RecursiveLock m_csLock;
     std::shared_ptr<PlayerInstance> m_pCurrent;

@@ -123,19 +123,25 @@ void PlayerEngine::OnFinished(const std::shared_ptr<PlayerInstance>& instance)
     SetStatusOfCurrentEntry(PLAYLIST_STATUS_STOPPED);
     const bool removePlayed
         = Preferences::GetCurrentPreferencesBoolValue(Setting::AutoRemovePlayedInPlaylist);
-    if (removePlayed && m_pPlayList) {
-        if (Focusable* played = m_pPlayList->GetCurrentItem())
-            m_pPlayList->RemoveItem(played);
+    if (const WindowUse use(this); removePlayed && use.PlayList()) {
+        const EntryHold played(use.PlayList()->GetCurrentItem());
+        if (played)
+            use.PlayList()->RemoveItem(played);
     }
     ShowButtons(PLAYER_BUTTONS_STOPPED);
-    if (!m_pPlayList || m_bClosed)
-        return;
-    Focusable* next
-        = removePlayed && !Preferences::GetCurrentPreferencesBoolValue(Setting::ShufflePlaylist)
-        ? m_pPlayList->GetCurrentItem()
-        : m_pPlayList->GetNextItem(0);
-    if (!next && Preferences::GetCurrentPreferencesBoolValue(Setting::LoopPlaylist))
-        next = m_pPlayList->GetFirstItem();
+    EntryHold next;
+    {
+        const WindowUse use(this);
+        IPlayListCtrl* playList = use.PlayList();
+        if (!playList || m_bClosed)
+            return;
+        next.Reset(
+            removePlayed && !Preferences::GetCurrentPreferencesBoolValue(Setting::ShufflePlaylist)
+                ? playList->GetCurrentItem()
+                : playList->GetNextItem(0));
+        if (!next && Preferences::GetCurrentPreferencesBoolValue(Setting::LoopPlaylist))
+            next.Reset(playList->GetFirstItem());
+    }
     if (next)
         PlayItem(next);
 }
@@ -145,9 +151,14 @@ void PlayerEngine::OnFailed(const std::shared_ptr<PlayerInstance>& instance, HRE
     if (!ReleaseInstance(instance))
         return;
     m_nLastFailure = code;
-    if (!m_pPlayList || m_bClosed)
-        return;
-    if (Focusable* current = m_pPlayList->GetCurrentItem())
+    EntryHold current;
+    {
+        const WindowUse use(this);
+        if (!use.PlayList() || m_bClosed)
+            return;
+        current.Reset(use.PlayList()->GetCurrentItem());
+    }
+    if (current)
         SetStatus(current, StatusOfFailure(code));
     PlayNext();
 }

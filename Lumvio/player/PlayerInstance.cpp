@@ -309,17 +309,17 @@ void PlayerInstance::EnableSeeking(int enabled)
 
 void PlayerInstance::ShowDuration(int seconds)
 {
-    IPlayListCtrl* playList = m_pEngine->GetPlayListCtrl();
-    if (playList && !m_bCloseRequested)
-        playList->SetDuration(seconds);
+    const PlayerEngine::WindowUse use(m_pEngine);
+    if (use.PlayList() && !m_bCloseRequested)
+        use.PlayList()->SetDuration(seconds);
 }
 
 void PlayerInstance::ShowPlayTime(qint64 nanoseconds)
 {
-    IPlayListCtrl* playList = m_pEngine->GetPlayListCtrl();
-    if (!playList || m_bCloseRequested)
+    const PlayerEngine::WindowUse use(m_pEngine);
+    if (!use.PlayList() || m_bCloseRequested)
         return;
     // Whole milliseconds, then seconds in single precision, as the time was always shown.
     const auto seconds = int(float(nanoseconds / qint64(GST_MSECOND)) / 1000.0f);
-    playList->SetPlayTime(seconds % 60, seconds / 60);
+    use.PlayList()->SetPlayTime(seconds % 60, seconds / 60);
 }

@@ -4,18 +4,76 @@
 #include "player/CAudioReaderFilter.h"
 #include "player/IPlayListCtrl.h"
 #include "player/PlayerEngine.h"
+#include "player/PlayerVideoFrame.h"
 #include "utilities/Utility.h"
 
 #include <QPointer>
 #include <QUrl>
 
+#include <gst/app/gstappsink.h>
 #include <gst/audio/streamvolume.h>
 #include <gst/gst.h>
+#include <gst/video/video.h>
 
 #include <cstring>
 #include <mutex>
 
 namespace {
+
+using VideoFramePtr = std::shared_ptr<PlayerVideoFrame>;
+
+// Each decoded picture goes, converted to 32-bit pixels, into the panel's holder; the
+// holder tells the panel, which paints the newest one.
+GstFlowReturn OnNewVideoSample(GstAppSink* sink, gpointer data)
+{
+    GstSample* sample = gst_app_sink_pull_sample(sink);
+    if (!sample)
+        return GST_FLOW_OK;
+    GstVideoInfo info;
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    GstMapInfo map;
+    if (buffer && gst_video_info_from_caps(&info, gst_sample_get_caps(sample))
+        && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        const QImage view(map.data, GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
+            GST_VIDEO_INFO_PLANE_STRIDE(&info, 0), QImage::Format_RGB32);
+        (*static_cast<VideoFramePtr*>(data))->SetFrame(view.copy());
+        gst_buffer_unmap(buffer, &map);
+    }
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
+}
+
+void DeleteVideoFramePtr(gpointer data)
+{
+    delete static_cast<VideoFramePtr*>(data);
+}
+
+// "videoconvert ! appsink" handing pictures to the holder; null when it cannot be made.
+GstElement* MakeVideoSink(const VideoFramePtr& holder)
+{
+    GError* error = nullptr;
+    GstElement* bin = gst_parse_bin_from_description(
+        "videoconvert ! appsink name=picture caps=video/x-raw,format=BGRx max-buffers=1 drop=true "
+        "sync=true emit-signals=false",
+        TRUE, &error);
+    if (error) {
+        g_error_free(error);
+        if (bin)
+            gst_object_unref(gst_object_ref_sink(bin));
+        return nullptr;
+    }
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(bin), "picture");
+    if (!sink) {
+        gst_object_unref(gst_object_ref_sink(bin));
+        return nullptr;
+    }
+    GstAppSinkCallbacks callbacks {};
+    callbacks.new_sample = OnNewVideoSample;
+    gst_app_sink_set_callbacks(
+        GST_APP_SINK(sink), &callbacks, new VideoFramePtr(holder), DeleteVideoFramePtr);
+    gst_object_unref(sink);
+    return bin;
+}
 
 using ReaderChoicePtr = std::shared_ptr<std::atomic<bool>>;
 
@@ -172,8 +230,16 @@ bool PlayerInstance::CreateGraph()
         if (sink)
             g_object_set(playbin, "audio-sink", sink, nullptr);
     }
-    // No picture is shown: a medium's video goes nowhere.
-    if (GstElement* videoSink = gst_element_factory_make("fakesink", nullptr))
+    // The pictures go to the playlist panel's holder; without one they go nowhere.
+    VideoFramePtr holder;
+    if (m_pEngine) {
+        const PlayerEngine::WindowUse use(m_pEngine);
+        holder = use.PlayList() ? use.PlayList()->GetVideoWindow() : nullptr;
+    }
+    GstElement* videoSink = holder ? MakeVideoSink(holder) : nullptr;
+    if (!videoSink)
+        videoSink = gst_element_factory_make("fakesink", nullptr);
+    if (videoSink)
         g_object_set(playbin, "video-sink", videoSink, nullptr);
     g_signal_connect(playbin, "source-setup", G_CALLBACK(OnSourceSetup), nullptr);
     g_signal_connect_data(playbin, "deep-element-added", G_CALLBACK(OnDeepElementAdded),
@@ -487,13 +553,17 @@ int PlayerInstance::HandleGraphEvents()
 
 void PlayerInstance::NotifyPanelOfEvents(GstElement* pipeline)
 {
-    IPlayListCtrl* playList = m_pEngine->GetPlayListCtrl();
-    if (!playList)
-        return;
+    QPointer<QObject> window;
+    {
+        const PlayerEngine::WindowUse use(m_pEngine);
+        if (!use.PlayList())
+            return;
+        window = use.PlayList()->GetCWnd();
+    }
     {
         std::lock_guard guard(m_pEvents->m_lock);
         m_pEvents->m_aTypes.clear();
-        m_pEvents->m_pWindow = playList->GetCWnd();
+        m_pEvents->m_pWindow = window;
     }
     GstBus* bus = gst_element_get_bus(pipeline);
     gst_bus_set_sync_handler(bus, OnBusMessage, new GraphEventsPtr(m_pEvents), DeleteGraphEvents);

@@ -14,6 +14,8 @@
 #include "platform/ThreadMessage.h"
 #include "player/IPlayListCtrl.h"
 #include "player/PlayerEngine.h"
+#include "player/widgets/LumvioPositionSeekerWnd.h"
+#include "player/widgets/PlayListCtrl.h"
 #include "shell/LumvioFrameManager.h"
 #include "shell/ShellConstants.h"
 #include "tabs/CLumvioDownloadsTab.h"
@@ -96,9 +98,6 @@ constexpr int VolumeStep = 10;
 constexpr int SeekStepSeconds = 10;
 // The Today tab's panel id.
 constexpr int PANELID_TODAY_TAB = 1000;
-// Window commands and button messages of the playlist panel and the Downloads tab.
-constexpr int ID_PLAYLIST_TOGGLE_INFO = 19023;
-constexpr unsigned WM_PLAYLIST_TOGGLE_THEATER = 19022;
 
 // Keyboard scan codes (PC set 1) of keys by their Qt key; extended keys carry 0x100.
 struct ScanCode {
@@ -252,13 +251,6 @@ int PlainScanCode(const QKeyEvent* event)
     return FindScanCode(std::begin(MainScanCodes), std::end(MainScanCodes), key);
 }
 
-QObject* PlaylistWindow()
-{
-    PlayerEngine* engine = PlayerEngine::GetEngine();
-    IPlayListCtrl* playList = engine ? engine->GetPlayListCtrl() : nullptr;
-    return playList ? playList->GetCWnd().data() : nullptr;
-}
-
 QWidget* Tab(int index)
 {
     CLumvioTabSwitcher* switcher = CLumvioTabSwitcher::Instance();
@@ -271,11 +263,6 @@ void Invoke(QObject* window, const char* method)
 {
     if (window)
         QMetaObject::invokeMethod(window, method, Qt::DirectConnection);
-}
-void Invoke(QObject* window, const char* method, int argument)
-{
-    if (window)
-        QMetaObject::invokeMethod(window, method, Qt::DirectConnection, Q_ARG(int, argument));
 }
 
 bool IsFullModeTab(LumvioFrameManager* frameManager, int tab)
@@ -475,8 +462,8 @@ int CKeyboardShortcutManager::RunWindowAction(LumvioFrameManager* frameManager, 
             engine->ToggleMute();
         return 1;
     case 115:
-        if (QObject* playList = PlaylistWindow())
-            SendWindowMessage(playList, WM_COMMAND, ID_PLAYLIST_CLEAR);
+        if (PlayListCtrl* playList = PlayListCtrl::GetPlayListCtrl())
+            playList->ClearPlaylist();
         return 1;
     case 117:
         Preferences::SetCurrentPreferencesBoolValue(Setting::AutoSynch, 0);
@@ -496,8 +483,8 @@ int CKeyboardShortcutManager::RunWindowAction(LumvioFrameManager* frameManager, 
                 action == 119 ? ID_DOWNLOADS_RESUME_ALL : ID_DOWNLOADS_PAUSE_ALL);
         return 1;
     case 121:
-        if (QObject* playList = PlaylistWindow())
-            SendWindowMessage(playList, WM_PLAYLIST_TOGGLE_THEATER);
+        if (PlayListCtrl* playList = PlayListCtrl::GetPlayListCtrl())
+            playList->ToggleTheaterMode();
         return 1;
     case 122:
         frameManager->OnMainMenuCommand(ID_MAINMENU_DOWNLOAD_FOLDER);
@@ -521,14 +508,16 @@ int CKeyboardShortcutManager::RunWindowAction(LumvioFrameManager* frameManager, 
             today->ClearPanel(0, 0);
         return 1;
     case 150:
-        if (QObject* playList = PlaylistWindow())
-            SendWindowMessage(playList, WM_COMMAND, ID_PLAYLIST_TOGGLE_INFO);
+        if (PlayListCtrl* playList = PlayListCtrl::GetPlayListCtrl())
+            playList->ToggleInfoArea();
         return 1;
     case 152:
-        Invoke(frameManager->GetPositionBar(), "StepForward", SeekStepSeconds);
+        if (auto* bar = qobject_cast<LumvioPositionSeekerWnd*>(frameManager->GetPositionBar()))
+            bar->StepForward(SeekStepSeconds);
         return 1;
     case 153:
-        Invoke(frameManager->GetPositionBar(), "StepBackward", SeekStepSeconds);
+        if (auto* bar = qobject_cast<LumvioPositionSeekerWnd*>(frameManager->GetPositionBar()))
+            bar->StepBackward(SeekStepSeconds);
         return 1;
     case 155:
         frameManager->OnMainMenuCommand(ID_MAINMENU_FEEDBACK);

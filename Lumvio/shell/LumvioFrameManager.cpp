@@ -11,6 +11,8 @@
 #include "platform/ProfileStore.h"
 #include "platform/ThreadMessage.h"
 #include "player/PlayerEngine.h"
+#include "player/widgets/LumvioPositionSeekerWnd.h"
+#include "player/widgets/LumvioVolumeSeekerWnd.h"
 #include "resources/LumvioSkin.h"
 #include "shell/CKeyboardShortcutManager.h"
 #include "shell/CPopupNotifierWnd.h"
@@ -146,9 +148,13 @@ void LumvioFrameManager::OnCreate()
     CreateButtons();
 
     // The bars stand in the bottom band; the player's bars take their place and ids.
-    m_pPositionBar = new QWidget(this);
+    auto* positionBar = new LumvioPositionSeekerWnd(this);
+    positionBar->SetSeekEnabled(0);
+    positionBar->SetRange(100);
+    m_pPositionBar = positionBar;
     m_pPositionBar->setObjectName(QString::number(IDW_POSITION_BAR));
-    m_pVolumeBar = new QWidget(this);
+    auto* volumeBar = new LumvioVolumeSeekerWnd(this);
+    m_pVolumeBar = volumeBar;
     m_pVolumeBar->setObjectName(QString::number(IDW_VOLUME_BAR));
     for (QWidget* bar : { m_pPositionBar.data(), m_pVolumeBar.data() }) {
         bar->setGeometry(0, 0, 0, 0);
@@ -156,6 +162,10 @@ void LumvioFrameManager::OnCreate()
     }
 
     m_pTabSwitcher = new CLumvioTabSwitcher(this, this);
+    if (PlayerEngine* engine = PlayerEngine::GetEngine()) {
+        engine->SetPositionBar(positionBar);
+        engine->SetVolumeBar(volumeBar);
+    }
 
     // Links and files dropped from other programs.
     m_pLinkDropTarget = new CLinkDropTarget(this);
@@ -319,8 +329,9 @@ void LumvioFrameManager::SetStatusText(const QString& text)
     LumvioFrameManager* self = s_pFrameManager;
     if (!self || !self->m_pPositionBar)
         return;
-    // The position bar's information line shows it once the player's bar stands here.
     self->m_sStatusText = text;
+    if (auto* bar = qobject_cast<LumvioPositionSeekerWnd*>(self->m_pPositionBar))
+        bar->SetStatusText(text, 1);
 }
 
 int LumvioFrameManager::GetControlsHidden()

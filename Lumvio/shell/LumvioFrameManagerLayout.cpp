@@ -4,6 +4,8 @@
 #include "player/IPlayListCtrl.h"
 #include "player/PlayerConstants.h"
 #include "player/PlayerEngine.h"
+#include "player/widgets/LumvioPositionSeekerWnd.h"
+#include "player/widgets/LumvioVolumeSeekerWnd.h"
 #include "shell/ShellConstants.h"
 #include "tabs/CLumvioTabSwitcher.h"
 
@@ -216,6 +218,10 @@ void LumvioFrameManager::SetBarBackgrounds()
         ? QList<COLORREF>(m_rcPositionBar.height(), COLORREF(0xFFFFFF))
         : BandRows(m_rcPositionBar);
     m_aVolumeBackground = BandRows(m_rcVolumeBar);
+    if (auto* bar = qobject_cast<LumvioPositionSeekerWnd*>(m_pPositionBar))
+        bar->SetBackground(m_aPositionBackground);
+    if (auto* bar = qobject_cast<LumvioVolumeSeekerWnd*>(m_pVolumeBar))
+        bar->SetBackground(m_aVolumeBackground);
     m_aStopBackground = BandRows(m_rcStop);
     m_aPlayBackground = BandRows(m_rcPlay);
     for (CImageButton* button : { m_pStopButton, m_pNextButton, m_pPreviousButton }) {

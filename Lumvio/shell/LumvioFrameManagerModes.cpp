@@ -8,6 +8,7 @@
 #include "platform/ProfileStore.h"
 #include "player/IPlayListCtrl.h"
 #include "player/PlayerEngine.h"
+#include "player/widgets/LumvioPositionSeekerWnd.h"
 #include "shell/CMainFrame.h"
 #include "shell/CPopupNotifierWnd.h"
 #include "shell/ShellConstants.h"
@@ -242,6 +243,7 @@ void LumvioFrameManager::DoSwitchViewMode(int mode, int force, int keepPlacement
     }
 
     m_nViewMode = mode;
+    LumvioPositionSeekerWnd::OnViewModeChanged(mode);
     Preferences::SetCurrentPreferencesIntValue(Setting::LastUsedMode, mode);
     RavlinManager::SetRavlinInDeskBarMode(mode == VIEWMODE_DESKBAR ? 1 : 0);
     // The new mode's minimum size before its placement, which it may undercut.

@@ -4,7 +4,7 @@
 #include "framework/Preferences.h"
 #include "home/CLumvioHomeTab.h"
 #include "tabs/CLumvioDownloadsTab.h"
-#include "tabs/CLumvioPlaceholderTab.h"
+#include "tabs/CLumvioPlayerTab.h"
 #include "tabs/CLumvioSubscriptionsTab.h"
 #include "tabs/CLumvioTodayTab.h"
 #include "tabs/ITabSwitcherHost.h"
@@ -44,8 +44,7 @@ CLumvioTabSwitcher::~CLumvioTabSwitcher()
 
 void CLumvioTabSwitcher::CreateTabs()
 {
-    // The tabs that are not built yet are placeholders with their window ids.
-    m_pPlayerTab = new CLumvioPlaceholderTab(m_pParent, IDW_PLAYER_TAB);
+    m_pPlayerTab = new CLumvioPlayerTab(m_pParent, IDW_PLAYER_TAB);
     m_pSubscriptionsTab = new CLumvioSubscriptionsTab(m_pParent);
     m_pDownloadsTab = new CLumvioDownloadsTab(m_pParent);
     m_pTodayTab = new CLumvioTodayTab(m_pParent);

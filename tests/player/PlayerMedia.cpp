@@ -44,6 +44,12 @@ QString DescriptionOf(PlayerMediaKind kind, double seconds)
                               "avimux ! filesink name=out")
             .arg(int(seconds * VideoFramesPerSecond) + 1)
             .arg(VideoFramesPerSecond);
+    case PlayerMediaKind::RedVideo:
+        return QStringLiteral("videotestsrc pattern=red num-buffers=%1 ! "
+                              "video/x-raw,width=320,height=240,framerate=%2/1 ! jpegenc ! "
+                              "avimux ! filesink name=out")
+            .arg(int(seconds * VideoFramesPerSecond) + 1)
+            .arg(VideoFramesPerSecond);
     }
     return QString();
 }

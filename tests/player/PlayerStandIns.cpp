@@ -12,12 +12,21 @@
 
 namespace {
 constexpr int EntryTitleField = 4;
+
+// The panel hands the engine its entries reserved.
+Focusable* Held(Focusable* entry)
+{
+    if (entry)
+        entry->Reserve();
+    return entry;
+}
 }
 
 StandInPlayList::StandInPlayList() = default;
 
 StandInPlayList::~StandInPlayList()
 {
+    PlayerEngine::DetachPlayListCtrl(this);
     for (const Row& row : std::as_const(m_aRows))
         row.m_pEntry->Release(nullptr);
 }
@@ -105,19 +114,19 @@ void StandInPlayList::SetFocusedFocusable(Focusable* record)
 Focusable* StandInPlayList::GetCurrentItem()
 {
     QMutexLocker locker(&m_lock);
-    return m_nCurrent >= 0 ? m_aRows[m_nCurrent].m_pEntry : nullptr;
+    return Held(m_nCurrent >= 0 ? m_aRows[m_nCurrent].m_pEntry : nullptr);
 }
 
 Focusable* StandInPlayList::GetFirstItem()
 {
     QMutexLocker locker(&m_lock);
-    return m_aRows.isEmpty() ? nullptr : m_aRows.first().m_pEntry;
+    return Held(m_aRows.isEmpty() ? nullptr : m_aRows.first().m_pEntry);
 }
 
 Focusable* StandInPlayList::GetLastItem()
 {
     QMutexLocker locker(&m_lock);
-    return m_aRows.isEmpty() ? nullptr : m_aRows.last().m_pEntry;
+    return Held(m_aRows.isEmpty() ? nullptr : m_aRows.last().m_pEntry);
 }
 
 Focusable* StandInPlayList::GetNextItem(int wrap)
@@ -127,15 +136,15 @@ Focusable* StandInPlayList::GetNextItem(int wrap)
         return nullptr;
     if (Preferences::GetCurrentPreferencesBoolValue(Setting::ShufflePlaylist)) {
         if (m_pShufflePick && RowOf(m_pShufflePick) >= 0)
-            return m_pShufflePick;
-        return m_aRows[QRandomGenerator::global()->bounded(int(m_aRows.size()))].m_pEntry;
+            return Held(m_pShufflePick);
+        return Held(m_aRows[QRandomGenerator::global()->bounded(int(m_aRows.size()))].m_pEntry);
     }
     const qsizetype reference = ReferenceRow();
     if (reference < 0)
         return nullptr;
     if (reference + 1 < m_aRows.size())
-        return m_aRows[reference + 1].m_pEntry;
-    return wrap ? m_aRows.first().m_pEntry : nullptr;
+        return Held(m_aRows[reference + 1].m_pEntry);
+    return Held(wrap ? m_aRows.first().m_pEntry : nullptr);
 }
 
 Focusable* StandInPlayList::GetPreviousItem()
@@ -144,7 +153,7 @@ Focusable* StandInPlayList::GetPreviousItem()
     const qsizetype reference = ReferenceRow();
     if (reference < 0)
         return nullptr;
-    return m_aRows[reference > 0 ? reference - 1 : m_aRows.size() - 1].m_pEntry;
+    return Held(m_aRows[reference > 0 ? reference - 1 : m_aRows.size() - 1].m_pEntry);
 }
 
 bool StandInPlayList::AreAllItemsFailed()

@@ -67,6 +67,7 @@ public:
     RecordingPlayList() { m_nRows = 2; }
     ~RecordingPlayList() override
     {
+        PlayerEngine::DetachPlayListCtrl(this);
         for (Focusable* entry : std::as_const(m_aEntries))
             entry->Release(nullptr);
     }
@@ -437,12 +438,27 @@ TEST_F(FrameManagerCommandsTest, ModeAndCaptionButtons)
     EXPECT_TRUE(WaitFor([&] { return m_pFrame->IsDestroyed(); }));
 }
 
-TEST_F(FrameManagerCommandsTest, TransportButtons_WithoutPlayerDoNothing)
+TEST_F(FrameManagerCommandsTest, TransportButtons_EmptyPlaylistOrNoPlayer_PlayNothing)
 {
-    for (int id : { ID_FRAME_PLAY, ID_FRAME_NEXT, ID_FRAME_PREVIOUS }) {
-        Click(id);
-        QCoreApplication::processEvents();
-    }
+    // The Player tab starts the engine over its empty panel once the window's messages run.
+    ASSERT_TRUE(WaitFor([] { return PlayerEngine::GetEngine() != nullptr; }));
+    PlayerEngine* engine = PlayerEngine::GetEngine();
+    ASSERT_NE(engine->GetPlayListCtrl(), nullptr);
+    EXPECT_EQ(engine->GetPlayListCtrl()->GetRowCount(), 0);
+    const auto clickAll = [this] {
+        for (int id : { ID_FRAME_PLAY, ID_FRAME_NEXT, ID_FRAME_PREVIOUS }) {
+            Click(id);
+            QCoreApplication::processEvents();
+        }
+    };
+    clickAll();
+    EXPECT_EQ(engine->GetCurrentInstance(), nullptr);
+    EXPECT_EQ(engine->GetInstanceCount(), 0);
+
+    // Once the player has ended, the buttons reach nothing and start no new player.
+    engine->CloseAllInstances();
+    PlayerEngine::End();
+    clickAll();
     EXPECT_EQ(PlayerEngine::GetEngine(), nullptr);
 }
 

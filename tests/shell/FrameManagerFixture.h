@@ -27,6 +27,7 @@ public:
     bool m_bVideo = false;
     QList<int> m_aModes;
 
+    ~VideoPlayList() override { PlayerEngine::DetachPlayListCtrl(this); }
     QPointer<QObject> GetCWnd() override { return this; }
     Focusable* GetCurrentItem() override { return nullptr; }
     Focusable* GetFirstItem() override { return nullptr; }

@@ -169,6 +169,9 @@ protected:
     {
         m_playList.m_bVideo = video;
         LumvioFrameManager* manager = CreateFrame(mode);
+        // The bars paint their own faces over the band: the frame's own surface is looked at.
+        manager->GetPositionBar()->hide();
+        manager->GetVolumeBar()->hide();
         return manager->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 };

@@ -13,6 +13,10 @@
 #include "platform/MessageBox.h"
 #include "platform/ThreadMessage.h"
 #include "player/PlayerEngine.h"
+#include "player/PlayerInstance.h"
+#include "player/widgets/LumvioPositionSeekerWnd.h"
+#include "player/widgets/PlayListConstants.h"
+#include "player/widgets/PlayListCtrl.h"
 #include "shell/CKeyboardShortcutManager.h"
 #include "shell/CMainFrame.h"
 #include "shell/LumvioFrameManager.h"
@@ -21,9 +25,12 @@
 #include "tabs/IHomeTab.h"
 #include "tabs/SubscriptionsTreeListCtrl.h"
 
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -426,6 +433,99 @@ TEST_F(KeyboardShortcutsTest, HotKeys_UnregisteredAfterAReload)
     m_pManager->ClearPanel(1, 1);
     EXPECT_EQ(m_hotKeys.m_aLog,
         QStringList({ QStringLiteral("unregister 123"), QStringLiteral("unregister 127") }));
+}
+
+// A WAV file of silence (8 kHz, 16-bit mono) that plays for the seconds given.
+bool WriteSilentWav(const QString& path, int seconds)
+{
+    constexpr quint32 Rate = 8000;
+    const quint32 bytes = Rate * 2 * quint32(seconds);
+    QByteArray wav;
+    const auto put32 = [&wav](quint32 value) {
+        const quint32 little = qToLittleEndian(value);
+        wav.append(reinterpret_cast<const char*>(&little), 4);
+    };
+    const auto put16 = [&wav](quint16 value) {
+        const quint16 little = qToLittleEndian(value);
+        wav.append(reinterpret_cast<const char*>(&little), 2);
+    };
+    wav.append("RIFF");
+    put32(36 + bytes);
+    wav.append("WAVEfmt ");
+    put32(16);
+    put16(1); // PCM
+    put16(1); // mono
+    put32(Rate);
+    put32(Rate * 2);
+    put16(2);
+    put16(16);
+    wav.append("data");
+    put32(bytes);
+    wav.append(QByteArray(int(bytes), '\0'));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(wav) == wav.size();
+}
+
+TEST_F(KeyboardShortcutsTest, PlayerKeys_ReachThePlaylistPanelAndThePositionBar)
+{
+    using namespace PlayListConstants;
+    PlayerInstance::SetAudioSinkDescription(QStringLiteral("fakesink sync=true"));
+    Preferences::SetCurrentPreferencesBoolValue(Setting::PlayFirstAddedInPlaylist, 0);
+    CreateFrame();
+    // The Player tab starts the engine over its panel once the window's messages run.
+    ASSERT_TRUE(WaitFor([] { return PlayerEngine::GetEngine() != nullptr; }));
+    PlayerEngine* engine = PlayerEngine::GetEngine();
+    PlayListCtrl* panel = PlayListCtrl::GetPlayListCtrl();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(engine->GetPlayListCtrl(), panel);
+    ASSERT_NE(qobject_cast<LumvioPositionSeekerWnd*>(m_pManager->GetPositionBar()), nullptr);
+
+    // Hide Info, and into the theatre and back.
+    const int hidden = Preferences::GetCurrentPreferencesBoolValue(Setting::HidePlayingInfo);
+    EXPECT_EQ(Shortcuts()->ExecuteShortcut(150), 1);
+    EXPECT_NE(Preferences::GetCurrentPreferencesBoolValue(Setting::HidePlayingInfo), hidden);
+    Shortcuts()->ExecuteShortcut(121);
+    EXPECT_EQ(m_pManager->GetViewMode(), VIEWMODE_THEATER);
+    Shortcuts()->ExecuteShortcut(121);
+    EXPECT_EQ(m_pManager->GetViewMode(), VIEWMODE_FULL);
+
+    // A row that plays: the steps seek ten seconds forward, then back.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("silence.wav"));
+    ASSERT_TRUE(WriteSilentWav(path, 60));
+    auto* entry = new Focusable(RELATION_PLAYLISTENTRY, nullptr);
+    entry->SetFullyLoaded(1);
+    entry->Reserve();
+    entry->SetValueStr(ENTRY_TITLE, QStringLiteral("Silence"), 1);
+    entry->SetValueStr(ENTRY_PATH, path, 1);
+    entry->ReSetFocusableStatus(ENTRY_STATUS_PLAY, 0);
+    PANELVIEWMESSAGE added;
+    added.m_pFocusable = entry;
+    panel->SendPanelMessage(PVNM_ITEM_ADDED, PVNK_ADDED, LPARAM(&added));
+    ASSERT_EQ(panel->GetRowCount(), 1);
+    const auto elapsed
+        = [panel] { return panel->GetElapsedMinutes() * 60 + panel->GetElapsedSeconds(); };
+    auto* bar = qobject_cast<LumvioPositionSeekerWnd*>(m_pManager->GetPositionBar());
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return engine->IsPlaying() && panel->GetCurrentDuration() >= 1
+                && bar->GetPosition() > 0;
+        },
+        60000));
+    ASSERT_LT(elapsed(), 10);
+    EXPECT_EQ(Shortcuts()->ExecuteShortcut(152), 1);
+    EXPECT_TRUE(WaitFor([&] { return elapsed() >= 10; }, 30000)) << elapsed();
+    EXPECT_EQ(Shortcuts()->ExecuteShortcut(153), 1);
+    EXPECT_TRUE(WaitFor([&] { return elapsed() < 10; }, 30000)) << elapsed();
+
+    // Clear Playlist empties the panel and stops what played.
+    EXPECT_EQ(Shortcuts()->ExecuteShortcut(115), 1);
+    EXPECT_EQ(panel->GetRowCount(), 0);
+    EXPECT_TRUE(WaitFor([&] { return !engine->IsPlaying(); }, 30000));
+    engine->CloseAllInstances();
+    EXPECT_TRUE(WaitFor([&] { return engine->GetInstanceCount() == 0; }, 30000));
+    PlayerInstance::SetAudioSinkDescription(QString());
+    entry->Release(nullptr);
 }
 
 } // namespace

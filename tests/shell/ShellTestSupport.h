@@ -3,6 +3,7 @@
 #include "framework/PANELVIEWMESSAGE.h"
 #include "framework/ResourceController.h"
 #include "player/IPlayListCtrl.h"
+#include "player/PlayerEngine.h"
 
 #include <QByteArray>
 #include <QList>
@@ -91,6 +92,7 @@ private:
 // A playlist panel of some rows and nothing else; tests override what they watch.
 class StubPlayList : public QObject, public IPlayListCtrl {
 public:
+    ~StubPlayList() override { PlayerEngine::DetachPlayListCtrl(this); }
     QPointer<QObject> GetCWnd() override { return this; }
     Focusable* GetCurrentItem() override { return nullptr; }
     Focusable* GetFirstItem() override { return nullptr; }

@@ -61,6 +61,8 @@ TEST(SkinBitmaps, ImageStrips_HoldEveryImageTheWindowsUse)
         { "play at 35", 187, 35, { 0, 1, 2, 3, 4, 5 } },
         { "transport at 28", 188, 28, { 0, 1, 2, 3, 4, 5, 6, 7, 8 } },
         { "menu check mark", 5013, 16, { 14 } },
+        { "volume and thumb", 184, 16, { 0, 1, 2, 3, 5, 6, 7 } },
+        { "player icon and panel buttons", 5023, 16, { 1, 5, 6, 7, 8, 9, 10, 11 } },
     };
     for (const StripCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,4 +124,25 @@ TEST(SkinBitmaps, FramePictures_HaveThePiecesAndColumnsTheFrameReads)
     ASSERT_GE(header.height(), 31);
     for (int y = 0; y < 31; ++y)
         EXPECT_NE(header.pixel(0, y) | 0xFF000000, Magenta) << y;
+}
+
+TEST(SkinBitmaps, PlayerPictures_HaveTheAreasAndColoursThePlayerReads)
+{
+    // Stars: rated, held, empty and hovered, 16 x 16 each on white.
+    const QImage stars(SkinPath(5017));
+    ASSERT_GE(stars.width(), 64);
+    ASSERT_GE(stars.height(), 16);
+    for (int left : { 0, 16, 32, 48 })
+        EXPECT_TRUE(HasInk(stars, QRect(left, 0, 16, 16), White)) << left;
+    // The playlist's mark: a 40 x 205 area on white.
+    const QImage mark(SkinPath(181));
+    ASSERT_GE(mark.width(), 40);
+    ASSERT_GE(mark.height(), 205);
+    EXPECT_TRUE(HasInk(mark, QRect(0, 0, 40, 205), White));
+    // The desk-bar strip's 23 background colours in column 12.
+    const QImage strip(SkinPath(189));
+    ASSERT_GE(strip.width(), 13);
+    ASSERT_GE(strip.height(), 23);
+    for (int y = 0; y < 23; ++y)
+        EXPECT_NE(strip.pixel(12, y) | 0xFF000000, Magenta) << y;
 }
