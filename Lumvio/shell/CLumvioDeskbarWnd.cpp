@@ -137,8 +137,11 @@ CLumvioDeskbarWnd::~CLumvioDeskbarWnd()
 
 PlayerEngine* CLumvioDeskbarWnd::GetPlayerEngine() const
 {
-    // An engine that has ended since it was set is no longer called.
-    return m_pEngine && m_pEngine == PlayerEngine::GetEngine() ? m_pEngine : nullptr;
+    // The Player tab starts the engine once the frame's messages run, after the bar was
+    // made: until it is handed one, the bar takes the engine that runs. An engine that
+    // has ended since is no longer called.
+    PlayerEngine* running = PlayerEngine::GetEngine();
+    return !m_pEngine || m_pEngine == running ? running : nullptr;
 }
 
 void CLumvioDeskbarWnd::OnCreate()
@@ -290,7 +293,6 @@ void CLumvioDeskbarWnd::resizeEvent(QResizeEvent*)
 
 void CLumvioDeskbarWnd::Layout(int w, int h)
 {
-    m_rcClient = rect();
     m_pCloseButton->setGeometry(RectLTRB(4, 6, 19, 21));
     m_pMinimizeButton->setGeometry(RectLTRB(20, 6, 35, 21));
     m_pMenuButton->setGeometry(RectLTRB(36, 6, 51, 21));
@@ -327,7 +329,7 @@ void CLumvioDeskbarWnd::Layout(int w, int h)
         }
     }
 
-    if (m_RegionBuilder.UpdateWndRegion(m_rcClient, 0))
+    if (m_RegionBuilder.UpdateWndRegion(rect(), 0))
         setMask(m_RegionBuilder.DetachRegion());
     update();
 }

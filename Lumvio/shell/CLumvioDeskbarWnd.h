@@ -73,7 +73,8 @@ public:
     // The desk bar while one exists, else null.
     static CLumvioDeskbarWnd* GetDeskbar() { return s_pDeskbar; }
 
-    // The player the transport buttons show and drive; until it is set they do nothing.
+    // The player the transport buttons show and drive (until one is set, the running
+    // one); without an engine, or once it has ended, they do nothing.
     void SetPlayerEngine(PlayerEngine* engine) { m_pEngine = engine; }
     PlayerEngine* GetPlayerEngine() const;
 
@@ -150,7 +151,6 @@ private:
     CRavlinDib m_dibEndCaps;
     std::array<COLORREF, BarHeight> m_crBar {};
     std::array<COLORREF, BarHeight> m_crCentre {};
-    QRect m_rcClient;
     QList<QPixmap> m_ilSmall;
     QList<QPixmap> m_ilTransport;
     QPointer<CLumvioDeskbarContentWnd> m_pStrip;

@@ -403,19 +403,22 @@ TEST_F(DeskbarTest, Transport_StatesFollowThePlayer)
     EXPECT_EQ(m_playList.m_aCalls, QStringList({ "SelectNextItem", "SelectPreviousItem" }));
 }
 
-TEST_F(DeskbarTest, Transport_WithoutAnEngine_ButtonsLeftAndCommandsIgnored)
+TEST_F(DeskbarTest, Transport_EngineEnded_ButtonsLeftAndCommandsIgnored)
 {
     ShowBar(QRect(100, 300, 400, 26));
-    m_pBar->SetPlayerEngine(nullptr);
     m_playList.m_nRows = 1;
+    m_pBar->UpdateTransportButtons();
     const QList<bool> before = TransportEnabled();
+    PlayerEngine::End();
+    ASSERT_EQ(PlayerEngine::GetEngine(), nullptr);
+    m_playList.m_nRows = 0;
     m_pBar->UpdateTransportButtons();
     EXPECT_EQ(TransportEnabled(), before);
-    for (unsigned message : { CLumvioDeskbarWnd::WM_DESKBAR_PLAY_PAUSE,
-             CLumvioDeskbarWnd::WM_DESKBAR_NEXT, CLumvioDeskbarWnd::WM_DESKBAR_PREVIOUS })
+    for (unsigned message :
+        { CLumvioDeskbarWnd::WM_DESKBAR_PLAY_PAUSE, CLumvioDeskbarWnd::WM_DESKBAR_STOP,
+            CLumvioDeskbarWnd::WM_DESKBAR_NEXT, CLumvioDeskbarWnd::WM_DESKBAR_PREVIOUS })
         SendWindowMessage(m_pBar, message);
     EXPECT_TRUE(m_playList.m_aCalls.isEmpty());
-    EXPECT_FALSE(PlayerEngine::GetEngine()->IsPlaying());
 }
 
 TEST_F(DeskbarTest, Buttons_MenuBelowItsButton_MinimiseAndClose)
