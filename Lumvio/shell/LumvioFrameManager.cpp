@@ -15,6 +15,7 @@
 #include "player/widgets/LumvioVolumeSeekerWnd.h"
 #include "resources/LumvioSkin.h"
 #include "shell/CKeyboardShortcutManager.h"
+#include "shell/CLumvioDeskbarWnd.h"
 #include "shell/CPopupNotifierWnd.h"
 #include "shell/ShellConstants.h"
 #include "tabs/CLumvioTabSwitcher.h"
@@ -173,11 +174,11 @@ void LumvioFrameManager::OnCreate()
     m_pLinkDropTarget->Register(this);
 
     // The desk bar and the popup notifier: frameless top-level windows, kept on top,
-    // that the desk-bar mode and the notifier fill.
-    const Qt::WindowFlags topLevel = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
-    m_pDeskbar = new QWidget(nullptr, topLevel);
-    m_pDeskbar->setAttribute(Qt::WA_QuitOnClose, false);
-    m_pDeskbar->setGeometry(0, 0, 0, 0);
+    // hidden until Deskbar mode or new items show them.
+    auto* deskbar = new CLumvioDeskbarWnd;
+    deskbar->setGeometry(0, 0, 0, 0);
+    deskbar->SetPlayerEngine(PlayerEngine::GetEngine());
+    m_pDeskbar = deskbar;
     GlobalHotKeys::SetReceiver(this);
     m_pShortcuts->RegisterHotKeys();
     m_pPopupNotifier = new CPopupNotifierWnd;

@@ -205,6 +205,10 @@ public:
     void UpdatePlayerButtons(int state);
     // The tool tip of a child button by its id; empty for none.
     QString GetToolTipText(int id) const;
+    // A skip of the transport: while the player plays or is paused (or, with whileOpening,
+    // loads a playlist file or connects a stream) the next or previous item plays; else
+    // only the playlist's selection moves. Nothing without a player.
+    static void SkipTrack(bool next, bool whileOpening);
 
 protected:
     // The player calls from its own threads: the buttons' drawing is posted to the window.
@@ -271,8 +275,6 @@ protected:
     // Full mode with the Home tab in front, showing the page request as a new page.
     void ShowHomePage(const PANELVIEWMESSAGE& request);
     void OpenLink(const QString& link);
-    void OnNextButton();
-    void OnPreviousButton();
     static void EnableButton(CImageButton* button, bool enable);
     // The play button's pictures for the stored state, in the size of the view mode.
     void ShowPlayImages();
@@ -398,6 +400,9 @@ public:
     // Plays (29901) or, with ctrl, queues (29902) the regular files that are not images;
     // in Full mode the Player tab comes to the front. The number of entries sent.
     static int DropFiles(const QStringList& paths, bool ctrl);
+    // Posts WM_DROPPED_LINK with the text (29141's record) to a window that opens it with
+    // OpenDroppedLink once the drop has returned.
+    static void PostDroppedLinkTo(QObject* window, const QString& text);
     // ILinkDropOwner.
     void PostDroppedLink(const QString& text) override;
     void OnDropFiles(const QStringList& paths, bool ctrl) override;

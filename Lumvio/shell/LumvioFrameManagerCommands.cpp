@@ -234,41 +234,35 @@ void LumvioFrameManager::OnButtonMessage(int id)
             engine->Stop(1);
         break;
     case ID_FRAME_NEXT:
-        OnNextButton();
+        // A stream that still connects counts as playing: next skips to the next item.
+        SkipTrack(true, true);
         break;
     case ID_FRAME_PREVIOUS:
-        OnPreviousButton();
+        SkipTrack(false, false);
         break;
     default:
         break;
     }
 }
 
-void LumvioFrameManager::OnNextButton()
+void LumvioFrameManager::SkipTrack(bool next, bool whileOpening)
 {
     PlayerEngine* engine = Engine();
     if (!engine)
         return;
-    // A stream that still connects counts as playing: next skips to the next item.
-    if (engine->IsPlaying() || engine->IsPaused() || engine->IsLoadingPlaylistFile()
-        || engine->IsConnectingStream()) {
-        engine->PlayNext();
+    const bool opening
+        = whileOpening && (engine->IsLoadingPlaylistFile() || engine->IsConnectingStream());
+    if (engine->IsPlaying() || engine->IsPaused() || opening) {
+        if (next)
+            engine->PlayNext();
+        else
+            engine->PlayPrevious();
         return;
     }
-    if (IPlayListCtrl* playList = engine->GetPlayListCtrl())
+    IPlayListCtrl* playList = engine->GetPlayListCtrl();
+    if (playList && next)
         playList->SelectNextItem();
-}
-
-void LumvioFrameManager::OnPreviousButton()
-{
-    PlayerEngine* engine = Engine();
-    if (!engine)
-        return;
-    if (engine->IsPlaying() || engine->IsPaused()) {
-        engine->PlayPrevious();
-        return;
-    }
-    if (IPlayListCtrl* playList = engine->GetPlayListCtrl())
+    else if (playList)
         playList->SelectPreviousItem();
 }
 

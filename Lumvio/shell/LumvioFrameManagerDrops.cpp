@@ -209,13 +209,18 @@ int LumvioFrameManager::DropFiles(const QStringList& paths, bool ctrl)
     return int(entries.size());
 }
 
-void LumvioFrameManager::PostDroppedLink(const QString& text)
+void LumvioFrameManager::PostDroppedLinkTo(QObject* window, const QString& text)
 {
     auto record = std::make_unique<PANELVIEWMESSAGE>();
     record->m_nCommand = CMD_SUBS_FOLLOW_LINK;
     record->m_sFirstText = text;
     PostWindowMessage(
-        this, WM_DROPPED_LINK, 0, 0, std::make_unique<PanelMessageRecord>(std::move(record)));
+        window, WM_DROPPED_LINK, 0, 0, std::make_unique<PanelMessageRecord>(std::move(record)));
+}
+
+void LumvioFrameManager::PostDroppedLink(const QString& text)
+{
+    PostDroppedLinkTo(this, text);
 }
 
 void LumvioFrameManager::OnDropFiles(const QStringList& paths, bool ctrl)

@@ -9,6 +9,7 @@
 #include "player/IPlayListCtrl.h"
 #include "player/PlayerEngine.h"
 #include "player/widgets/LumvioPositionSeekerWnd.h"
+#include "shell/CLumvioDeskbarWnd.h"
 #include "shell/CMainFrame.h"
 #include "shell/CPopupNotifierWnd.h"
 #include "shell/ShellConstants.h"
@@ -229,6 +230,7 @@ void LumvioFrameManager::DoSwitchViewMode(int mode, int force, int keepPlacement
     PlayerEngine* engine = PlayerEngine::GetEngine();
     if (IPlayListCtrl* playList = engine ? engine->GetPlayListCtrl() : nullptr)
         playList->OnViewModeChanged(mode, force);
+    CLumvioDeskbarWnd::OnViewModeChanged(mode, force);
 
     if (!force && !RavlinManager::IsRavlinMinimized(1))
         DoSaveWindowPlacement();

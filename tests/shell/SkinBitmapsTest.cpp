@@ -63,6 +63,8 @@ TEST(SkinBitmaps, ImageStrips_HoldEveryImageTheWindowsUse)
         { "menu check mark", 5013, 16, { 14 } },
         { "volume and thumb", 184, 16, { 0, 1, 2, 3, 5, 6, 7 } },
         { "player icon and panel buttons", 5023, 16, { 1, 5, 6, 7, 8, 9, 10, 11 } },
+        { "desk bar's small buttons", 5015, 17, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 } },
+        { "desk bar's transport", 5006, 16, { 0, 1, 2, 3, 4, 5, 6, 7, 10 } },
     };
     for (const StripCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,4 +147,23 @@ TEST(SkinBitmaps, PlayerPictures_HaveTheAreasAndColoursThePlayerReads)
     ASSERT_GE(strip.height(), 23);
     for (int y = 0; y < 23; ++y)
         EXPECT_NE(strip.pixel(12, y) | 0xFF000000, Magenta) << y;
+}
+
+TEST(SkinBitmaps, DeskbarPicture_EndCapsAndRowColours)
+{
+    const QImage art(SkinPath(189));
+    ASSERT_GE(art.width(), 13);
+    ASSERT_EQ(art.height(), 26);
+    // The bar, centre and strip colours are colours for every row, and the bar's middle
+    // differs from its centre area.
+    for (int y = 0; y < 26; ++y) {
+        for (int x : { 6, 7, 12 })
+            EXPECT_NE(art.pixel(x, y) | 0xFF000000, Magenta) << x << "," << y;
+    }
+    EXPECT_NE(art.pixel(6, 13), art.pixel(7, 13));
+    // Bevelled outer corners are transparent; the caps have ink inside.
+    for (QPoint corner : { QPoint(0, 0), QPoint(0, 25), QPoint(11, 0), QPoint(11, 25) })
+        EXPECT_EQ(art.pixel(corner) | 0xFF000000, Magenta) << corner.x() << "," << corner.y();
+    EXPECT_TRUE(HasInk(art, QRect(0, 0, 5, 26), Magenta));
+    EXPECT_TRUE(HasInk(art, QRect(8, 0, 4, 26), Magenta));
 }

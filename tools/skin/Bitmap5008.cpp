@@ -61,11 +61,13 @@ void ModePicture(QPainter& p, int image, int mode, QRgb colour)
     }
 }
 
+} // namespace
+
 // The caption and mode buttons' pictures: 0-3 the modes Deskbar, Player, Column and Full,
 // 14-17 the same when hot; 4 close, 5 minimise, 10 maximise, 11 restore, 13 main menu,
 // 20 and 21 maximise and close disabled; 18 and 19 the drop-down of a tab's header,
 // normal and hot. The others are empty.
-QImage DrawCaptionButtons()
+QImage SkinCaptionButtons()
 {
     QImage image = SkinStrip(22, Size);
     QPainter p(&image);
@@ -92,5 +94,6 @@ QImage DrawCaptionButtons()
     return image;
 }
 
-const SkinBitmapRegistration Registration(5008, DrawCaptionButtons);
+namespace {
+const SkinBitmapRegistration Registration(5008, SkinCaptionButtons);
 }

@@ -54,3 +54,12 @@ void SkinLabel(QImage& image, const QRect& rect, const QString& text, QRgb colou
 // disabled) of the given size.
 enum class SkinGlyph { Play, Pause, Previous, Next, Stop };
 QImage SkinTransportStrip(int size, std::initializer_list<SkinGlyph> glyphs);
+// One transport glyph, filled, inside the box.
+class QPainter;
+class QRectF;
+class QColor;
+void SkinDrawGlyph(QPainter& painter, SkinGlyph glyph, const QRectF& box, const QColor& colour);
+
+// The caption and mode buttons' pictures at 16 pixels (bitmap 5008), which the desk bar's
+// smaller buttons show too.
+QImage SkinCaptionButtons();

@@ -73,8 +73,7 @@ void SkinLabel(QImage& image, const QRect& rect, const QString& text, QRgb colou
     painter.drawText(rect, Qt::AlignCenter, text);
 }
 
-namespace {
-void DrawGlyph(QPainter& painter, SkinGlyph glyph, const QRectF& box, const QColor& colour)
+void SkinDrawGlyph(QPainter& painter, SkinGlyph glyph, const QRectF& box, const QColor& colour)
 {
     painter.setPen(Qt::NoPen);
     painter.setBrush(colour);
@@ -103,7 +102,6 @@ void DrawGlyph(QPainter& painter, SkinGlyph glyph, const QRectF& box, const QCol
         break;
     }
 }
-}
 
 QImage SkinTransportStrip(int size, std::initializer_list<SkinGlyph> glyphs)
 {
@@ -124,7 +122,7 @@ QImage SkinTransportStrip(int size, std::initializer_list<SkinGlyph> glyphs)
             const qreal glyphSize = size * 0.36;
             const QRectF glyphBox(button.center().x() - glyphSize / 2,
                 button.center().y() - glyphSize / 2, glyphSize, glyphSize);
-            DrawGlyph(painter, glyph, glyphBox, QColor(disabled ? 0x8A9098 : 0x1E2633));
+            SkinDrawGlyph(painter, glyph, glyphBox, QColor(disabled ? 0x8A9098 : 0x1E2633));
         }
     }
     return image;
