@@ -184,6 +184,18 @@ CLumvioSubscriptionsTab::~CLumvioSubscriptionsTab()
     m_pPostFrame = nullptr;
 }
 
+void CLumvioSubscriptionsTab::ClearPanels()
+{
+    if (m_pTree) {
+        GlobalResourceCtrl::DeRegisterPanel(m_pTree, RCID_ITUNES);
+        m_pTree->LockPanel();
+        m_pTree->ClearPanel(1, 1);
+        m_pTree->UnLockPanel();
+    }
+    if (m_pEpisodeList)
+        m_pEpisodeList->ClearPanel(1, 1);
+}
+
 CLumvioSubscriptionsTab* CLumvioSubscriptionsTab::GetSubscriptionsTab()
 {
     return s_pTab;

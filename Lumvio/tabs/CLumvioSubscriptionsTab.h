@@ -41,6 +41,9 @@ public:
     void OnCommandRange(int id);
     void UpdateToolbarButtons() override;
     void LoadColours() override;
+    // Clears the tree and the episode list and takes them off their controllers: the
+    // run ends, and the records they hold go back before the controllers close.
+    void ClearPanels();
     QPointer<QObject> GetCWnd() override { return this; }
 
     SubscriptionsTreeListCtrl* GetTree() const { return m_pTree; }

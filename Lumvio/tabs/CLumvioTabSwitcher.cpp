@@ -56,6 +56,12 @@ void CLumvioTabSwitcher::CreateTabs()
     }
 }
 
+void CLumvioTabSwitcher::ClearTabs()
+{
+    if (auto* subscriptions = qobject_cast<CLumvioSubscriptionsTab*>(m_pSubscriptionsTab.data()))
+        subscriptions->ClearPanels();
+}
+
 QWidget* CLumvioTabSwitcher::GetTab(int index) const
 {
     switch (index) {

@@ -29,7 +29,8 @@ public:
     // dy is the pointer's move, positive downwards.
     void ResizePlayerPane(int dy);
     void FocusCurrentTab();
-    void ClearTabs() { }
+    // The run ends: the tabs give their records back before the controllers close.
+    void ClearTabs();
 
     // The tab window of an index (0 Home, 1 Player, 2 Subscriptions, 4 Downloads,
     // 5 Today); null for none.

@@ -345,6 +345,9 @@ TEST_F(FrameManagerCommandsTest, OpenNode_FromAnItemsOpen_SelectsItInTheTree)
     // The Subscriptions tab's own tree, panel 50.
     SubscriptionsTreeListCtrl* tree = SubscriptionsTreeListCtrl::GetSubscriptionsTree();
     ASSERT_NE(tree, nullptr);
+    // The selection alone: this bin has no store for the episode list to open.
+    const SubscriptionsTreeListCtrl::ViewModeSource previous
+        = SubscriptionsTreeListCtrl::SetViewModeSource([] { return int(VIEWMODE_COLUMN); });
     tree->InsertFocusable(bin, 0);
     m_pManager->SwitchViewMode(VIEWMODE_COLUMN, 1, 0);
 
@@ -353,6 +356,7 @@ TEST_F(FrameManagerCommandsTest, OpenNode_FromAnItemsOpen_SelectsItInTheTree)
     EXPECT_EQ(m_pManager->GetCurrentTab(), TAB_SUBSCRIPTIONS);
     EXPECT_EQ(tree->GetSelectedFocusable(), bin);
 
+    SubscriptionsTreeListCtrl::SetViewModeSource(previous);
     tree->ClearPanel(1, 0);
     bin->Release(nullptr);
 }
