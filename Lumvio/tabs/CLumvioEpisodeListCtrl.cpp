@@ -334,7 +334,6 @@ void CLumvioEpisodeListCtrl::Fill(int controllerID)
             record->Reserve();
         controller->UnLockResource();
         ReserveRows(records.size());
-        ReserveFocusables(records.size());
         // The rows read a few fields of every record: the store's file stays open for
         // all of them rather than being opened for each.
         ABrixDB* file = store ? store->m_pDB : nullptr;

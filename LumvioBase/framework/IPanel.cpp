@@ -189,15 +189,6 @@ int IPanel::RegisterFocusable(Focusable* record, void* viewable, int)
     return 1;
 }
 
-void IPanel::ReserveFocusables(qsizetype count)
-{
-    IPanelImpl& d = *m_pImpl;
-    d.m_aFocusables.reserve(d.m_aFocusables.size() + count);
-    d.m_mFocusable2Viewable.reserve(d.m_mFocusable2Viewable.size() + count);
-    d.m_mViewable2Focusable.reserve(d.m_mViewable2Focusable.size() + count);
-    d.m_mGUIDCounts.reserve(d.m_mGUIDCounts.size() + count);
-}
-
 int IPanel::DeRegisterFocusable(Focusable* record, void* viewable)
 {
     IPanelImpl& d = *m_pImpl;

@@ -57,8 +57,6 @@ public:
     void SetPanelPosition(int position);
     int GetPanelPosition() const;
     QList<Focusable*>& GetFocusables();
-    // Room for this many more records, made at once before a fill registers them.
-    void ReserveFocusables(qsizetype count);
     QList<Focusable*>* GetFocusablesPtr();
     int IsFocusableExist(Focusable* record, int resolve) const;
     void UpdateViewable(Focusable* record, void* oldViewable, void* newViewable);
