@@ -63,9 +63,6 @@ public:
 
     QString m_sDescription;
     QString m_sAgeText;
-    // Made from m_nDuration and m_nSize when first asked for.
-    QString m_sDurationText;
-    QString m_sSizeText;
     OleDateTime m_dtDate = OleDateTime::Invalid();
     bool m_bUnread = false;
     int m_nNew = 0;
@@ -91,6 +88,9 @@ private:
 
     Focusable* m_pRecord = nullptr;
     bool m_bTextsRead = false;
+    // Made from m_nDuration and m_nSize when first asked for.
+    QString m_sDurationText;
+    QString m_sSizeText;
     // Bit 1: m_sDurationText made; bit 2: m_sSizeText.
     int m_nValueTextsMade = 0;
 };
