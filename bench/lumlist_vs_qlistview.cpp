@@ -16,6 +16,7 @@
 //   lumlist_vs_qlistview [rounds]
 #include "PostStoreData.h"
 #include "framework/PANELVIEWMESSAGE.h"
+#include "items/RecordHold.h"
 #include "tabs/CLumvioEpisodeListCtrl.h"
 #include "tabs/CLumvioListCtrl.h"
 #include "tabs/CLumvioListItem.h"
@@ -371,6 +372,9 @@ public:
         std::optional<Episode>& read = m_aRead[size_t(row)];
         if (!read) {
             Focusable* record = m_aRecords.at(row);
+            // A stored record holds only a few fields until it is loaded: the texts it
+            // paints are read from the store, as our rows read theirs.
+            const RecordHold hold(record);
             Episode e;
             e.sTitle = record->GetFocusableTitle();
             e.sDescription = record->GetFieldString(PODCAST_DESC, 0);

@@ -17,6 +17,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <cmath>
+#include <optional>
+#include <span>
 
 namespace {
 
@@ -83,6 +85,39 @@ int DownloadIconOf(int status)
     return -1;
 }
 
+// Holds a record while a row reads its values (status, icon, date, size and duration)
+// and its sort key: of an episode or a track only those fields are read from the store,
+// of other kinds the whole record. The rating and the texts are read with the whole
+// record when the row is first drawn.
+class ValuesHold {
+public:
+    ValuesHold(Focusable* record, ABrixDB* openFile, int orderFactor)
+    {
+        static constexpr int Episode[] = { FIELD_STATUS, FIELD_PUBLICATIONDATE, PODCAST_ENCLOSURE,
+            PODCAST_FILESIZE, PODCAST_FILETYPE, PODCAST_DURATION, PODCAST_RATING };
+        static constexpr int EpisodeTitle[] = { PODCAST_TITLE };
+        static constexpr int Track[] = { FIELD_STATUS, FIELD_DATE, ITUNESTRACK_DURATION,
+            ITunesTrackSize, ITUNESTRACK_RATING };
+        const int relation = record->GetFocusableRelation();
+        const bool title = orderFactor == EPISODE_ORDER_TITLE;
+        // Ratings are rare: most records have none, and a field a record lacks is read
+        // again each time it is asked for.
+        const std::span<const int> episode(
+            Episode, std::size(Episode) - (orderFactor == EPISODE_ORDER_RATING ? 0 : 1));
+        if (relation == RELATION_EPISODE)
+            m_Fields.emplace(
+                record, title ? std::span<const int>(EpisodeTitle) : episode, openFile);
+        else if (relation == RELATION_ITUNESTRACK && !title)
+            m_Fields.emplace(record, Track, openFile);
+        else
+            m_Whole.emplace(record);
+    }
+
+private:
+    std::optional<FieldsHold> m_Fields;
+    std::optional<RecordHold> m_Whole;
+};
+
 int DownloadRankOf(int status)
 {
     constexpr std::pair<int, int> Ranks[] = { { FOCUSABLE_STATUS_DOWNLOADED, 1 },
@@ -97,15 +132,21 @@ int DownloadRankOf(int status)
 
 } // namespace
 
-CEpisodeListItem::CEpisodeListItem(Focusable* record)
+CEpisodeListItem::CEpisodeListItem(Focusable* record, int orderFactor, ABrixDB* openFile)
     : m_pRecord(record)
 {
     m_nHeight = EPISODE_ROW_HEIGHT;
     // What sorting and the columns need now; the texts when the row is first drawn, so
     // that a fill costs little more than the rows on screen.
     if (Focusable* target = LinkTarget(record)) {
-        const RecordHold hold(target);
+        const ValuesHold hold(
+            target, openFile, orderFactor == EPISODE_ORDER_RATING ? orderFactor : -1);
         ReadValues(target);
+        // The key under the same hold, but for the title, which the values do not read.
+        if (orderFactor == EPISODE_ORDER_TITLE)
+            FillSortKey(orderFactor, openFile);
+        else if (orderFactor >= 0)
+            ReadSortKey(target, orderFactor);
     }
 }
 
@@ -173,8 +214,23 @@ void CEpisodeListItem::ReadValues(Focusable* record)
     }
     if (m_nRating < 1 || m_nRating > 5)
         m_nRating = -1;
-    m_sDurationText = Utility::Int2Duration(m_nDuration);
-    m_sSizeText = Utility::Int2ByteSize(m_nSize);
+    m_nValueTextsMade = 0;
+}
+
+const QString& CEpisodeListItem::GetDurationText()
+{
+    if (!(m_nValueTextsMade & 1))
+        m_sDurationText = Utility::Int2Duration(m_nDuration);
+    m_nValueTextsMade |= 1;
+    return m_sDurationText;
+}
+
+const QString& CEpisodeListItem::GetSizeText()
+{
+    if (!(m_nValueTextsMade & 2))
+        m_sSizeText = Utility::Int2ByteSize(m_nSize);
+    m_nValueTextsMade |= 2;
+    return m_sSizeText;
 }
 
 void CEpisodeListItem::ReadTexts(Focusable* record)
@@ -220,6 +276,8 @@ void CEpisodeListItem::EnsureTexts()
     if (m_bTextsRead || !record)
         return;
     const RecordHold hold(record);
+    // The whole record is here now: the rating, which a fill does not read, with it.
+    ReadValues(record);
     ReadTexts(record);
 }
 
@@ -265,11 +323,17 @@ int CEpisodeListItem::UpdateItemContent(int refresh)
     return 1;
 }
 
-void CEpisodeListItem::FillSortKey(int orderFactor)
+void CEpisodeListItem::FillSortKey(int orderFactor, ABrixDB* openFile)
 {
     Focusable* record = LinkTarget(m_pRecord);
     if (!record)
         return;
+    const ValuesHold hold(record, openFile, orderFactor);
+    ReadSortKey(record, orderFactor);
+}
+
+void CEpisodeListItem::ReadSortKey(Focusable* record, int orderFactor)
+{
     const bool track = record->GetFocusableRelation() == RELATION_ITUNESTRACK;
     switch (orderFactor) {
     case EPISODE_ORDER_DATE:
@@ -317,9 +381,9 @@ QString CEpisodeListItem::GetItemColumnText(int column)
         return (m_nIcon == LISTIMAGE_VIDEO || m_nIcon == LISTIMAGE_AUDIO) ? QStringLiteral("rated")
                                                                           : QString();
     case EPISODE_COLUMN_DURATION:
-        return m_sDurationText;
+        return GetDurationText();
     case EPISODE_COLUMN_SIZE:
-        return m_sSizeText;
+        return GetSizeText();
     case EPISODE_COLUMN_DOWNLOAD:
         return m_nDownloadIcon != -1 ? QStringLiteral("downloadstatus") : QString();
     default:
@@ -402,7 +466,7 @@ int CEpisodeListItem::DrawItem(
             case EPISODE_COLUMN_DURATION:
             case EPISODE_COLUMN_SIZE: {
                 const QString& text
-                    = column == EPISODE_COLUMN_DURATION ? m_sDurationText : m_sSizeText;
+                    = column == EPISODE_COLUMN_DURATION ? GetDurationText() : GetSizeText();
                 dc->setPen(QColor(hot ? 0xFFFFFF : EPISODE_CLR_TEXT));
                 const QRect box(x, top + 3, width, EPISODE_ROW_HEIGHT - 3);
                 dc->drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QString>
 
+class ABrixDB;
 class Focusable;
 
 // One row of the episode list: an episode or post, an outline of a dynamic OPML list or
@@ -18,7 +19,10 @@ class Focusable;
 // plain text by the painter.
 class CEpisodeListItem : public CLumvioListItem {
 public:
-    explicit CEpisodeListItem(Focusable* record);
+    // Reads what sorting and the columns need (and the sort key of an order factor 0-6);
+    // the texts are read when the row is first drawn. A fill that holds the store's file
+    // open names it.
+    explicit CEpisodeListItem(Focusable* record, int orderFactor = -1, ABrixDB* openFile = nullptr);
     ~CEpisodeListItem() override;
 
     int DrawItem(
@@ -34,7 +38,7 @@ public:
     int IsKeyJumpTarget() override { return m_bUnread ? 1 : 0; }
 
     // Fills the sort key that the order factor (0-6) uses.
-    void FillSortKey(int orderFactor);
+    void FillSortKey(int orderFactor, ABrixDB* openFile = nullptr);
 
     // A feed text as a row shows it: "%XX" decoded ("+" stays unless plusAsSpace),
     // markup removed, white space cleared, entities decoded, every "&" doubled.
@@ -53,11 +57,12 @@ public:
     // The cleaned title and description, read from the record on first use.
     const QString& GetTitle();
     const QString& GetDescription();
+    // The duration and size columns' texts.
+    const QString& GetDurationText();
+    const QString& GetSizeText();
 
     QString m_sDescription;
     QString m_sAgeText;
-    QString m_sDurationText;
-    QString m_sSizeText;
     OleDateTime m_dtDate = OleDateTime::Invalid();
     bool m_bUnread = false;
     int m_nNew = 0;
@@ -76,9 +81,16 @@ private:
     // Title, description and age: what drawing needs.
     void ReadTexts(Focusable* record);
     void EnsureTexts();
+    // The key of the order factor, from a record whose fields are held.
+    void ReadSortKey(Focusable* record, int orderFactor);
     // The colour of the last text, which the rating number takes.
     QRgb DrawContent(QPainter* dc, int x, int top, int width, bool hot);
 
     Focusable* m_pRecord = nullptr;
     bool m_bTextsRead = false;
+    // Made from m_nDuration and m_nSize when first asked for.
+    QString m_sDurationText;
+    QString m_sSizeText;
+    // Bit 1: m_sDurationText made; bit 2: m_sSizeText.
+    int m_nValueTextsMade = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "controller/ControllerCommands.h"
 #include "controller/MainResourcesCtrl.h"
+#include "database/ABrixDB.h"
 #include "database/RelationIds.h"
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
@@ -20,6 +21,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringBuilder>
 
 namespace {
 
@@ -104,9 +106,9 @@ CLumvioEpisodeListCtrl::~CLumvioEpisodeListCtrl()
 
 QString CLumvioEpisodeListCtrl::RowKey(Focusable* record)
 {
-    return QStringLiteral("%1:%2")
-        .arg(record->GetOriginedResourceControllerID())
-        .arg(record->GetGUID());
+    // Made once for every row of a fill: one text, built in place.
+    return QString::number(record->GetOriginedResourceControllerID()) % QLatin1Char(':')
+        % record->GetGUID();
 }
 
 PostCtrl* CLumvioEpisodeListCtrl::GetShownStore() const
@@ -319,6 +321,10 @@ void CLumvioEpisodeListCtrl::Fill(int controllerID)
         }
     }
 
+    // The order first: each row reads its own sort key as it is made.
+    m_nOrderFactor = owner && owner->GetFocusableID() == BIN_RATED_EPISODES
+        ? int(EPISODE_ORDER_RATING)
+        : Preferences::GetCurrentPreferencesIntValue(Setting::ListOrderFactor);
     if (controller) {
         // The store's records, each held while its row is made.
         QList<Focusable*> records;
@@ -327,17 +333,21 @@ void CLumvioEpisodeListCtrl::Fill(int controllerID)
         for (Focusable* record : std::as_const(records))
             record->Reserve();
         controller->UnLockResource();
+        ReserveRows(records.size());
+        // The rows read a few fields of every record: the store's file stays open for
+        // all of them rather than being opened for each.
+        ABrixDB* file = store ? store->m_pDB : nullptr;
+        const bool held = file && file->openDB(0) == ABrixDB::DBERR_NONE;
         for (Focusable* record : std::as_const(records)) {
-            InsertFocusable(record, true);
+            InsertFocusable(record, true, held ? file : nullptr);
             record->Release(nullptr);
         }
+        if (file)
+            file->closeDB();
     }
 
-    m_nOrderFactor = owner && owner->GetFocusableID() == BIN_RATED_EPISODES
-        ? int(EPISODE_ORDER_RATING)
-        : Preferences::GetCurrentPreferencesIntValue(Setting::ListOrderFactor);
     SetScrollPosition(0);
-    ReSort(m_nOrderFactor, m_bAscending != 0);
+    SortByFilledKeys(m_nOrderFactor, m_bAscending != 0);
     if (GetRowCount() > 0)
         SelectRow(GetRows().first(), 0, 0, false, false);
     else
@@ -347,7 +357,7 @@ void CLumvioEpisodeListCtrl::Fill(int controllerID)
     update();
 }
 
-void CLumvioEpisodeListCtrl::InsertFocusable(Focusable* record, bool batch)
+void CLumvioEpisodeListCtrl::InsertFocusable(Focusable* record, bool batch, ABrixDB* openFile)
 {
     if (!record)
         return;
@@ -356,11 +366,9 @@ void CLumvioEpisodeListCtrl::InsertFocusable(Focusable* record, bool batch)
         row->UpdateItemContent(1);
         return;
     }
-    const QString key = RowKey(record);
-    const RecordHold hold(record);
-    auto* row = new CEpisodeListItem(record);
-    row->FillSortKey(m_nOrderFactor);
-    AddRow(row, key, nullptr, batch);
+    // The row reads only what sorting and the columns need; its texts when first drawn.
+    auto* row = new CEpisodeListItem(record, m_nOrderFactor, openFile);
+    AddRow(row, RowKey(record), nullptr, batch);
     RegisterFocusable(record, row, 0);
 }
 
@@ -388,6 +396,11 @@ void CLumvioEpisodeListCtrl::ReSort(int orderFactor, bool ascending)
 {
     for (CLumvioListItem* row : GetRows())
         static_cast<CEpisodeListItem*>(row)->FillSortKey(orderFactor);
+    SortByFilledKeys(orderFactor, ascending);
+}
+
+void CLumvioEpisodeListCtrl::SortByFilledKeys(int orderFactor, bool ascending)
+{
     m_nSortKey = orderFactor == EPISODE_ORDER_TITLE ? LUMLIST_SORTKEY_TEXT
         : orderFactor == EPISODE_ORDER_DATE         ? LUMLIST_SORTKEY_DATE
                                                     : LUMLIST_SORTKEY_NUMBER;

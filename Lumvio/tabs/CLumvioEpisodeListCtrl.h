@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QString>
 
+class ABrixDB;
 class BinItem;
 class CEpisodeListItem;
 class CLumvioMenu;
@@ -85,8 +86,11 @@ protected:
 private:
     // --- Panel and rows (CLumvioEpisodeListCtrl.cpp) ---
     void Fill(int controllerID);
-    void InsertFocusable(Focusable* record, bool batch);
+    // A fill that holds the store's file open names it.
+    void InsertFocusable(Focusable* record, bool batch, ABrixDB* openFile = nullptr);
     bool RemoveFocusable(Focusable* record, bool keepView);
+    // ReSort over rows whose keys for the order factor are filled.
+    void SortByFilledKeys(int orderFactor, bool ascending);
     void UpdateFocusable(Focusable* record);
     // The four store notifications, on the GUI thread under the panel lock.
     void ApplyNotice(unsigned message, const QList<Focusable*>& records, bool list);

@@ -348,6 +348,13 @@ void CLumvioListCtrl::ClearRows()
     update();
 }
 
+void CLumvioListCtrl::ReserveRows(qsizetype count)
+{
+    RecursiveLockGuard lock(m_csRows);
+    m_aRows.reserve(m_aRows.size() + count);
+    m_mKeys.reserve(m_mKeys.size() + count);
+}
+
 void CLumvioListCtrl::ClearSelectionFlags()
 {
     for (CLumvioListItem* row : std::as_const(m_aSelection))

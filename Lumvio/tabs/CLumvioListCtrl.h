@@ -76,6 +76,8 @@ public:
     // Any thread: the row of the key, reserved for the caller, or null.
     CLumvioListItem* FindRow(const QString& key);
     void ClearRows();
+    // Room for this many more top-level rows, made at once before a fill adds them.
+    void ReserveRows(qsizetype count);
     void RepositionRow(CLumvioListItem* row, bool ascending, bool resetScroll);
     void SortRows(bool ascending, bool resetScroll);
     void SortChildRows(CLumvioListItem* parent, int sortKey, bool ascending);

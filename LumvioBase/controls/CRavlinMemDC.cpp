@@ -5,6 +5,19 @@
 
 #include <QPaintEngine>
 #include <QPainter>
+#include <utility>
+
+namespace {
+// The picture of the last painting on this thread, kept for the next one of the same
+// size: a window repainted again and again then reuses memory that is already mapped,
+// rather than faulting in a fresh picture's pages each time. A picture someone still
+// shares is copied before it is painted on, as any shared QImage is.
+QImage& SpareBitmap()
+{
+    thread_local QImage spare;
+    return spare;
+}
+}
 
 CRavlinMemDC::CRavlinMemDC(QPainter* target, const QRect* rect, int copyBack, int copyFromTarget)
     : m_pTarget(target)
@@ -24,7 +37,12 @@ CRavlinMemDC::CRavlinMemDC(QPainter* target, const QRect* rect, int copyBack, in
         = target->paintEngine() ? target->paintEngine()->paintDevice() : target->device();
     const qreal ratio = device ? device->devicePixelRatioF() : 1.0;
     const QSize logical = m_rect.size().expandedTo(QSize(1, 1));
-    m_bitmap = QImage((QSizeF(logical) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    const QSize pixels = (QSizeF(logical) * ratio).toSize();
+    QImage& spare = SpareBitmap();
+    if (spare.size() == pixels && spare.format() == QImage::Format_ARGB32_Premultiplied)
+        m_bitmap = std::exchange(spare, QImage());
+    else
+        m_bitmap = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     m_bitmap.setDevicePixelRatio(ratio);
     m_bitmap.fill(Qt::transparent);
     if (copyFromTarget) {
@@ -48,4 +66,8 @@ CRavlinMemDC::~CRavlinMemDC()
     m_pPainter->end();
     if (m_bCopyBack && !m_rect.isEmpty())
         m_pTarget->drawImage(m_rect.topLeft(), m_bitmap);
+    // A picture of a whole large screen at most; larger ones are rare and go.
+    constexpr qsizetype SpareLimit = qsizetype(32) << 20;
+    if (m_bitmap.sizeInBytes() <= SpareLimit)
+        SpareBitmap() = std::move(m_bitmap);
 }

@@ -221,7 +221,9 @@ int PodcastItem::IsVideoEpisode()
 
 void PodcastItem::DefineEpisodeType()
 {
-    const RecordHold hold(this);
+    // Asked of every row a list shows: the three fields it needs, not the whole record.
+    static constexpr int Fields[] = { FIELD_STATUS, PODCAST_ENCLOSURE, PODCAST_FILETYPE };
+    const FieldsHold hold(this, Fields);
     QString address = GetFieldString(PODCAST_ENCLOSURE, 0).trimmed();
     if (address.isEmpty()) {
         m_iEpisodeType = EPISODE_TYPE_NONE;

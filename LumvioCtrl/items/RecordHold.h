@@ -1,6 +1,9 @@
 #pragma once
 
+#include "database/DBTaskItem.h"
 #include "framework/Focusable.h"
+
+#include <span>
 
 // Loads a stored record fully and keeps one reservation on it while in scope, so that
 // its fields stay while another thread lets the record go. A record in memory only
@@ -24,6 +27,53 @@ public:
     }
     RecordHold(const RecordHold&) = delete;
     RecordHold& operator=(const RecordHold&) = delete;
+
+private:
+    Focusable* m_pRecord;
+    bool m_bHeld = false;
+};
+
+// RecordHold for readers that need only a few fields (in rising positions): of a stored record that
+// is not fully loaded, only those of the fields it lacks are read, so that a list of thousands of
+// records reads a few small values of each rather than every long text. A caller that holds the
+// record's store file open (openDB answered 0) names it, and the read skips opening the file. A
+// record in memory only is left alone, as RecordHold leaves it.
+class FieldsHold {
+public:
+    FieldsHold(Focusable* record, std::span<const int> fields, ABrixDB* openFile = nullptr)
+        : m_pRecord(record)
+    {
+        if (!record || !record->GetDB())
+            return;
+        if (record->IsFullyLoaded(1)) {
+            m_bHeld = true;
+            return;
+        }
+        DBTaskItem task;
+        bool missing = false;
+        // The highest position first: the task list is sized once.
+        for (auto field = fields.rbegin(); field != fields.rend(); ++field) {
+            if (!record->IsFieldActive(*field, 0)) {
+                task.DefineFieldTaskType(*field, DBTaskItem::TASK_READ);
+                missing = true;
+            }
+        }
+        if (!missing) {
+            record->Reserve();
+            m_bHeld = true;
+            return;
+        }
+        task.m_bFileHeld = openFile && record->GetDB() == openFile;
+        record->LoadFocusable(&task, 1);
+        m_bHeld = true;
+    }
+    ~FieldsHold()
+    {
+        if (m_bHeld)
+            m_pRecord->Release(nullptr);
+    }
+    FieldsHold(const FieldsHold&) = delete;
+    FieldsHold& operator=(const FieldsHold&) = delete;
 
 private:
     Focusable* m_pRecord;

@@ -72,9 +72,9 @@ TEST(EpisodeRow, SizesAndSortNumbers_Are64Bit)
     CEpisodeListItem smallRow(small.get());
     CEpisodeListItem tinyRow(tiny.get());
     EXPECT_EQ(bigRow.m_nSize, threeGB);
-    EXPECT_EQ(bigRow.m_sSizeText, QStringLiteral("3072.0 MBs"));
-    EXPECT_EQ(smallRow.m_sSizeText, QStringLiteral("2 KBs"));
-    EXPECT_TRUE(tinyRow.m_sSizeText.isEmpty());
+    EXPECT_EQ(bigRow.GetSizeText(), QStringLiteral("3072.0 MBs"));
+    EXPECT_EQ(smallRow.GetSizeText(), QStringLiteral("2 KBs"));
+    EXPECT_TRUE(tinyRow.GetSizeText().isEmpty());
     EXPECT_TRUE(tinyRow.GetItemColumnText(EPISODE_COLUMN_SIZE).isEmpty());
     bigRow.FillSortKey(EPISODE_ORDER_SIZE);
     smallRow.FillSortKey(EPISODE_ORDER_SIZE);
