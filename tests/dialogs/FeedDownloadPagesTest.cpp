@@ -31,9 +31,6 @@ public slots:
 
 using DownloadPages = ItemPagesTest;
 
-constexpr int NewEpisodeBits = OPTION_DOWNLOAD_ALL | OPTION_DOWNLOAD_NEWEST | OPTION_LIST_ALL
-    | OPTION_LIST_NEWEST | OPTION_PLAYLIST_ALL | OPTION_PLAYLIST_NEWEST;
-
 TEST_F(DownloadPages, FeedWithoutBits_OpensClear_FolderOpensWithOnlyTheFolderSection)
 {
     ChannelItem* channel = AddChannelItem(QStringLiteral("http://127.0.0.1/plain.xml"));
