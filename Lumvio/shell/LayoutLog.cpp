@@ -134,7 +134,9 @@ constexpr char PageScript[] = R"((function() {
               text: document.body ? document.body.innerText.substring(0, 4000) : '', items: [] };
   var nodes = document.querySelectorAll('a[href], input, select, textarea, button');
   for (var i = 0; i < nodes.length; i++) {
-    var n = nodes[i], r = n.getBoundingClientRect();
+    var n = nodes[i], boxes = n.getClientRects();
+    // A link wrapped over two lines is clicked on its first line.
+    var r = boxes.length ? boxes[0] : n.getBoundingClientRect();
     if (r.width <= 0 || r.height <= 0) continue;
     var kind = n.tagName.toLowerCase() == 'a' ? 'link' : 'field';
     var name = kind == 'link' ? n.getAttribute('href') : (n.getAttribute('name') || n.tagName);

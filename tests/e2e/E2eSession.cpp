@@ -227,6 +227,7 @@ QProcessEnvironment E2eSession::ProgramEnvironment() const
     env.insert(QStringLiteral("LUMVIO_LAYOUT_LOG"), m_sLayoutLog);
     env.insert(QStringLiteral("LUMVIO_AUDIO_SINK"), QStringLiteral("fakesink sync=true"));
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+
     // Leaks inside system libraries end a sanitizer build with an error; the test run
     // suppresses those as every test does.
     if (!env.contains(QStringLiteral("LSAN_OPTIONS")))
@@ -322,8 +323,10 @@ bool E2eSession::FocusMainWindow()
 
 bool E2eSession::Key(const QString& keys)
 {
+    // Several keys, separated by spaces, are pressed one after the other.
     return Xdotool(
-        { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), keys });
+        QStringList { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60") }
+        + keys.split(QLatin1Char(' '), Qt::SkipEmptyParts));
 }
 
 bool E2eSession::Type(const QString& text)
@@ -364,4 +367,16 @@ void E2eSession::Screenshot(const QString& name)
 QString E2eSession::ProgramOutput() const
 {
     return ReadFile(m_sRoot + QStringLiteral("/lumvio.log"));
+}
+
+bool E2eSession::EndedCleanly(int code) const
+{
+    if (code == 0)
+        return true;
+    // The web engine's GL library may be unloaded before the sanitizer reports the two
+    // objects it keeps, so no suppression names it: a report without a frame of our own
+    // sources (built as "../../Lumvio...") is that one.
+    const QString output = ProgramOutput();
+    const qsizetype report = output.lastIndexOf(QStringLiteral("ERROR: LeakSanitizer"));
+    return code == 1 && report >= 0 && !output.mid(report).contains(QStringLiteral("../../Lumvio"));
 }

@@ -72,6 +72,9 @@ public:
     // crashed.
     int WaitForExit(int milliseconds);
     void KillProgram();
+    // True for code 0, and for a sanitizer build's leak report that names only system
+    // libraries.
+    bool EndedCleanly(int code) const;
     qint64 ProgramPid() const;
 
     Layout CurrentLayout() const { return Layout::Read(m_sLayoutLog); }

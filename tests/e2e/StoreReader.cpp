@@ -1,5 +1,6 @@
 #include "StoreReader.h"
 
+#include "controller/ControllerRelations.h"
 #include "database/ABrixDB.h"
 #include "database/DBTaskItem.h"
 #include "framework/Focusable.h"
@@ -23,6 +24,8 @@ public:
     ReadingScope()
         : m_pRegistry(GlobalResourceCtrl::GetGlobalResourceCtrl())
     {
+        // The kinds the controllers store (tree nodes, episodes, playlist entries).
+        RegisterControllerRelations();
     }
     ~ReadingScope() { delete m_pRegistry; }
     ReadingScope(const ReadingScope&) = delete;
