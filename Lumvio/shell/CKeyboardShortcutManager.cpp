@@ -581,9 +581,14 @@ bool KeyboardShortcutHook::eventFilter(QObject* watched, QEvent* event)
     if (type == QEvent::ShortcutOverride) {
         // The same override travelling on to the next receiver keeps its verdict.
         if (!(m_bOverridePending && event == m_pOfferedKeyPress && press == m_OfferedPress)) {
+            // An action may run a modal dialog: the keys typed there and this key's own
+            // release pass here before it returns, so the verdict is kept only after it,
+            // for this press's key press to come.
+            const bool swallowed
+                = LumvioFrameManager::GetFrameManager() && m_pManager->TranslateKey(key);
             m_bOverridePending = true;
             m_OfferedPress = press;
-            m_bSwallowed = LumvioFrameManager::GetFrameManager() && m_pManager->TranslateKey(key);
+            m_bSwallowed = swallowed;
         }
         m_pOfferedKeyPress = event;
         if (!m_bSwallowed)
@@ -601,9 +606,10 @@ bool KeyboardShortcutHook::eventFilter(QObject* watched, QEvent* event)
     }
     if (event == m_pOfferedKeyPress && press == m_OfferedPress)
         return m_bSwallowed;
+    const bool swallowed = LumvioFrameManager::GetFrameManager() && m_pManager->TranslateKey(key);
     m_bOverridePending = false;
     m_OfferedPress = press;
     m_pOfferedKeyPress = event;
-    m_bSwallowed = LumvioFrameManager::GetFrameManager() && m_pManager->TranslateKey(key);
+    m_bSwallowed = swallowed;
     return m_bSwallowed;
 }

@@ -1,5 +1,8 @@
 #include "home/HomePageScheme.h"
+#include "player/PlayerInstance.h"
 #include "shell/CMainApp.h"
+#include "shell/LayoutLog.h"
+#include "utilities/Utility.h"
 
 #include <QApplication>
 
@@ -23,6 +26,14 @@ int main(int argc, char** argv)
     // The program ends when its main window closes for good, not when the last window
     // hides into the tray.
     QApplication::setQuitOnLastWindowClosed(false);
+    // A machine without a sound device (a test run) names the audio output, such as
+    // "fakesink sync=true", for the player and the notification sounds alike.
+    const QString audioSink = qEnvironmentVariable("LUMVIO_AUDIO_SINK");
+    if (!audioSink.isEmpty()) {
+        PlayerInstance::SetAudioSinkDescription(audioSink);
+        Utility::SetSoundSink(audioSink);
+    }
+    LayoutLog::StartFromEnvironment();
     CMainApp mainApp;
     return mainApp.Run(QApplication::arguments().mid(1));
 }

@@ -236,6 +236,20 @@ TEST_F(KeyboardShortcutsTest, Presses_RunTheirActionsOnce_AndGoNoFurther)
     EXPECT_EQ(m_pSink->m_aKeys, QList<int>({ Qt::Key_F1, Qt::Key_F1 }));
 }
 
+TEST_F(KeyboardShortcutsTest, ActionOpeningADialog_RunsOnce_ThoughTheKeyIsReleasedMeanwhile)
+{
+    CreateFrame();
+    // Ctrl+N's wizard is modal: its loop runs inside the press, and the user's release of
+    // the keys (and the wizard's own keys) pass the program before the press ends.
+    m_pTaker->m_fOnTake = [this](int) {
+        QTest::simulateEvent(m_pSink, true, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), false);
+        QTest::simulateEvent(m_pSink, false, Qt::Key_N, Qt::ControlModifier, QString(), false);
+    };
+    Press(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(TakenCommands(), QList<int>({ CMD_DLG_NEW_PODCAST_WIZARD }));
+    EXPECT_EQ(m_pSink->m_aKeys, QList<int>({ Qt::Key_A }));
+}
+
 TEST_F(KeyboardShortcutsTest, CtrlTabAndF5_GoBeforeAnyBinding)
 {
     CreateFrame();

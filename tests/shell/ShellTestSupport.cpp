@@ -75,8 +75,12 @@ int CommandTaker::InterpretGUICommand(PANELVIEWMESSAGE* message, int*)
 {
     if (!m_aAccepts.contains(message->m_nCommand))
         return 0;
-    QMutexLocker locker(&m_mutex);
-    m_aTaken.append(*message);
+    {
+        QMutexLocker locker(&m_mutex);
+        m_aTaken.append(*message);
+    }
+    if (m_fOnTake)
+        m_fOnTake(message->m_nCommand);
     return 1;
 }
 

@@ -56,6 +56,8 @@ public:
     QList<PANELVIEWMESSAGE> Taken() const;
     // Registers the controller, and de-registers it when the handle goes.
     static std::shared_ptr<CommandTaker> Register(int id, QList<int> accepts, int statistic = 0);
+    // Runs on each command taken, as a modal dialog the command opens would run.
+    std::function<void(int command)> m_fOnTake;
 
 private:
     QList<int> m_aAccepts;

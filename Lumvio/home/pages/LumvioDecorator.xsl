@@ -36,6 +36,7 @@
       <p>The latest episodes and posts of your subscriptions show up on this page.
          Add a subscription, search inside your subscriptions, or browse the directory.</p>
       <a class="FocusLink" href="addsubscription:">Add new subscription</a> -
+      <a class="FocusLink" href="initpreferences:">Initialize most used settings</a> -
       <a class="FocusLink" href="openhelp:">Help</a> -
       <a class="FocusLink" href="closewelcomepanel:">Close this panel</a>
     </div>

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+// What the program shows, as its test build's layout log lists it: one entry per line,
+// fields separated by tabs.
+//   window  <id> <class> x y w h <active> <title>
+//   control <control id or -> <class> x y w h <state> <text>
+//   list    <name> x y w h
+//   row     <list name> <index> x y w h <state> <text>
+//   page    x y w h <url> <title>
+//   pagetext <text>
+//   link    <href> x y w h <text>       field <name> x y w h <value>
+struct LayoutEntry {
+    QString m_sKind;
+    // The window the entry belongs to (its id), from the last "window" line before it.
+    QString m_sWindow;
+    QString m_sName;
+    QString m_sClass;
+    QRect m_rect;
+    QString m_sState;
+    QString m_sText;
+};
+
+class Layout {
+public:
+    static Layout Read(const QString& path);
+
+    QList<LayoutEntry> Entries(const QString& kind) const;
+    QList<LayoutEntry> Windows() const { return Entries(QStringLiteral("window")); }
+    // The windows other than the main frame (dialogs, menus, pop-ups).
+    QList<LayoutEntry> OtherWindows() const;
+    const LayoutEntry* MainWindow() const;
+    // A window whose title contains the text, or of that class.
+    const LayoutEntry* WindowTitled(const QString& title) const;
+    // A control by its id, in any window (the last one listed when several show it).
+    const LayoutEntry* Control(int id) const;
+    const LayoutEntry* ControlNamed(const QString& text) const;
+    const LayoutEntry* Link(const QString& href) const;
+    QList<LayoutEntry> Rows(const QString& list = QString()) const;
+    // The rows of every list whose text contains the text.
+    QList<LayoutEntry> RowsWith(const QString& text) const;
+    QString PageText() const;
+    bool IsEmpty() const { return m_aEntries.isEmpty(); }
+
+private:
+    QList<LayoutEntry> m_aEntries;
+};
+
+// One run of the real program on its own X display, driven from outside with xdotool
+// and watched through its layout log, its files and its exit.
+class E2eSession {
+public:
+    E2eSession();
+    ~E2eSession();
+
+    // Starts Xvfb on a free display; false with the reason in Error().
+    bool StartDisplay();
+    // Starts the program on the session's folders with the arguments.
+    bool StartProgram(const QStringList& arguments = {});
+    bool IsRunning() const;
+    // Waits for the program to end; its exit code, or -1 when it did not end in time or
+    // crashed.
+    int WaitForExit(int milliseconds);
+    void KillProgram();
+    // True for code 0, and for a sanitizer build's leak report that names only system
+    // libraries.
+    bool EndedCleanly(int code) const;
+    qint64 ProgramPid() const;
+
+    Layout CurrentLayout() const { return Layout::Read(m_sLayoutLog); }
+    // Polls the layout until the condition holds; false at the deadline.
+    bool WaitForLayout(
+        const std::function<bool(const Layout&)>& condition, int milliseconds = 30000);
+    static bool WaitFor(const std::function<bool()>& condition, int milliseconds = 30000);
+
+    // Input from outside, as a user gives it.
+    bool Focus(const LayoutEntry& window);
+    bool FocusMainWindow();
+    bool Key(const QString& keys);
+    bool Type(const QString& text);
+    bool Click(const QPoint& point, int button = 1);
+    bool DoubleClick(const QPoint& point);
+    bool ClickEntry(const LayoutEntry& entry) { return Click(entry.m_rect.center()); }
+
+    // A PNG of the whole screen in the build's screenshot folder.
+    void Screenshot(const QString& name);
+    // The program's output so far (its log).
+    QString ProgramOutput() const;
+
+    QString DataFolder() const { return m_sRoot + QStringLiteral("/data"); }
+    QString Root() const { return m_sRoot; }
+    QString Error() const { return m_sError; }
+    QString Display() const { return m_sDisplay; }
+
+private:
+    bool Xdotool(const QStringList& arguments);
+    QProcessEnvironment ProgramEnvironment() const;
+
+    QTemporaryDir m_dir;
+    QString m_sRoot;
+    QString m_sLayoutLog;
+    QString m_sDisplay;
+    QString m_sError;
+    std::unique_ptr<QProcess> m_pXvfb;
+    std::unique_ptr<QProcess> m_pProgram;
+};
