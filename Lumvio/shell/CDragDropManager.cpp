@@ -154,7 +154,12 @@ bool CDragDropManager::PreTranslateMessage(QObject* receiver, QEvent* event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease:
+        break;
     case QEvent::KeyPress:
+        // Only Escape during a drag matters. Keys also reach objects being torn down (a
+        // web view hands the focus on from its destructor), which are not looked at then.
+        if (m_nState == STATE_IDLE)
+            return false;
         break;
     default:
         return false;

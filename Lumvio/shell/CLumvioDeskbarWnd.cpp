@@ -408,12 +408,16 @@ void CLumvioDeskbarWnd::OnStop()
 
 void CLumvioDeskbarWnd::OnNext()
 {
+    if (m_pStrip)
+        m_pStrip->SwitchStripTimer(101);
     if (GetPlayerEngine())
         LumvioFrameManager::SkipTrack(true, false);
 }
 
 void CLumvioDeskbarWnd::OnPrevious()
 {
+    if (m_pStrip)
+        m_pStrip->SwitchStripTimer(101);
     if (GetPlayerEngine())
         LumvioFrameManager::SkipTrack(false, false);
 }

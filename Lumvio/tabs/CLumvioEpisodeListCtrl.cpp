@@ -295,6 +295,10 @@ void CLumvioEpisodeListCtrl::UpdateChildPanel(Focusable* record, ContentFilter*)
 void CLumvioEpisodeListCtrl::Fill(int controllerID)
 {
     ClearPanel(1, 1);
+    // A fill posted before the program began to close would register the list on a store
+    // that the log-off then waits for in vain.
+    if (GlobalResourceCtrl::IsRavlinClosing())
+        return;
     m_bFilling = true;
     ++m_nFillCount;
     SetResourceControllerID(controllerID);

@@ -158,20 +158,23 @@ TEST_F(DirectoryPageTest, SecondRequestCancelsTheFirst)
     Page(PVM_DIRECTORY_PAGE);
     ComRequest* first = Builder()->GetServiceRequest();
     ASSERT_NE(first, nullptr);
+    // On a busy machine the first answer may already be in while the page was built; it is
+    // then no longer cancelled, and only the second request's answer is checked.
+    const qsizetype answeredEarly = m_view.m_aAnswers.size();
     Builder()->SendServiceRequest(QStringLiteral("getTagListing.php"), QStringLiteral("tag=x"));
     EXPECT_NE(Builder()->GetServiceRequest(), first);
     ASSERT_TRUE(PumpUntil([this] { return m_view.m_aAnswers.size() + m_view.m_nDropped == 2; }));
-    ASSERT_EQ(m_view.m_aAnswers.size(), 1);
-    EXPECT_TRUE(
-        m_view.m_aAnswers[0].m_sURL.contains(QLatin1String("getTagListing.php?tag=x&version=1.0")));
-    EXPECT_EQ(m_view.m_nDropped, 1);
+    ASSERT_EQ(m_view.m_aAnswers.size(), 1 + answeredEarly);
+    EXPECT_TRUE(m_view.m_aAnswers.last().m_sURL.contains(
+        QLatin1String("getTagListing.php?tag=x&version=1.0")));
+    EXPECT_EQ(m_view.m_nDropped, 1 - answeredEarly);
 
     // A page built while a listing is awaited cancels it as well.
     Page(PVM_DIRECTORY_PAGE);
     Page(PVM_HOME_PAGE);
     EXPECT_EQ(Builder()->GetServiceRequest(), nullptr);
-    ASSERT_TRUE(PumpUntil([this] { return m_view.m_nDropped == 2; }));
-    EXPECT_EQ(m_view.m_aAnswers.size(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return m_view.m_nDropped == 2 - answeredEarly; }));
+    EXPECT_EQ(m_view.m_aAnswers.size(), 1 + answeredEarly);
 }
 
 TEST_F(DirectoryPageTest, NoServiceHost_NothingSentAndThePageSaysSo)

@@ -113,6 +113,20 @@ TEST_F(VolumeTest, DeskbarStrip_TimeTextsAndItsSwitch)
     EXPECT_EQ(strip.GetShownEntry(), nullptr);
 }
 
+TEST_F(VolumeTest, DeskbarStrip_SwitchedRefreshRunsOnceAndStops)
+{
+    CLumvioDeskbarContentWnd strip;
+    strip.resize(400, 23);
+    EXPECT_FALSE(strip.IsStripTimerActive(101));
+    // The desk bar's skip restarts the refresh before the player names the next entry.
+    strip.SwitchStripTimer(101);
+    EXPECT_TRUE(strip.IsStripTimerActive(101));
+    EXPECT_TRUE(WaitFor([&] { return !strip.IsStripTimerActive(101); }));
+    // Other numbers start nothing.
+    strip.SwitchStripTimer(110);
+    EXPECT_FALSE(strip.IsStripTimerActive(110));
+}
+
 TEST_F(VolumeTest, DeskbarStrip_PressOutsideControlsMovesTheDeskBar)
 {
     CLumvioDeskbarContentWnd strip;

@@ -1,5 +1,6 @@
 #include "EpisodeListSupport.h"
 #include "framework/FocusableLink.h"
+#include "framework/GlobalResourceCtrl.h"
 #include "items/BinItem.h"
 #include "items/ItemConstants.h"
 
@@ -50,6 +51,19 @@ TEST_F(EpisodeListTest, Fill_ShowsTheStoreTitledAndHandsTheFirstRowToTheChild)
     EXPECT_EQ(m_pList->GetRowCount(), 0);
     EXPECT_TRUE(m_pList->m_sTitle.isEmpty());
     EXPECT_EQ(m_pList->m_sEmptyText, QStringLiteral("No Item to List"));
+}
+
+TEST_F(EpisodeListTest, Fill_WhileTheProgramCloses_ListsNothingAndHoldsNoStore)
+{
+    Episode(QStringLiteral("One"));
+    GlobalResourceCtrl::SetRavlinClosing(1);
+    Fill(Store());
+    GlobalResourceCtrl::SetRavlinClosing(0);
+    EXPECT_EQ(m_pList->GetRowCount(), 0);
+    EXPECT_FALSE(m_pList->IsResourceRegistered(Store()->GetResourceControllerID()));
+    // Afterwards a fill works again.
+    Fill(Store());
+    EXPECT_EQ(m_pList->GetRowCount(), 1);
 }
 
 TEST_F(EpisodeListTest, Fill_NewChannelKeepsTheLoadingText)

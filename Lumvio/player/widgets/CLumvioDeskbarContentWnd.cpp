@@ -117,6 +117,26 @@ void CLumvioDeskbarContentWnd::Start(QTimer& timer, int ms)
     timer.start(std::max(1, int(ms * s_dTimerScale)));
 }
 
+void CLumvioDeskbarContentWnd::SwitchStripTimer(int timer)
+{
+    if (timer == 101)
+        Start(m_tRefresh, 100);
+}
+
+bool CLumvioDeskbarContentWnd::IsStripTimerActive(int timer) const
+{
+    switch (timer) {
+    case 101:
+        return m_tRefresh.isActive();
+    case 110:
+        return m_tHover.isActive();
+    case 2000:
+        return m_tSeekRest.isActive();
+    default:
+        return false;
+    }
+}
+
 CPopupVolumeAdjustmentWnd* CLumvioDeskbarContentWnd::GetPopup() const
 {
     return m_pPopup;

@@ -26,6 +26,10 @@ public:
 
     void SetPlayingFocusable(Focusable* entry, int status);
     void SetPlayPosition(int seconds, int minutes);
+    // Restarts one of the strip's timers as a change would: 101 lays the strip out again
+    // 100 ms later (the desk bar skips a track before the player tells the strip).
+    void SwitchStripTimer(int timer);
+    bool IsStripTimerActive(int timer) const;
     // How the host moves the desk bar while the user drags the strip; without one the
     // strip's own window moves.
     void SetMoveHandler(std::function<void(QPoint delta)> move) { m_fMove = std::move(move); }
