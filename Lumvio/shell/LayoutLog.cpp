@@ -2,8 +2,10 @@
 
 #ifdef LUMVIO_LAYOUT_LOG
 
+#include "controls/ColumnItem.h"
 #include "controls/RowItem.h"
 #include "controls/TreeListCtrl.h"
+#include "controls/TreeListCtrlConstants.h"
 #include "tabs/CDownloadListItem.h"
 #include "tabs/CEpisodeListItem.h"
 #include "tabs/CLumvioListCtrl.h"
@@ -75,6 +77,20 @@ QString WidgetText(QWidget* widget, QString* state)
     return QString();
 }
 
+// "checked" or "-", and ",disabled" when the row's check box cannot be ticked.
+QString RowCheckState(const RowItem* row)
+{
+    QString state = QString::fromLatin1(row->IsChecked() ? "checked" : "-");
+    for (const ColumnItem* cell : row->m_aColumnItems) {
+        if (cell && (cell->m_nFormat & TLCF_CHECKBOX)) {
+            if (cell->m_bCheckDisabled)
+                state.append(QLatin1String(",disabled"));
+            break;
+        }
+    }
+    return state;
+}
+
 void LogTreeRows(QStringList& lines, TreeListCtrl* tree, const QList<RowItem*>& rows, int& index)
 {
     for (RowItem* row : rows) {
@@ -86,7 +102,7 @@ void LogTreeRows(QStringList& lines, TreeListCtrl* tree, const QList<RowItem*>& 
                          .arg(ControlName(tree))
                          .arg(index++)
                          .arg(ScreenRect(tree, row->m_rcRow))
-                         .arg(QString::fromLatin1(row->IsChecked() ? "checked" : "-"))
+                         .arg(RowCheckState(row))
                          .arg(texts.join(QLatin1Char('|')));
         }
         if (row->m_bExpanded)

@@ -126,8 +126,7 @@ protected:
         return { guid, title, QStringLiteral("Notes of %1. %2").arg(title, words), date };
     }
 
-    // Three days of a radio show, a newsletter in Atom and a slow talk show; the OPML file
-    // names all three, the last two in a folder.
+    // Three days of a radio show, a newsletter in Atom and a slow talk show.
     static void FillFeeds()
     {
         s_pLibrary->m_aRss = { Item(QStringLiteral("rss-1"), QStringLiteral("Monday Notes"), 50),
@@ -138,18 +137,6 @@ protected:
             Item(QStringLiteral("atom-2"), QStringLiteral("Letter Two"), 5) };
         s_pLibrary->m_aSlow = { Item(QStringLiteral("slow-1"), QStringLiteral("Slow Start"), 40),
             Item(QStringLiteral("slow-2"), QStringLiteral("Slow Middle"), 20) };
-        QFile opml(OpmlFile());
-        if (opml.open(QIODevice::WriteOnly))
-            opml.write(QStringLiteral("<?xml version=\"1.0\"?>\n<opml "
-                                      "version=\"1.1\"><head><title>Week</title></head><body>\n"
-                                      "<outline text=\"Week Radio\" type=\"rss\" xmlUrl=\"%1\"/>\n"
-                                      "<outline text=\"Week Folder\">\n"
-                                      "<outline text=\"Atom Week\" type=\"rss\" xmlUrl=\"%2\"/>\n"
-                                      "<outline text=\"Slow Talk\" type=\"rss\" xmlUrl=\"%3\"/>\n"
-                                      "</outline></body></opml>\n")
-                           .arg(Url(QStringLiteral("/rss.xml")), Url(QStringLiteral("/atom.xml")),
-                               Url(QStringLiteral("/slow.xml")))
-                           .toUtf8());
     }
 
     static ScriptedHttpServer::Response Serve(const ScriptedHttpServer::Request& request)
@@ -472,8 +459,40 @@ TEST_F(FirstWeek, Step02_SubscribeByAddress_TreeAndNewestFirst)
     EXPECT_LT(tuesday, monday) << "not newest first";
 }
 
+// An OPML file naming the three feeds, the last two in a folder.
+static bool WriteOpmlFile(
+    const QString& path, const QString& rss, const QString& atom, const QString& slow)
+{
+    QFile opml(path);
+    return opml.open(QIODevice::WriteOnly)
+        && opml.write(QStringLiteral("<?xml version=\"1.0\"?>\n<opml "
+                                     "version=\"1.1\"><head><title>Week</title></head><body>\n"
+                                     "<outline text=\"Week Radio\" type=\"rss\" xmlUrl=\"%1\"/>\n"
+                                     "<outline text=\"Week Folder\">\n"
+                                     "<outline text=\"Atom Week\" type=\"rss\" xmlUrl=\"%2\"/>\n"
+                                     "<outline text=\"Slow Talk\" type=\"rss\" xmlUrl=\"%3\"/>\n"
+                                     "</outline></body></opml>\n")
+                          .arg(rss, atom, slow)
+                          .toUtf8())
+        > 0;
+}
+
+// The state of the OPML wizard's row whose text has the text ("checked" or "-", with
+// ",disabled" when it cannot be ticked); a null text while the wizard lists no such row.
+static QString WizardRowState(const Layout& layout, const QString& text)
+{
+    const LayoutEntry* wizard = layout.WindowTitled(QStringLiteral("WizardManager"));
+    for (const LayoutEntry& row : layout.Rows())
+        if (wizard && row.m_sWindow == wizard->m_sName && row.m_sText.contains(text))
+            return row.m_sState;
+    return QString();
+}
+
 TEST_F(FirstWeek, Step03_ImportOpml_FolderAndThirdFeed)
 {
+    // Written now that the server listens: the addresses carry its port.
+    ASSERT_TRUE(WriteOpmlFile(OpmlFile(), Url(QStringLiteral("/rss.xml")),
+        Url(QStringLiteral("/atom.xml")), Url(QStringLiteral("/slow.xml"))));
     ASSERT_TRUE(MainKey(QStringLiteral("ctrl+o")));
     ASSERT_TRUE(Session().WaitForLayout([](const Layout& l) { return l.Control(4120) != nullptr; }))
         << "Ctrl+O opened no OPML wizard";
@@ -481,30 +500,31 @@ TEST_F(FirstWeek, Step03_ImportOpml_FolderAndThirdFeed)
     Session().Screenshot(QStringLiteral("03-opml-file"));
     ASSERT_TRUE(ClickControl(12324));
     ASSERT_TRUE(Session().WaitForLayout([](const Layout& l) {
-        return !l.RowsWith(QStringLiteral("Slow Talk")).isEmpty()
-            && !l.RowsWith(QStringLiteral("Week Radio")).isEmpty();
+        return !WizardRowState(l, QStringLiteral("Slow Talk")).isNull()
+            && !WizardRowState(l, QStringLiteral("Week Radio")).isNull();
     })) << "the OPML's feeds are not listed";
     Session().Screenshot(QStringLiteral("03-opml-selection"));
-    // The feed already subscribed should be offered unchecked (and not checkable).
-    const bool offeredChecked = Session()
-                                    .CurrentLayout()
-                                    .RowsWith(QStringLiteral("Week Radio"))
-                                    .constFirst()
-                                    .m_sState.contains(QLatin1String("checked"));
+    {
+        // The feed subscribed in step 2 is offered unchecked and cannot be checked.
+        const Layout layout = Session().CurrentLayout();
+        EXPECT_EQ(
+            WizardRowState(layout, QStringLiteral("Week Radio")), QStringLiteral("-,disabled"));
+        for (const char* name : { "Week Folder", "Atom Week", "Slow Talk" })
+            EXPECT_EQ(WizardRowState(layout, QString::fromLatin1(name)), QStringLiteral("checked"))
+                << name;
+    }
+    const int atom = RequestsFor("/atom.xml");
+    const int slow = RequestsFor("/slow.xml");
     ASSERT_TRUE(ClickControl(12325));
     ASSERT_TRUE(WindowGone(QStringLiteral("WizardManager")));
-    // The imported feeds are fetched with the next refresh.
+    // Each imported feed is fetched as it is added, and again by the next refresh.
+    ASSERT_TRUE(Session().WaitFor([&] {
+        return RequestsFor("/atom.xml") > atom && RequestsFor("/slow.xml") > slow;
+    })) << "the imported feeds were not fetched";
     ASSERT_TRUE(MainKey(QStringLiteral("ctrl+s")));
-    if (!Session().WaitFor(
-            [] { return RequestsFor("/slow.xml") >= 1 && RequestsFor("/atom.xml") >= 1; })) {
-        // Later steps need the two feeds: the user subscribes to them one by one.
-        ASSERT_TRUE(SubscribeByAddress("/atom.xml"));
-        ASSERT_TRUE(SubscribeByAddress("/slow.xml"));
-        GTEST_SKIP() << "known fault left open: the OPML import subscribed to nothing (its feeds "
-                        "were never fetched)";
-    }
-    if (offeredChecked)
-        GTEST_SKIP() << "known fault left open: the OPML wizard offers the subscribed feed checked";
+    ASSERT_TRUE(Session().WaitFor([&] {
+        return RequestsFor("/atom.xml") > atom + 1 && RequestsFor("/slow.xml") > slow + 1;
+    })) << "the refresh did not fetch the imported feeds";
     bool missing = false;
     ASSERT_TRUE(ShowSubscriptionsTab(&missing));
     if (missing)
