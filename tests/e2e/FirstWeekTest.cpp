@@ -662,26 +662,15 @@ TEST_F(FirstWeek, Step11_Restart_KeepsEverything)
         GTEST_SKIP() << "the Subscriptions tab is not in the tab switcher yet";
     ASSERT_TRUE(Session().WaitForLayout(ShowsAllSubscriptions))
         << "subscriptions or the folder were lost";
-    // The OPML import of step 3 subscribes the listed feed a second time (the known fault
-    // that step skips on), so the tree may show it twice: the subscription of step 2 is the
-    // row whose episodes show.
-    const auto showsEpisodes = [](const Layout& l) {
-        return !l.RowsWith(QStringLiteral("Thursday Notes")).isEmpty()
-            && !l.RowsWith(QStringLiteral("Monday Notes")).isEmpty();
-    };
+    // The import of step 3 added no second subscription to the feed.
     const QList<LayoutEntry> radios
         = Session().CurrentLayout().RowsWith(QStringLiteral("Week Radio"));
-    ASSERT_FALSE(radios.isEmpty());
-    if (radios.size() > 1)
-        std::printf(
-            "note: \"Week Radio\" shows %d times after the OPML import\n", int(radios.size()));
-    bool listed = false;
-    for (const LayoutEntry& radio : radios) {
-        ASSERT_TRUE(Session().ClickEntry(radio));
-        if ((listed = Session().WaitForLayout(showsEpisodes, radios.size() > 1 ? 10000 : 30000)))
-            break;
-    }
-    ASSERT_TRUE(listed) << "the episodes were lost";
+    ASSERT_EQ(radios.size(), 1) << "the subscription shows more than once";
+    ASSERT_TRUE(Session().ClickEntry(radios.constFirst()));
+    ASSERT_TRUE(Session().WaitForLayout([](const Layout& l) {
+        return !l.RowsWith(QStringLiteral("Thursday Notes")).isEmpty()
+            && !l.RowsWith(QStringLiteral("Monday Notes")).isEmpty();
+    })) << "the episodes were lost";
     for (const char* title : { "Monday Notes", "Tuesday Notes", "Thursday Notes" })
         EXPECT_EQ(RowsWith(QString::fromLatin1(title)), 1) << title;
     Session().Screenshot(QStringLiteral("11-restart"));
