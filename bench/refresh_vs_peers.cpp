@@ -224,7 +224,20 @@ struct PassCost {
     double m_dProcessCpu = 0;
     long m_nFaults = 0;
     long m_nPeakMB = 0;
+    // Resident when the pass ended: what the stored posts keep, against the peak.
+    long m_nEndMB = 0;
 };
+
+// The process's resident memory now, from /proc/self/statm.
+long ResidentMB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? long(fields[1].toLongLong() * sysconf(_SC_PAGESIZE) / (1024 * 1024))
+                             : 0;
+}
 
 double CpuSeconds(const rusage& usage)
 {
@@ -313,6 +326,7 @@ RoundResult RunOurs(quint16 port, int feeds)
             cost->m_dProcessCpu = CpuSeconds(processAfter) - CpuSeconds(processBefore);
             cost->m_nFaults = processAfter.ru_minflt - processBefore.ru_minflt;
             cost->m_nPeakMB = processAfter.ru_maxrss / 1024;
+            cost->m_nEndMB = ResidentMB();
             qint64 posts = 0;
             controller->RunOnControllerThread([&] {
                 for (ChannelItem* channel : channels) {
@@ -621,8 +635,9 @@ int main(int argc, char** argv)
         }
         for (const auto& [cost, name] : { std::make_pair(ours.m_costFirst, "first"),
                  std::make_pair(ours.m_costUnchanged, "unchanged") })
-            std::printf("  ours, %s: controller thread %.3f s processor, %ld minor faults\n", name,
-                cost.m_dControllerCpu, cost.m_nFaults);
+            std::printf("  ours, %s: controller thread %.3f s processor, %ld minor faults, "
+                        "%ld MB resident at the end\n",
+                name, cost.m_dControllerCpu, cost.m_nFaults, cost.m_nEndMB);
         std::fflush(stdout);
         first[Ours].Add(oursFirst.m_dWall, oursFirst.m_dCpu, oursFirst.m_nPeakMB);
         unchanged[Ours].Add(oursUnchanged.m_dWall, oursUnchanged.m_dCpu, oursUnchanged.m_nPeakMB);

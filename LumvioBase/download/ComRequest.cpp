@@ -10,12 +10,35 @@
 #include "platform/ControllerThread.h"
 #include "platform/ThreadMessage.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 
 // Documents read ahead on workers whose owners have not taken them yet. The owner's
-// thread takes them one by one; beyond this many the owner reads the next ones itself.
-constexpr int MaxDocumentsReadAhead = 8;
-std::atomic<int> g_nDocumentsReadAhead { 0 };
+// thread takes them one by one. A worker that finds this many waiting holds its
+// document (and with it its next fetch) until the owner takes one: a refresh whose owner
+// stores more slowly than the workers fetch would otherwise gather every document of it,
+// decoded, in memory, and leave the reading of most of them to the owner's thread.
+constexpr int MaxDocumentsReadAhead = 16;
+// How long a worker holds its document at most; then the owner reads it, as it does one
+// that finds its owner gone. A stuck owner thus costs a worker this long, never more.
+constexpr auto MaxReadAheadWait = std::chrono::seconds(1);
+// How often a waiting worker asks whether it should stop waiting.
+constexpr auto ReadAheadPoll = std::chrono::milliseconds(20);
+std::mutex g_readAheadLock;
+std::condition_variable g_readAheadFreed;
+int g_nDocumentsReadAhead = 0;
+
+void LetGoOfReadAhead()
+{
+    {
+        const std::lock_guard<std::mutex> lock(g_readAheadLock);
+        --g_nDocumentsReadAhead;
+    }
+    g_readAheadFreed.notify_one();
+}
 
 QString FirstNonEmpty(Focusable* record, std::initializer_list<int> positions, const char* fallback)
 {
@@ -40,18 +63,24 @@ void ComRequest::DecodeRawResponse()
     m_bKnownBody = 0;
 }
 
-bool ComRequest::ReadDocumentAhead()
+bool ComRequest::ReadDocumentAhead(const std::function<bool()>& giveUp)
 {
     // What the owner reads: a feed's new body that answered as it should.
     constexpr int StatusOK = 200;
     if (!m_bReadOnWorker || m_nKind != REQUEST_KIND_FEED || m_nStatus != StatusOK || m_bCancelled
         || m_bKnownBody || m_sResponse.isEmpty() || m_pReader)
         return false;
-    int waiting = g_nDocumentsReadAhead.load();
-    do {
-        if (waiting >= MaxDocumentsReadAhead)
-            return false;
-    } while (!g_nDocumentsReadAhead.compare_exchange_weak(waiting, waiting + 1));
+    {
+        std::unique_lock<std::mutex> lock(g_readAheadLock);
+        const auto deadline = std::chrono::steady_clock::now() + MaxReadAheadWait;
+        while (g_nDocumentsReadAhead >= MaxDocumentsReadAhead) {
+            if (!giveUp || giveUp() || m_bCancelled || GlobalResourceCtrl::IsRavlinClosing()
+                || std::chrono::steady_clock::now() >= deadline)
+                return false;
+            g_readAheadFreed.wait_for(lock, ReadAheadPoll);
+        }
+        ++g_nDocumentsReadAhead;
+    }
     auto reader = std::make_unique<RSSContentParser>(m_sResponse);
     if (m_bDeferItems)
         reader->DeferItems();
@@ -64,7 +93,7 @@ std::unique_ptr<RSSContentParser> ComRequest::TakeReader(bool deferItems, int* p
 {
     if (!m_pReader)
         return nullptr;
-    --g_nDocumentsReadAhead;
+    LetGoOfReadAhead();
     std::unique_ptr<RSSContentParser> reader = std::move(m_pReader);
     if (bool(m_bDeferItems) != deferItems)
         return nullptr;
@@ -76,7 +105,7 @@ std::unique_ptr<RSSContentParser> ComRequest::TakeReader(bool deferItems, int* p
 ComRequest::~ComRequest()
 {
     if (m_pReader)
-        --g_nDocumentsReadAhead;
+        LetGoOfReadAhead();
     if (m_pResponsible)
         m_pResponsible->Release(nullptr);
     if (m_pActivity) {

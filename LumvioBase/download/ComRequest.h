@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class ControllerThread;
@@ -44,10 +45,11 @@ public:
     // for a refresh that reads it; nothing happens to a decoded one.
     void DecodeRawResponse();
     // On the worker, for a feed update asked to (m_bReadOnWorker): reads a new body into a
-    // reader of its own, so that documents of different channels are read at once. Left
-    // to the owner when that many read documents wait for their owners already (each
-    // holds its tree). True when the document was read.
-    bool ReadDocumentAhead();
+    // reader of its own, so that documents of different channels are read at once. When
+    // that many read documents wait for their owners already (each holds its tree), it
+    // waits for an owner to take one, for a second at most, and while giveUp answers
+    // false (null gives up at once); the owner then reads it. True when the document was read.
+    bool ReadDocumentAhead(const std::function<bool()>& giveUp = nullptr);
     // The owner's: the reader of the document read ahead with the same choice of deferred
     // items, with the result of its parseDocument; null when there is none.
     std::unique_ptr<RSSContentParser> TakeReader(bool deferItems, int* parsed);

@@ -439,9 +439,10 @@ void DownloadThread::Run()
         return;
     }
     // A feed's new document is read here, on this worker, beside the other workers' and
-    // the owner's work.
+    // the owner's work; while the owners are behind, this worker waits for them rather
+    // than fetch more.
     if (!m_bCancel && !m_bPause && !m_bRetrySoon && !m_bRetryLater)
-        request->ReadDocumentAhead();
+        request->ReadDocumentAhead([this] { return m_bQuit.load() || m_bCancel.load(); });
     // The handler lets go of the request's address before its owner hears, so that the
     // owner may ask for it again at once. It may give this worker its next request: no
     // member is read after it.

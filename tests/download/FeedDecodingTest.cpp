@@ -1,6 +1,11 @@
 #include "download/DownloadHarness.h"
 #include "feeds/RSSContentParser.h"
 
+#include <QDeadlineTimer>
+
+#include <atomic>
+#include <thread>
+
 using Response = ScriptedHttpServer::Response;
 using Request = ScriptedHttpServer::Request;
 
@@ -117,4 +122,53 @@ TEST_F(DownloadTest, FeedAskedToBeRead_WorkerReadsItForTheOwnersChoiceOnly)
         ASSERT_NE(reader->GetRootTag(), nullptr) << c.name;
         EXPECT_FALSE(reader->m_bCut) << c.name;
     }
+}
+
+// While as many read documents wait for their owners as allowed, a worker's document waits
+// for an owner to take one (and is then read on the worker) rather than go to its owner
+// unread; a worker told to give up, or asked without a way to, leaves it to the owner.
+TEST_F(DownloadTest, ReadDocumentsWaiting_WorkerWaitsForAnOwnerToTakeOne)
+{
+    const QString feed = QStringLiteral("<rss version=\"2.0\"><channel><title>T</title>"
+                                        "<item><guid>a</guid></item></channel></rss>");
+    struct Releaser {
+        void operator()(ComRequest* request) const { request->Release(); }
+    };
+    std::vector<std::unique_ptr<ComRequest, Releaser>> requests;
+    const auto fetched = [&] {
+        std::unique_ptr<ComRequest, Releaser> request(new ComRequest);
+        request->m_nKind = REQUEST_KIND_FEED;
+        request->m_bReadOnWorker = 1;
+        request->m_nStatus = 200;
+        request->m_sResponse = feed;
+        requests.push_back(std::move(request));
+        return requests.back().get();
+    };
+    // Fill the allowance: documents read until one is refused without waiting.
+    while (fetched()->ReadDocumentAhead())
+        ASSERT_LT(requests.size(), 1000u);
+    ComRequest* const refused = requests.back().get();
+    EXPECT_EQ(refused->TakeReader(false, nullptr), nullptr);
+    EXPECT_FALSE(refused->ReadDocumentAhead([] { return true; }));
+
+    ComRequest* const waiting = fetched();
+    std::atomic<int> result { -1 };
+    std::atomic<bool> waited { false };
+    std::thread worker([&] {
+        result = waiting->ReadDocumentAhead([&waited] {
+            waited = true;
+            return false;
+        });
+    });
+    // Once it waits, an owner takes the first document: the worker reads its own.
+    const QDeadlineTimer deadline(10000);
+    while (!waited && !deadline.hasExpired())
+        std::this_thread::yield();
+    EXPECT_TRUE(waited.load());
+    EXPECT_NE(requests.front()->TakeReader(false, nullptr), nullptr);
+    worker.join();
+    EXPECT_EQ(result.load(), 1);
+    int parsed = 0;
+    EXPECT_NE(waiting->TakeReader(false, &parsed), nullptr);
+    EXPECT_EQ(parsed, 1);
 }
