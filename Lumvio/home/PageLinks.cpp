@@ -86,7 +86,7 @@ void ShowHoveredLink(const QString& link)
 {
     if (link.contains(QLatin1String("file:///")) || HomePageScheme::IsPageUrl(QUrl(link)))
         return;
-    LumvioFrameManager::SetStatusText(link);
+    LumvioFrameManager::SetStatusText(link, 0);
 }
 
 } // namespace PageLinks

@@ -325,14 +325,14 @@ void LumvioFrameManager::ShowNextTab()
     update(m_rcTabs);
 }
 
-void LumvioFrameManager::SetStatusText(const QString& text)
+void LumvioFrameManager::SetStatusText(const QString& text, int showAlways)
 {
     LumvioFrameManager* self = s_pFrameManager;
     if (!self || !self->m_pPositionBar)
         return;
     self->m_sStatusText = text;
     if (auto* bar = qobject_cast<LumvioPositionSeekerWnd*>(self->m_pPositionBar))
-        bar->SetStatusText(text, 1);
+        bar->SetStatusText(text, showAlways);
 }
 
 int LumvioFrameManager::GetControlsHidden()

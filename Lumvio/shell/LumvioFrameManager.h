@@ -139,7 +139,8 @@ public:
     CPopupNotifierWnd* GetPopupNotifier() const;
 
     // The information line of the position bar.
-    static void SetStatusText(const QString& text);
+    // showAlways 0 hides texts the status line does not know (hovered links of the views).
+    static void SetStatusText(const QString& text, int showAlways = 1);
     QString GetStatusText() const { return m_sStatusText; }
 
     // The theatre's hiding of the controls; 0 without a frame manager.

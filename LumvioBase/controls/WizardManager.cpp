@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+
 WizardManager::WizardManager(QWidget* parent)
     : QDialog(parent)
 {
@@ -119,6 +121,23 @@ QRect WizardManager::CalculateWizardRect() const
     const QSize panel = GetPagePanelSize();
     return QRect(
         pos(), QSize(header.width(), header.height() + panel.height() + WIZARD_EXTRA_HEIGHT));
+}
+
+// Pages are laid out in dialog units of the system font, which here is wider than the font the
+// panel's pixel sizes were chosen for: the panel grows to the page rather than cut it off.
+void WizardManager::FitPanelToPage(const WizardPage* page)
+{
+    const QSize header = GetHeaderSize();
+    const QSize panel = GetPagePanelSize();
+    const QSize need = page->size();
+    if (need.width() <= header.width() && need.height() <= panel.height())
+        return;
+    const int width = std::max(header.width(), need.width());
+    SetHeaderSize(QSize(width, header.height()));
+    SetPagePanelSize(QSize(width, std::max(panel.height(), need.height())));
+    m_rcWizard = CalculateWizardRect();
+    RepositionWizard();
+    InitWizardFrame();
 }
 
 void WizardManager::RepositionWizard()
@@ -252,6 +271,7 @@ int WizardManager::ActivatePage(WizardPage* page)
         page->m_bCreated = 1;
         if (!page->OnCreatePage())
             return 0;
+        FitPanelToPage(page);
     }
     if (!DeactivateCurrentPage())
         return 0;

@@ -79,6 +79,7 @@ public slots:
 
 private:
     QRect CalculateWizardRect() const;
+    void FitPanelToPage(const WizardPage* page);
     void RepositionWizard();
     void InitWizardFrame();
     void DetachPages();

@@ -24,6 +24,7 @@ public:
         , m_sName(name)
     {
         SetPageCaption(name);
+        resize(200, 100);
     }
 
     int OnWizardNext() override { return m_nNext; }
@@ -223,6 +224,24 @@ TEST_F(Wizard, Opening_SizesTheWindowAndPlacesButtonsAndPages)
         EXPECT_EQ(frame->geometry(), QRect(0, 0, 420, 345));
         EXPECT_EQ(page.parentWidget(), frame);
         EXPECT_EQ(page.pos(), QPoint(0, 55));
+        running.OnWizardFinish();
+    });
+}
+
+TEST_F(Wizard, PageLargerThanThePanel_GrowsTheWindowInsteadOfBeingCut)
+{
+    // A page laid out in the dialog units of a wide font outgrows the panel's pixel size.
+    ScriptedPage& page = AddPage("wide");
+    page.resize(600, 400);
+    m_wizard.SetHeaderSize(QSize(420, 55));
+    m_wizard.SetPagePanelSize(QSize(420, 290));
+    RunModal<WizardManager>(m_wizard, [&](WizardManager& running) {
+        const int height = 55 + 400 + 80;
+        EXPECT_EQ(running.size(), QSize(600, height));
+        EXPECT_EQ(running.GetWizardFrame()->geometry(), QRect(0, 0, 600, 455));
+        EXPECT_EQ(page.pos(), QPoint(0, 55));
+        EXPECT_EQ(
+            Button(running, ID_WIZARD_FINISH)->geometry(), QRect(600 - 90, height - 32, 70, 22));
         running.OnWizardFinish();
     });
 }

@@ -5,6 +5,7 @@
 #include "home/CLumvioHomeTabHTMLView.h"
 #include "home/HomePageScheme.h"
 #include "home/PostContentPanel.h"
+#include "player/widgets/LumvioPositionSeekerWnd.h"
 #include "shell/LumvioFrameManager.h"
 
 #include <QBuffer>
@@ -381,6 +382,8 @@ TEST_F(HomeViewTest, HoveredLinks_OnTheStatusLineButNotLocalFilesOrThePagesOwn)
     // The main window's frame manager keeps the status line's text.
     QWidget window;
     auto* frame = new LumvioFrameManager(&window);
+    auto* bar = qobject_cast<LumvioPositionSeekerWnd*>(frame->GetPositionBar());
+    ASSERT_NE(bar, nullptr);
     const QString remote = m_server.Url(QStringLiteral("/episode.html"));
     const QString row = QStringLiteral("style='display:block;height:%1px;margin:0'").arg(RowHeight);
     const QString page = QStringLiteral("<html><body style='margin:0'>"
@@ -388,6 +391,7 @@ TEST_F(HomeViewTest, HoveredLinks_OnTheStatusLineButNotLocalFilesOrThePagesOwn)
                                         "<a id=web %2 href='%1'>web</a>"
                                         "<a id=file %2 href='file:///etc/hostname'>file</a>"
                                         "<a id=own %2 href='#own'>own</a>"
+                                        "<a id=mail %2 href='mailto:a@example.com'>mail</a>"
                                         "<p id=plain %2>plain</p>"
                                         "</body></html>")
                              .arg(remote, row);
@@ -405,8 +409,13 @@ TEST_F(HomeViewTest, HoveredLinks_OnTheStatusLineButNotLocalFilesOrThePagesOwn)
         };
         ASSERT_TRUE(hoverAndWait(QStringLiteral("command"), QStringLiteral("showhome:")));
         EXPECT_EQ(frame->GetStatusText(), QStringLiteral("showhome:"));
+        EXPECT_EQ(bar->GetStatusText(), QStringLiteral("Open Home"));
         ASSERT_TRUE(hoverAndWait(QStringLiteral("web"), remote));
         EXPECT_EQ(frame->GetStatusText(), remote);
+        EXPECT_EQ(bar->GetStatusText(), remote);
+        // A link the line has no words for shows nothing, unlike the frame's own texts.
+        ASSERT_TRUE(hoverAndWait(QStringLiteral("mail"), QStringLiteral("mailto:a@example.com")));
+        EXPECT_EQ(bar->GetStatusText(), QString());
         // A local file and the page's own anchor reach the view but leave the line alone.
         ASSERT_TRUE(hoverAndWait(QStringLiteral("file"), QStringLiteral("file:///etc/hostname")));
         const qsizetype before = hovered.size();
