@@ -731,10 +731,9 @@ TEST_F(FirstWeek, Step12_KillDuringRefresh_NothingLostOrDoubled)
     ASSERT_TRUE(Session().Key(QStringLiteral("Up Return")));
     const int code = Session().WaitForExit(StepMs);
     ASSERT_NE(code, -1) << "the program did not end";
-    // Known and left open: after a kill and a restart the sanitizer build sometimes
-    // reports controllers left at exit (code 1); what was stored is checked all the same.
-    if (!Session().EndedCleanly(code))
-        std::cerr << "note: the program ended with code " << code << " after the kill rounds\n";
+    EXPECT_TRUE(Session().EndedCleanly(code))
+        << "the program ended with code " << code << ":\n"
+        << Session().ProgramOutput().right(6000).toStdString();
     int damaged = 0;
     const QList<StoredRecord> records = StoreReader::ReadFolder(Session().DataFolder(), &damaged);
     EXPECT_EQ(damaged, 0);
