@@ -34,6 +34,8 @@ ShellSettings::ShellSettings()
     GlobalResourceCtrl::SetGlobalLumPath(m_dir.path());
     m_pSettings = new Preferences(QLatin1String(LUMVIO_USER), QString(), RELATION_SETTINGS);
     m_pSettings->SetDefaultPreferencesValues();
+    // Stores the libraries open belong in the test's folder, not in the working directory.
+    m_pSettings->SetUserRunningPath(m_dir.path());
     Preferences::SetGlobalPreferences(m_pSettings);
 }
 
