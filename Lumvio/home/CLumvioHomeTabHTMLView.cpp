@@ -65,11 +65,15 @@ int CLumvioHomeTabHTMLView::Create(const QRect& rect, QWidget* parent, int id)
 {
     if (!CFixHtmlView::Create(rect, parent, id))
         return 0;
-    if (HtmlHostSite* site = GetHostSite())
-        HomePageScheme::Install(site);
     OnInitialUpdate();
     GlobalResourceCtrl::RegisterPanel(this, RCID_SUBSCRIPTIONS, 1);
     return 1;
+}
+
+void CLumvioHomeTabHTMLView::OnBrowserCreated()
+{
+    HomePageScheme::Install(GetHostSite());
+    CFixHtmlView::OnBrowserCreated();
 }
 
 LRESULT CLumvioHomeTabHTMLView::OnSendPanelMessage(unsigned message, WPARAM wParam, LPARAM lParam)
@@ -224,6 +228,12 @@ int CLumvioHomeTabHTMLView::OnRefreshBoxes(const PANELVIEWMESSAGE* request)
     const int shown = m_ShownRequest.m_nCommand;
     if (!m_pGenerator || (shown != PVM_HOME_PAGE && shown != PVM_RESERVED_PAGE))
         return 0;
+    if (!GetBrowser()) {
+        // The page waits for the browser: it is written again with the boxes as they are
+        // now, since changes taken here would never reach it.
+        RefreshPage();
+        return 0;
+    }
     HomePageGenerator& g = *m_pGenerator;
     if (request && request->m_sFirstText == QLatin1String("statistics"))
         ReplaceSpan(

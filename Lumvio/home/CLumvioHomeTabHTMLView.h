@@ -78,6 +78,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void OnBrowserCreated() override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -258,10 +258,14 @@ int PostContentPanel::Create(const QRect& rect, QWidget* parent, int id)
         m_bForceGecko = 1;
     if (!CFixHtmlView::Create(rect, parent, id))
         return 0;
-    if (HtmlHostSite* site = GetHostSite())
-        HomePageScheme::Install(site);
     OnInitialUpdate();
     return 1;
+}
+
+void PostContentPanel::OnBrowserCreated()
+{
+    HomePageScheme::Install(GetHostSite());
+    CFixHtmlView::OnBrowserCreated();
 }
 
 void PostContentPanel::OnInitialUpdate()
@@ -329,8 +333,8 @@ int PostContentPanel::ShowFocusable(const PANELVIEWMESSAGE* message)
     Utility::SaveIntoFile_wUTF8(path, page, 1, 1);
     m_bNavigating = 1;
     // The text engine reads the file itself; the web engine only through the pages' scheme.
-    Navigate(GetBrowser() ? HomePageScheme::UrlOfFile(path).toString(QUrl::FullyEncoded)
-                          : QUrl::fromLocalFile(path).toString(),
+    Navigate(!m_bGeckoInUse ? HomePageScheme::UrlOfFile(path).toString(QUrl::FullyEncoded)
+                            : QUrl::fromLocalFile(path).toString(),
         10);
     return 0;
 }
@@ -356,7 +360,7 @@ void PostContentPanel::OnBeforeNavigate2(const QString& url, int flags, const QS
     if (!(flags & HTML_NAV_FROM_PAGE)) {
         // The panel's own loads: its page only.
         const bool ownPage = HomePageScheme::IsPageUrl(address)
-            || (!GetBrowser() && address.isLocalFile() && address.toLocalFile() == PageFilePath());
+            || (m_bGeckoInUse && address.isLocalFile() && address.toLocalFile() == PageFilePath());
         if (!ownPage)
             *cancel = 1;
         return;

@@ -41,6 +41,9 @@ public:
 
     int IsNavigating() const { return m_bNavigating; }
 
+protected:
+    void OnBrowserCreated() override;
+
 private:
     // A downloaded file or its folder, when it is a media file or a folder inside the
     // download folders; nothing else is ever opened from a page.

@@ -6,13 +6,19 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QTextDocument>
+#include <QTimer>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
+#include <QWindow>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -41,6 +47,37 @@ bool IsPageReachableScheme(const QUrl& url)
     return IsWebScheme(url) || url.scheme().toLower() == QLatin1String("qrc");
 }
 
+// Posted to the view to make its browser once the window's first paint is done.
+QEvent::Type CreateBrowserEventType()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+// The process's age, from the moment the library was loaded.
+const QElapsedTimer g_ProcessClock = [] {
+    QElapsedTimer clock;
+    clock.start();
+    return clock;
+}();
+
+// How long a view shown with its window waits after the window's first paint. The start-up
+// still has work under way then (the tree, the first episode list, filled from other
+// threads), and starting the engine holds the main thread for a second or more: the first
+// window waits about as long again as the start took to reach its paint, so that this work
+// shows first on a slow machine as on a fast one. Later windows wait only for what is
+// left of that.
+constexpr qint64 LongestEngineWaitMs = 5000;
+
+int EngineWaitAfterFirstPaintMs()
+{
+    static const qint64 notBefore = [] {
+        const qint64 now = g_ProcessClock.elapsed();
+        return now + std::min(now, LongestEngineWaitMs);
+    }();
+    return int(std::max<qint64>(0, notBefore - g_ProcessClock.elapsed()));
+}
+
 QString DecodeHtml(const QByteArray& body)
 {
     QStringDecoder decoder = QStringDecoder::decoderForHtml(body);
@@ -55,6 +92,8 @@ CFixHtmlView::CFixHtmlView() = default;
 
 CFixHtmlView::~CFixHtmlView()
 {
+    if (m_pWaitedWindow)
+        m_pWaitedWindow->removeEventFilter(this);
     if (m_pReply)
         m_pReply->abort();
     // The browser and its pages go before the rest of the view.
@@ -64,7 +103,7 @@ CFixHtmlView::~CFixHtmlView()
 
 int CFixHtmlView::Create(const QRect& rect, QWidget* parent, int id)
 {
-    if (m_pBrowser || m_pTextBrowser)
+    if (m_pBrowser || m_pTextBrowser || m_bEngineChosen)
         return 0;
     setParent(parent);
     setObjectName(QString::number(id));
@@ -73,10 +112,56 @@ int CFixHtmlView::Create(const QRect& rect, QWidget* parent, int id)
         m_bGeckoInUse = 1;
         CreateTextBrowser();
     } else {
-        CreateEngineBrowser();
+        m_bEngineChosen = 1;
     }
     show();
     return 1;
+}
+
+void CFixHtmlView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    AskForEngineBrowser();
+}
+
+void CFixHtmlView::AskForEngineBrowser()
+{
+    if (!m_bEngineChosen || m_pBrowser || m_bEngineAsked)
+        return;
+    QWindow* handle = window()->windowHandle();
+    if (!handle || handle->isExposed()) {
+        CreateEngineBrowser();
+        return;
+    }
+    m_bEngineAsked = 1;
+    m_pWaitedWindow = handle;
+    handle->installEventFilter(this);
+}
+
+bool CFixHtmlView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pWaitedWindow && event->type() == QEvent::Expose
+        && m_pWaitedWindow->isExposed()) {
+        m_pWaitedWindow->removeEventFilter(this);
+        m_pWaitedWindow = nullptr;
+        // The timer runs after the paint this exposure brings, and the low priority lets
+        // what is already waiting go first.
+        QTimer::singleShot(EngineWaitAfterFirstPaintMs(), this, [this] {
+            QCoreApplication::postEvent(
+                this, new QEvent(CreateBrowserEventType()), Qt::LowEventPriority);
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool CFixHtmlView::event(QEvent* event)
+{
+    if (event->type() != CreateBrowserEventType())
+        return QWidget::event(event);
+    m_bEngineAsked = 0;
+    if (!m_pBrowser)
+        CreateEngineBrowser();
+    return true;
 }
 
 void CFixHtmlView::CreateEngineBrowser()
@@ -93,7 +178,17 @@ void CFixHtmlView::CreateEngineBrowser()
         [this](const QWebEngineLoadingInfo& info) { OnLoadingChanged(info); });
     browser->show();
     m_pBrowser = browser;
+    if (m_bAttachAsked)
+        m_pHostSite->AttachDefaultSite();
+    if (m_nMenuID)
+        m_pHostSite->m_nCustomMenuID = m_nMenuID;
+    OnBrowserCreated();
+    if (std::exchange(m_bNavigationWaits, 0))
+        Navigate(std::exchange(m_sWaitingUrl, {}), 0, QString(),
+            std::exchange(m_sWaitingHeaders, {}), std::exchange(m_aWaitingPostData, {}));
 }
+
+void CFixHtmlView::OnBrowserCreated() { }
 
 void CFixHtmlView::CreateTextBrowser()
 {
@@ -148,6 +243,15 @@ void CFixHtmlView::Navigate(const QString& url, int flags, const QString& target
             request.setPostData(postData);
         }
         m_pBrowser->load(request);
+        return;
+    }
+    if (m_bEngineChosen) {
+        // Only the last page asked for is worth loading.
+        m_bNavigationWaits = 1;
+        m_sWaitingUrl = url;
+        m_sWaitingHeaders = headers;
+        m_aWaitingPostData = postData;
+        m_bLoading = 1;
         return;
     }
     if (!m_pTextBrowser)
@@ -238,7 +342,7 @@ void CFixHtmlView::OnLoadFinished(bool ok)
 
 int CFixHtmlView::LoadFromResource(const QString& resourceName)
 {
-    if (!m_pBrowser && !m_pTextBrowser)
+    if (!m_bEngineChosen && !m_pTextBrowser)
         return 0;
     Navigate(QStringLiteral("qrc:/") + resourceName);
     return 1;
@@ -251,14 +355,14 @@ int CFixHtmlView::LoadFromResource(unsigned resourceId)
 
 QString CFixHtmlView::GetFullName() const
 {
-    if (!m_pBrowser && !m_pTextBrowser)
+    if (!m_bEngineChosen && !m_pTextBrowser)
         return QString();
     return QCoreApplication::applicationFilePath();
 }
 
 QString CFixHtmlView::GetType() const
 {
-    if (!m_pBrowser && !m_pTextBrowser)
+    if (!m_bEngineChosen && !m_pTextBrowser)
         return QString();
     return QStringLiteral("HTML Document");
 }
@@ -297,10 +401,13 @@ void CFixHtmlView::SetClientSide()
 {
     if (m_pHostSite)
         m_pHostSite->AttachDefaultSite();
+    else
+        m_bAttachAsked = 1;
 }
 
 void CFixHtmlView::SetCustomContextMenu(int menuId)
 {
+    m_nMenuID = menuId;
     if (m_pHostSite)
         m_pHostSite->m_nCustomMenuID = menuId;
 }

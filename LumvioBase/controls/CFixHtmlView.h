@@ -17,6 +17,7 @@ class QNetworkReply;
 class QTextBrowser;
 class QWebEngineLoadingInfo;
 class QWebEngineView;
+class QWindow;
 
 // The HTML view: a child window showing pages through the web engine, or through the
 // plain text browser when the "UseGecko" setting (or m_bForceGecko) picks the other
@@ -24,6 +25,9 @@ class QWebEngineView;
 // m_bEnableScripts before Create), get no object of the program, and local pages reach no
 // remote or file address. Every navigation, and every link a page opens in a new window,
 // passes OnBeforeNavigate2 first; a new window is never opened inside the program.
+// The web engine's browser is made only once the view is shown, and never before its
+// window's first paint, since starting the engine takes seconds; a navigation asked
+// before then waits and is done once the browser is there.
 class LUMVIOBASE_EXPORT CFixHtmlView : public QWidget {
     Q_OBJECT
 public:
@@ -62,6 +66,7 @@ public:
     virtual void OnNavigateError(const QString& url, const QString& targetFrame, int* cancel);
     virtual void OnStatusTextChange(const QString& text);
 
+    // The web engine's browser; null until the view has been shown (see above).
     QWebEngineView* GetBrowser() const;
     QTextBrowser* GetTextBrowser() const;
     HtmlHostSite* GetHostSite() const;
@@ -85,9 +90,18 @@ public:
     int m_bEnableScripts = 0;
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // The web engine's browser and its page have just been made, before a navigation that
+    // waited for them.
+    virtual void OnBrowserCreated();
 
 private:
+    // The web engine was chosen: its browser now when the window has been painted, else
+    // right after the window's first paint.
+    void AskForEngineBrowser();
     void CreateEngineBrowser();
     void CreateTextBrowser();
     void NavigateText(const QUrl& url, const QString& headers, const QByteArray& postData);
@@ -99,4 +113,15 @@ private:
     QNetworkAccessManager* m_pNetwork = nullptr;
     QPointer<QNetworkReply> m_pReply;
     int m_bLoading = 0;
+    int m_bEngineChosen = 0;
+    int m_bEngineAsked = 0;
+    // The window whose first paint the browser waits for.
+    QPointer<QWindow> m_pWaitedWindow;
+    // What was asked of the browser before it existed.
+    int m_bAttachAsked = 0;
+    int m_nMenuID = 0;
+    int m_bNavigationWaits = 0;
+    QString m_sWaitingUrl;
+    QString m_sWaitingHeaders;
+    QByteArray m_aWaitingPostData;
 };

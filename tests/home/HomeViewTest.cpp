@@ -447,3 +447,40 @@ TEST_F(HomeViewTest, HoveredLinks_OnTheStatusLineButNotLocalFilesOrThePagesOwn)
         check(&panel, panel.m_aHovered);
     }
 }
+
+TEST_F(HomeViewTest, ViewsShownAfterTheirPageWasAsked_ShowItOnceTheirBrowserCame)
+{
+    StartController();
+    QWidget window;
+    window.resize(900, 700);
+    RecordingHomeView home;
+    ASSERT_TRUE(home.Create(QRect(0, 0, 900, 350), &window, 1105));
+    RecordingPostPanel post;
+    ASSERT_TRUE(post.Create(QRect(0, 350, 900, 350), &window, PostContentPanel::IDC_POST_PANEL));
+    PANELVIEWMESSAGE page;
+    page.m_nCommand = PVM_HOME_PAGE;
+    home.ShowPage(&page);
+    // A box refresh asked meanwhile does not lose the page.
+    home.OnRefreshBoxes(nullptr);
+    EXPECT_EQ(home.GetBrowser(), nullptr);
+    EXPECT_EQ(post.GetBrowser(), nullptr);
+
+    window.show();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return !home.IsLoading() && home.GetLocationURL().endsWith(QLatin1String("home.html"))
+                && !post.IsLoading()
+                && post.GetLocationURL().endsWith(QLatin1String("MsgContent.html"));
+        },
+        LoadWaitMs));
+    // Both through the pages' own scheme, which their browser had before the page came.
+    EXPECT_TRUE(HomePageScheme::IsPageUrl(QUrl(home.GetLocationURL())));
+    EXPECT_TRUE(HomePageScheme::IsPageUrl(QUrl(post.GetLocationURL())));
+    EXPECT_TRUE(RunScript(
+        home.GetBrowser(), QStringLiteral("document.getElementById('StatisticsTable') !== null"))
+                    .toBool());
+    EXPECT_FALSE(RunScript(post.GetBrowser(), QStringLiteral("document.body.innerText"))
+                     .toString()
+                     .trimmed()
+                     .isEmpty());
+}

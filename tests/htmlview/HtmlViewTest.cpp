@@ -14,6 +14,8 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 // The web engine frees some of its own objects with a size other than they were made
 // with; that is the engine's business, not a fault of ours.
 extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options()
@@ -96,6 +98,23 @@ public:
     int m_nContextAsked = 0;
 };
 
+// Calls back on each paint of a widget.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* widget, std::function<void()> onPaint)
+        : m_onPaint(std::move(onPaint))
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_onPaint();
+        return false;
+    }
+    std::function<void()> m_onPaint;
+};
+
 // Stands in for the desktop's browser: records the addresses handed to it.
 class DesktopBrowser : public QObject {
     Q_OBJECT
@@ -132,6 +151,8 @@ protected:
         ASSERT_TRUE(m_server.Start());
         m_window.resize(640, 480);
         m_window.show();
+        // The views of a painted window make their browser as they are shown.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
         GlobalResourceCtrl::SetUseGecko(0);
     }
 
@@ -366,7 +387,61 @@ TEST_F(HtmlView, CreateFromStatic_TakesThePlaceholdersPlaceAndId)
     EXPECT_EQ(control.geometry(), QRect(10, 20, 300, 200));
     EXPECT_EQ(control.objectName(), "1234");
     EXPECT_EQ(dialog.findChildren<QLabel*>().size(), 0);
-    EXPECT_NE(control.GetBrowser(), nullptr);
+    dialog.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return control.GetBrowser() != nullptr; }, LoadWaitMs));
+}
+
+TEST_F(HtmlView, EngineBrowser_NotBeforeTheWindowsFirstPaint_WaitingNavigationDoneAfter)
+{
+    // Shown with its window: the browser comes right after the window's first paint, and
+    // the page asked for before it comes with everything the request carried.
+    {
+        QWidget window;
+        window.resize(640, 480);
+        RecordingView view;
+        ASSERT_EQ(view.Create(QRect(0, 0, 640, 480), &window, 4242), 1);
+        view.OnInitialUpdate();
+        view.SetCustomContextMenu(77);
+        view.Navigate(m_server.Url("/plain"));
+        view.Navigate(m_server.Url("/next"), 0, QString(), "X-Lumvio-Test: yes\r\n", "a=b");
+        EXPECT_EQ(view.IsLoading(), 1);
+        int paints = 0;
+        bool browserAtFirstPaint = false;
+        PaintWatch watch(&window, [&] {
+            if (paints++ == 0)
+                browserAtFirstPaint = view.GetBrowser() != nullptr;
+        });
+        window.show();
+        ASSERT_TRUE(view.WaitForLoads(1));
+        EXPECT_GT(paints, 0);
+        EXPECT_FALSE(browserAtFirstPaint);
+        EXPECT_EQ(view.GetLocationName(), "Next");
+        EXPECT_FALSE(Requested("/plain"));
+        bool posted = false;
+        for (const auto& request : m_server.Requests())
+            posted = posted
+                || (request.Path() == "/next" && request.m_aMethod == "POST"
+                    && request.Header("X-Lumvio-Test") == "yes");
+        EXPECT_TRUE(posted);
+        EXPECT_EQ(view.GetHostSite()->m_nAttachCount, 1);
+        EXPECT_EQ(view.GetHostSite()->m_nCustomMenuID, 77);
+    }
+
+    // On a tab that is not shown, in a window already painted: nothing until the tab
+    // shows, then the browser at once.
+    auto* tab = new QWidget(&m_window);
+    tab->setGeometry(0, 0, 640, 480);
+    tab->hide();
+    RecordingView view;
+    ASSERT_EQ(view.Create(QRect(0, 0, 640, 480), tab, 4243), 1);
+    view.Navigate(m_server.Url("/plain"));
+    m_window.update();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.GetBrowser(), nullptr);
+    tab->show();
+    EXPECT_NE(view.GetBrowser(), nullptr);
+    ASSERT_TRUE(view.WaitForLoads(1));
+    EXPECT_EQ(view.GetLocationName(), "Plain");
 }
 
 } // namespace
