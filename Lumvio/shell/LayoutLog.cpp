@@ -163,15 +163,15 @@ void LogTabs(QStringList& lines, QTabBar* bar)
 // The playlist's rows (the current one marked) and its play time as minutes:seconds.
 void LogPlayList(QStringList& lines, PlayListCtrl* playlist)
 {
-    lines << QStringLiteral("list\t%1\t%2")
-                 .arg(ControlName(playlist), ScreenRect(playlist, playlist->rect()));
+    const QString name = QStringLiteral("playlist");
+    lines << QStringLiteral("list\t%1\t%2").arg(name, ScreenRect(playlist, playlist->rect()));
     const int current = playlist->GetCurrentRowIndex();
     const QList<PlayListRow> rows = playlist->GetRowCopies();
     for (int index = 0; index < rows.size(); ++index) {
         if (rows[index].m_rcRow.isEmpty())
             continue;
         lines << QStringLiteral("row\t%1\t%2\t%3\t%4\t%5")
-                     .arg(ControlName(playlist))
+                     .arg(name)
                      .arg(index)
                      .arg(ScreenRect(playlist, rows[index].m_rcRow))
                      .arg(QStringLiteral("%1status=%2")
@@ -181,7 +181,7 @@ void LogPlayList(QStringList& lines, PlayListCtrl* playlist)
                                     .replace(QLatin1String("&&"), QLatin1String("&"))));
     }
     lines << QStringLiteral("control\tplaytime\t%1\t%2\t-\t%3:%4")
-                 .arg(ControlName(playlist), ScreenRect(playlist, playlist->rect()))
+                 .arg(name, ScreenRect(playlist, playlist->rect()))
                  .arg(playlist->GetElapsedMinutes())
                  .arg(playlist->GetElapsedSeconds(), 2, 10, QLatin1Char('0'));
 }
