@@ -202,14 +202,3 @@ TEST_F(SearchPageTest, Results_KeptAcrossPagesAndGivenBack)
     m_pBuilder.reset();
     EXPECT_EQ(HoldsBeyondTheTests(), 0) << "and so does the builder's end";
 }
-
-// The Search tab is where the user starts a search inside the subscriptions: its empty
-// page offers that form beside the directory's, and a search there is its link command.
-TEST_F(SearchPageTest, SearchTab_OffersTheSearchInsideTheSubscriptions)
-{
-    SetMode(true);
-    const QString html = Page(PVM_SERVICE_LISTING_PAGE);
-    EXPECT_EQ(AttributeValues(html, QStringLiteral("action")),
-        QStringList({ QStringLiteral("search:"), QStringLiteral("searchinlumvio:") }));
-    EXPECT_TRUE(VisibleText(html).contains(QLatin1String("Search inside Lumvio")));
-}

@@ -101,15 +101,6 @@
       <input class="GrayInputField" type="text" name="query" value="{@query}"/>
       <input class="PurpleButton" type="submit" value="Search"/>
     </form>
-    <!-- The empty Search tab also searches the user's own subscriptions: the same form
-         as the results of that search show. -->
-    <xsl:if test="searchintro">
-      <form class="SearchBar" name="searchinlumvio" action="searchinlumvio:" method="get">
-        <span class="SearchLabel">Search inside Lumvio :</span>
-        <input class="GrayInputField" type="text" name="query"/>
-        <input class="PurpleButton" type="submit" value="Search"/>
-      </form>
-    </xsl:if>
   </xsl:template>
 
   <!-- One episode or post, stored or listed by the service. -->
