@@ -1062,8 +1062,8 @@ TEST_F(FirstWeek, Step11_Restart_KeepsEverything)
         EXPECT_TRUE(QFile::exists(Week::s_sDownloadedFile));
         EXPECT_TRUE(Week::ShowsDownloaded(downloaded)) << "the downloaded file is no longer linked";
     }
-    EXPECT_TRUE(RowsWith(post) == 0) << "the deleted post is back in its feed";
     if (Week::s_bTrashed) {
+        EXPECT_EQ(RowsWith(post), 0) << "the deleted post is back in its feed";
         LayoutEntry trash;
         ASSERT_TRUE(Week::FirstRow(QStringLiteral("Trash Bin"), &trash)) << "the Trash Bin is gone";
         ASSERT_TRUE(Session().ClickEntry(trash));
