@@ -2,10 +2,12 @@
 
 #ifdef LUMVIO_LAYOUT_LOG
 
+#include "controller/CLumvioMenu.h"
 #include "controls/ColumnItem.h"
 #include "controls/RowItem.h"
 #include "controls/TreeListCtrl.h"
 #include "controls/TreeListCtrlConstants.h"
+#include "player/widgets/PlayListCtrl.h"
 #include "tabs/CDownloadListItem.h"
 #include "tabs/CEpisodeListItem.h"
 #include "tabs/CLumvioListCtrl.h"
@@ -16,8 +18,10 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QSaveFile>
+#include <QTabBar>
 #include <QTimer>
 #include <QVariant>
 #include <QWebEnginePage>
@@ -144,6 +148,60 @@ void LogListRows(
     }
 }
 
+// A menu's entries as rows: its command id (or "-") in place of the index.
+void LogMenuItems(QStringList& lines, QMenu* menu)
+{
+    for (QAction* action : menu->actions()) {
+        const QRect rect = menu->actionGeometry(action);
+        if (action->isSeparator() || !action->isVisible() || rect.isEmpty())
+            continue;
+        const int command = CLumvioMenu::GetCommandID(action);
+        lines << QStringLiteral("menuitem\t%1\t%2\t%3\t%4\t%5")
+                     .arg(ControlName(menu))
+                     .arg(command ? QString::number(command) : QStringLiteral("-"))
+                     .arg(ScreenRect(menu, rect))
+                     .arg(QString::fromLatin1(action->isEnabled() ? "-" : "disabled"))
+                     .arg(Clean(action->text().remove(QLatin1Char('&')).trimmed()));
+    }
+}
+
+void LogTabs(QStringList& lines, QTabBar* bar)
+{
+    for (int index = 0; index < bar->count(); ++index)
+        lines << QStringLiteral("tab\t%1\t%2\t%3\t%4\t%5")
+                     .arg(ControlName(bar))
+                     .arg(index)
+                     .arg(ScreenRect(bar, bar->tabRect(index)))
+                     .arg(QString::fromLatin1(index == bar->currentIndex() ? "current" : "-"))
+                     .arg(Clean(bar->tabText(index).remove(QLatin1Char('&'))));
+}
+
+// The playlist's rows (the current one marked) and its play time as minutes:seconds.
+void LogPlayList(QStringList& lines, PlayListCtrl* playlist)
+{
+    const QString name = QStringLiteral("playlist");
+    lines << QStringLiteral("list\t%1\t%2").arg(name, ScreenRect(playlist, playlist->rect()));
+    const int current = playlist->GetCurrentRowIndex();
+    const QList<PlayListRow> rows = playlist->GetRowCopies();
+    for (int index = 0; index < rows.size(); ++index) {
+        if (rows[index].m_rcRow.isEmpty())
+            continue;
+        lines << QStringLiteral("row\t%1\t%2\t%3\t%4\t%5")
+                     .arg(name)
+                     .arg(index)
+                     .arg(ScreenRect(playlist, rows[index].m_rcRow))
+                     .arg(QStringLiteral("%1status=%2")
+                              .arg(QString::fromLatin1(index == current ? "current," : ""))
+                              .arg(rows[index].m_nStatus))
+                     .arg(Clean(QString(rows[index].m_sTitle)
+                                    .replace(QLatin1String("&&"), QLatin1String("&"))));
+    }
+    lines << QStringLiteral("control\tplaytime\t%1\t%2\t-\t%3:%4")
+                 .arg(name, ScreenRect(playlist, playlist->rect()))
+                 .arg(playlist->GetElapsedMinutes())
+                 .arg(playlist->GetElapsedSeconds(), 2, 10, QLatin1Char('0'));
+}
+
 // The page's links and fields, read in the application world (page scripts stay off).
 constexpr char PageScript[] = R"((function() {
   var out = { url: location.href, title: document.title,
@@ -186,6 +244,8 @@ private:
                          .arg(ScreenRect(window, window->rect()))
                          .arg(QString::fromLatin1(window->isActiveWindow() ? "active" : "-"))
                          .arg(Clean(window->windowTitle()));
+            if (auto* menu = qobject_cast<QMenu*>(window))
+                LogMenuItems(lines, menu);
             LogChildren(lines, window);
         }
         const QString text = lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
@@ -217,6 +277,14 @@ private:
                              .arg(ControlName(list), ScreenRect(list, list->rect()));
                 int index = 0;
                 LogListRows(lines, list, list->GetRows(), index);
+                continue;
+            }
+            if (auto* bar = qobject_cast<QTabBar*>(widget)) {
+                LogTabs(lines, bar);
+                continue;
+            }
+            if (auto* playlist = qobject_cast<PlayListCtrl*>(widget)) {
+                LogPlayList(lines, playlist);
                 continue;
             }
             if (auto* view = qobject_cast<QWebEngineView*>(widget)) {

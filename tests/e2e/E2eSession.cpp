@@ -50,9 +50,10 @@ Layout Layout::Read(const QString& path)
         } else if (entry.m_sKind == QLatin1String("list")) {
             entry.m_sName = f.value(1);
             ReadRect(entry, f, 2);
-        } else if (entry.m_sKind == QLatin1String("row")) {
+        } else if (entry.m_sKind == QLatin1String("row") || entry.m_sKind == QLatin1String("tab")
+            || entry.m_sKind == QLatin1String("menuitem")) {
             entry.m_sName = f.value(1);
-            entry.m_sClass = f.value(2); // the index
+            entry.m_sClass = f.value(2); // the index (a menu entry's command id)
             ReadRect(entry, f, 3);
             entry.m_sState = f.value(7);
             entry.m_sText = f.mid(8).join(QLatin1Char('\t'));
@@ -379,4 +380,30 @@ bool E2eSession::EndedCleanly(int code) const
     const QString output = ProgramOutput();
     const qsizetype report = output.lastIndexOf(QStringLiteral("ERROR: LeakSanitizer"));
     return code == 1 && report >= 0 && !output.mid(report).contains(QStringLiteral("../../Lumvio"));
+}
+
+const LayoutEntry* Layout::Tab(const QString& text) const
+{
+    for (const LayoutEntry& entry : m_aEntries)
+        if (entry.m_sKind == QLatin1String("tab") && entry.m_sText == text)
+            return &entry;
+    return nullptr;
+}
+
+const LayoutEntry* Layout::MenuItem(const QString& text) const
+{
+    for (const LayoutEntry& entry : m_aEntries)
+        if (entry.m_sKind == QLatin1String("menuitem") && entry.m_sText == text)
+            return &entry;
+    return nullptr;
+}
+
+const LayoutEntry* Layout::ControlOf(const QString& window, const QString& key) const
+{
+    const LayoutEntry* found = nullptr;
+    for (const LayoutEntry& entry : m_aEntries)
+        if (entry.m_sKind == QLatin1String("control") && entry.m_sWindow == window
+            && (entry.m_sName == key || QString(entry.m_sText).remove(QLatin1Char('&')) == key))
+            found = &entry;
+    return found;
 }

@@ -17,6 +17,8 @@
 //   control <control id or -> <class> x y w h <state> <text>
 //   list    <name> x y w h
 //   row     <list name> <index> x y w h <state> <text>
+//   tab     <tab bar> <index> x y w h <current or -> <text>
+//   menuitem <menu> <command id or -> x y w h <disabled or -> <text>
 //   page    x y w h <url> <title>
 //   pagetext <text>
 //   link    <href> x y w h <text>       field <name> x y w h <value>
@@ -45,11 +47,16 @@ public:
     // A control by its id, in any window (the last one listed when several show it).
     const LayoutEntry* Control(int id) const;
     const LayoutEntry* ControlNamed(const QString& text) const;
+    // A control of the window (its id), by its control id or its text without "&".
+    const LayoutEntry* ControlOf(const QString& window, const QString& key) const;
     const LayoutEntry* Link(const QString& href) const;
     QList<LayoutEntry> Rows(const QString& list = QString()) const;
     // The rows of every list whose text contains the text.
     QList<LayoutEntry> RowsWith(const QString& text) const;
     QString PageText() const;
+    // A tab of any tab bar, or an entry of an open menu, by its text.
+    const LayoutEntry* Tab(const QString& text) const;
+    const LayoutEntry* MenuItem(const QString& text) const;
     bool IsEmpty() const { return m_aEntries.isEmpty(); }
 
 private:

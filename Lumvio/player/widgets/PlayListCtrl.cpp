@@ -983,6 +983,15 @@ QList<int> PlayListCtrl::GetSelectedRows()
     return selected;
 }
 
+QList<PlayListRow> PlayListCtrl::GetRowCopies()
+{
+    const PanelLocker guard(this);
+    QList<PlayListRow> rows;
+    for (const PlayListRow* row : std::as_const(m_aRows))
+        rows.append(*row);
+    return rows;
+}
+
 int PlayListCtrl::GetCurrentRowIndex()
 {
     const PanelLocker guard(this);

@@ -117,6 +117,8 @@ public:
     int OnDragDrop(int sourcePanelID, bool ctrlHeld);
     // The order of the shown rows (tests and the desk bar).
     QList<Focusable*> GetRowEntries();
+    // Copies of the rows as last laid out, for the test build's layout log.
+    QList<PlayListRow> GetRowCopies();
     QList<int> GetSelectedRows();
     int GetCurrentRowIndex();
     int GetRowStatus(int index);
