@@ -686,9 +686,8 @@ public:
         });
     }
 
-    // Shows the subscription's episodes in the Subscriptions tab. While the OPML import
-    // of step 3 subscribes the feed a second time (the fault that step skips on), the tree
-    // may show it twice: the subscription is the row whose episodes show.
+    // Shows the subscription's episodes in the Subscriptions tab: of rows of that name, the
+    // one whose episodes show.
     static bool OpenSubscription(
         const QString& name, const QString& episode, LayoutEntry* chosen = nullptr)
     {
@@ -794,11 +793,8 @@ TEST_F(FirstWeek, Step05_TagRuleAndDownload_FileInItsFolderWithThePostsTitle)
     const QString radio = QString::fromLatin1(Week::Radio);
     LayoutEntry row;
     ASSERT_TRUE(Week::OpenSubscription(radio, QString::fromLatin1(Week::Downloaded), &row));
-    // With the feed subscribed twice by the OPML import, which copy takes the rule and
-    // which the download cannot be told apart from outside.
-    if (Session().CurrentLayout().RowsWith(radio).size() > 1)
-        GTEST_SKIP() << "known fault left open: the OPML import subscribes the feed a second "
-                        "time, so the tag rule and the download may go to different copies";
+    ASSERT_EQ(Session().CurrentLayout().RowsWith(radio).size(), 1)
+        << "the feed shows more than once: the rule and the download could go to different rows";
     // The feed's properties sheet, Advanced page: the title tag is overwritten with the
     // post's title.
     ASSERT_TRUE(Week::ChooseFromMenu(row, QStringLiteral("Properties")))
@@ -836,25 +832,14 @@ TEST_F(FirstWeek, Step05_TagRuleAndDownload_FileInItsFolderWithThePostsTitle)
     const QString title = QString::fromLatin1(Week::Downloaded);
     ASSERT_TRUE(Week::OpenSubscription(QString::fromLatin1(Week::Radio), title))
         << "the feed lists no episodes after its properties sheet";
-    QString path = Week::DownloadEpisode(title);
-    // While the OPML import subscribes the feed a second time (the fault step 3 skips on),
-    // the rule may sit on the other copy of the feed: its file then keeps its own tag.
-    const bool twice
-        = Session().CurrentLayout().RowsWith(QString::fromLatin1(Week::Radio)).size() > 1;
-    if (path.isEmpty() && twice) {
-        QDirIterator it(Week::RadioFolder(), { QStringLiteral("*.mp3") }, QDir::Files);
-        if (it.hasNext())
-            path = it.next();
-    }
+    const QString path = Week::DownloadEpisode(title);
     ASSERT_FALSE(path.isEmpty()) << "no downloaded file titled with the post's title";
     EXPECT_EQ(QFileInfo(path).absolutePath(), Week::RadioFolder())
         << "the file is not in its subscription's folder";
     EXPECT_TRUE(Week::ShowsDownloaded(title)) << "the episode does not show downloaded";
     Week::s_sDownloadedFile = path;
     Session().Screenshot(QStringLiteral("05-downloaded"));
-    if (Week::Id3Title(path) != title)
-        GTEST_SKIP() << "known fault left open: the feed is subscribed twice after the OPML "
-                        "import, and the tag rule went to the other copy";
+    EXPECT_EQ(Week::Id3Title(path), title) << "the tag rule did not give the file the post's title";
 }
 
 TEST_F(FirstWeek, Step06_Play_ElapsedTimeMoves)
