@@ -75,6 +75,25 @@ int PrintTemplate::SetRootTagName(const QString& name)
     return 1;
 }
 
+int PrintTemplate::RenameTags(const QString& name, const QString& newName)
+{
+    const auto group = m_mTagsByName.find(name);
+    if (newName.isEmpty() || name == newName || group == m_mTagsByName.end())
+        return 0;
+    const QList<PrintTag*> renamed = *group;
+    m_mTagsByName.erase(group);
+    for (PrintTag* tag : renamed)
+        tag->m_sName = newName;
+    // A group keeps its tags in the order of adding, also when both names had tags.
+    QList<PrintTag*>& target = m_mTagsByName[newName];
+    target.clear();
+    for (PrintTag* tag : std::as_const(m_aTags)) {
+        if (tag->m_sName == newName)
+            target.append(tag);
+    }
+    return int(renamed.size());
+}
+
 int PrintTemplate::SetAttribute(const QString& name, const QString& value)
 {
     return m_pRootTag ? m_pRootTag->SetTagAttribute(name, value, false) : 0;

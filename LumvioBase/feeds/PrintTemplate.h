@@ -28,6 +28,8 @@ public:
     int AddPrintTemplate(PrintTemplate* other);
 
     int SetRootTagName(const QString& name);
+    // Gives every child tag of that name the new name; the count renamed.
+    int RenameTags(const QString& name, const QString& newName);
     int SetAttribute(const QString& name, const QString& value);
     int SetAttribute_wInt(const QString& name, int value);
     PrintTag* GetTag(const QString& name) const;
