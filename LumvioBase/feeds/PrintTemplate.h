@@ -52,6 +52,8 @@ private:
     void ResetPrintTemplate();
 
     PrintTag* m_pRootTag = nullptr;
+    // In the order of adding. The groups by name are worked out when a document is
+    // written: a page holds thousands of small templates, and an index for each would
+    // cost more to build and free than looking through a few tags.
     QList<PrintTag*> m_aTags;
-    QMap<QString, QList<PrintTag*>> m_mTagsByName;
 };
