@@ -21,30 +21,6 @@ namespace {
 
 constexpr int EnclosureField = 15;
 
-// A copy of a display form under another root name, with some children renamed.
-PrintTemplate* RenamedCopy(
-    const PrintTemplate* source, const QString& rootName, const QMap<QString, QString>& renames)
-{
-    auto* copy = new PrintTemplate(rootName);
-    if (PrintTag* root = source->GetRootTag()) {
-        for (auto it = root->GetAttributes().cbegin(); it != root->GetAttributes().cend(); ++it)
-            copy->SetAttribute(it.key(), it.value());
-    }
-    for (const PrintTag* tag : source->GetTags()) {
-        if (PrintTemplate* nested = tag->GetChildTemplate(); nested && nested != source) {
-            PrintTemplate* nestedCopy = PrintTemplate::CopyPrintTemplate(nested);
-            if (!copy->AddPrintTemplate(nestedCopy))
-                delete nestedCopy;
-            continue;
-        }
-        PrintTag* added
-            = copy->AddTag(renames.value(tag->GetName(), tag->GetName()), tag->m_sValue);
-        for (auto it = tag->GetAttributes().cbegin(); it != tag->GetAttributes().cend(); ++it)
-            added->SetTagAttribute(it.key(), it.value());
-    }
-    return copy;
-}
-
 } // namespace
 
 void HomePageGenerator::AddSearchInsidePage(PrintTemplate* page)
@@ -182,13 +158,12 @@ void HomePageGenerator::AddSearchResults(PrintTemplate* page)
 
 PrintTemplate* HomePageGenerator::PostItemTemplate(Focusable* record, QString* kind) const
 {
-    PrintTemplate* display = DecorateForPage(record, !m_bHTMLMode);
-    if (!display)
+    // The display form becomes the item itself: a page lists thousands of them.
+    PrintTemplate* item = DecorateForPage(record, !m_bHTMLMode);
+    if (!item)
         return nullptr;
-    const QMap<QString, QString> renames { { QStringLiteral("sourcechannel"),
-        QStringLiteral("origin_feedtitle") } };
-    PrintTemplate* item = RenamedCopy(display, QStringLiteral("postitem"), renames);
-    delete display;
+    item->SetRootTagName(QStringLiteral("postitem"));
+    item->RenameTags(QStringLiteral("sourcechannel"), QStringLiteral("origin_feedtitle"));
     const QString address = record->GetFieldString(EnclosureField, 0);
     QString type = QStringLiteral("post");
     if (SoundCtrl::IsVideoFile(address))

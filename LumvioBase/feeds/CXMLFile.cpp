@@ -43,11 +43,6 @@ void InitXmlLibraries()
     (void)initialised;
 }
 
-const xmlChar* Utf8(const QByteArray& bytes)
-{
-    return reinterpret_cast<const xmlChar*>(bytes.constData());
-}
-
 QString FromUtf8(const xmlChar* text, int length = -1)
 {
     return QString::fromUtf8(reinterpret_cast<const char*>(text), length);
@@ -132,22 +127,50 @@ int CXMLFile::LoadFile(const QString& path)
     return 0;
 }
 
+const unsigned char* CXMLFile::Utf8Of(const QString& text, int slot)
+{
+    QByteArray& buffer = m_aUtf8[slot];
+    if (QtPrivate::isAscii(QStringView(text))) {
+        // Names and most values are ASCII: one unit, one byte.
+        const qsizetype size = text.size();
+        if (buffer.size() < size + 1)
+            buffer.resize(size + 1);
+        char* out = buffer.data();
+        const QChar* in = text.constData();
+        for (qsizetype i = 0; i < size; ++i)
+            out[i] = char(in[i].unicode());
+        out[size] = 0;
+    } else {
+        buffer = text.toUtf8();
+    }
+    return reinterpret_cast<const unsigned char*>(buffer.constData());
+}
+
+xmlDoc* CXMLFile::NewDocument() const
+{
+    xmlDoc* document = xmlNewDoc(BAD_CAST "1.0");
+    // Names are kept once in the document's dictionary, as a parsed document keeps them.
+    if (document && !document->dict)
+        document->dict = xmlDictCreate();
+    return document;
+}
+
 void CXMLFile::EmptyDocument()
 {
     if (m_pDocument)
-        ReplaceDocument(xmlNewDoc(BAD_CAST "1.0"));
+        ReplaceDocument(NewDocument());
 }
 
 int CXMLFile::CreateRootNode(const QString& name)
 {
     if (!m_pDocument) {
-        m_pDocument = xmlNewDoc(BAD_CAST "1.0");
+        m_pDocument = NewDocument();
         if (!m_pDocument)
             return 0;
     }
     if (xmlDocGetRootElement(m_pDocument))
         return 0; // a document has one document element
-    xmlNode* element = xmlNewDocNode(m_pDocument, nullptr, Utf8(name.toUtf8()), nullptr);
+    xmlNode* element = xmlNewDocNode(m_pDocument, nullptr, Utf8Of(name, 0), nullptr);
     if (!element)
         return 0;
     DropStylesheet();
@@ -167,8 +190,8 @@ int CXMLFile::AddNewNode(xmlNode** out, xmlNode* parent, const QString& name, co
 {
     if (!m_pDocument || !parent)
         return 0;
-    xmlNode* element = xmlNewDocNode(m_pDocument, nullptr, Utf8(name.toUtf8()), nullptr);
-    xmlNode* textNode = xmlNewDocText(m_pDocument, Utf8(text.toUtf8()));
+    xmlNode* element = xmlNewDocNode(m_pDocument, nullptr, Utf8Of(name, 0), nullptr);
+    xmlNode* textNode = xmlNewDocText(m_pDocument, Utf8Of(text, 1));
     if (!element || !textNode) {
         xmlFreeNode(element);
         xmlFreeNode(textNode);
@@ -196,7 +219,8 @@ int CXMLFile::AddAttribute(xmlNode* element, const QString& name, const QString&
     if (!m_pDocument || !element || element->type != XML_ELEMENT_NODE)
         return 0;
     DropStylesheet();
-    return xmlSetProp(element, Utf8(name.toUtf8()), Utf8(value.toUtf8())) != nullptr;
+    const xmlChar* attribute = Utf8Of(name, 0);
+    return xmlSetProp(element, attribute, Utf8Of(value, 1)) != nullptr;
 }
 
 xsltStylesheet* CXMLFile::CompiledStylesheet()
@@ -243,9 +267,10 @@ int CXMLFile::TransformNode(CXMLFile* stylesheet, QString& out)
     }
 
     int ok = 0;
-    xmlOutputBufferPtr buffer = xmlAllocOutputBuffer(xmlFindCharEncodingHandler("UTF-8"));
+    // The result is held as UTF-8 and written as it is held, with no encoder to copy it
+    // through (as xsltproc writes a UTF-8 page).
+    xmlOutputBufferPtr buffer = xmlAllocOutputBuffer(nullptr);
     if (buffer && xsltSaveResultTo(buffer, result, style) >= 0) {
-        // With an encoder the output collects in the converted buffer.
         xmlBufPtr written = buffer->conv ? buffer->conv : buffer->buffer;
         out = FromUtf8(xmlBufContent(written), int(xmlBufUse(written)));
         ok = 1;

@@ -2,6 +2,7 @@
 
 #include "LumvioBaseExport.h"
 
+#include <QByteArray>
 #include <QString>
 
 struct _xmlDoc;
@@ -32,6 +33,10 @@ public:
     int TransformNode(CXMLFile* stylesheet, QString& out);
 
 private:
+    // The UTF-8 of a text, valid until the next call with the same slot: pages of many
+    // thousands of nodes are built without an allocation for each name and value.
+    const unsigned char* Utf8Of(const QString& text, int slot);
+    _xmlDoc* NewDocument() const;
     void ReplaceDocument(_xmlDoc* document);
     void DropStylesheet(); // after any change to the document
     _xsltStylesheet* CompiledStylesheet();
@@ -39,4 +44,5 @@ private:
     _xmlDoc* m_pDocument = nullptr;
     _xsltStylesheet* m_pStylesheet
         = nullptr; // this document compiled as a stylesheet, on first use
+    QByteArray m_aUtf8[2];
 };

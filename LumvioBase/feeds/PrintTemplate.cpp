@@ -1,6 +1,10 @@
 #include "feeds/PrintTemplate.h"
 
+#include <QVarLengthArray>
+
 #include <libxml/tree.h>
+
+#include <algorithm>
 
 PrintTemplate::PrintTemplate(const QString& rootName)
 {
@@ -24,7 +28,6 @@ void PrintTemplate::ResetPrintTemplate()
     }
     const QList<PrintTag*> tags = m_aTags;
     m_aTags.clear();
-    m_mTagsByName.clear();
     for (PrintTag* tag : tags) {
         if (tag->m_pChildTemplate == this)
             tag->m_pChildTemplate = nullptr;
@@ -41,7 +44,6 @@ void PrintTemplate::AppendTag(PrintTag* tag)
 {
     tag->m_pParentTemplate = this;
     m_aTags.append(tag);
-    m_mTagsByName[tag->m_sName].append(tag);
 }
 
 PrintTag* PrintTemplate::AddTag(const QString& name, const QString& value, bool cdata)
@@ -75,6 +77,20 @@ int PrintTemplate::SetRootTagName(const QString& name)
     return 1;
 }
 
+int PrintTemplate::RenameTags(const QString& name, const QString& newName)
+{
+    if (newName.isEmpty() || name == newName)
+        return 0;
+    int renamed = 0;
+    for (PrintTag* tag : std::as_const(m_aTags)) {
+        if (tag->m_sName == name) {
+            tag->m_sName = newName;
+            ++renamed;
+        }
+    }
+    return renamed;
+}
+
 int PrintTemplate::SetAttribute(const QString& name, const QString& value)
 {
     return m_pRootTag ? m_pRootTag->SetTagAttribute(name, value, false) : 0;
@@ -87,8 +103,11 @@ int PrintTemplate::SetAttribute_wInt(const QString& name, int value)
 
 PrintTag* PrintTemplate::GetTag(const QString& name) const
 {
-    const auto group = m_mTagsByName.constFind(name);
-    return group == m_mTagsByName.cend() || group->isEmpty() ? nullptr : group->first();
+    for (PrintTag* tag : m_aTags) {
+        if (tag->m_sName == name)
+            return tag;
+    }
+    return nullptr;
 }
 
 PrintTemplate* PrintTemplate::CopyPrintTemplate(const PrintTemplate* source)
@@ -117,15 +136,31 @@ int PrintTemplate::FlushTemplateIntoXMLFile(
     if (!childrenOnly && m_pRootTag)
         return m_pRootTag->FlushTagIntoXMLFile(file, parent, outNode);
 
-    // The document receives the children grouped by name.
-    int written = 0;
-    for (auto group = m_mTagsByName.cbegin(); group != m_mTagsByName.cend(); ++group) {
-        if (group.key().isEmpty())
-            continue;
-        for (const PrintTag* tag : *group) {
-            if (tag->FlushTagIntoXMLFile(file, parent, outNode))
-                written = 1;
+    // The document receives the children grouped by name, the groups in the order of
+    // their names and each group in the order of adding.
+    QVarLengthArray<const PrintTag*, 64> ordered;
+    for (const PrintTag* tag : m_aTags) {
+        if (!tag->m_sName.isEmpty())
+            ordered.append(tag);
+    }
+    const auto byName
+        = [](const PrintTag* a, const PrintTag* b) { return a->m_sName < b->m_sName; };
+    if (ordered.size() <= 32) {
+        // Insertion keeps equal names in order and allocates nothing.
+        for (qsizetype i = 1; i < ordered.size(); ++i) {
+            const PrintTag* tag = ordered[i];
+            qsizetype j = i;
+            for (; j > 0 && byName(tag, ordered[j - 1]); --j)
+                ordered[j] = ordered[j - 1];
+            ordered[j] = tag;
         }
+    } else {
+        std::stable_sort(ordered.begin(), ordered.end(), byName);
+    }
+    int written = 0;
+    for (const PrintTag* tag : ordered) {
+        if (tag->FlushTagIntoXMLFile(file, parent, outNode))
+            written = 1;
     }
     return written;
 }

@@ -28,6 +28,8 @@ public:
     int AddPrintTemplate(PrintTemplate* other);
 
     int SetRootTagName(const QString& name);
+    // Gives every child tag of that name the new name; the count renamed.
+    int RenameTags(const QString& name, const QString& newName);
     int SetAttribute(const QString& name, const QString& value);
     int SetAttribute_wInt(const QString& name, int value);
     PrintTag* GetTag(const QString& name) const;
@@ -50,6 +52,8 @@ private:
     void ResetPrintTemplate();
 
     PrintTag* m_pRootTag = nullptr;
+    // In the order of adding. The groups by name are worked out when a document is
+    // written: a page holds thousands of small templates, and an index for each would
+    // cost more to build and free than looking through a few tags.
     QList<PrintTag*> m_aTags;
-    QMap<QString, QList<PrintTag*>> m_mTagsByName;
 };

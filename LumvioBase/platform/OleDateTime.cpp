@@ -320,10 +320,26 @@ OleDateTime::OleDateTime(int year, int month, int day, int hour, int minute, int
 
 OleDateTime OleDateTime::GetCurrentTime()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDate d = now.date();
-    const QTime t = now.time();
-    return OleDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
+    // Pages show the age of thousands of dates at once, and the local time of the clock
+    // costs a look at the zone file each time: it is worked out once a second per thread,
+    // and again when the zone set for the program changes.
+    struct LastSecond {
+        qint64 m_nSeconds = -1;
+        QByteArray m_sZone;
+        OleDateTime m_Time;
+    };
+    thread_local LastSecond last;
+    const qint64 seconds = QDateTime::currentSecsSinceEpoch();
+    const QByteArray zone = qgetenv("TZ");
+    if (seconds != last.m_nSeconds || zone != last.m_sZone) {
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(seconds);
+        const QDate d = now.date();
+        const QTime t = now.time();
+        last.m_Time = OleDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
+        last.m_nSeconds = seconds;
+        last.m_sZone = zone;
+    }
+    return last.m_Time;
 }
 
 OleDateTime OleDateTime::Invalid()

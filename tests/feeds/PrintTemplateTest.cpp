@@ -143,3 +143,30 @@ TEST(PrintTemplate, FlushIntoXMLFile_GroupsChildrenByName)
             "kind=\"home\"><head>&lt;![CDATA[&lt;b&gt;]]&gt;</head><item>1</item><item></item>"
             "<list>v<x>1</x></list></page>"));
 }
+
+TEST(PrintTemplate, FlushIntoXMLFile_RenamedTagsJoinTheirNewGroupInOrderOfAdding)
+{
+    // A few children and the many of a long page group alike.
+    for (const int count : { 3, 40 }) {
+        SCOPED_TRACE(count);
+        PrintTemplate page(QStringLiteral("page"));
+        for (int i = 0; i < count; ++i) {
+            page.AddTag(QStringLiteral("b"), QStringLiteral("b%1").arg(i));
+            page.AddTag(QStringLiteral("old"), QStringLiteral("o%1").arg(i));
+            page.AddTag(QStringLiteral("a"), QStringLiteral("\u00e9%1").arg(i));
+        }
+        EXPECT_EQ(page.RenameTags(QStringLiteral("old"), QStringLiteral("b")), count);
+        EXPECT_EQ(page.GetTag(QStringLiteral("old")), nullptr);
+        ASSERT_NE(page.GetTag(QStringLiteral("b")), nullptr);
+        EXPECT_EQ(page.GetTag(QStringLiteral("b"))->m_sValue, QStringLiteral("b0"));
+
+        CXMLFile file;
+        ASSERT_NE(page.FlushTemplateIntoXMLFile(&file, nullptr, nullptr, false), 0);
+        QString expected = QStringLiteral("<page>");
+        for (int i = 0; i < count; ++i)
+            expected += QStringLiteral("<a>&#xE9;%1</a>").arg(i);
+        for (int i = 0; i < count; ++i)
+            expected += QStringLiteral("<b>b%1</b><b>o%1</b>").arg(i);
+        EXPECT_EQ(Serialise(file), expected + QStringLiteral("</page>"));
+    }
+}

@@ -49,6 +49,16 @@ OleDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
     return OleDateTime(y, mo, d, h, mi, s);
 }
 
+TEST_F(LocalZone, CurrentTime_FollowsAZoneChangedWithinTheSecond)
+{
+    UseZone("UTC0");
+    const OleDateTime universal = OleDateTime::GetCurrentTime();
+    UseZone("WEST5");
+    const OleDateTime west = OleDateTime::GetCurrentTime();
+    // Five hours apart, give or take the seconds a slow machine lets pass.
+    EXPECT_NEAR((universal.GetValue() - west.GetValue()) * 24, 5.0, 0.01);
+}
+
 struct DateCase {
     const char* text;
     const char* local; // with the local-time flag; empty: invalid
