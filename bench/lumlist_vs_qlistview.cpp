@@ -170,10 +170,18 @@ public:
     Episode m_episode;
 };
 
+// Adds the episode's row under the episode's own key, made once as for the peer.
+void AddEpisode(CLumvioListCtrl& list, int i, bool append)
+{
+    Episode episode = MakeEpisode(i);
+    const QString key = episode.sKey;
+    list.AddRow(new EpisodeRow(std::move(episode)), key, nullptr, append);
+}
+
 void FillOurs(CLumvioListCtrl& list, int count, QImage& image)
 {
     for (int i = 0; i < count; ++i)
-        list.AddRow(new EpisodeRow(MakeEpisode(i)), QStringLiteral("k%1").arg(i), nullptr, true);
+        AddEpisode(list, i, true);
     list.SortRows(true, true);
     list.render(&image);
 }
@@ -236,8 +244,7 @@ std::array<double, PhaseCount> RunOurs(QImage& image)
     list.m_nSortOrder = LUMLIST_ORDER_ASCENDING;
     times[InsertRemove] = Milliseconds([&] {
         for (int i = 0; i < Changes; ++i)
-            list.AddRow(new EpisodeRow(MakeEpisode(Rows + i)), QStringLiteral("k%1").arg(Rows + i),
-                nullptr, false);
+            AddEpisode(list, Rows + i, false);
         for (int i = 0; i < Changes; ++i)
             list.RemoveRowByKey(QStringLiteral("k%1").arg(i * 7), true);
         list.render(&image);

@@ -83,7 +83,7 @@ void CLumvioListCtrl::SetDwellDelay(int milliseconds)
 
 // --- Rows ---
 
-void CLumvioListCtrl::InsertSorted(
+qsizetype CLumvioListCtrl::InsertSorted(
     QList<CLumvioListItem*>& target, CLumvioListItem* row, bool ascending, int sortKey)
 {
     // The rows are in order: the first row that sorts with or after the new one is found
@@ -92,7 +92,9 @@ void CLumvioListCtrl::InsertSorted(
         const int compared = k->CompareItem(row, sortKey);
         return ascending ? compared < 0 : compared > 0;
     });
-    target.insert(at - target.begin(), row);
+    const qsizetype index = at - target.begin();
+    target.insert(index, row);
+    return index;
 }
 
 void CLumvioListCtrl::AddRow(
@@ -145,12 +147,18 @@ void CLumvioListCtrl::AddRow(
             m_aUnshownRows.append(row);
         } else {
             const bool inOrder = m_nSortOrder == LUMLIST_ORDER_APPEND || append;
+            qsizetype at = inOrder && replacedAt < 0 ? target->size() : replacedAt;
             if (inOrder && replacedAt >= 0)
                 target->insert(replacedAt, row);
             else if (inOrder)
                 target->append(row);
             else
-                InsertSorted(*target, row, m_nSortOrder == LUMLIST_ORDER_ASCENDING, m_nSortKey);
+                at = InsertSorted(
+                    *target, row, m_nSortOrder == LUMLIST_ORDER_ASCENDING, m_nSortKey);
+            if (target == &m_aRows)
+                InsertRowTop(at, row);
+            else
+                m_bRowTopsValid = false;
             if (m_nSortOrder != LUMLIST_ORDER_APPEND || append)
                 columnsShown = ShowColumnsWithText(row);
         }
@@ -189,11 +197,24 @@ qsizetype CLumvioListCtrl::DetachRow(CLumvioListItem* row, QList<CLumvioListItem
         if (!array)
             continue;
         const qsizetype at = array->indexOf(row);
-        if (at >= 0) {
-            array->removeAt(at);
-            *from = array;
-            return at;
+        if (at < 0)
+            continue;
+        array->removeAt(at);
+        *from = array;
+        if (array == &m_aRows && m_bRowTopsValid) {
+            // The rows below move up by the row's height.
+            const int step = m_aRowTops[size_t(at) + 1] - m_aRowTops[size_t(at)];
+            if (step <= 2 * LUMLIST_ROW_GAP)
+                --m_nFlatRows;
+            m_aRowTops.erase(m_aRowTops.begin() + at);
+            for (auto top = m_aRowTops.begin() + at; top != m_aRowTops.end(); ++top)
+                *top -= step;
+        } else if (array != &m_aUnshownRows) {
+            m_bRowTopsValid = false;
         }
+        if (array == &m_aRows)
+            m_bDrawnRowsKnown = false;
+        return at;
     }
     return -1;
 }
@@ -313,6 +334,32 @@ int CLumvioListCtrl::RemoveRow(CLumvioListItem* row, bool keepView)
     return 1;
 }
 
+void CLumvioListCtrl::InsertRowTop(qsizetype at, CLumvioListItem* row)
+{
+    m_bDrawnRowsKnown = false;
+    if (!m_bRowTopsValid)
+        return;
+    const int height = row->GetItemHeight(true);
+    if (height <= LUMLIST_ROW_GAP)
+        ++m_nFlatRows;
+    const int top = m_aRowTops[size_t(at)];
+    m_aRowTops.insert(m_aRowTops.begin() + at, top);
+    for (auto below = m_aRowTops.begin() + at + 1; below != m_aRowTops.end(); ++below)
+        *below += height + LUMLIST_ROW_GAP;
+}
+
+void CLumvioListCtrl::TopRowsChanged()
+{
+    m_bRowTopsValid = false;
+    m_bDrawnRowsKnown = false;
+}
+
+void CLumvioListCtrl::MarkHeightsOutdated()
+{
+    m_bHeightOutdated = true;
+    m_bRowTopsValid = false;
+}
+
 CLumvioListItem* CLumvioListCtrl::FindRow(const QString& key)
 {
     RecursiveLockGuard lock(m_csRows);
@@ -341,6 +388,11 @@ void CLumvioListCtrl::ClearRows()
         m_nScrollPos = 0;
         m_nTotalHeight = 0;
         m_bHeightOutdated = false;
+        m_aRowTops.assign(1, 0);
+        m_bRowTopsValid = true;
+        m_nFlatRows = 0;
+        m_nDrawnFirst = m_nDrawnEnd = 0;
+        m_bDrawnRowsKnown = true;
     }
     // Rows are freed outside the lock: a subclass's destructor may take locks of its own.
     for (CLumvioListItem* row : std::as_const(released))
@@ -373,8 +425,9 @@ void CLumvioListCtrl::RepositionRow(CLumvioListItem* row, bool ascending, bool r
             if (at < 0)
                 return;
             m_aRows.removeAt(at);
-            InsertSorted(m_aRows, row, ascending, m_nSortKey);
-            moved = m_aRows.indexOf(row) != at;
+            moved = InsertSorted(m_aRows, row, ascending, m_nSortKey) != at;
+            if (moved)
+                TopRowsChanged();
         }
     }
     if (resetScroll)
@@ -386,15 +439,17 @@ void CLumvioListCtrl::RepositionRow(CLumvioListItem* row, bool ascending, bool r
 void CLumvioListCtrl::QuickSort(
     QList<CLumvioListItem*>& rows, int lo, int hi, int sortKey, bool ascending)
 {
+    // The array is detached once here, not at every swap.
+    CLumvioListItem** const row = rows.data();
     while (lo < hi) {
-        CLumvioListItem* pivot = rows.at(lo + (hi - lo) / 2);
+        CLumvioListItem* pivot = row[lo + (hi - lo) / 2];
         int i = lo;
         int j = hi;
         do {
             // The bounds keep a row that does not compare equal to itself in the array.
             const int before = ascending ? -1 : 1;
             auto side = [&](int k) {
-                const int compared = rows.at(k)->CompareItem(pivot, sortKey);
+                const int compared = row[k]->CompareItem(pivot, sortKey);
                 return (compared > 0) - (compared < 0);
             };
             while (i < hi && side(i) == before)
@@ -403,7 +458,7 @@ void CLumvioListCtrl::QuickSort(
                 --j;
             if (i <= j) {
                 if (i != j)
-                    rows.swapItemsAt(i, j);
+                    std::swap(row[i], row[j]);
                 ++i;
                 --j;
             }
@@ -427,8 +482,10 @@ void CLumvioListCtrl::SortRows(bool ascending, bool resetScroll)
     Q_ASSERT(IsGuiThread());
     {
         RecursiveLockGuard lock(m_csRows);
-        if (m_aRows.size() > 1)
+        if (m_aRows.size() > 1) {
             QuickSort(m_aRows, 0, int(m_aRows.size()) - 1, m_nSortKey, ascending);
+            TopRowsChanged();
+        }
     }
     if (resetScroll)
         m_nScrollPos = 0;
@@ -455,7 +512,7 @@ void CLumvioListCtrl::ExpandFirstRow()
         return;
     m_aRows.first()->m_bExpanded = true;
     m_nScrollPos = 0;
-    m_bHeightOutdated = true;
+    MarkHeightsOutdated();
     update();
 }
 

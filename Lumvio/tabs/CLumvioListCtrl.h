@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <vector>
 
 class CLumvioListItem;
 class Focusable;
@@ -94,6 +95,8 @@ public:
     // Shows the hidden columns for which the row has text; true when one became visible.
     bool ShowColumnsWithText(CLumvioListItem* row);
 
+    // Measures every row again: call it after changing a row's height outside the list's
+    // own calls (the list keeps each row's offset and finds the rows in view by them).
     void RecalcTotalHeight(bool takeLock);
 
     // --- Selection (CLumvioListCtrlInput.cpp) ---
@@ -191,7 +194,8 @@ private:
     // Scrolls the least that shows the row whole.
     void ScrollRowIntoView(CLumvioListItem* row);
 
-    void InsertSorted(
+    // Inserts the row where its order puts it; its index.
+    qsizetype InsertSorted(
         QList<CLumvioListItem*>& target, CLumvioListItem* row, bool ascending, int sortKey);
     static void QuickSort(
         QList<CLumvioListItem*>& rows, int lo, int hi, int sortKey, bool ascending);
@@ -200,6 +204,17 @@ private:
     void DropKeys(CLumvioListItem* row);
     // Clears every pointer of the list into the row's subtree; true when it held the focus.
     bool ForgetSubtree(CLumvioListItem* row);
+    // Row offsets: a top-level row inserted at the index moves the rows after it down by
+    // its height; any other change of the top-level rows or their heights drops them until
+    // a frame or RecalcTotalHeight measures the rows again. A change of the top-level rows
+    // makes the next frame visit every row.
+    void InsertRowTop(qsizetype at, CLumvioListItem* row);
+    void TopRowsChanged();
+    void MarkHeightsOutdated();
+    // Measures every top-level row into the offsets; the total height.
+    int MeasureRowTops();
+    // Empties the rectangles of the rows the last frame drew and this one did not.
+    void ForgetRowsLeftInView(qsizetype first, qsizetype end);
     static bool IsInSubtree(CLumvioListItem* row, CLumvioListItem* root);
     void ClearSelectionFlags();
 
@@ -231,6 +246,19 @@ private:
     int m_nPageHeight = 0;
     int m_nTotalHeight = 0;
     bool m_bHeightOutdated = true;
+    // The content top of each top-level row as a frame measures the rows above the view
+    // (each row before it: its height with children, plus the gap), then the total: a
+    // frame finds its first row by halving, so it costs the same at any length.
+    std::vector<int> m_aRowTops { 0 };
+    bool m_bRowTopsValid = true;
+    // Rows no taller than the gap are drawn wherever they are: with one, frames walk all.
+    qsizetype m_nFlatRows = 0;
+    // The top-level rows [first, end) the last frame drew, while the top-level rows have
+    // not changed since: only they have rectangles to forget. Otherwise a frame visits all
+    // rows, forgetting the rectangles of those out of view.
+    qsizetype m_nDrawnFirst = 0;
+    qsizetype m_nDrawnEnd = 0;
+    bool m_bDrawnRowsKnown = true;
     int m_nWheelRemainder = 0;
 
     // --- Selection and pointer ---

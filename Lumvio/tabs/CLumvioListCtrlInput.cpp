@@ -284,7 +284,7 @@ void CLumvioListCtrl::OnLButtonDblClk(QPoint point)
         if (!row->m_rcItem.contains(point))
             continue;
         row->m_bExpanded = !row->m_bExpanded;
-        m_bHeightOutdated = true;
+        MarkHeightsOutdated();
         update();
         SendListNotify(WM_LUMLIST_DBLCLK, 0, LPARAM(FocusableOf(row)));
         return;

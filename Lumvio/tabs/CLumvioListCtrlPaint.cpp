@@ -120,11 +120,27 @@ void CLumvioListCtrl::RecalcTotalHeight(bool takeLock)
         std::unique_lock<RecursiveLock> lock(m_csRows, std::defer_lock);
         if (takeLock)
             lock.lock();
-        for (CLumvioListItem* row : std::as_const(m_aRows))
-            total += row->GetItemHeight(true) + LUMLIST_ROW_GAP;
+        total = MeasureRowTops();
     }
     m_bHeightOutdated = false;
     ApplyTotalHeight(total);
+}
+
+int CLumvioListCtrl::MeasureRowTops()
+{
+    m_aRowTops.resize(size_t(m_aRows.size()) + 1);
+    m_nFlatRows = 0;
+    int total = 0;
+    for (qsizetype k = 0; k < m_aRows.size(); ++k) {
+        m_aRowTops[size_t(k)] = total;
+        const int height = m_aRows.at(k)->GetItemHeight(true);
+        if (height <= LUMLIST_ROW_GAP)
+            ++m_nFlatRows;
+        total += height + LUMLIST_ROW_GAP;
+    }
+    m_aRowTops.back() = total;
+    m_bRowTopsValid = true;
+    return total;
 }
 
 void CLumvioListCtrl::ApplyTotalHeight(int total)
@@ -201,22 +217,66 @@ void CLumvioListCtrl::DrawRows(QPainter* dc)
     const int bottom = Bottom(m_rcClient);
     // A copy: a row's drawing may ask the list to change its rows.
     const QList<CLumvioListItem*> rows = m_aRows;
-    for (qsizetype index = 0; index < rows.size(); ++index) {
+    if (!m_bRowTopsValid || m_aRowTops.size() != size_t(rows.size()) + 1)
+        MeasureRowTops();
+    // Rows no taller than the gap are drawn wherever they are, and after the rows changed
+    // in a way the list did not follow, rows drawn before may lie anywhere: then every row
+    // is visited, those out of view only measured.
+    const bool walk = m_nFlatRows > 0 || !m_bDrawnRowsKnown;
+    qsizetype index = 0;
+    if (!walk) {
+        // The first row whose bottom (the next row's top less the gap) is below the top.
+        const auto next
+            = std::upper_bound(m_aRowTops.begin() + 1, m_aRowTops.end(), LUMLIST_ROW_GAP - y);
+        index = (next - m_aRowTops.begin()) - 1;
+        y += m_aRowTops[size_t(index)];
+    }
+    const qsizetype inView = index;
+    qsizetype drawnFirst = -1;
+    qsizetype drawnEnd = index;
+    for (; index < rows.size(); ++index) {
         CLumvioListItem* row = rows.at(index);
         const int height = row->GetItemHeight(true);
         if (height <= LUMLIST_ROW_GAP || (y + height > 0 && y <= bottom)) {
+            if (drawnFirst < 0)
+                drawnFirst = index;
+            drawnEnd = index + 1;
             row->SetItemInUse(true);
             y += row->DrawItem(dc, RectLTRB(left, y, right, y), int(index), m_aColumns);
             row->SetItemInUse(false);
             continue;
         }
-        // Rows out of view are only measured (the list's own reference keeps them): one
-        // frame costs the same for a thousand rows as for ten thousand. Only a row drawn
-        // before has rectangles to forget.
+        if (!walk)
+            break;
+        // Only a row drawn before has rectangles to forget.
         if (!row->m_rcItem.isNull())
             row->ResetItemRects();
         row->m_bAboveView = y + height < 0;
         y += height + LUMLIST_ROW_GAP;
+    }
+    if (m_aRows.constData() != rows.constData()) {
+        // A row's drawing changed the rows: the next frame visits them all.
+        m_bDrawnRowsKnown = false;
+        return;
+    }
+    if (drawnFirst < 0)
+        drawnFirst = drawnEnd = inView;
+    if (!walk)
+        ForgetRowsLeftInView(drawnFirst, drawnEnd);
+    m_nDrawnFirst = drawnFirst;
+    m_nDrawnEnd = drawnEnd;
+    m_bDrawnRowsKnown = true;
+}
+
+void CLumvioListCtrl::ForgetRowsLeftInView(qsizetype first, qsizetype end)
+{
+    const qsizetype last = std::min(m_nDrawnEnd, m_aRows.size());
+    for (qsizetype k = m_nDrawnFirst; k < last; ++k) {
+        if (k >= first && k < end)
+            continue;
+        CLumvioListItem* row = m_aRows.at(k);
+        row->ResetItemRects();
+        row->m_bAboveView = k < first;
     }
 }
 

@@ -41,6 +41,11 @@ int CLumvioListItem::CompareItem(CLumvioListItem* other, int sortKey)
             return theirs ? -1 : 0;
         if (!theirs)
             return 1;
+        // Dates from 1900 on order as their plain values: no call out per comparison.
+        const double mineValue = m_dtSort.GetValue();
+        const double theirValue = other->m_dtSort.GetValue();
+        if (mineValue >= 0 && theirValue >= 0)
+            return Sign(mineValue, theirValue);
         return Sign(m_dtSort, other->m_dtSort);
     }
     case LUMLIST_SORTKEY_TEXT: {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -237,6 +238,140 @@ TEST(ListPaintRows, RowReleasedWhileItIsDrawn_IsFreedAfterItsDrawing)
     EXPECT_EQ(TestRow::s_nFreed, freed + 1);
     EXPECT_EQ(h.m_pList->GetRowCount(), 1);
 }
+
+// Checks every top-level row against a walk over all rows: a row in view (or no taller
+// than the gap) is drawn where the rows above it put it, with its hit test answering
+// there; any other row and its children have no rectangle left to be hit.
+void ExpectRowsWhereTheyBelong(CLumvioListCtrl* list, const char* when)
+{
+    SCOPED_TRACE(when);
+    const int start = list->GetRowsArea().top() + LUMLIST_ROW_GAP - list->GetScrollPosition();
+    const int bottom = list->rect().bottom() + 1;
+    int y = start;
+    const QList<CLumvioListItem*>& rows = list->GetRows();
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        CLumvioListItem* row = rows.at(index);
+        const int height = row->GetItemHeight(true);
+        if (height <= LUMLIST_ROW_GAP || (y + height > 0 && y <= bottom)) {
+            EXPECT_EQ(row->m_rcItem.top(), y) << "row " << index;
+            if (height > LUMLIST_ROW_GAP && y >= 0 && y < bottom) {
+                EXPECT_EQ(list->HitTestRow(10, y), row) << "row " << index;
+            }
+        } else {
+            EXPECT_TRUE(row->m_rcItem.isNull()) << "row " << index;
+            for (CLumvioListItem* child : std::as_const(row->m_aChildren))
+                EXPECT_TRUE(child->m_rcItem.isNull()) << "child of row " << index;
+        }
+        y += height + LUMLIST_ROW_GAP;
+    }
+    EXPECT_EQ(list->GetTotalHeight(), y - start);
+}
+
+// A change of the rows or of their heights between two frames.
+struct RowChange {
+    const char* name;
+    std::function<void(ListHarness&)> change;
+};
+
+class ListRowOffsets : public ::testing::TestWithParam<RowChange> { };
+
+TEST_P(ListRowOffsets, FramesPlaceRowsAsAWalkWould_BeforeAndAfterTheChange)
+{
+    // Rows of 20, 30 and 40 pixels sorted by key, the first with two children.
+    ListHarness h(QSize(300, 200));
+    h.m_pList->AddColumn(0, QStringLiteral("Previews"), 0, false, nullptr, -1);
+    h.m_pList->m_nSortOrder = LUMLIST_ORDER_ASCENDING;
+    h.m_pList->m_nSortKey = LUMLIST_SORTKEY_TEXT;
+    for (int i = 0; i < 200; ++i)
+        h.Add(QStringLiteral("k%1").arg(i * 10, 4, 10, QLatin1Char('0')), 20 + (i % 3) * 10);
+    CLumvioListItem* first = h.m_pList->GetRows().first();
+    h.Add(QStringLiteral("k0000/a"), 15, first);
+    h.Add(QStringLiteral("k0000/b"), 15, first);
+    for (int position : { 0, 1500, 1490, 3000 }) {
+        h.m_pList->SetScrollPosition(position);
+        h.Paint();
+    }
+    ExpectRowsWhereTheyBelong(h.m_pList, "before");
+
+    GetParam().change(h);
+    h.Paint();
+    ExpectRowsWhereTheyBelong(h.m_pList, "after the change");
+    // Scrolling without further change: the rows left behind forget where they were.
+    for (int position : { 2000, 1000, 0, h.m_pList->GetTotalHeight() }) {
+        h.m_pList->SetScrollPosition(position);
+        h.Paint();
+        ExpectRowsWhereTheyBelong(h.m_pList, "scrolled");
+    }
+    const QList<CLumvioListItem*>& rows = h.m_pList->GetRows();
+    EXPECT_EQ(rows.last()->m_rcItem.bottom() + 1, 200) << "the last row ends the view";
+}
+
+TestRow* RowAt(ListHarness& h, qsizetype index)
+{
+    return static_cast<TestRow*>(h.m_pList->GetRows().at(index));
+}
+
+const RowChange RowChanges[] = {
+    { "InsertsAboveInAndBelowTheView",
+        [](ListHarness& h) {
+            for (const char* key : { "k0005", "k1005", "k1015", "k1905" })
+                h.Add(QLatin1String(key), 25);
+        } },
+    { "AppendsAtTheEnd",
+        [](ListHarness& h) {
+            h.m_pList->m_nSortOrder = LUMLIST_ORDER_APPEND;
+            h.Add(QStringLiteral("a1"), 35);
+            h.Add(QStringLiteral("a2"), 45);
+        } },
+    { "RemovalsAboveInAndBelowTheView",
+        [](ListHarness& h) {
+            for (const char* key : { "k0010", "k0990", "k1000", "k1900" })
+                EXPECT_EQ(h.m_pList->RemoveRowByKey(QLatin1String(key), true), 1);
+        } },
+    { "KeyAddedTwiceInTheMiddle",
+        [](ListHarness& h) { h.Add(QStringLiteral("k0500"), 60, nullptr, true); } },
+    { "HeightChangedAboveTheView",
+        [](ListHarness& h) {
+            RowAt(h, 5)->m_nHeight = 70;
+            h.m_pList->RecalcTotalHeight(true);
+        } },
+    { "ChildrenShownAboveTheView", [](ListHarness& h) { h.m_pList->ExpandFirstRow(); } },
+    { "ChildAddedToAnExpandedRow",
+        [](ListHarness& h) {
+            h.m_pList->ExpandFirstRow();
+            h.Paint();
+            h.Add(QStringLiteral("k0000/c"), 15, h.m_pList->GetRows().first());
+        } },
+    { "ChildRemovedFromAnExpandedRow",
+        [](ListHarness& h) {
+            h.m_pList->ExpandFirstRow();
+            h.Paint();
+            EXPECT_EQ(h.m_pList->RemoveRowByKey(QStringLiteral("k0000/a"), true), 1);
+        } },
+    { "UnshownRowsAddedAndRemoved",
+        [](ListHarness& h) {
+            CLumvioListItem* child = h.m_pList->GetRows().first()->m_aChildren.first();
+            h.Add(QStringLiteral("unshown"), 50, child);
+            EXPECT_EQ(h.m_pList->RemoveRowByKey(QStringLiteral("unshown"), true), 1);
+        } },
+    { "SortedTheOtherWay", [](ListHarness& h) { h.m_pList->SortRows(false, false); } },
+    { "RowRepositioned",
+        [](ListHarness& h) {
+            RowAt(h, 3)->m_sSortText = QStringLiteral("zzz");
+            h.m_pList->RepositionRow(RowAt(h, 3), true, false);
+        } },
+    { "FlatRowAboveTheView", [](ListHarness& h) { h.Add(QStringLiteral("k0015"), 0); } },
+    { "Cleared",
+        [](ListHarness& h) {
+            h.m_pList->ClearRows();
+            h.m_pList->m_nSortOrder = LUMLIST_ORDER_APPEND;
+            for (int i = 0; i < 30; ++i)
+                h.Add(QStringLiteral("n%1").arg(i), 30);
+        } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, ListRowOffsets, ::testing::ValuesIn(RowChanges),
+    [](const ::testing::TestParamInfo<RowChange>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Scale, ListPaint, ::testing::Values(1.0, 2.0), [](const ::testing::TestParamInfo<qreal>& info) {
