@@ -145,7 +145,7 @@ CEpisodeListItem::CEpisodeListItem(Focusable* record, int orderFactor, ABrixDB* 
         // The key under the same hold, but for the title, which the values do not read.
         if (orderFactor == EPISODE_ORDER_TITLE)
             FillSortKey(orderFactor, openFile);
-        else if (orderFactor >= 0)
+        else if (orderFactor >= 0 && !SortKeyFromValues(target, orderFactor))
             ReadSortKey(target, orderFactor);
     }
 }
@@ -330,6 +330,32 @@ void CEpisodeListItem::FillSortKey(int orderFactor, ABrixDB* openFile)
         return;
     const ValuesHold hold(record, openFile, orderFactor);
     ReadSortKey(record, orderFactor);
+}
+
+bool CEpisodeListItem::SortKeyFromValues(Focusable* record, int orderFactor)
+{
+    // The values were read from the same fields a moment ago; a fill makes thousands of
+    // rows, and each field asked for again takes the record's locks again.
+    const int relation = record->GetFocusableRelation();
+    const bool track = relation == RELATION_ITUNESTRACK;
+    if (!track && relation != RELATION_EPISODE)
+        return false;
+    switch (orderFactor) {
+    case EPISODE_ORDER_DATE:
+        m_dtSort = m_dtDate;
+        return true;
+    case EPISODE_ORDER_DURATION:
+        m_nSortNumber = m_nDuration;
+        return true;
+    case EPISODE_ORDER_SIZE:
+        m_nSortNumber = m_nSize;
+        return true;
+    case EPISODE_ORDER_DOWNLOAD:
+        m_nSortNumber = track ? 0 : DownloadRankOf(m_nStatus);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CEpisodeListItem::ReadSortKey(Focusable* record, int orderFactor)

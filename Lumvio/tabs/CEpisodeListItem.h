@@ -83,6 +83,8 @@ private:
     void EnsureTexts();
     // The key of the order factor, from a record whose fields are held.
     void ReadSortKey(Focusable* record, int orderFactor);
+    // The key of the order factor from the values just read, where it is one of them.
+    bool SortKeyFromValues(Focusable* record, int orderFactor);
     // The colour of the last text, which the rating number takes.
     QRgb DrawContent(QPainter* dc, int x, int top, int width, bool hot);
 

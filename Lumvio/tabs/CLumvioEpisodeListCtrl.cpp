@@ -23,6 +23,10 @@
 #include <QFileInfo>
 #include <QStringBuilder>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 
 // A store notification carried to the GUI thread: the records stay reserved until the
@@ -342,16 +346,27 @@ void CLumvioEpisodeListCtrl::Fill(int controllerID)
         // all of them rather than being opened for each.
         ABrixDB* file = store ? store->m_pDB : nullptr;
         const bool held = file && file->openDB(0) == ABrixDB::DBERR_NONE;
+        std::vector<MadeRow> made;
+        made.reserve(size_t(records.size()));
         for (Focusable* record : std::as_const(records)) {
-            InsertFocusable(record, true, held ? file : nullptr);
-            record->Release(nullptr);
+            if (record)
+                made.push_back(
+                    { new CEpisodeListItem(record, m_nOrderFactor, held ? file : nullptr),
+                        record });
         }
         if (file)
             file->closeDB();
+        // The rows join the list in order: sorting them here costs a fraction of sorting
+        // the list's rows.
+        SortMadeRows(made, SortKeyOf(m_nOrderFactor), m_bAscending != 0);
+        for (const MadeRow& row : std::as_const(made))
+            AddEpisodeRow(row.m_pRow, row.m_pRecord, true);
+        for (Focusable* record : std::as_const(records))
+            record->Release(nullptr);
     }
 
     SetScrollPosition(0);
-    SortByFilledKeys(m_nOrderFactor, m_bAscending != 0);
+    SortByFilledKeys(m_nOrderFactor, m_bAscending != 0, true);
     if (GetRowCount() > 0)
         SelectRow(GetRows().first(), 0, 0, false, false);
     else
@@ -371,7 +386,17 @@ void CLumvioEpisodeListCtrl::InsertFocusable(Focusable* record, bool batch, ABri
         return;
     }
     // The row reads only what sorting and the columns need; its texts when first drawn.
-    auto* row = new CEpisodeListItem(record, m_nOrderFactor, openFile);
+    AddEpisodeRow(new CEpisodeListItem(record, m_nOrderFactor, openFile), record, batch);
+}
+
+void CLumvioEpisodeListCtrl::AddEpisodeRow(CEpisodeListItem* row, Focusable* record, bool batch)
+{
+    // A record listed twice by its store keeps its one row.
+    if (CEpisodeListItem* shown = RowOf(record)) {
+        row->Release();
+        shown->UpdateItemContent(1);
+        return;
+    }
     AddRow(row, RowKey(record), nullptr, batch);
     RegisterFocusable(record, row, 0);
 }
@@ -403,11 +428,45 @@ void CLumvioEpisodeListCtrl::ReSort(int orderFactor, bool ascending)
     SortByFilledKeys(orderFactor, ascending);
 }
 
-void CLumvioEpisodeListCtrl::SortByFilledKeys(int orderFactor, bool ascending)
+void CLumvioEpisodeListCtrl::SortMadeRows(std::vector<MadeRow>& made, int sortKey, bool ascending)
 {
-    m_nSortKey = orderFactor == EPISODE_ORDER_TITLE ? LUMLIST_SORTKEY_TEXT
-        : orderFactor == EPISODE_ORDER_DATE         ? LUMLIST_SORTKEY_DATE
-                                                    : LUMLIST_SORTKEY_NUMBER;
+    // As the list's sort orders them (CompareItem), equal rows in the store's order. Dates
+    // and numbers are compared in place, without a look at each row's object: dates from
+    // 1900 on order as their day numbers, and a date that is not valid comes first.
+    bool direct = sortKey == LUMLIST_SORTKEY_NUMBER || sortKey == LUMLIST_SORTKEY_DATE;
+    for (MadeRow& row : made) {
+        if (sortKey == LUMLIST_SORTKEY_NUMBER) {
+            row.m_nKey = row.m_pRow->m_nSortNumber;
+        } else if (sortKey == LUMLIST_SORTKEY_DATE) {
+            const OleDateTime& date = row.m_pRow->m_dtSort;
+            row.m_dKey = date.IsValid() ? date.GetValue() : -1.0;
+            direct = direct && (!date.IsValid() || date.GetValue() >= 0);
+        }
+    }
+    const auto order = [ascending](auto a, auto b) { return ascending ? a < b : b < a; };
+    if (direct && sortKey == LUMLIST_SORTKEY_NUMBER) {
+        std::stable_sort(made.begin(), made.end(),
+            [&](const MadeRow& a, const MadeRow& b) { return order(a.m_nKey, b.m_nKey); });
+    } else if (direct) {
+        std::stable_sort(made.begin(), made.end(),
+            [&](const MadeRow& a, const MadeRow& b) { return order(a.m_dKey, b.m_dKey); });
+    } else {
+        std::stable_sort(made.begin(), made.end(), [&](const MadeRow& a, const MadeRow& b) {
+            return order(a.m_pRow->CompareItem(b.m_pRow, sortKey), 0);
+        });
+    }
+}
+
+int CLumvioEpisodeListCtrl::SortKeyOf(int orderFactor)
+{
+    return orderFactor == EPISODE_ORDER_TITLE ? LUMLIST_SORTKEY_TEXT
+        : orderFactor == EPISODE_ORDER_DATE   ? LUMLIST_SORTKEY_DATE
+                                              : LUMLIST_SORTKEY_NUMBER;
+}
+
+void CLumvioEpisodeListCtrl::SortByFilledKeys(int orderFactor, bool ascending, bool sorted)
+{
+    m_nSortKey = SortKeyOf(orderFactor);
     const QList<LumListColumn*>& columns = GetColumns();
     for (LumListColumn* column : columns)
         column->m_bHidden = true;
@@ -425,7 +484,10 @@ void CLumvioEpisodeListCtrl::SortByFilledKeys(int orderFactor, bool ascending)
             columns.at(always)->m_bHidden = false;
     }
     RecalcColumnWidths();
-    SortRows(ascending, true);
+    if (sorted)
+        SetScrollPosition(0);
+    else
+        SortRows(ascending, true);
     update();
 }
 

@@ -680,6 +680,8 @@ void ABrixDB::resetTable()
     m_mSubTablesByRelation.clear();
     m_mFirstOpenTable.clear();
     m_sUnreadableSlots.clear();
+    // Slot numbers may stand for other records once the file is mapped again.
+    m_aAbsentFields.clear();
     m_iTotalSlots = 0;
     m_iNextSubTableID = 0;
     m_iCutSlot = -1;

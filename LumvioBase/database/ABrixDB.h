@@ -191,6 +191,13 @@ public:
         const std::function<void(qsizetype index, const StoredTexts* texts)>& visit,
         StoredTextsStamp* stamp = nullptr);
 
+    // Whether a read of the record that starts at the slot found no value at any of the
+    // field positions of the mask (bit p: position p, below 32), and nothing was written
+    // to the file since: a reader of a few fields need not read it again to learn that
+    // they are missing. Most episodes never have a duration or a rating, and a list asks
+    // for both of every record each time it is filled.
+    bool AreFieldsAbsent(int slot, quint32 positions);
+
 private:
     struct FieldPlan;
     struct WritePlan;
@@ -382,6 +389,14 @@ private:
     // Slots a read found without a record although the status area counts them taken: the
     // file still points at them, so what is written into them again is live as well.
     QSet<int> m_sUnreadableSlots;
+
+    // Per head slot, the field positions (bit p) that the last read of the record found
+    // without a value, while the file is as m_AbsentStamp says. Under the table lock.
+    QList<quint32> m_aAbsentFields;
+    StoredTextsStamp m_AbsentStamp;
+    // After a read of the record at the slot from the file's own bytes: of the positions
+    // read, those absent.
+    void noteAbsentFields(int slot, quint32 read, quint32 absent);
 
     // Reading texts as stored (ABrixDBTexts.cpp).
     // A number no other store and no earlier write of this one had, taken anew by every

@@ -825,6 +825,11 @@ int ABrixDB::readChain(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
     const int lastWanted = wanted.isEmpty() ? -1 : wanted.last();
     int previousRelation = INT_MIN;
     int previousSlot = -1;
+    // Of the head slot's positions below 32: those read, and those found without a value.
+    // Kept only when the head came from the file's own bytes, no write laid over them.
+    quint32 readBits = 0;
+    quint32 absentBits = 0;
+    bool headFromFile = false;
     QByteArray& copied = m_aSlotBuffer;
     for (int place = 0;; ++place) {
         if (place >= m_iTotalSlots) {
@@ -849,6 +854,8 @@ int ABrixDB::readChain(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
         }
         // The slot is read where the cache holds it, unless writes wait to be laid over it.
         const char* view = viewAt(at, length);
+        if (place == 0)
+            headFromFile = view != nullptr && m_iDirtyEnd <= m_iDirtyBegin;
         if (!view) {
             copied.resize(length);
             if (!readAt(at, copied.data(), length)) {
@@ -909,8 +916,12 @@ int ABrixDB::readChain(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
                 continue;
             const int status = statusRead ? bytes[SlotHeaderSize + 1 + p] - '0' : PART_EMPTY;
             const int width = layout.m_aWidths[p];
-            if ((status != PART_ENDS && status != PART_CONTINUES) || width == 0)
+            const quint32 bit = place == 0 && p < 32 ? 1U << p : 0;
+            readBits |= bit;
+            if ((status != PART_ENDS && status != PART_CONTINUES) || width == 0) {
+                absentBits |= bit;
                 continue;
+            }
             const int offset = layout.m_aFieldOffsets[p];
             if (offset + width > available) {
                 SetLastDBErrorMsgCode(DBERR_READ);
@@ -925,6 +936,8 @@ int ABrixDB::readChain(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
                              : DecodePart(bytes + offset, width, true);
                 record->SetValue(
                     p, field->m_iType, text, inPieces, place == 0, status != PART_CONTINUES);
+            } else if (status == PART_ENDS) {
+                absentBits |= bit;
             }
             continues = continues || status == PART_CONTINUES;
         }
@@ -946,10 +959,42 @@ int ABrixDB::readChain(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
             return 0;
         }
     }
+    if (headFromFile)
+        noteAbsentFields(slot, readBits, absentBits);
     SetLastDBErrorMsgCode(DBERR_NONE);
     if (all)
         record->SetFullyLoaded(1);
     return 1;
+}
+
+void ABrixDB::noteAbsentFields(int slot, quint32 read, quint32 absent)
+{
+    if (slot < 0 || slot >= m_iTotalSlots || read == 0)
+        return;
+    // A write to the file since the last notes may have given any record a value.
+    const StoredTextsStamp now { m_iWriteStamp, m_iFileSize };
+    if (!(m_AbsentStamp == now)) {
+        m_aAbsentFields.clear();
+        m_AbsentStamp = now;
+    }
+    if (m_aAbsentFields.size() <= slot) {
+        if (absent == 0)
+            return;
+        // Grown once to the whole file: a fill notes its records in rising slots.
+        if (m_aAbsentFields.capacity() <= slot)
+            m_aAbsentFields.reserve(m_iTotalSlots);
+        m_aAbsentFields.resize(slot + 1, 0);
+    }
+    quint32& noted = m_aAbsentFields[slot];
+    noted = (noted & ~read) | absent;
+}
+
+bool ABrixDB::AreFieldsAbsent(int slot, quint32 positions)
+{
+    Guard table(m_csTableLock);
+    const StoredTextsStamp now { m_iWriteStamp, m_iFileSize };
+    return positions != 0 && slot >= 0 && slot < m_aAbsentFields.size() && m_AbsentStamp == now
+        && (m_aAbsentFields[slot] & positions) == positions;
 }
 
 int ABrixDB::moveToCurrentLayout(Focusable* record, RGDBTemplate* fields, DBTaskItem* task)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "database/ABrixDB.h"
 #include "database/DBTaskItem.h"
 #include "framework/Focusable.h"
+
+#include <QVarLengthArray>
 
 #include <span>
 
@@ -49,20 +52,31 @@ public:
             m_bHeld = true;
             return;
         }
-        DBTaskItem task;
-        bool missing = false;
-        // The highest position first: the task list is sized once.
+        // The fields the record lacks, highest position first: the task list is then
+        // sized once. Of those, the ones a read can have found absent (below 32).
+        QVarLengthArray<int, 8> missing;
+        quint32 absent = 0;
+        bool unknown = false;
         for (auto field = fields.rbegin(); field != fields.rend(); ++field) {
-            if (!record->IsFieldActive(*field, 0)) {
-                task.DefineFieldTaskType(*field, DBTaskItem::TASK_READ);
-                missing = true;
-            }
+            if (record->IsFieldActive(*field, 0))
+                continue;
+            missing.append(*field);
+            if (*field >= 0 && *field < 32)
+                absent |= 1U << *field;
+            else
+                unknown = true;
         }
-        if (!missing) {
+        // Fields the record lacks that its store lacks as well, as the last read found
+        // them, are not read again: a list asks for them of every record it shows.
+        if (missing.isEmpty()
+            || (!unknown && record->GetDB()->AreFieldsAbsent(record->GetDBSlotIndex(), absent))) {
             record->Reserve();
             m_bHeld = true;
             return;
         }
+        DBTaskItem task;
+        for (int field : missing)
+            task.DefineFieldTaskType(field, DBTaskItem::TASK_READ);
         task.m_bFileHeld = openFile && record->GetDB() == openFile;
         record->LoadFocusable(&task, 1);
         m_bHeld = true;

@@ -115,6 +115,48 @@ TEST_F(StoreTest, TaskLists_WriteAndReadOnlyTheirFields)
     EXPECT_EQ(full->GetFieldString(POST_DESC, 0).size(), 1501);
 }
 
+// A reader of a few fields learns from the store which of them a record lacks, until
+// anything is written to the file: then the record may have them.
+TEST_F(StoreTest, AbsentFields_NotedByARead_ForgottenByTheNextWrite)
+{
+    constexpr quint32 Title = 1U << POST_TITLE;
+    constexpr quint32 Link = 1U << POST_LINK;
+    auto store = OpenStore();
+    auto post = NewPost("R51_G1");
+    post->SetValueStr(POST_LINK, QString(), 1);
+    auto other = NewPost("R51_G2");
+    ASSERT_EQ(store->writeFocusableSlot(post.get(), nullptr, nullptr), 1);
+    ASSERT_EQ(store->writeFocusableSlot(other.get(), nullptr, nullptr), 1);
+    auto readLinkAndTitle = [&](int slot) {
+        auto back = NewRecord(-1, QString());
+        back->SetDBSlotIndex(slot);
+        DBTaskItem read;
+        read.DefineFieldTaskType(POST_LINK, DBTaskItem::TASK_READ);
+        read.DefineFieldTaskType(POST_TITLE, DBTaskItem::TASK_READ);
+        return store->readFocusableSlot(back.get(), nullptr, &read) == 1
+            && back->IsFieldActive(POST_TITLE, 0);
+    };
+    EXPECT_FALSE(store->AreFieldsAbsent(0, Link)) << "nothing read yet";
+    ASSERT_TRUE(readLinkAndTitle(0));
+    EXPECT_TRUE(store->AreFieldsAbsent(0, Link));
+    EXPECT_FALSE(store->AreFieldsAbsent(0, Link | Title));
+    EXPECT_FALSE(store->AreFieldsAbsent(1, Link)) << "another record, not read";
+
+    // A write of another record: the notes go, and a read makes them again.
+    other->SetValueStr(POST_TITLE, QStringLiteral("changed"), 1);
+    ASSERT_EQ(store->writeFocusableSlot(other.get(), nullptr, nullptr), 1);
+    EXPECT_FALSE(store->AreFieldsAbsent(0, Link));
+    ASSERT_TRUE(readLinkAndTitle(0));
+    EXPECT_TRUE(store->AreFieldsAbsent(0, Link));
+
+    // The record itself gets the field.
+    post->SetValueStr(POST_LINK, QStringLiteral("http://example.org/now"), 1);
+    ASSERT_EQ(store->writeFocusableSlot(post.get(), nullptr, nullptr), 1);
+    EXPECT_FALSE(store->AreFieldsAbsent(0, Link));
+    ASSERT_TRUE(readLinkAndTitle(0));
+    EXPECT_FALSE(store->AreFieldsAbsent(0, Link));
+}
+
 TEST_F(StoreTest, Delete_WithClearSwitchFreesNothing_ReadOfFreedSlotIsEmpty)
 {
     auto store = OpenStore();

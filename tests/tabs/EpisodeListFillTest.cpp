@@ -1,4 +1,5 @@
 #include "EpisodeListSupport.h"
+#include "database/ABrixDB.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,55 @@ TEST_F(EpisodeListTest, Fill_FromRecordsNotLoaded_SortsAndShowsColumnsAndDrawnRo
         EXPECT_EQ(Row(i)->m_sDescription, QStringLiteral("About it")) << i;
     }
     Preferences::SetCurrentPreferencesIntValue(Setting::ListOrderFactor, factor);
+}
+
+// Most episodes have no duration: a fill learns that once from the store, and it holds
+// until the store's file changes.
+TEST_F(EpisodeListTest, Fill_FieldARecordLacks_ShowsOnceTheRecordOrItsSlotGetsIt)
+{
+    PodcastItem* changed = Episode(QStringLiteral("Changed"), QStringLiteral("http://x/c.mp3"));
+    PodcastItem* written = Episode(QStringLiteral("Written"), QStringLiteral("http://x/w.mp3"));
+    auto dropToStoreHold = [](Focusable* record) {
+        record->Reserve();
+        ASSERT_EQ(record->ReleaseToStoreHold(Kept), 1);
+        ASSERT_FALSE(record->IsFieldActive(PODCAST_DURATION, 0));
+    };
+    auto durationOf = [this](Focusable* record) {
+        for (CLumvioListItem* row : m_pList->GetRows()) {
+            auto* episodeRow = static_cast<CEpisodeListItem*>(row);
+            if (episodeRow->GetRecord() == record)
+                return episodeRow->m_nDuration;
+        }
+        return -2;
+    };
+    dropToStoreHold(changed);
+    dropToStoreHold(written);
+    for (int fill = 0; fill < 2; ++fill) {
+        Fill(Store());
+        ASSERT_EQ(m_pList->GetRowCount(), 2);
+        EXPECT_LE(durationOf(changed), 0) << fill;
+        EXPECT_LE(durationOf(written), 0) << fill;
+    }
+
+    // The record gets a duration and lets it go again: the store has it.
+    Fill(nullptr);
+    changed->SetValueInt(PODCAST_DURATION, 600, 1);
+    ASSERT_TRUE(changed->SaveFocusable());
+    dropToStoreHold(changed);
+    Fill(Store());
+    EXPECT_EQ(durationOf(changed), 600);
+
+    // Another object writes the record's slot after the fill.
+    Fill(nullptr);
+    ABrixDB* file = Store()->m_pDB;
+    Focusable copy(-1, nullptr);
+    copy.SetDBSlotIndex(written->GetDBSlotIndex());
+    ASSERT_EQ(file->readFocusableSlot(&copy, nullptr, nullptr), 1);
+    copy.SetValueInt(PODCAST_DURATION, 1200, 1);
+    ASSERT_EQ(file->writeFocusableSlot(&copy, nullptr, nullptr), 1);
+    Fill(Store());
+    EXPECT_EQ(durationOf(written), 1200);
+    EXPECT_EQ(durationOf(changed), 600);
 }
 
 } // namespace
