@@ -129,7 +129,10 @@ int MainResourcesCtrl::SyncFeed(ChannelItem* channel)
 
     // Without a download controller no completion would ever come back, and the channel
     // would stay marked as updating for good.
-    if (!GlobalResourceCtrl::GetResourceController(RCID_DOWNLOADS)) {
+    // Held until the request is offered: logoff may close and free the controller
+    // meanwhile.
+    const CommunicationCtrl::Use downloads;
+    if (!downloads) {
         if (TakePendingFeedRequest(channel) == 1)
             channel->SetUpdateUnderWay(0);
         channel->BroadCastTreeItemUpdate(nullptr);
@@ -139,11 +142,8 @@ int MainResourcesCtrl::SyncFeed(ChannelItem* channel)
     // Once offered, the request comes back as a completion whatever became of it. That
     // may happen on another thread before the download controller has let go of it
     // here, so it is held over the call.
-    PANELVIEWMESSAGE message;
-    message.m_nCommand = CMD_COM_QUEUE_REQUEST;
-    message.m_nAttachedObject = reinterpret_cast<quintptr>(request);
     request->Reserve();
-    GlobalResourceCtrl::InterpretGUICommand(&message, nullptr);
+    downloads->QueueRequest(request);
     request->Release();
     return 1;
 }
