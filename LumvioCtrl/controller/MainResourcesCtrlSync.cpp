@@ -128,11 +128,10 @@ int MainResourcesCtrl::SyncFeed(ChannelItem* channel)
     request->Reserve();
 
     // Without a download controller no completion would ever come back, and the channel
-    // would stay marked as updating for good.
-    // Held until the request is offered: logoff may close and free the controller
-    // meanwhile.
-    const CommunicationCtrl::Use downloads;
-    if (!downloads) {
+    // would stay marked as updating for good. The running one is held until the request
+    // is offered: logoff may close and free it meanwhile.
+    const CommunicationCtrl::Use held;
+    if (!GlobalResourceCtrl::GetResourceController(RCID_DOWNLOADS)) {
         if (TakePendingFeedRequest(channel) == 1)
             channel->SetUpdateUnderWay(0);
         channel->BroadCastTreeItemUpdate(nullptr);
@@ -142,8 +141,11 @@ int MainResourcesCtrl::SyncFeed(ChannelItem* channel)
     // Once offered, the request comes back as a completion whatever became of it. That
     // may happen on another thread before the download controller has let go of it
     // here, so it is held over the call.
+    PANELVIEWMESSAGE message;
+    message.m_nCommand = CMD_COM_QUEUE_REQUEST;
+    message.m_nAttachedObject = reinterpret_cast<quintptr>(request);
     request->Reserve();
-    downloads->QueueRequest(request);
+    GlobalResourceCtrl::InterpretGUICommand(&message, nullptr);
     request->Release();
     return 1;
 }
