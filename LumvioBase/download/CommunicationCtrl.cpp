@@ -37,6 +37,11 @@ CommunicationCtrl::WorkerFactory g_fnWorkerFactory;
 CommunicationCtrl::Clock g_fnClock;
 CommunicationCtrl::FreeSpaceProvider g_fnFreeSpace;
 double g_dTimerScale = 1.0;
+std::function<void()> g_fnBatchHook;
+
+// Guards the holds on the controller (CommunicationCtrl::Use) and its retirement. Held
+// only for moments, and no other lock is taken under it.
+QMutex g_UseLock;
 
 void SetActivityText(Focusable* activity, const QString& text, int state, bool send)
 {
@@ -76,18 +81,18 @@ void CommunicationCtrl::Start()
     controller->SetThreadResource(controller);
     g_pInstance = controller;
     if (!controller->StartThread()) {
-        g_pInstance = nullptr;
-        delete controller;
+        // Another thread may already hold it.
+        Retire(controller);
         LumMessageBox(QStringLiteral("Couldn't start Lumvio Download Controller! Please report "
                                      "this incident."),
             QStringLiteral("Lumvio"), MB_OK | MB_ICONWARNING);
         return;
     }
     // The thread cannot free the object it runs on: once its loop has ended, the
-    // application thread does.
+    // application thread does, or the last hold on it.
     if (QCoreApplication* app = QCoreApplication::instance()) {
         QObject::connect(
-            controller->GetQThread(), &QThread::finished, app, [controller] { delete controller; },
+            controller->GetQThread(), &QThread::finished, app, [controller] { Retire(controller); },
             Qt::QueuedConnection);
     }
     GlobalResourceCtrl::RegisterResourceCtrl(controller);
@@ -98,6 +103,66 @@ void CommunicationCtrl::Start()
 CommunicationCtrl* CommunicationCtrl::GetInstance()
 {
     return g_pInstance.load();
+}
+
+void CommunicationCtrl::Retire(CommunicationCtrl* controller)
+{
+    {
+        QMutexLocker locker(&g_UseLock);
+        // No hold taken from now on finds it.
+        CommunicationCtrl* self = controller;
+        g_pInstance.compare_exchange_strong(self, nullptr);
+        if (controller->m_nUses > 0) {
+            controller->m_bRetired = true;
+            return;
+        }
+    }
+    delete controller;
+}
+
+CommunicationCtrl::Use::Use()
+{
+    QMutexLocker locker(&g_UseLock);
+    m_pController = g_pInstance.load();
+    if (m_pController)
+        ++m_pController->m_nUses;
+}
+
+CommunicationCtrl::Use::~Use()
+{
+    if (!m_pController)
+        return;
+    {
+        QMutexLocker locker(&g_UseLock);
+        if (--m_pController->m_nUses > 0 || !m_pController->m_bRetired)
+            return;
+    }
+    // The last hold on a retired controller frees it, on the application thread as its
+    // retirement would have.
+    CommunicationCtrl* controller = m_pController;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && app->thread() != QThread::currentThread())
+        QMetaObject::invokeMethod(
+            app, [controller] { delete controller; }, Qt::QueuedConnection);
+    else
+        delete controller;
+}
+
+void CommunicationCtrl::SetBatchHandOverHook(std::function<void()> hook)
+{
+    QMutexLocker locker(&g_HookLock);
+    g_fnBatchHook = std::move(hook);
+}
+
+void CommunicationCtrl::RunBatchHandOverHook()
+{
+    std::function<void()> hook;
+    {
+        QMutexLocker locker(&g_HookLock);
+        hook = g_fnBatchHook;
+    }
+    if (hook)
+        hook();
 }
 
 void CommunicationCtrl::SetWorkerFactory(WorkerFactory factory)
@@ -946,6 +1011,7 @@ void CommunicationCtrl::CloseResourceCtrl()
         RecursiveLockGuard guard(m_csLock);
         CommunicationCtrl* self = this;
         g_pInstance.compare_exchange_strong(self, nullptr);
+        m_bClosed = true;
         ResourceController::CloseResourceCtrl();
         RemoveTimer(m_nTickTimer);
         for (auto it = m_mRequest2Timer.cbegin(); it != m_mRequest2Timer.cend(); ++it)

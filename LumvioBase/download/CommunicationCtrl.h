@@ -77,6 +77,26 @@ public:
     // Tests: where free space is measured (null restores the real measure).
     static void SetFreeSpaceProvider(FreeSpaceProvider provider);
 
+    // The running controller, held while it is called from a thread other than its own:
+    // logoff closes the controller and frees it once its thread has ended, which another
+    // thread's call may otherwise outlive. Null once the controller has closed; the
+    // controller is freed when the last hold on it ends, so no one waits for another.
+    class LUMVIOBASE_EXPORT Use {
+    public:
+        Use();
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+        CommunicationCtrl* Get() const { return m_pController; }
+        CommunicationCtrl* operator->() const { return m_pController; }
+        explicit operator bool() const { return m_pController != nullptr; }
+
+    private:
+        CommunicationCtrl* m_pController;
+    };
+    // Tests: called by a closing QueueBatch between taking its hold and handing over.
+    static void SetBatchHandOverHook(std::function<void()> hook);
+
     // While one is open on a thread, the requests that thread queues (command 29676) are
     // kept and handed over when the outermost one closes, in one hold of the lock, so that
     // a refresh of many channels does not keep the workers waiting for it in turns.
@@ -107,6 +127,9 @@ public:
     static QString NoSpaceMessage(const QString& drive);
     static QString NoDataSpaceMessage(const QString& drive);
 
+    // Takes a request (command 29676), or keeps it in the thread's open QueueBatch; a
+    // request turned away comes back through its completion.
+    int QueueRequest(ComRequest* request);
     int InterpretGUICommand(PANELVIEWMESSAGE* message, int* handled) override;
     void CloseResourceCtrl() override;
     void PerformMaintenance(int key) override;
@@ -186,7 +209,6 @@ private:
     static void NotifyOrRelease(ComRequest* request, bool cancel);
     void GiveUpWorker(DownloadWorker* worker, ComRequest* request);
 
-    int QueueRequest(ComRequest* request);
     // The requests in their order, under one hold of the lock; the number taken.
     int QueueRequests(const QList<ComRequest*>& requests);
     QList<Focusable*> EpisodesOf(PANELVIEWMESSAGE* message);
@@ -224,6 +246,16 @@ private:
     int m_bHoldDispatch = 0;
     // Set once the thread's loop has ended: workers hand their reports to no one.
     bool m_bWorkersEnding = false;
+    // Set under m_csLock when the controller closes: it takes no request after that.
+    bool m_bClosed = false;
+    // Under the use lock: the holds on this controller, and whether its thread has ended
+    // so that the last hold frees it.
+    int m_nUses = 0;
+    bool m_bRetired = false;
+    static void Retire(CommunicationCtrl* controller);
+    static void RunBatchHandOverHook();
+    // Tells the owners of requests no longer taken that nothing came of them.
+    static void TurnAway(const QList<ComRequest*>& requests);
     QList<DownloadWorker*> m_aIdleThreads;
     QHash<DownloadWorker*, QString> m_mThread2URL;
     QHash<QString, DownloadWorker*> m_mURL2Thread;

@@ -164,11 +164,19 @@ CommunicationCtrl::QueueBatch::~QueueBatch()
     CommunicationCtrl* controller = std::exchange(t_QueueBatch.m_pController, nullptr);
     if (requests.isEmpty())
         return;
-    if (controller && controller == GetInstance()) {
+    // Held over the hand-over: logoff may close and free the controller meanwhile.
+    const Use use;
+    if (controller && use.Get() == controller) {
+        RunBatchHandOverHook();
         controller->QueueRequests(requests);
         return;
     }
     // The controller closed meanwhile: the owners hear that nothing came of them.
+    TurnAway(requests);
+}
+
+void CommunicationCtrl::TurnAway(const QList<ComRequest*>& requests)
+{
     for (ComRequest* request : requests) {
         request->m_nStatus = 0;
         NotifyOrRelease(request, true);
@@ -198,6 +206,11 @@ int CommunicationCtrl::QueueRequests(const QList<ComRequest*>& requests)
     bool feeds = false;
     {
         RecursiveLockGuard guard(m_csLock);
+        // A closed controller's queues are never worked again.
+        if (m_bClosed) {
+            TurnAway(requests);
+            return 0;
+        }
         for (ComRequest* request : requests) {
             if (m_mURL2Thread.contains(request->m_sURL)) {
                 request->m_nStatus = 0;

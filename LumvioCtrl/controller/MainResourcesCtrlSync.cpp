@@ -128,7 +128,9 @@ int MainResourcesCtrl::SyncFeed(ChannelItem* channel)
     request->Reserve();
 
     // Without a download controller no completion would ever come back, and the channel
-    // would stay marked as updating for good.
+    // would stay marked as updating for good. The running one is held until the request
+    // is offered: logoff may close and free it meanwhile.
+    const CommunicationCtrl::Use held;
     if (!GlobalResourceCtrl::GetResourceController(RCID_DOWNLOADS)) {
         if (TakePendingFeedRequest(channel) == 1)
             channel->SetUpdateUnderWay(0);

@@ -103,12 +103,14 @@ protected:
     }
     void TearDown() override
     {
-        // The controller is gone once its thread object is.
-        bool gone = false;
-        QObject::connect(m_pCtrl->GetQThread(), &QObject::destroyed, [&gone] { gone = true; });
-        if (CommunicationCtrl::GetInstance())
-            CommunicationCtrl::GetInstance()->CloseResourceCtrl();
-        EXPECT_TRUE(WaitFor([&gone] { return gone; }));
+        // The controller is gone once its thread object is (a test may have seen it go).
+        if (m_pCtrl) {
+            bool gone = false;
+            QObject::connect(m_pCtrl->GetQThread(), &QObject::destroyed, [&gone] { gone = true; });
+            if (CommunicationCtrl::GetInstance())
+                CommunicationCtrl::GetInstance()->CloseResourceCtrl();
+            EXPECT_TRUE(WaitFor([&gone] { return gone; }));
+        }
         CommunicationCtrl::SetTimerScale(1.0);
         CommunicationCtrl::SetWorkerFactory(nullptr);
         CommunicationCtrl::SetClock(nullptr);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -310,6 +311,55 @@ TEST_F(DownloadCtrlTest, QueueBatch_RequestsTakenTogetherWhenItCloses)
     EXPECT_EQ(again->m_nStatus, 0);
     WorkerOf(feeds[0])->Finish();
     ASSERT_TRUE(WaitFor([&] { return WorkerOf(feeds[2]) != nullptr; }));
+}
+
+// Log-off closes the controller and its thread ends while another thread's batch is handing
+// its requests over: the hand-over still finds the controller, closed, and the owner hears
+// that nothing came of its request; the controller is freed once the hand-over is done.
+TEST_F(DownloadCtrlTest, QueueBatch_ControllerEndsDuringHandOver_OwnerToldNothingCame)
+{
+    OwnerThread owner;
+    std::atomic<bool> inHandOver { false };
+    std::atomic<bool> ended { false };
+    CommunicationCtrl::SetBatchHandOverHook([&] {
+        inHandOver = true;
+        const QDeadlineTimer deadline(10000);
+        while (!ended && !deadline.hasExpired())
+            QThread::msleep(1);
+    });
+    auto* request = new ComRequest;
+    request->m_sURL = QStringLiteral("http://feeds.invalid/closing");
+    request->m_nKind = REQUEST_KIND_FEED;
+    request->m_bNoActivity = 1;
+    request->m_pNotifyThread = &owner;
+    // The owner's reference and the test's look, as a hand-over has them.
+    request->Reserve();
+    request->Reserve();
+    CommunicationCtrl* controller = m_pCtrl;
+    std::thread refresh([controller, request] {
+        CommunicationCtrl::QueueBatch batch;
+        controller->QueueRequest(request);
+    });
+    const bool handingOver = WaitFor([&] { return inHandOver.load(); });
+    bool gone = false;
+    QThread* thread = controller->GetQThread();
+    QObject::connect(thread, &QObject::destroyed, [&gone] { gone = true; });
+    if (handingOver) {
+        controller->CloseResourceCtrl();
+        EXPECT_TRUE(WaitFor([thread] { return thread->isFinished(); }));
+        // The thread's end is delivered: the controller would be freed here.
+        QCoreApplication::sendPostedEvents();
+    }
+    ended = true;
+    refresh.join();
+    CommunicationCtrl::SetBatchHandOverHook(nullptr);
+    ASSERT_TRUE(handingOver);
+    EXPECT_TRUE(WaitFor([&] { return owner.Completions() == 1; }));
+    EXPECT_EQ(request->m_bCancelled.load(), 1);
+    EXPECT_EQ(request->m_nStatus, 0);
+    EXPECT_TRUE(WaitFor([&gone] { return gone; }));
+    m_pCtrl = nullptr;
+    request->Release();
 }
 
 TEST_F(FastDownloadCtrlTest, RetryLater_KeepsItsSlotAndRestartsOnTimer)
