@@ -790,6 +790,12 @@ public:
 
 TEST_F(FirstWeek, Step05_TagRuleAndDownload_FileInItsFolderWithThePostsTitle)
 {
+    // Driving the subscription's context menu from outside is not reliable yet: a run saw the
+    // right click's release pick a menu entry ("Download folder has not been created for this
+    // bin yet") instead of leaving the menu open. Steps 5, 6 and 8 run when asked.
+    if (!qEnvironmentVariableIsSet("LUMVIO_E2E_DOWNLOAD_STEPS"))
+        GTEST_SKIP() << "not reliable yet: the context menu driven from outside; set "
+                        "LUMVIO_E2E_DOWNLOAD_STEPS to run steps 5, 6 and 8";
     const QString radio = QString::fromLatin1(Week::Radio);
     LayoutEntry row;
     ASSERT_TRUE(Week::OpenSubscription(radio, QString::fromLatin1(Week::Downloaded), &row));
