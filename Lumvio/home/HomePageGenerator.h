@@ -177,6 +177,8 @@ private:
 
     // Search inside the subscriptions.
     void AddSearchInsidePage(PrintTemplate* page);
+    // The functions box of the results page: the words searched for and the search form.
+    void AddSearchInsideBox(PrintTemplate* page, const QString& words) const;
     QString SearchForm(const QString& words) const;
     // A listed post or episode of a page of posts ("postitem"); its kind ("audio", "video",
     // "post" or "unknown") when asked. Null for a record without a display form.

@@ -186,6 +186,14 @@ PrintTemplate* HomePageGenerator::PostItemTemplate(Focusable* record, QString* k
     return item;
 }
 
+void HomePageGenerator::AddSearchInsideBox(PrintTemplate* page, const QString& words) const
+{
+    PrintTemplate* box = AddBlock(page, QStringLiteral("searchsidebox"));
+    box->GetRootTag()->SetTagAttribute(QStringLiteral("type"), QStringLiteral("audio"));
+    AddPlain(box, QStringLiteral("query"), words);
+    AddMarkup(box, QStringLiteral("description"), SearchForm(words));
+}
+
 QString HomePageGenerator::SearchForm(const QString& words) const
 {
     // The view reads forms sent with GET only; the action carries no query of its own.

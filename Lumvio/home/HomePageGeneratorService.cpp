@@ -192,12 +192,14 @@ void HomePageGenerator::AddServiceListingPage(PrintTemplate* page)
         return;
     }
     if (request.m_sSecondText.isEmpty()) {
-        if (!MakerService().IsDirectoryAvailable()) {
+        if (MakerService().IsDirectoryAvailable())
+            AddBlock(page, QStringLiteral("searchbar"))
+                ->AddTag(QStringLiteral("searchintro"), QString());
+        else
             AddPlain(page, QStringLiteral("noservice"), NoServiceText);
-            return;
-        }
-        AddBlock(page, QStringLiteral("searchbar"))
-            ->AddTag(QStringLiteral("searchintro"), QString());
+        // The Search tab is the one way in to the search inside the subscriptions, with a
+        // directory service or without one.
+        AddSearchInsideBox(page, QString());
         return;
     }
     if (request.m_nParam == SERVICEPAGE_SITE_LISTING_QUERY)
@@ -375,8 +377,11 @@ void HomePageGenerator::AddListFunctionsBox(PrintTemplate* page)
 {
     const PANELVIEWMESSAGE& request = m_CurrentRequest;
     const QString& link = request.m_sFirstText;
-    const bool searchInside = request.m_nCommand == PVM_SEARCH_INSIDE_PAGE;
-    const bool siteListing = !searchInside && link.contains(SiteListingScript);
+    if (request.m_nCommand == PVM_SEARCH_INSIDE_PAGE) {
+        AddSearchInsideBox(page, link);
+        return;
+    }
+    const bool siteListing = link.contains(SiteListingScript);
     PrintTemplate* box = AddBlock(
         page, siteListing ? QStringLiteral("sitesidebox") : QStringLiteral("searchsidebox"));
     PrintTag* root = box->GetRootTag();
@@ -400,12 +405,6 @@ void HomePageGenerator::AddListFunctionsBox(PrintTemplate* page)
             QStringLiteral("savelisteditems:"));
     };
 
-    if (searchInside) {
-        root->SetTagAttribute(QStringLiteral("type"), QStringLiteral("audio"));
-        AddPlain(box, QStringLiteral("query"), request.m_sFirstText);
-        AddMarkup(box, QStringLiteral("description"), SearchForm(request.m_sFirstText));
-        return;
-    }
     if (siteListing) {
         root->SetTagAttribute(QStringLiteral("type"), QStringLiteral("audio"));
         addFive(word);

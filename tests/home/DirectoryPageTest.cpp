@@ -197,6 +197,41 @@ TEST_F(DirectoryPageTest, NoServiceHost_NothingSentAndThePageSaysSo)
     EXPECT_EQ(m_server.Requests().size(), 1);
 }
 
+TEST_F(DirectoryPageTest, SearchTab_OffersTheSearchInsideWithOrWithoutDirectory)
+{
+    struct Case {
+        const char* m_pName;
+        bool m_bDirectory;
+        const char* m_pMain;
+        QStringList m_aActions;
+    };
+    const Case cases[] = {
+        { "directory", true, "/home/searchbar/searchintro", { "search:", "searchinlumvio:" } },
+        { "noDirectory", false, "/home/noservice", { "searchinlumvio:" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_pName);
+        SetServiceHosts(c.m_bDirectory ? m_server.Url(QString()) : QString());
+        SetMode(false);
+        NewBuilder();
+        const QString xml = Page(PVM_SERVICE_LISTING_PAGE);
+        EXPECT_EQ(XPathCount(xml, QLatin1String(c.m_pMain)), 1);
+        EXPECT_EQ(XPathText(xml, QStringLiteral("string(/home/searchsidebox/@type)")),
+            QStringLiteral("audio"));
+        EXPECT_EQ(XPathText(xml, QStringLiteral("/home/searchsidebox/query")), QString());
+        EXPECT_TRUE(XPathText(xml, QStringLiteral("/home/searchsidebox/description"))
+                        .contains(QLatin1String("action=\"searchinlumvio:\" method=\"get\"")));
+
+        // The page as shown: the directory's form first, then the one inside Lumvio.
+        SetMode(true);
+        NewBuilder();
+        const QString html = Page(PVM_SERVICE_LISTING_PAGE);
+        EXPECT_EQ(AttributeValues(html, QStringLiteral("action")), c.m_aActions);
+        EXPECT_TRUE(VisibleText(html).contains(QLatin1String("Search inside Lumvio")));
+    }
+    EXPECT_TRUE(m_server.Requests().isEmpty());
+}
+
 TEST_F(DirectoryPageTest, SiteListing_SubscribedMarksAndFunctions)
 {
     AddChannelItem(QStringLiteral("http://feeds.example/mine.xml"));
