@@ -23,10 +23,13 @@
 #include <QSaveFile>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+
+#include <algorithm>
 
 namespace {
 
@@ -165,15 +168,35 @@ void LogMenuItems(QStringList& lines, QMenu* menu)
     }
 }
 
+// A bar too narrow for its tabs scrolls them: a tab outside the part its scroll arrows
+// leave free is marked "hidden" (a click on its rectangle would miss it), and the arrows
+// are listed as controls by their object names.
 void LogTabs(QStringList& lines, QTabBar* bar)
 {
-    for (int index = 0; index < bar->count(); ++index)
+    QRect shown = bar->rect();
+    const QList<QToolButton*> arrows
+        = bar->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QToolButton* arrow : arrows) {
+        if (!arrow->isVisible())
+            continue;
+        shown.setRight(std::min(shown.right(), arrow->geometry().left() - 1));
+        lines << QStringLiteral("control\t%1\t%2\t%3\t%4\t")
+                     .arg(ControlName(arrow), QString::fromLatin1(arrow->metaObject()->className()),
+                         ScreenRect(arrow, arrow->rect()),
+                         QString::fromLatin1(arrow->isEnabled() ? "-" : "-,disabled"));
+    }
+    for (int index = 0; index < bar->count(); ++index) {
+        const QRect rect = bar->tabRect(index);
+        QString state = QString::fromLatin1(index == bar->currentIndex() ? "current" : "-");
+        if (!shown.contains(rect))
+            state.append(QLatin1String(",hidden"));
         lines << QStringLiteral("tab\t%1\t%2\t%3\t%4\t%5")
                      .arg(ControlName(bar))
                      .arg(index)
-                     .arg(ScreenRect(bar, bar->tabRect(index)))
-                     .arg(QString::fromLatin1(index == bar->currentIndex() ? "current" : "-"))
+                     .arg(ScreenRect(bar, rect))
+                     .arg(state)
                      .arg(Clean(bar->tabText(index).remove(QLatin1Char('&'))));
+    }
 }
 
 // The playlist's rows (the current one marked) and its play time as minutes:seconds.

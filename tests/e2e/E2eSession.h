@@ -17,7 +17,7 @@
 //   control <control id or -> <class> x y w h <state> <text>
 //   list    <name> x y w h
 //   row     <list name> <index> x y w h <state> <text>
-//   tab     <tab bar> <index> x y w h <current or -> <text>
+//   tab     <tab bar> <index> x y w h <current or -, then ",hidden" when scrolled out> <text>
 //   menuitem <menu> <command id or -> x y w h <disabled or -> <text>
 //   page    x y w h <url> <title>
 //   pagetext <text>
