@@ -123,6 +123,11 @@ void LumvioStatistics::InitializeStatistics(const QString& userDataFolder)
     g_pStatistics->LoadLastActions();
 }
 
+void LumvioStatistics::DeclareLastActionKind()
+{
+    RegisterLastActionKind();
+}
+
 void LumvioStatistics::CloseStatistics()
 {
     QMutexLocker locker(&g_StatLock);

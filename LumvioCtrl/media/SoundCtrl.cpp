@@ -161,6 +161,11 @@ void SoundCtrl::OnThreadMessage(unsigned message, WPARAM, LPARAM, std::unique_pt
         OnCalcDuration();
 }
 
+void SoundCtrl::DeclarePlaylistEntryKind()
+{
+    DeclarePlayable();
+}
+
 int SoundCtrl::LoadRelatedRelations()
 {
     DeclarePlayable();

@@ -1,10 +1,12 @@
 #include "StoreReader.h"
 
 #include "controller/ControllerRelations.h"
+#include "controller/LumvioStatistics.h"
 #include "database/ABrixDB.h"
 #include "database/DBTaskItem.h"
 #include "framework/Focusable.h"
 #include "framework/GlobalResourceCtrl.h"
+#include "media/SoundCtrl.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -24,8 +26,12 @@ public:
     ReadingScope()
         : m_pRegistry(GlobalResourceCtrl::GetGlobalResourceCtrl())
     {
-        // The kinds the controllers store (tree nodes, episodes, playlist entries).
+        // The kinds the controllers store: tree nodes, episodes and playlist folders, and
+        // the playlist entries and last actions the sound controller and the statistics
+        // declare for themselves.
         RegisterControllerRelations();
+        SoundCtrl::DeclarePlaylistEntryKind();
+        LumvioStatistics::DeclareLastActionKind();
     }
     ~ReadingScope() { delete m_pRegistry; }
     ReadingScope(const ReadingScope&) = delete;
