@@ -16,6 +16,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <span>
@@ -70,7 +71,20 @@ void DrawImage(QPainter* dc, const QList<QPixmap>& images, int index, int x, int
 // One line, cut with an ellipsis at the rectangle's width.
 void DrawLine(QPainter* dc, const QRect& rect, const QString& text, int flags = Qt::AlignLeft)
 {
-    const QString elided = dc->fontMetrics().elidedText(text, Qt::ElideRight, rect.width());
+    const QFontMetrics metrics = dc->fontMetrics();
+    // A description runs to thousands of characters, of which a line shows a hundred or
+    // so: a start of one character for every two pixels (few characters are narrower) is
+    // elided first, and when it does not fill the line after all, the whole text.
+    const qsizetype reach = std::max(rect.width() / 2, 32);
+    QString elided;
+    if (text.size() > reach) {
+        const QString start = text.left(reach);
+        elided = metrics.elidedText(start, Qt::ElideRight, rect.width());
+        if (elided == start)
+            elided.clear();
+    }
+    if (elided.isNull())
+        elided = metrics.elidedText(text, Qt::ElideRight, rect.width());
     dc->drawText(rect, flags | Qt::AlignVCenter | Qt::TextSingleLine, elided);
 }
 

@@ -24,6 +24,7 @@
 #include <QStringBuilder>
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 #include <vector>
 
@@ -110,9 +111,12 @@ CLumvioEpisodeListCtrl::~CLumvioEpisodeListCtrl()
 
 QString CLumvioEpisodeListCtrl::RowKey(Focusable* record)
 {
-    // Made once for every row of a fill: one text, built in place.
-    return QString::number(record->GetOriginedResourceControllerID()) % QLatin1Char(':')
-        % record->GetGUID();
+    // Made once for every row of a fill: one text, built in place, the number included.
+    char digits[16];
+    const char* end
+        = std::to_chars(digits, digits + sizeof(digits), record->GetOriginedResourceControllerID())
+              .ptr;
+    return QLatin1String(digits, end - digits) % QLatin1Char(':') % record->GetGUID();
 }
 
 PostCtrl* CLumvioEpisodeListCtrl::GetShownStore() const
@@ -359,8 +363,7 @@ void CLumvioEpisodeListCtrl::Fill(int controllerID)
         // The rows join the list in order: sorting them here costs a fraction of sorting
         // the list's rows.
         SortMadeRows(made, SortKeyOf(m_nOrderFactor), m_bAscending != 0);
-        for (const MadeRow& row : std::as_const(made))
-            AddEpisodeRow(row.m_pRow, row.m_pRecord, true);
+        AddMadeRows(made);
         for (Focusable* record : std::as_const(records))
             record->Release(nullptr);
     }
@@ -374,6 +377,31 @@ void CLumvioEpisodeListCtrl::Fill(int controllerID)
     m_bFilling = false;
     PostWindowMessage(this, WM_EPISODELIST_CHECK_FILES);
     update();
+}
+
+void CLumvioEpisodeListCtrl::AddMadeRows(const std::vector<MadeRow>& made)
+{
+    // The tables are sized once for the whole store.
+    const auto count = qsizetype(made.size());
+    GetFocusables().reserve(GetFocusables().size() + count);
+    GetFocusable2Viewable().reserve(GetFocusable2Viewable().size() + count);
+    GetViewable2Focusable().reserve(GetViewable2Focusable().size() + count);
+    QList<CLumvioListItem*> rows;
+    QList<QString> keys;
+    rows.reserve(count);
+    keys.reserve(count);
+    for (const MadeRow& row : made) {
+        // A record listed twice by its store keeps its one row.
+        if (!RegisterFocusable(row.m_pRecord, row.m_pRow, 0)) {
+            row.m_pRow->Release();
+            if (CEpisodeListItem* shown = RowOf(row.m_pRecord))
+                shown->UpdateItemContent(1);
+            continue;
+        }
+        rows.append(row.m_pRow);
+        keys.append(RowKey(row.m_pRecord));
+    }
+    AppendRows(rows, keys);
 }
 
 void CLumvioEpisodeListCtrl::InsertFocusable(Focusable* record, bool batch, ABrixDB* openFile)

@@ -99,6 +99,8 @@ private:
         qint64 m_nKey = 0;
     };
     static void SortMadeRows(std::vector<MadeRow>& made, int sortKey, bool ascending);
+    // The made rows join the list in their order, each registered with its record.
+    void AddMadeRows(const std::vector<MadeRow>& made);
     // A new row of the record joins the list, unless the record has one already.
     void AddEpisodeRow(CEpisodeListItem* row, Focusable* record, bool batch);
     // The list's sort key of an order factor.

@@ -407,6 +407,48 @@ void CLumvioListCtrl::ReserveRows(qsizetype count)
     m_mKeys.reserve(m_mKeys.size() + count);
 }
 
+void CLumvioListCtrl::AppendRows(const QList<CLumvioListItem*>& rows, const QList<QString>& keys)
+{
+    Q_ASSERT(IsGuiThread());
+    Q_ASSERT(rows.size() == keys.size());
+    // Rows whose key the list holds already replace its row, as AddRow does.
+    QList<qsizetype> taken;
+    bool columnsShown = false;
+    int added = 0;
+    {
+        RecursiveLockGuard lock(m_csRows);
+        m_aRows.reserve(m_aRows.size() + rows.size());
+        m_mKeys.reserve(m_mKeys.size() + rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            CLumvioListItem* row = rows.at(i);
+            if (!row)
+                continue;
+            const qsizetype before = m_mKeys.size();
+            CLumvioListItem*& slot = m_mKeys[keys.at(i)];
+            if (m_mKeys.size() == before) {
+                taken.append(i);
+                continue;
+            }
+            slot = row;
+            row->m_sListKey = keys.at(i);
+            row->m_pList = this;
+            row->SetParentRow(nullptr);
+            m_aRows.append(row);
+            InsertRowTop(m_aRows.size() - 1, row);
+            columnsShown = ShowColumnsWithText(row) || columnsShown;
+            added += row->GetItemHeight(true) + LUMLIST_ROW_GAP;
+        }
+    }
+    if (columnsShown)
+        RecalcColumnWidths();
+    if (m_bHeightOutdated)
+        RecalcTotalHeight(false);
+    else
+        ApplyTotalHeight(m_nTotalHeight + added);
+    for (qsizetype i : std::as_const(taken))
+        AddRow(rows.at(i), keys.at(i), nullptr, true);
+}
+
 void CLumvioListCtrl::ClearSelectionFlags()
 {
     for (CLumvioListItem* row : std::as_const(m_aSelection))

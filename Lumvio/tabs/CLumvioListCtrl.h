@@ -79,6 +79,9 @@ public:
     void ClearRows();
     // Room for this many more top-level rows, made at once before a fill adds them.
     void ReserveRows(qsizetype count);
+    // AddRow(rows[i], keys[i], nullptr, true) for each row in turn, with the columns and the
+    // total height settled once at the end rather than after each row.
+    void AppendRows(const QList<CLumvioListItem*>& rows, const QList<QString>& keys);
     void RepositionRow(CLumvioListItem* row, bool ascending, bool resetScroll);
     void SortRows(bool ascending, bool resetScroll);
     void SortChildRows(CLumvioListItem* parent, int sortKey, bool ascending);

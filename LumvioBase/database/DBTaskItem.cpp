@@ -1,5 +1,8 @@
 #include "database/DBTaskItem.h"
 
+#include <algorithm>
+#include <utility>
+
 DBTaskItem::DBTaskItem(DBTaskItem* from)
 {
     if (!from)
@@ -16,14 +19,30 @@ void DBTaskItem::DefineFieldTaskType(int position, int task)
 {
     if (position < 0)
         return;
+    int before = TASK_SKIP;
     if (position < m_aTasks.size()) {
-        m_aTasks[position] = task;
+        before = std::exchange(m_aTasks[position], task);
     } else {
-        while (m_aTasks.size() < position)
-            m_aTasks.append(TASK_SKIP);
+        m_aTasks.resize(position, TASK_SKIP);
         m_aTasks.append(task);
     }
-    FindReadPositions();
+    // A list is defined field by field for each record a list of thousands reads: a read
+    // that comes or goes moves one position of the read positions; only a stop changes
+    // which of them count.
+    if (before == TASK_STOP || task == TASK_STOP) {
+        FindReadPositions();
+        return;
+    }
+    if ((before == TASK_READ) == (task == TASK_READ))
+        return;
+    const auto tasks = m_aTasks.cbegin();
+    if (std::find(tasks, tasks + position, int(TASK_STOP)) != tasks + position)
+        return;
+    const auto at = std::lower_bound(m_aReadPositions.cbegin(), m_aReadPositions.cend(), position);
+    if (task == TASK_READ)
+        m_aReadPositions.insert(at, position);
+    else if (at != m_aReadPositions.cend() && *at == position)
+        m_aReadPositions.erase(at);
 }
 
 int DBTaskItem::UnDefineFieldTask(int position)

@@ -7,6 +7,7 @@
 #include "framework/GlobalResourceCtrl.h"
 #include "framework/PANELVIEWMESSAGE.h"
 
+#include <QSet>
 #include <QWidget>
 
 class IPanelImpl {
@@ -23,7 +24,10 @@ public:
     QHash<void*, Focusable*> m_mViewable2Focusable;
     QHash<Focusable*, void*> m_mFocusable2Viewable;
     QHash<int, int> m_mGUICom2RCCom;
-    QHash<QString, int> m_mGUIDCounts;
+    // The GUIDs of records that left since the last clear: a record of the same GUID that
+    // stays no longer counts. Print counts are asked rarely, so a fill of thousands of
+    // records reads no GUID.
+    QSet<QString> m_aDepartedGUIDs;
     int m_bActive = 0;
     int m_bFilled = 0;
     int m_bInFocus = 0;
@@ -87,7 +91,7 @@ void IPanel::ClearPanel(int full, int)
     const QList<Focusable*> records = std::exchange(d.m_aFocusables, {});
     for (Focusable* record : records)
         record->Release(nullptr);
-    d.m_mGUIDCounts.clear();
+    d.m_aDepartedGUIDs.clear();
     d.m_mViewable2Focusable.clear();
     d.m_mFocusable2Viewable.clear();
     d.m_aContentSources.clear();
@@ -176,16 +180,20 @@ int IPanel::RegisterFocusable(Focusable* record, void* viewable, int)
 {
     IPanelImpl& d = *m_pImpl;
     record = ResolveLink(record);
-    if (!record || d.m_mFocusable2Viewable.contains(record))
+    if (!record)
         return 0;
+    // One look-up: the slot is made when the record is new.
+    const qsizetype before = d.m_mFocusable2Viewable.size();
+    void*& shown = d.m_mFocusable2Viewable[record];
+    if (d.m_mFocusable2Viewable.size() == before)
+        return 0;
+    shown = viewable;
     d.m_aFocusables.append(record);
     record->Reserve();
     if (viewable)
         d.m_mViewable2Focusable.insert(viewable, record);
-    d.m_mFocusable2Viewable.insert(record, viewable);
-    const QString guid = record->GetGUID();
-    if (!d.m_mGUIDCounts.contains(guid))
-        d.m_mGUIDCounts.insert(guid, 1);
+    if (!d.m_aDepartedGUIDs.isEmpty())
+        d.m_aDepartedGUIDs.remove(record->GetGUID());
     return 1;
 }
 
@@ -195,10 +203,20 @@ int IPanel::DeRegisterFocusable(Focusable* record, void* viewable)
     record = ResolveLink(record);
     if (!record)
         return 0;
-    d.m_mGUIDCounts.remove(record->GetGUID());
-    if (!viewable)
-        viewable = d.m_mFocusable2Viewable.value(record, nullptr);
-    d.m_mFocusable2Viewable.remove(record);
+    d.m_aDepartedGUIDs.insert(record->GetGUID());
+    // A panel that is never cleared keeps only the departed GUIDs a record still has.
+    if (d.m_aDepartedGUIDs.size() > 2 * d.m_aFocusables.size() + 64) {
+        QSet<QString> shown;
+        for (Focusable* other : std::as_const(d.m_aFocusables))
+            shown.insert(other->GetGUID());
+        d.m_aDepartedGUIDs.intersect(shown);
+    }
+    const auto found = d.m_mFocusable2Viewable.constFind(record);
+    if (found != d.m_mFocusable2Viewable.constEnd()) {
+        if (!viewable)
+            viewable = found.value();
+        d.m_mFocusable2Viewable.erase(found);
+    }
     if (viewable)
         d.m_mViewable2Focusable.remove(viewable);
     // The release may delete the record, so it comes last.
@@ -439,8 +457,16 @@ void IPanel::Send2ChildrenPanels(PANELVIEWMESSAGE* message)
 
 int IPanel::GetFocusablePrintCount(Focusable* record) const
 {
+    const IPanelImpl& d = *m_pImpl;
     record = ResolveLink(record);
     if (!record)
         return 0;
-    return m_pImpl->m_mGUIDCounts.value(record->GetGUID(), 0);
+    const QString guid = record->GetGUID();
+    if (d.m_aDepartedGUIDs.contains(guid))
+        return 0;
+    for (Focusable* shown : d.m_aFocusables) {
+        if (shown->GetGUID() == guid)
+            return 1;
+    }
+    return 0;
 }

@@ -329,6 +329,18 @@ TEST_F(StoreTest, TaskList_DefineGetAndUndefine)
     EXPECT_TRUE(task.GetReadPositions().isEmpty());
     task.DefineFieldTaskType(1, DBTaskItem::TASK_WRITE);
     EXPECT_EQ(task.GetReadPositions(), QList<int>({ 3 }));
+    // Reads behind a stop do not count until the stop goes; a read that leaves or comes
+    // keeps the others in rising order.
+    task.DefineFieldTaskType(2, DBTaskItem::TASK_STOP);
+    task.DefineFieldTaskType(5, DBTaskItem::TASK_READ);
+    EXPECT_TRUE(task.GetReadPositions().isEmpty());
+    task.DefineFieldTaskType(2, DBTaskItem::TASK_SKIP);
+    EXPECT_EQ(task.GetReadPositions(), QList<int>({ 3, 5 }));
+    task.DefineFieldTaskType(3, DBTaskItem::TASK_WRITE);
+    task.DefineFieldTaskType(0, DBTaskItem::TASK_READ);
+    task.DefineFieldTaskType(4, DBTaskItem::TASK_READ);
+    task.DefineFieldTaskType(4, DBTaskItem::TASK_READ);
+    EXPECT_EQ(task.GetReadPositions(), QList<int>({ 0, 4, 5 }));
 }
 
 TEST_F(StoreTest, ErrorTexts)
