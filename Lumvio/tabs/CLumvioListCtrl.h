@@ -197,8 +197,8 @@ private:
     // Inserts the row where its order puts it; its index.
     qsizetype InsertSorted(
         QList<CLumvioListItem*>& target, CLumvioListItem* row, bool ascending, int sortKey);
-    static void QuickSort(
-        QList<CLumvioListItem*>& rows, int lo, int hi, int sortKey, bool ascending);
+    // Sorts the rows by the key, keeping the order of rows that compare equal.
+    static void SortRowArray(QList<CLumvioListItem*>& rows, int sortKey, bool ascending);
     // Takes the row out of its array or of the unshown rows; its index and array, or -1.
     qsizetype DetachRow(CLumvioListItem* row, QList<CLumvioListItem*>** from);
     void DropKeys(CLumvioListItem* row);
@@ -218,8 +218,11 @@ private:
     static bool IsInSubtree(CLumvioListItem* row, CLumvioListItem* root);
     void ClearSelectionFlags();
 
-    // Keyboard stops: rows in display order with each expanded row replaced by its children.
-    QList<CLumvioListItem*> KeyboardStops() const;
+    // The keyboard stop next to the row (rows in display order with each expanded row
+    // replaced by its children), below it or above; null at either end.
+    CLumvioListItem* AdjacentKeyboardStop(CLumvioListItem* row, bool down) const;
+    // The top-level row's index, looked for first among the rows the last frame drew; -1.
+    qsizetype IndexOfTopRow(CLumvioListItem* row) const;
     void JumpToNextTarget();
     // A keyboard move: the selection core, and the row shown whole.
     void MoveFocusTo(CLumvioListItem* row);
