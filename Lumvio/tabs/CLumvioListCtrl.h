@@ -182,6 +182,9 @@ private:
     void UpdateGeometry();
     // Takes a new total height: the scroll position stays within it, the columns follow.
     void ApplyTotalHeight(int total);
+    // Asks for a frame once until a frame is painted: a fill changes the total height
+    // with every row.
+    void RequestFrame();
     bool IsInHeader(QPoint point) const;
     void DrawEmptyText(QPainter* dc);
     void DrawRows(QPainter* dc);
@@ -249,6 +252,7 @@ private:
     int m_nPageHeight = 0;
     int m_nTotalHeight = 0;
     bool m_bHeightOutdated = true;
+    bool m_bFrameRequested = false;
     // The content top of each top-level row as a frame measures the rows above the view
     // (each row before it: its height with children, plus the gap), then the total: a
     // frame finds its first row by halving, so it costs the same at any length.
