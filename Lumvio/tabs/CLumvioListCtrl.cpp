@@ -108,7 +108,11 @@ void CLumvioListCtrl::AddRow(
     int newTotal = m_nTotalHeight;
     {
         RecursiveLockGuard lock(m_csRows);
-        replaced = m_mKeys.value(key, nullptr);
+        // A new key is registered by the same look-up that finds it free.
+        CLumvioListItem*& slot = m_mKeys[key];
+        replaced = slot;
+        if (!replaced)
+            slot = row;
         Q_ASSERT(replaced != row);
         if (replaced == row)
             return;
@@ -137,7 +141,8 @@ void CLumvioListCtrl::AddRow(
             replaced->m_bSelected = false;
         }
 
-        m_mKeys.insert(key, row);
+        if (replaced)
+            m_mKeys.insert(key, row);
         row->m_sListKey = key;
         row->m_pList = this;
         row->SetParentRow(shown ? parent : nullptr);
