@@ -108,7 +108,11 @@ void CLumvioListCtrl::AddRow(
     int newTotal = m_nTotalHeight;
     {
         RecursiveLockGuard lock(m_csRows);
-        replaced = m_mKeys.value(key, nullptr);
+        // A new key is registered by the same look-up that finds it free.
+        CLumvioListItem*& slot = m_mKeys[key];
+        replaced = slot;
+        if (!replaced)
+            slot = row;
         Q_ASSERT(replaced != row);
         if (replaced == row)
             return;
@@ -137,7 +141,8 @@ void CLumvioListCtrl::AddRow(
             replaced->m_bSelected = false;
         }
 
-        m_mKeys.insert(key, row);
+        if (replaced)
+            m_mKeys.insert(key, row);
         row->m_sListKey = key;
         row->m_pList = this;
         row->SetParentRow(shown ? parent : nullptr);
@@ -219,6 +224,17 @@ qsizetype CLumvioListCtrl::DetachRow(CLumvioListItem* row, QList<CLumvioListItem
     return -1;
 }
 
+qsizetype CLumvioListCtrl::IndexOfTopRow(CLumvioListItem* row) const
+{
+    // Keys and clicks mostly concern a row in view or next to it.
+    const qsizetype end = std::min(m_nDrawnEnd + 1, m_aRows.size());
+    for (qsizetype k = std::max<qsizetype>(0, m_nDrawnFirst - 1); k < end; ++k) {
+        if (m_aRows.at(k) == row)
+            return k;
+    }
+    return m_aRows.indexOf(row);
+}
+
 void CLumvioListCtrl::DropKeys(CLumvioListItem* row)
 {
     auto drop = [this](CLumvioListItem* item) {
@@ -281,7 +297,13 @@ int CLumvioListCtrl::RemoveRowByKey(const QString& key, bool keepView)
             if (m_mKeys.value(key) == row)
                 m_mKeys.remove(key);
         }
-        RecalcTotalHeight(false);
+        if (!parent && m_bRowTopsValid) {
+            // The row offsets followed the removal: their total needs no measuring.
+            m_bHeightOutdated = false;
+            ApplyTotalHeight(m_aRowTops.back());
+        } else {
+            RecalcTotalHeight(false);
+        }
         if (!keepView)
             update();
     }
@@ -478,45 +500,59 @@ void CLumvioListCtrl::RepositionRow(CLumvioListItem* row, bool ascending, bool r
         update();
 }
 
-void CLumvioListCtrl::QuickSort(
-    QList<CLumvioListItem*>& rows, int lo, int hi, int sortKey, bool ascending)
+void CLumvioListCtrl::SortRowArray(QList<CLumvioListItem*>& rows, int sortKey, bool ascending)
 {
-    // The array is detached once here, not at every swap.
+    const qsizetype count = rows.size();
+    if (count < 2)
+        return;
+    // A row moves before another only when it sorts strictly before it, so rows that
+    // compare equal keep their order. Every loop is bounded by its run: rows that answer
+    // inconsistently end in some order, never outside the array.
+    auto before = [sortKey, ascending](CLumvioListItem* a, CLumvioListItem* b) {
+        const int compared = a->CompareItem(b, sortKey);
+        return ascending ? compared < 0 : compared > 0;
+    };
+    // The array is detached once here. Short runs are sorted in place, then merged in
+    // pairs through a buffer: fewer comparisons (each a call into the row) than halving
+    // around a pivot.
     CLumvioListItem** const row = rows.data();
-    while (lo < hi) {
-        CLumvioListItem* pivot = row[lo + (hi - lo) / 2];
-        int i = lo;
-        int j = hi;
-        do {
-            // The bounds keep a row that does not compare equal to itself in the array.
-            const int before = ascending ? -1 : 1;
-            auto side = [&](int k) {
-                const int compared = row[k]->CompareItem(pivot, sortKey);
-                return (compared > 0) - (compared < 0);
-            };
-            while (i < hi && side(i) == before)
-                ++i;
-            while (j > lo && side(j) == -before)
-                --j;
-            if (i <= j) {
-                if (i != j)
-                    std::swap(row[i], row[j]);
-                ++i;
-                --j;
-            }
-        } while (i <= j);
-        // The smaller side is sorted by recursion, the larger by the loop, so the stack
-        // stays shallow on any input.
-        if (j - lo < hi - i) {
-            if (lo < j)
-                QuickSort(rows, lo, j, sortKey, ascending);
-            lo = i;
-        } else {
-            if (i < hi)
-                QuickSort(rows, i, hi, sortKey, ascending);
-            hi = j;
+    constexpr qsizetype Run = 8;
+    for (qsizetype lo = 0; lo < count; lo += Run) {
+        const qsizetype hi = std::min(lo + Run, count);
+        for (qsizetype i = lo + 1; i < hi; ++i) {
+            CLumvioListItem* moving = row[i];
+            qsizetype j = i;
+            for (; j > lo && before(moving, row[j - 1]); --j)
+                row[j] = row[j - 1];
+            row[j] = moving;
         }
     }
+    if (count <= Run)
+        return;
+    std::vector<CLumvioListItem*> buffer(static_cast<size_t>(count));
+    CLumvioListItem** from = row;
+    CLumvioListItem** to = buffer.data();
+    for (qsizetype width = Run; width < count; width *= 2) {
+        for (qsizetype lo = 0; lo < count; lo += 2 * width) {
+            const qsizetype mid = std::min(lo + width, count);
+            const qsizetype hi = std::min(lo + 2 * width, count);
+            // Two runs already in order, as after a few inserts, are copied whole.
+            if (mid == hi || !before(from[mid], from[mid - 1])) {
+                std::copy(from + lo, from + hi, to + lo);
+                continue;
+            }
+            qsizetype i = lo;
+            qsizetype j = mid;
+            CLumvioListItem** out = to + lo;
+            while (i < mid && j < hi)
+                *out++ = before(from[j], from[i]) ? from[j++] : from[i++];
+            out = std::copy(from + i, from + mid, out);
+            std::copy(from + j, from + hi, out);
+        }
+        std::swap(from, to);
+    }
+    if (from != row)
+        std::copy(from, from + count, row);
 }
 
 void CLumvioListCtrl::SortRows(bool ascending, bool resetScroll)
@@ -525,7 +561,7 @@ void CLumvioListCtrl::SortRows(bool ascending, bool resetScroll)
     {
         RecursiveLockGuard lock(m_csRows);
         if (m_aRows.size() > 1) {
-            QuickSort(m_aRows, 0, int(m_aRows.size()) - 1, m_nSortKey, ascending);
+            SortRowArray(m_aRows, m_nSortKey, ascending);
             TopRowsChanged();
         }
     }
@@ -541,9 +577,7 @@ void CLumvioListCtrl::SortChildRows(CLumvioListItem* parent, int sortKey, bool a
         return;
     {
         RecursiveLockGuard lock(m_csRows);
-        if (parent->m_aChildren.size() > 1)
-            QuickSort(
-                parent->m_aChildren, 0, int(parent->m_aChildren.size()) - 1, sortKey, ascending);
+        SortRowArray(parent->m_aChildren, sortKey, ascending);
     }
     update();
 }

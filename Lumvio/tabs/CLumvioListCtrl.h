@@ -185,6 +185,9 @@ private:
     void UpdateGeometry();
     // Takes a new total height: the scroll position stays within it, the columns follow.
     void ApplyTotalHeight(int total);
+    // Asks for a frame once until a frame is painted: a fill changes the total height
+    // with every row.
+    void RequestFrame();
     bool IsInHeader(QPoint point) const;
     void DrawEmptyText(QPainter* dc);
     void DrawRows(QPainter* dc);
@@ -200,8 +203,8 @@ private:
     // Inserts the row where its order puts it; its index.
     qsizetype InsertSorted(
         QList<CLumvioListItem*>& target, CLumvioListItem* row, bool ascending, int sortKey);
-    static void QuickSort(
-        QList<CLumvioListItem*>& rows, int lo, int hi, int sortKey, bool ascending);
+    // Sorts the rows by the key, keeping the order of rows that compare equal.
+    static void SortRowArray(QList<CLumvioListItem*>& rows, int sortKey, bool ascending);
     // Takes the row out of its array or of the unshown rows; its index and array, or -1.
     qsizetype DetachRow(CLumvioListItem* row, QList<CLumvioListItem*>** from);
     void DropKeys(CLumvioListItem* row);
@@ -221,8 +224,11 @@ private:
     static bool IsInSubtree(CLumvioListItem* row, CLumvioListItem* root);
     void ClearSelectionFlags();
 
-    // Keyboard stops: rows in display order with each expanded row replaced by its children.
-    QList<CLumvioListItem*> KeyboardStops() const;
+    // The keyboard stop next to the row (rows in display order with each expanded row
+    // replaced by its children), below it or above; null at either end.
+    CLumvioListItem* AdjacentKeyboardStop(CLumvioListItem* row, bool down) const;
+    // The top-level row's index, looked for first among the rows the last frame drew; -1.
+    qsizetype IndexOfTopRow(CLumvioListItem* row) const;
     void JumpToNextTarget();
     // A keyboard move: the selection core, and the row shown whole.
     void MoveFocusTo(CLumvioListItem* row);
@@ -249,6 +255,7 @@ private:
     int m_nPageHeight = 0;
     int m_nTotalHeight = 0;
     bool m_bHeightOutdated = true;
+    bool m_bFrameRequested = false;
     // The content top of each top-level row as a frame measures the rows above the view
     // (each row before it: its height with children, plus the gap), then the total: a
     // frame finds its first row by halving, so it costs the same at any length.

@@ -403,17 +403,44 @@ void CLumvioListCtrl::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-QList<CLumvioListItem*> CLumvioListCtrl::KeyboardStops() const
+namespace {
+// A top-level row's keyboard stops are its children while it is expanded, else itself.
+bool StopsAtChildren(const CLumvioListItem* row)
 {
-    QList<CLumvioListItem*> stops;
-    stops.reserve(m_aRows.size());
-    for (CLumvioListItem* row : m_aRows) {
-        if (row->m_bExpanded && !row->m_aChildren.isEmpty())
-            stops += row->m_aChildren;
-        else
-            stops.append(row);
+    return row->m_bExpanded && !row->m_aChildren.isEmpty();
+}
+}
+
+CLumvioListItem* CLumvioListCtrl::AdjacentKeyboardStop(CLumvioListItem* row, bool down) const
+{
+    // The stop beyond the top-level row at the index, in the direction of the move.
+    auto beyond = [&](qsizetype at) -> CLumvioListItem* {
+        const qsizetype next = down ? at + 1 : at - 1;
+        if (next < 0 || next >= m_aRows.size())
+            return nullptr;
+        CLumvioListItem* top = m_aRows.at(next);
+        if (!StopsAtChildren(top))
+            return top;
+        return down ? top->m_aChildren.first() : top->m_aChildren.last();
+    };
+    const qsizetype at = IndexOfTopRow(row);
+    if (at >= 0) {
+        // An expanded row is no stop: moving from it starts between it and its children.
+        if (down && StopsAtChildren(row))
+            return row->m_aChildren.first();
+        return beyond(at);
     }
-    return stops;
+    CLumvioListItem* parent = row->GetParentRow();
+    if (!parent || !parent->m_bExpanded)
+        return nullptr;
+    const qsizetype top = IndexOfTopRow(parent);
+    const qsizetype child = parent->m_aChildren.indexOf(row);
+    if (top < 0 || child < 0)
+        return nullptr;
+    const qsizetype next = down ? child + 1 : child - 1;
+    if (next >= 0 && next < parent->m_aChildren.size())
+        return parent->m_aChildren.at(next);
+    return beyond(top);
 }
 
 void CLumvioListCtrl::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
@@ -423,19 +450,8 @@ void CLumvioListCtrl::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Up: {
         if (!m_pFocusedRow)
             break;
-        const QList<CLumvioListItem*> stops = KeyboardStops();
-        const bool down = key == Qt::Key_Down;
-        qsizetype target = -1;
-        const qsizetype at = stops.indexOf(m_pFocusedRow);
-        if (at >= 0) {
-            target = down ? at + 1 : at - 1;
-        } else if (m_pFocusedRow->m_bExpanded && !m_pFocusedRow->m_aChildren.isEmpty()) {
-            // An expanded row is no stop: moving from it starts between it and its children.
-            const qsizetype first = stops.indexOf(m_pFocusedRow->m_aChildren.first());
-            target = down ? first : first - 1;
-        }
-        if (target >= 0 && target < stops.size())
-            MoveFocusTo(stops.at(target));
+        if (CLumvioListItem* target = AdjacentKeyboardStop(m_pFocusedRow, key == Qt::Key_Down))
+            MoveFocusTo(target);
         break;
     }
     case Qt::Key_Home:

@@ -153,11 +153,21 @@ void CLumvioListCtrl::ApplyTotalHeight(int total)
     else
         m_nScrollPos = std::min(m_nScrollPos, total - m_rcRows.height());
     RecalcColumnWidths();
+    RequestFrame();
+}
+
+void CLumvioListCtrl::RequestFrame()
+{
+    if (m_bFrameRequested)
+        return;
+    // A hidden list gets no frame for the request: it is painted whole when shown.
+    m_bFrameRequested = isVisible() && updatesEnabled();
     update();
 }
 
 void CLumvioListCtrl::paintEvent(QPaintEvent* event)
 {
+    m_bFrameRequested = false;
     QPainter painter(this);
     const QRect area = event->rect();
     CRavlinMemDC dc(&painter, &area, 1, 0);

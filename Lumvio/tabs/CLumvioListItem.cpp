@@ -148,36 +148,31 @@ int CLumvioListItem::IsKeyJumpTarget()
 
 void CLumvioListItem::SetItemInUse(bool inUse)
 {
-    bool free = false;
-    {
-        RecursiveLockGuard lock(m_csLock);
-        m_bInUse = inUse;
-        if (!inUse && m_nRefCount == 0 && !m_bFreeing)
-            free = m_bFreeing = true;
+    if (inUse) {
+        m_nState.fetch_or(InUseMark, std::memory_order_relaxed);
+        return;
     }
-    if (free)
+    // The last reference went while the row was painted: the painter frees it.
+    if (m_nState.fetch_and(~InUseMark, std::memory_order_acq_rel) == InUseMark)
         delete this;
 }
 
 void CLumvioListItem::Reserve()
 {
-    RecursiveLockGuard lock(m_csLock);
-    ++m_nRefCount;
+    m_nState.fetch_add(OneReference, std::memory_order_relaxed);
 }
 
 int CLumvioListItem::Release()
 {
-    bool free = false;
-    {
-        RecursiveLockGuard lock(m_csLock);
-        Q_ASSERT(m_nRefCount > 0);
-        if (m_nRefCount <= 0)
+    quint32 state = m_nState.load(std::memory_order_relaxed);
+    do {
+        Q_ASSERT(state >= OneReference);
+        if (state < OneReference)
             return 0;
-        --m_nRefCount;
-        if (m_nRefCount == 0 && !m_bInUse && !m_bFreeing)
-            free = m_bFreeing = true;
-    }
-    if (!free)
+    } while (!m_nState.compare_exchange_weak(
+        state, state - OneReference, std::memory_order_acq_rel, std::memory_order_relaxed));
+    // Only the last reference of a row not being painted frees it here.
+    if (state != OneReference)
         return 0;
     delete this;
     return 1;
@@ -185,26 +180,22 @@ int CLumvioListItem::Release()
 
 int CLumvioListItem::GetRefCount()
 {
-    RecursiveLockGuard lock(m_csLock);
-    return m_nRefCount;
+    return int(m_nState.load(std::memory_order_acquire) / OneReference);
 }
 
 bool CLumvioListItem::IsItemInUse()
 {
-    RecursiveLockGuard lock(m_csLock);
-    return m_bInUse;
+    return m_nState.load(std::memory_order_acquire) & InUseMark;
 }
 
 CLumvioListItem* CLumvioListItem::GetParentRow()
 {
-    RecursiveLockGuard lock(m_csLock);
-    return m_pParent;
+    return m_pParent.load(std::memory_order_acquire);
 }
 
 void CLumvioListItem::SetParentRow(CLumvioListItem* parent)
 {
-    RecursiveLockGuard lock(m_csLock);
-    m_pParent = parent;
+    m_pParent.store(parent, std::memory_order_release);
 }
 
 void CLumvioListItem::AddChildRow(CLumvioListItem* child)

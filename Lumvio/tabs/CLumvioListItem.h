@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/Locks.h"
 #include "platform/OleDateTime.h"
 
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <atomic>
 
 class CLumvioListCtrl;
 class QPainter;
@@ -90,13 +90,14 @@ private:
     friend class CLumvioListCtrl;
     void SetParentRow(CLumvioListItem* parent);
 
-    CLumvioListItem* m_pParent = nullptr;
     // The key the list holds the row under; written under the list's rows lock.
     QString m_sListKey;
-    int m_nRefCount = 1;
-    bool m_bInUse = false;
-    bool m_bFreeing = false;
-    // Guards the count, the in-use mark and the parent pointer, so that the thread that
-    // drops the last reference and the painter clearing its mark agree on one delete.
-    RecursiveLock m_csLock;
+    // The reference count and the in-use mark share one word and change together, so
+    // that the thread dropping the last reference and the painter clearing its mark agree
+    // on one delete: the row is freed by whichever call brings the word to zero.
+    static constexpr quint32 InUseMark = 1;
+    static constexpr quint32 OneReference = 2;
+    std::atomic<quint32> m_nState { OneReference };
+    // Read on any thread: a child found by FindRow may outlive its parent.
+    std::atomic<CLumvioListItem*> m_pParent { nullptr };
 };

@@ -183,6 +183,13 @@ TEST_F(ListInput, UpAndDown_StepOverExpandedRowsIntoTheirChildren)
         Key(Qt::Key_Up);
         EXPECT_EQ(List()->GetFocusedRow(), expected);
     }
+    // From the expanded row itself: down into its first child, up to the row above.
+    for (auto [key, expected] :
+        { std::pair(Qt::Key_Down, first), std::pair(Qt::Key_Up, m_aRows.at(0)) }) {
+        List()->SelectRow(m_aRows.at(1), 0, 0, false, false);
+        Key(key);
+        EXPECT_EQ(List()->GetFocusedRow(), expected);
+    }
 }
 
 TEST_F(ListInput, SingleExpansion_CollapsesTheOtherRow_ClickedRowMovesToTheTop)
