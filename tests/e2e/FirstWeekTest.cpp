@@ -1135,9 +1135,10 @@ TEST_F(FirstWeek, Step12_KillDuringRefresh_NothingLostOrDoubled)
     EXPECT_TRUE(Session().EndedCleanly(code))
         << "the program ended with code " << code << ":\n"
         << Session().ProgramOutput().right(6000).toStdString();
-    int damaged = 0;
+    QStringList damaged;
     const QList<StoredRecord> records = StoreReader::ReadFolder(Session().DataFolder(), &damaged);
-    EXPECT_EQ(damaged, 0);
+    EXPECT_TRUE(damaged.isEmpty())
+        << "damaged stores: " << damaged.join(QStringLiteral(", ")).toStdString();
     QStringList guids;
     {
         QMutexLocker locker(&s_pLibrary->m_lock);
