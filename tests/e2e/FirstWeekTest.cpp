@@ -526,10 +526,17 @@ TEST_F(FirstWeek, Step03_ImportOpml_FolderAndThirdFeed)
     ASSERT_TRUE(Session().WaitFor([&] {
         return RequestsFor("/atom.xml") > atom && RequestsFor("/slow.xml") > slow;
     })) << "the imported feeds were not fetched";
-    ASSERT_TRUE(MainKey(QStringLiteral("ctrl+s")));
-    ASSERT_TRUE(Session().WaitFor([&] {
+    // A refresh passes over a feed whose fetch is still being read; on a slow machine the
+    // import's may be, so the user refreshes again.
+    const auto refetched = [&] {
         return RequestsFor("/atom.xml") > atom + 1 && RequestsFor("/slow.xml") > slow + 1;
-    })) << "the refresh did not fetch the imported feeds";
+    };
+    bool refreshed = false;
+    for (int attempt = 0; attempt < 3 && !refreshed; ++attempt) {
+        ASSERT_TRUE(MainKey(QStringLiteral("ctrl+s")));
+        refreshed = Session().WaitFor(refetched, 15000);
+    }
+    ASSERT_TRUE(refreshed) << "the refresh did not fetch the imported feeds";
     bool missing = false;
     ASSERT_TRUE(ShowSubscriptionsTab(&missing));
     if (missing)
@@ -695,11 +702,19 @@ public:
             return text.section(QLatin1Char('|'), 0, 0).remove(count).trimmed();
         };
         const QString name = nameOf(row.m_sText);
+        // The row's own list first; the row may have been read while another tab still
+        // showed (the layout log follows a switch a little later).
         const auto sameRow = [&](const Layout& l) {
-            for (const LayoutEntry& r : l.Rows(row.m_sName))
-                if (nameOf(r.m_sText) == name)
+            QRect other;
+            for (const LayoutEntry& r : l.Rows()) {
+                if (nameOf(r.m_sText) != name)
+                    continue;
+                if (r.m_sName == row.m_sName)
                     return r.m_rect;
-            return QRect();
+                if (other.isNull())
+                    other = r.m_rect;
+            }
+            return other;
         };
         const auto enabledEntry = [&](const Layout& l) {
             const LayoutEntry* item = l.MenuItem(entry);
