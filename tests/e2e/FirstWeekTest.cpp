@@ -764,6 +764,12 @@ public:
         LayoutEntry row;
         if (!ShowSubscriptionsTab(&missing) || missing || !FirstRow(name, &row))
             return false;
+        // The log may still show the tab shown before: its rows are taken once they hold still.
+        if (SteadyRect([&](const Layout& l) {
+                const QList<LayoutEntry> named = l.RowsWith(name);
+                return named.isEmpty() ? QRect() : named.constFirst().m_rect;
+            }).isEmpty())
+            return false;
         const QList<LayoutEntry> rows = Session().CurrentLayout().RowsWith(name);
         for (int round = 0; round < 2; ++round) {
             for (const LayoutEntry& candidate : rows) {
