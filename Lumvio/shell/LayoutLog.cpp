@@ -349,14 +349,16 @@ private:
                          .arg(item[0].toString(), Clean(item[1].toString()),
                              ScreenRect(view, local), Clean(item[6].toString()));
         }
-        QPointer<QWebEngineView> guard(view);
+        // A page destroyed with its view answers with nothing while the view is half gone
+        // (no longer a web view): the answer is checked by the object alone.
+        QPointer<QObject> guard(view);
         if (!m_mPages.contains(view))
             connect(view, &QObject::destroyed, this, [this, view] { m_mPages.remove(view); });
         m_mPages.insert(view, page);
         view->page()->runJavaScript(QString::fromLatin1(PageScript),
-            QWebEngineScript::ApplicationWorld, [this, guard](const QVariant& result) {
-                if (guard)
-                    m_mPages.insert(guard.data(), result.toMap());
+            QWebEngineScript::ApplicationWorld, [this, guard, view](const QVariant& result) {
+                if (guard && result.isValid())
+                    m_mPages.insert(view, result.toMap());
             });
     }
 

@@ -1,6 +1,7 @@
 #include "controller/LumvioStatistics.h"
 
 #include "controller/ControllerConstants.h"
+#include "controller/ControllerRelations.h"
 #include "database/ABrixDB.h"
 #include "database/DBTaskItem.h"
 #include "database/GlobalRelationsCtrl.h"
@@ -40,29 +41,6 @@ OleDateTime Today()
     return OleDateTime(now.GetYear(), now.GetMonth(), now.GetDay(), 0, 0, 0);
 }
 
-void RegisterLastActionKind()
-{
-    GlobalRelationsCtrl* relations = GlobalRelationsCtrl::GetGlobalRelationsCtrl();
-    if (!relations || relations->GetRelation(RELATION_LASTACTIONS))
-        return;
-    const QString none;
-    auto* p = new Relation(QStringLiteral("latestfocusable"));
-    p->m_iRelationID = RELATION_LASTACTIONS;
-    p->AddFieldString(FIELD_GUID, 45, 0, none, QStringLiteral("guid"), 1);
-    p->AddFieldInt(FIELD_STATUS, 7, 0, none);
-    p->AddFieldDate(LASTACTION_DATE, QStringLiteral("actiondate"));
-    p->AddFieldString(LASTACTION_TITLE, 100, 1, none, QStringLiteral("title"), 1);
-    p->AddFieldString(LASTACTION_DESC, 500, 1, none, QStringLiteral("description"), 1);
-    p->AddFieldString(LASTACTION_FEEDTITLE, 100, 0, none, QStringLiteral("feedtitle"), 1);
-    p->AddFieldString(LASTACTION_ENCLOSURE, 100, 0, none, QStringLiteral("feedtitle"), 1);
-    p->AddFieldLong(LASTACTION_SIZE, 10, 0, QStringLiteral("enclosuresize"));
-    p->AddFieldLong(LASTACTION_DURATION, 10, 0, QStringLiteral("enclosureduration"));
-    p->AddFieldInt(LASTACTION_SEQUENCE, 7, 0, none);
-    p->AddFieldInt(LASTACTION_KIND, 4, 0, none);
-    if (!relations->AddRelation(p, 0))
-        delete p;
-}
-
 // A number field of either width.
 qint64 NumberField(Focusable* record, int position)
 {
@@ -95,6 +73,29 @@ void SortBySequence(QList<Focusable*>* list)
 
 } // namespace
 
+void RegisterLastActionKind()
+{
+    GlobalRelationsCtrl* relations = GlobalRelationsCtrl::GetGlobalRelationsCtrl();
+    if (!relations || relations->GetRelation(RELATION_LASTACTIONS))
+        return;
+    const QString none;
+    auto* p = new Relation(QStringLiteral("latestfocusable"));
+    p->m_iRelationID = RELATION_LASTACTIONS;
+    p->AddFieldString(FIELD_GUID, 45, 0, none, QStringLiteral("guid"), 1);
+    p->AddFieldInt(FIELD_STATUS, 7, 0, none);
+    p->AddFieldDate(LASTACTION_DATE, QStringLiteral("actiondate"));
+    p->AddFieldString(LASTACTION_TITLE, 100, 1, none, QStringLiteral("title"), 1);
+    p->AddFieldString(LASTACTION_DESC, 500, 1, none, QStringLiteral("description"), 1);
+    p->AddFieldString(LASTACTION_FEEDTITLE, 100, 0, none, QStringLiteral("feedtitle"), 1);
+    p->AddFieldString(LASTACTION_ENCLOSURE, 100, 0, none, QStringLiteral("feedtitle"), 1);
+    p->AddFieldLong(LASTACTION_SIZE, 10, 0, QStringLiteral("enclosuresize"));
+    p->AddFieldLong(LASTACTION_DURATION, 10, 0, QStringLiteral("enclosureduration"));
+    p->AddFieldInt(LASTACTION_SEQUENCE, 7, 0, none);
+    p->AddFieldInt(LASTACTION_KIND, 4, 0, none);
+    if (!relations->AddRelation(p, 0))
+        delete p;
+}
+
 // ---- Life ----
 
 LumvioStatistics::LumvioStatistics(const QString& userDataFolder)
@@ -121,11 +122,6 @@ void LumvioStatistics::InitializeStatistics(const QString& userDataFolder)
     RegisterLastActionKind();
     g_pStatistics = new LumvioStatistics(userDataFolder);
     g_pStatistics->LoadLastActions();
-}
-
-void LumvioStatistics::DeclareLastActionKind()
-{
-    RegisterLastActionKind();
 }
 
 void LumvioStatistics::CloseStatistics()

@@ -24,8 +24,6 @@ public:
     static void InitializeStatistics(const QString& userDataFolder);
     // Writes the changed histories and deletes the object.
     static void CloseStatistics();
-    // Declares the last action's record kind, for a reader of the store that runs none.
-    static void DeclareLastActionKind();
 
     // Adds amount to the kind's total and today's count; 1 when counted.
     static int UpdateStat(int kind, int amount);

@@ -1,5 +1,6 @@
 #include "media/SoundCtrl.h"
 
+#include "controller/ControllerRelations.h"
 #include "controller/MainResourcesCtrl.h"
 #include "database/ABrixDB.h"
 #include "database/DBTaskItem.h"
@@ -35,7 +36,9 @@ const QStringList KeepOlderPlaylist = { QStringLiteral("0.99.8"), QStringLiteral
     QStringLiteral("0.99.9b2"), QStringLiteral("0.99.9b3"), QStringLiteral("0.99.9b4"),
     QStringLiteral("0.99.9b5"), QStringLiteral("1.0") };
 
-void DeclarePlayable()
+} // namespace
+
+void DeclarePlaylistEntryKind()
 {
     GlobalRelationsCtrl* relations = GlobalRelationsCtrl::GetGlobalRelationsCtrl();
     if (!relations || relations->GetRelation(RELATION_PLAYLISTENTRY))
@@ -64,8 +67,6 @@ void DeclarePlayable()
     if (!relations->AddRelation(p, 0))
         delete p;
 }
-
-} // namespace
 
 SoundCtrl::SoundCtrl()
 {
@@ -161,14 +162,9 @@ void SoundCtrl::OnThreadMessage(unsigned message, WPARAM, LPARAM, std::unique_pt
         OnCalcDuration();
 }
 
-void SoundCtrl::DeclarePlaylistEntryKind()
-{
-    DeclarePlayable();
-}
-
 int SoundCtrl::LoadRelatedRelations()
 {
-    DeclarePlayable();
+    DeclarePlaylistEntryKind();
     return 1;
 }
 

@@ -40,9 +40,6 @@ public:
     static void Start();
     // The running controller, or null.
     static SoundCtrl* GetInstance();
-    // Declares the playlist entry's record kind, for a reader of its store that runs no
-    // controller.
-    static void DeclarePlaylistEntryKind();
 
     // Keeping the playlist entry of an episode in step; each does nothing while the
     // controller is not running or the episode has no entry. Any thread.

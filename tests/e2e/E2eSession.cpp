@@ -11,6 +11,8 @@
 namespace {
 
 constexpr int PollMs = 100;
+// Longer than the double-click time of the program's toolkit (400 ms by default).
+constexpr int DoubleClickMs = 600;
 constexpr char MainFrameClass[] = "CMainFrame";
 
 QString ReadFile(const QString& path)
@@ -338,16 +340,36 @@ bool E2eSession::Type(const QString& text)
 
 bool E2eSession::Click(const QPoint& point, int button)
 {
-    return Xdotool({ QStringLiteral("mousemove"), QString::number(point.x()),
+    WaitOutDoubleClick(button);
+    const bool sent = Xdotool({ QStringLiteral("mousemove"), QString::number(point.x()),
         QString::number(point.y()), QStringLiteral("click"), QString::number(button) });
+    Clicked(button);
+    return sent;
 }
 
 bool E2eSession::DoubleClick(const QPoint& point)
 {
-    return Xdotool(
+    WaitOutDoubleClick(1);
+    const bool sent = Xdotool(
         { QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
             QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
             QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1") });
+    Clicked(1);
+    return sent;
+}
+
+void E2eSession::WaitOutDoubleClick(int button)
+{
+    // A click on a list row soon after one on the same row would open the row (a
+    // subscription's download folder) instead of selecting it again.
+    if (button == m_nLastButton && m_lastClick.isValid())
+        WaitFor([&] { return m_lastClick.hasExpired(DoubleClickMs); }, DoubleClickMs * 2);
+}
+
+void E2eSession::Clicked(int button)
+{
+    m_nLastButton = button;
+    m_lastClick.start();
 }
 
 void E2eSession::Screenshot(const QString& name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -112,6 +113,10 @@ public:
 private:
     bool Xdotool(const QStringList& arguments);
     QProcessEnvironment ProgramEnvironment() const;
+    // Lets the double-click time of the last click of the button pass, so that two
+    // single clicks never arrive as one double click.
+    void WaitOutDoubleClick(int button);
+    void Clicked(int button);
 
     QTemporaryDir m_dir;
     QString m_sRoot;
@@ -120,4 +125,6 @@ private:
     QString m_sError;
     std::unique_ptr<QProcess> m_pXvfb;
     std::unique_ptr<QProcess> m_pProgram;
+    QElapsedTimer m_lastClick;
+    int m_nLastButton = 0;
 };

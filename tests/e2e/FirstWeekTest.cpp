@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QMutex>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -104,14 +105,15 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
-    // About five seconds of tone as MP3, made by GStreamer's LAME element.
+    // About twenty seconds of tone as MP3, made by GStreamer's LAME element: long enough
+    // that a slow machine still sees it play.
     static QByteArray MakeMp3()
     {
         const QString path = s_pSession->Root() + QStringLiteral("/tone.mp3");
         QProcess gst;
         gst.start(QStringLiteral("gst-launch-1.0"),
             { QStringLiteral("-q"), QStringLiteral("audiotestsrc"),
-                QStringLiteral("num-buffers=220"), QStringLiteral("!"),
+                QStringLiteral("num-buffers=860"), QStringLiteral("!"),
                 QStringLiteral("audioconvert"), QStringLiteral("!"), QStringLiteral("lamemp3enc"),
                 QStringLiteral("!"), QStringLiteral("filesink"),
                 QStringLiteral("location=") + path });
@@ -524,10 +526,17 @@ TEST_F(FirstWeek, Step03_ImportOpml_FolderAndThirdFeed)
     ASSERT_TRUE(Session().WaitFor([&] {
         return RequestsFor("/atom.xml") > atom && RequestsFor("/slow.xml") > slow;
     })) << "the imported feeds were not fetched";
-    ASSERT_TRUE(MainKey(QStringLiteral("ctrl+s")));
-    ASSERT_TRUE(Session().WaitFor([&] {
+    // A refresh passes over a feed whose fetch is still being read; on a slow machine the
+    // import's may be, so the user refreshes again.
+    const auto refetched = [&] {
         return RequestsFor("/atom.xml") > atom + 1 && RequestsFor("/slow.xml") > slow + 1;
-    })) << "the refresh did not fetch the imported feeds";
+    };
+    bool refreshed = false;
+    for (int attempt = 0; attempt < 3 && !refreshed; ++attempt) {
+        ASSERT_TRUE(MainKey(QStringLiteral("ctrl+s")));
+        refreshed = Session().WaitFor(refetched, 15000);
+    }
+    ASSERT_TRUE(refreshed) << "the refresh did not fetch the imported feeds";
     bool missing = false;
     ASSERT_TRUE(ShowSubscriptionsTab(&missing));
     if (missing)
@@ -694,26 +703,86 @@ public:
                 milliseconds);
     }
 
-    // Right-clicks the row and chooses the entry of its context menu.
+    // What the layout shows at a place once it holds still over a few looks (a list
+    // refilled after a click moves its rows); empty at the deadline.
+    static QRect SteadyRect(
+        const std::function<QRect(const Layout&)>& find, int milliseconds = StepMs)
+    {
+        QRect last;
+        int steady = 0;
+        Session().WaitForLayout(
+            [&](const Layout& l) {
+                const QRect rect = find(l);
+                steady = !rect.isEmpty() && rect == last ? steady + 1 : 0;
+                last = rect;
+                return steady >= 2;
+            },
+            milliseconds);
+        return steady >= 2 ? last : QRect();
+    }
+
+    // Right-clicks the row and chooses the entry of its context menu, again while a click
+    // did not reach the menu (it never opened, or it stays open).
     static bool ChooseFromMenu(const LayoutEntry& row, const QString& entry)
     {
-        if (!Session().Click(row.m_rect.center(), 3))
-            return false;
-        QRect rect;
-        if (!Session().WaitForLayout(
-                [&](const Layout& l) {
-                    const LayoutEntry* item = l.MenuItem(entry);
-                    if (!item || item->m_sState == QLatin1String("disabled"))
-                        return false;
-                    rect = item->m_rect;
-                    return true;
-                },
-                10000))
-            return false;
-        Session().Screenshot(QStringLiteral("menu-") + QString(entry).remove(QLatin1Char(' ')));
-        return Session().Click(rect.center()) && Session().WaitForLayout([&](const Layout& l) {
-            return l.MenuItem(entry) == nullptr;
-        });
+        // A row's other columns and a subscription's count of new episodes ("Name(4)")
+        // may change meanwhile; its name stays.
+        const auto nameOf = [](const QString& text) {
+            static const QRegularExpression count(QStringLiteral("\\(\\d+\\)$"));
+            return text.section(QLatin1Char('|'), 0, 0).remove(count).trimmed();
+        };
+        const QString name = nameOf(row.m_sText);
+        // The row's own list first; the row may have been read while another tab still
+        // showed (the layout log follows a switch a little later).
+        const auto sameRow = [&](const Layout& l) {
+            QRect other;
+            for (const LayoutEntry& r : l.Rows()) {
+                if (nameOf(r.m_sText) != name)
+                    continue;
+                if (r.m_sName == row.m_sName)
+                    return r.m_rect;
+                if (other.isNull())
+                    other = r.m_rect;
+            }
+            return other;
+        };
+        const auto enabledEntry = [&](const Layout& l) {
+            const LayoutEntry* item = l.MenuItem(entry);
+            return item && item->m_sState != QLatin1String("disabled") ? item->m_rect : QRect();
+        };
+        const auto noMenu
+            = [](const Layout& l) { return l.Entries(QStringLiteral("menuitem")).isEmpty(); };
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            // A menu left open by a missed click goes first.
+            if (!Session().WaitForLayout(noMenu, 2000)
+                && (!Session().Key(QStringLiteral("Escape"))
+                    || !Session().WaitForLayout(noMenu, 5000)))
+                continue;
+            const QRect at = SteadyRect(sameRow);
+            if (at.isEmpty()) {
+                std::cerr << "no steady row named " << name.toStdString() << std::endl;
+                return false;
+            }
+            if (!Session().Click(at.center(), 3))
+                return false;
+            if (!Session().WaitForLayout(
+                    [&](const Layout& l) { return !enabledEntry(l).isEmpty(); }, 10000))
+                continue;
+            // Once open, the menu waits for the user: one that goes by itself chose an
+            // entry nobody clicked.
+            const QRect item = SteadyRect(enabledEntry, 5000);
+            if (item.isEmpty()) {
+                std::cerr << "the menu closed or moved before " << entry.toStdString()
+                          << " was clicked" << std::endl;
+                return false;
+            }
+            Session().Screenshot(QStringLiteral("menu-") + QString(entry).remove(QLatin1Char(' ')));
+            if (!Session().Click(item.center()))
+                return false;
+            if (Session().WaitForLayout(noMenu, 10000))
+                return true;
+        }
+        return false;
     }
 
     // Shows the subscription's episodes in the Subscriptions tab: of rows of that name, the
@@ -724,6 +793,12 @@ public:
         bool missing = false;
         LayoutEntry row;
         if (!ShowSubscriptionsTab(&missing) || missing || !FirstRow(name, &row))
+            return false;
+        // The log may still show the tab shown before: its rows are taken once they hold still.
+        if (SteadyRect([&](const Layout& l) {
+                const QList<LayoutEntry> named = l.RowsWith(name);
+                return named.isEmpty() ? QRect() : named.constFirst().m_rect;
+            }).isEmpty())
             return false;
         const QList<LayoutEntry> rows = Session().CurrentLayout().RowsWith(name);
         for (int round = 0; round < 2; ++round) {
@@ -784,18 +859,20 @@ public:
     static QString DownloadedFileTitled(const QString& title, QString* seen)
     {
         QString found;
-        Session().WaitFor([&] {
-            seen->clear();
-            for (const QString& path : DownloadedFiles()) {
-                const QString tag = Id3Title(path);
-                *seen += path + QStringLiteral(" (") + tag + QStringLiteral(") ");
-                if (tag == title) {
-                    found = path;
-                    return true;
+        Session().WaitFor(
+            [&] {
+                seen->clear();
+                for (const QString& path : DownloadedFiles()) {
+                    const QString tag = Id3Title(path);
+                    *seen += path + QStringLiteral(" (") + tag + QStringLiteral(") ");
+                    if (tag == title) {
+                        found = path;
+                        return true;
+                    }
                 }
-            }
-            return false;
-        });
+                return false;
+            },
+            StepMs);
         return found;
     }
 
@@ -828,12 +905,6 @@ public:
 
 TEST_F(FirstWeek, Step05_TagRuleAndDownload_FileInItsFolderWithThePostsTitle)
 {
-    // Driving the subscription's context menu from outside is not reliable yet: a run saw the
-    // right click's release pick a menu entry ("Download folder has not been created for this
-    // bin yet") instead of leaving the menu open. Steps 5, 6 and 8 run when asked.
-    if (!qEnvironmentVariableIsSet("LUMVIO_E2E_DOWNLOAD_STEPS"))
-        GTEST_SKIP() << "not reliable yet: the context menu driven from outside; set "
-                        "LUMVIO_E2E_DOWNLOAD_STEPS to run steps 5, 6 and 8";
     const QString radio = QString::fromLatin1(Week::Radio);
     LayoutEntry row;
     ASSERT_TRUE(Week::OpenSubscription(radio, QString::fromLatin1(Week::Downloaded), &row));
@@ -854,10 +925,15 @@ TEST_F(FirstWeek, Step05_TagRuleAndDownload_FileInItsFolderWithThePostsTitle)
     ASSERT_TRUE(Week::ControlShows(rules, 1086, QStringLiteral("checked")));
     ASSERT_TRUE(Week::ClickIn(rules, 6011));
     ASSERT_TRUE(Week::ControlShows(rules, 6011, QStringLiteral("checked")));
-    // The post's value to take: its title, the drop-list's first entry.
+    // The post's value to take: its title, the drop-list's first entry, chosen once the
+    // list is open (keys sent before would reach the dialog: Escape would close it).
+    const QString dropList = QStringLiteral("QComboBoxPrivateContainer");
     ASSERT_TRUE(Week::ClickIn(rules, 1087));
-    ASSERT_TRUE(Session().Key(QStringLiteral("Escape")));
-    ASSERT_TRUE(Session().Key(QStringLiteral("Home")));
+    ASSERT_TRUE(Session().WaitForLayout([&](const Layout& l) {
+        return l.WindowTitled(dropList) != nullptr;
+    })) << "the post's values did not drop down";
+    ASSERT_TRUE(Session().Key(QStringLiteral("Home Return")));
+    ASSERT_TRUE(WindowGone(dropList));
     ASSERT_TRUE(Session().WaitForLayout([&](const Layout& l) {
         const LayoutEntry* value = Week::ControlIn(l, rules, QStringLiteral("1087"));
         return value && value->m_sText == QLatin1String("Title");
@@ -899,7 +975,6 @@ TEST_F(FirstWeek, Step06_Play_ElapsedTimeMoves)
         ASSERT_TRUE(Week::ChooseFromMenu(row, QStringLiteral("Add to Playlist")));
         ASSERT_TRUE(Week::PlaylistRow(title, &row)) << "the playlist does not list the episode";
     }
-    ASSERT_TRUE(Session().DoubleClick(row.m_rect.center()));
     const auto playTime = [](const Layout& l) {
         const LayoutEntry* time = nullptr;
         for (const LayoutEntry& control : l.Entries(QStringLiteral("control")))
@@ -910,13 +985,28 @@ TEST_F(FirstWeek, Step06_Play_ElapsedTimeMoves)
         return time->m_sText.section(QLatin1Char(':'), 0, 0).toInt() * 60
             + time->m_sText.section(QLatin1Char(':'), 1, 1).toInt();
     };
-    ASSERT_TRUE(Session().WaitForLayout([&](const Layout& l) {
-        for (const LayoutEntry& r : l.RowsWith(title))
-            if (r.m_sName == QLatin1String("playlist")
-                && r.m_sState.startsWith(QLatin1String("current")))
+    const auto playing = [&](const Layout& l) {
+        for (const LayoutEntry& r : l.Rows(QStringLiteral("playlist")))
+            if (r.m_sText.contains(title) && r.m_sState.startsWith(QLatin1String("current")))
                 return playTime(l) >= 1;
         return false;
-    })) << "the episode does not play";
+    };
+    const auto playlistRow = [&](const Layout& l) {
+        for (const LayoutEntry& r : l.Rows(QStringLiteral("playlist")))
+            if (r.m_sText.contains(title))
+                return r.m_rect;
+        return QRect();
+    };
+    // Once the Player tab holds still; again while the episode does not start (a double
+    // click that came while the tab still laid itself out hit another place).
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        const QRect at = Week::SteadyRect(playlistRow);
+        ASSERT_FALSE(at.isEmpty()) << "the playlist row does not hold still";
+        ASSERT_TRUE(Session().DoubleClick(at.center()));
+        started = Session().WaitForLayout(playing, StepMs / 2);
+    }
+    ASSERT_TRUE(started) << "the episode does not play";
     const int first = playTime(Session().CurrentLayout());
     Session().Screenshot(QStringLiteral("06-playing"));
     EXPECT_TRUE(
@@ -965,10 +1055,6 @@ TEST_F(FirstWeek, Step07_SearchFromHomePage_ListsThePost)
 
 TEST_F(FirstWeek, Step08_TrashBin_DeletedPostAndDownloadedEpisode)
 {
-    // Its second half downloads through the context menu, as step 5 does.
-    if (!qEnvironmentVariableIsSet("LUMVIO_E2E_DOWNLOAD_STEPS"))
-        GTEST_SKIP() << "not reliable yet: the context menu driven from outside; set "
-                        "LUMVIO_E2E_DOWNLOAD_STEPS to run steps 5, 6 and 8";
     // Ctrl+P, the Built-in Bins page: the Trash Bin is switched on.
     ASSERT_TRUE(MainKey(QStringLiteral("ctrl+p")));
     const QString settings = QStringLiteral("Lumvio Settings");
@@ -1209,9 +1295,10 @@ TEST_F(FirstWeek, Step12_KillDuringRefresh_NothingLostOrDoubled)
     EXPECT_TRUE(Session().EndedCleanly(code))
         << "the program ended with code " << code << ":\n"
         << Session().ProgramOutput().right(6000).toStdString();
-    int damaged = 0;
+    QStringList damaged;
     const QList<StoredRecord> records = StoreReader::ReadFolder(Session().DataFolder(), &damaged);
-    EXPECT_EQ(damaged, 0);
+    EXPECT_TRUE(damaged.isEmpty())
+        << "damaged stores: " << damaged.join(QStringLiteral(", ")).toStdString();
     QStringList guids;
     {
         QMutexLocker locker(&s_pLibrary->m_lock);

@@ -1,12 +1,10 @@
 #include "StoreReader.h"
 
 #include "controller/ControllerRelations.h"
-#include "controller/LumvioStatistics.h"
 #include "database/ABrixDB.h"
 #include "database/DBTaskItem.h"
 #include "framework/Focusable.h"
 #include "framework/GlobalResourceCtrl.h"
-#include "media/SoundCtrl.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -26,12 +24,11 @@ public:
     ReadingScope()
         : m_pRegistry(GlobalResourceCtrl::GetGlobalResourceCtrl())
     {
-        // The kinds the controllers store: tree nodes, episodes and playlist folders, and
-        // the playlist entries and last actions the sound controller and the statistics
-        // declare for themselves.
+        // The kinds the controllers store (tree nodes, episodes, playlist entries, last
+        // actions).
         RegisterControllerRelations();
-        SoundCtrl::DeclarePlaylistEntryKind();
-        LumvioStatistics::DeclareLastActionKind();
+        DeclarePlaylistEntryKind();
+        RegisterLastActionKind();
     }
     ~ReadingScope() { delete m_pRegistry; }
     ReadingScope(const ReadingScope&) = delete;
@@ -41,13 +38,14 @@ private:
     GlobalResourceCtrl* m_pRegistry = nullptr;
 };
 
-bool ReadStore(const QString& folder, const QString& file, QList<StoredRecord>* records)
+// Reads the records of the store; empty when it was read whole, else what failed.
+QString ReadStore(const QString& folder, const QString& file, QList<StoredRecord>* records)
 {
     const QFileInfo info(QDir(folder).filePath(file));
     ABrixDB store(info.absolutePath(), info.completeBaseName(), 10, 0);
-    if (store.openDB(1) != ABrixDB::DBERR_NONE)
-        return false;
-    bool whole = true;
+    if (const int error = store.openDB(1); error != ABrixDB::DBERR_NONE)
+        return QStringLiteral("open error %1").arg(error);
+    QString failed;
     DBTaskItem task;
     task.m_bAllFields = 1;
     for (;;) {
@@ -69,12 +67,12 @@ bool ReadStore(const QString& folder, const QString& file, QList<StoredRecord>* 
         const int error = store.GetLastDBErrorMsgCode();
         if (error == ABrixDB::DBERR_NO_VALID_ENTRY)
             break;
-        whole = false;
+        failed += QStringLiteral(" error %1 at slot %2").arg(error).arg(task.m_iSlotIndex);
         if (error != ABrixDB::DBERR_READ || task.m_iSlotIndex == before)
             break;
     }
     store.closeDB();
-    return whole;
+    return failed;
 }
 
 } // namespace
@@ -87,11 +85,11 @@ bool StoredRecord::Mentions(const QString& text) const
     return false;
 }
 
-QList<StoredRecord> StoreReader::ReadFolder(const QString& folder, int* damaged)
+QList<StoredRecord> StoreReader::ReadFolder(const QString& folder, QStringList* damaged)
 {
     ReadingScope scope;
     QList<StoredRecord> records;
-    int broken = 0;
+    QStringList broken;
     QDirIterator files(
         folder, { QStringLiteral("*.kdb") }, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
@@ -99,8 +97,10 @@ QList<StoredRecord> StoreReader::ReadFolder(const QString& folder, int* damaged)
         // The tree store's spare copies are not what a start reads first.
         if (path.contains(QLatin1String(".LastGood")) || path.contains(QLatin1String(".Damaged")))
             continue;
-        if (!ReadStore(folder, QDir(folder).relativeFilePath(path), &records))
-            ++broken;
+        const QString file = QDir(folder).relativeFilePath(path);
+        const QString failed = ReadStore(folder, file, &records);
+        if (!failed.isEmpty())
+            broken << file + QStringLiteral(" (") + failed.trimmed() + QLatin1Char(')');
     }
     if (damaged)
         *damaged = broken;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Reads the program's stores after it ended (quit or killed), as the next start would
 // find them: every record of every store file under a data folder, with its fields as
@@ -22,7 +23,7 @@ struct StoredRecord {
 
 class StoreReader {
 public:
-    // Every readable record of the folder's store files; *damaged counts the files that
-    // could not be read whole.
-    static QList<StoredRecord> ReadFolder(const QString& folder, int* damaged = nullptr);
+    // Every readable record of the folder's store files; *damaged names the files that
+    // could not be read whole (relative to the folder).
+    static QList<StoredRecord> ReadFolder(const QString& folder, QStringList* damaged = nullptr);
 };
