@@ -3,7 +3,7 @@
 #include "controller/CLumvioMenu.h"
 #include "controller/ControllerCommands.h"
 #include "controls/ControlsConstants.h"
-#include "controls/HtmlHostSite.h"
+#include "controls/HtmlEngineBrowser.h"
 #include "dialogs/CFeedbackDlg.h"
 #include "download/ComRequest.h"
 #include "download/DownloadConstants.h"
@@ -23,9 +23,6 @@
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QThread>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineView>
 
 namespace {
 
@@ -72,7 +69,7 @@ int CLumvioHomeTabHTMLView::Create(const QRect& rect, QWidget* parent, int id)
 
 void CLumvioHomeTabHTMLView::OnBrowserCreated()
 {
-    HomePageScheme::Install(GetHostSite());
+    HomePageScheme::Install(GetEngineBrowser());
     CFixHtmlView::OnBrowserCreated();
 }
 
@@ -261,7 +258,7 @@ int CLumvioHomeTabHTMLView::OnRefreshBoxes(const PANELVIEWMESSAGE* request)
 int CLumvioHomeTabHTMLView::ReplaceSpan(
     const QString& id, const QString& html, int inner, int adjacent, const QString& position)
 {
-    QWebEngineView* browser = GetBrowser();
+    HtmlEngineBrowser* browser = GetEngineBrowser();
     if (!browser || IsLoading())
         return 0;
     QString change;
@@ -273,11 +270,10 @@ int CLumvioHomeTabHTMLView::ReplaceSpan(
     else
         change = QStringLiteral("e.outerHTML = %1;").arg(ScriptLiteral(html));
     // The program's own script world runs even though the page's scripts are off.
-    browser->page()->runJavaScript(
+    browser->RunScript(
         QStringLiteral("(function() { var e = document.getElementById(%1);"
                        " if (!e || e.tagName !== 'SPAN') return 0; %2 return 1; })()")
-            .arg(ScriptLiteral(id), change),
-        QWebEngineScript::ApplicationWorld);
+            .arg(ScriptLiteral(id), change));
     return 1;
 }
 

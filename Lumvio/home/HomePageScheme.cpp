@@ -1,17 +1,10 @@
 #include "home/HomePageScheme.h"
 
+#include "controls/HtmlEngineBrowser.h"
 #include "framework/GlobalResourceCtrl.h"
 #include "platform/SafeShell.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QMimeDatabase>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
-#include <QWebEngineUrlSchemeHandler>
 
 namespace {
 
@@ -24,78 +17,24 @@ QStringList PageFolders()
     return { data + QStringLiteral("/LumvioUser/Tmp"), data + QStringLiteral("/Help") };
 }
 
-QByteArray MimeOf(const QString& path)
-{
-    static const QHash<QString, QByteArray> known {
-        { QStringLiteral("html"), "text/html" },
-        { QStringLiteral("htm"), "text/html" },
-        { QStringLiteral("xml"), "text/xml" },
-        { QStringLiteral("xsl"), "text/xsl" },
-        { QStringLiteral("css"), "text/css" },
-        { QStringLiteral("gif"), "image/gif" },
-        { QStringLiteral("png"), "image/png" },
-        { QStringLiteral("jpg"), "image/jpeg" },
-        { QStringLiteral("jpeg"), "image/jpeg" },
-        { QStringLiteral("svg"), "image/svg+xml" },
-    };
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    const auto it = known.constFind(suffix);
-    return it != known.cend() ? *it : QMimeDatabase().mimeTypeForFile(path).name().toLatin1();
-}
-
-class PageSchemeHandler : public QWebEngineUrlSchemeHandler {
-public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-
-    void requestStarted(QWebEngineUrlRequestJob* job) override
-    {
-        if (job->requestMethod() != "GET") {
-            job->fail(QWebEngineUrlRequestJob::RequestDenied);
-            return;
-        }
-        const QString path = HomePageScheme::FileOfUrl(job->requestUrl());
-        if (path.isEmpty()) {
-            job->fail(QWebEngineUrlRequestJob::RequestDenied);
-            return;
-        }
-        auto* file = new QFile(path, job);
-        if (!file->open(QIODevice::ReadOnly)) {
-            delete file;
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        job->reply(MimeOf(path), file);
-    }
-};
-
 } // namespace
 
 namespace HomePageScheme {
 
 bool IsRegistered()
 {
-    return QWebEngineUrlScheme::schemeByName(Name).name() == Name;
+    return HtmlEngine::IsSchemeRegistered(Name) && HtmlEngine::IsAvailable();
 }
 
 void Register()
 {
-    if (IsRegistered())
-        return;
-    QWebEngineUrlScheme scheme(Name);
-    // A host keeps relative addresses working (a page names its files beside itself).
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setDefaultPort(QWebEngineUrlScheme::PortUnspecified);
-    QWebEngineUrlScheme::registerScheme(scheme);
+    HtmlEngine::RegisterScheme(Name);
 }
 
-void Install(QWebEnginePage* page)
+void Install(HtmlEngineBrowser* browser)
 {
-    if (!page)
-        return;
-    QWebEngineProfile* profile = page->profile();
-    if (profile->urlSchemeHandler(Name))
-        return;
-    profile->installUrlSchemeHandler(Name, new PageSchemeHandler(profile));
+    if (browser)
+        browser->InstallPageScheme(Name, &FileOfUrl);
 }
 
 QUrl UrlOfFile(const QString& pathWithAnchor)

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QUrl>
 
-class QWebEnginePage;
+class HtmlEngineBrowser;
 
 // The HTML views show the program's own pages (the home pages, the help pages and the
 // post page) through a scheme of their own, whose handler answers only files of the
@@ -15,10 +15,11 @@ inline constexpr char Host[] = "local";
 
 // Makes the scheme known to the web engine; before the application object exists.
 void Register();
-// Whether Register ran in this process.
+// Whether Register ran in this process and the web engine's module is there to show
+// the pages.
 bool IsRegistered();
-// Puts the handler on the page's profile (once per profile).
-void Install(QWebEnginePage* page);
+// Puts the handler on the browser's profile (once per profile).
+void Install(HtmlEngineBrowser* browser);
 // The scheme's address of a file; an anchor ("#name") after the path is kept.
 QUrl UrlOfFile(const QString& pathWithAnchor);
 // The local file an address of the scheme names, when it lies inside a page folder;

@@ -2,7 +2,7 @@
 
 #include "controller/MainResourcesCtrl.h"
 #include "controls/ControlsConstants.h"
-#include "controls/HtmlHostSite.h"
+#include "controls/HtmlEngineBrowser.h"
 #include "database/RelationIds.h"
 #include "framework/Focusable.h"
 #include "framework/FrameworkConstants.h"
@@ -264,7 +264,7 @@ int PostContentPanel::Create(const QRect& rect, QWidget* parent, int id)
 
 void PostContentPanel::OnBrowserCreated()
 {
-    HomePageScheme::Install(GetHostSite());
+    HomePageScheme::Install(GetEngineBrowser());
     CFixHtmlView::OnBrowserCreated();
 }
 

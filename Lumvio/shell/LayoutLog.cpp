@@ -3,7 +3,9 @@
 #ifdef LUMVIO_LAYOUT_LOG
 
 #include "controller/CLumvioMenu.h"
+#include "controls/CFixHtmlView.h"
 #include "controls/ColumnItem.h"
+#include "controls/HtmlEngineBrowser.h"
 #include "controls/RowItem.h"
 #include "controls/TreeListCtrl.h"
 #include "controls/TreeListCtrlConstants.h"
@@ -25,9 +27,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVariant>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineView>
 
 #include <algorithm>
 
@@ -310,8 +309,9 @@ private:
                 LogPlayList(lines, playlist);
                 continue;
             }
-            if (auto* view = qobject_cast<QWebEngineView*>(widget)) {
-                LogPage(lines, view);
+            if (auto* html = qobject_cast<CFixHtmlView*>(widget->parentWidget());
+                html && html->GetEngineBrowser() && widget == html->GetBrowser()) {
+                LogPage(lines, html->GetEngineBrowser());
                 continue;
             }
             QString state = QStringLiteral("-");
@@ -331,8 +331,9 @@ private:
 
     // The page is read asynchronously: each round logs what the last reading found and
     // asks for the next.
-    void LogPage(QStringList& lines, QWebEngineView* view)
+    void LogPage(QStringList& lines, HtmlEngineBrowser* browser)
     {
+        QWidget* view = browser->GetWidget();
         const QVariantMap page = m_mPages.value(view);
         lines << QStringLiteral("page\t%1\t%2\t%3")
                      .arg(ScreenRect(view, view->rect()))
@@ -349,14 +350,14 @@ private:
                          .arg(item[0].toString(), Clean(item[1].toString()),
                              ScreenRect(view, local), Clean(item[6].toString()));
         }
-        // A page destroyed with its view answers with nothing while the view is half gone
-        // (no longer a web view): the answer is checked by the object alone.
+        // A page destroyed with its view answers with nothing while the view is half gone:
+        // the answer is checked by the object alone.
         QPointer<QObject> guard(view);
         if (!m_mPages.contains(view))
             connect(view, &QObject::destroyed, this, [this, view] { m_mPages.remove(view); });
         m_mPages.insert(view, page);
-        view->page()->runJavaScript(QString::fromLatin1(PageScript),
-            QWebEngineScript::ApplicationWorld, [this, guard, view](const QVariant& result) {
+        browser->RunScript(
+            QString::fromLatin1(PageScript), [this, guard, view](const QVariant& result) {
                 if (guard && result.isValid())
                     m_mPages.insert(view, result.toMap());
             });
@@ -365,7 +366,7 @@ private:
     QString m_sPath;
     QTimer m_timer;
     QString m_sLast;
-    QHash<QWebEngineView*, QVariantMap> m_mPages;
+    QHash<QWidget*, QVariantMap> m_mPages;
 };
 
 } // namespace

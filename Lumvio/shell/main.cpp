@@ -19,7 +19,10 @@ int main(int argc, char** argv)
     // placed by the program, the desk bar and hot keys need them.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
-    // The views' own pages need their scheme known before the application object.
+    // The web engine's module is loaded only with the first web view, after the first
+    // paint; the views' own pages need their scheme asked for before then. No OpenGL
+    // context is shared with the engine: making one at start took a good part of the
+    // start (the software renderer starts its threads), and the pages need none.
     HomePageScheme::Register();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumvio"));

@@ -1,7 +1,8 @@
 #include "controls/CFixHtmlView.h"
 
 #include "controls/ControlsConstants.h"
-#include "controls/HtmlHostSite.h"
+#include "controls/HtmlEngineBrowser.h"
+#include "controls/HtmlTextView.h"
 #include "framework/GlobalResourceCtrl.h"
 
 #include <QCoreApplication>
@@ -13,8 +14,6 @@
 #include <QStringDecoder>
 #include <QTextDocument>
 #include <QTimer>
-#include <QWebEngineHttpRequest>
-#include <QWebEngineLoadingInfo>
 #include <QWindow>
 
 #include <algorithm>
@@ -66,14 +65,16 @@ const QElapsedTimer g_ProcessClock = [] {
 // threads), and starting the engine holds the main thread for a second or more: the first
 // window waits about as long again as the start took to reach its paint, so that this work
 // shows first on a slow machine as on a fast one. Later windows wait only for what is
-// left of that.
+// left of that. Since the engine is loaded only then, a window paints long before the
+// work is done: the wait is never shorter than a second.
+constexpr qint64 ShortestEngineWaitMs = 1000;
 constexpr qint64 LongestEngineWaitMs = 5000;
 
 int EngineWaitAfterFirstPaintMs()
 {
     static const qint64 notBefore = [] {
         const qint64 now = g_ProcessClock.elapsed();
-        return now + std::min(now, LongestEngineWaitMs);
+        return now + std::clamp(now, ShortestEngineWaitMs, LongestEngineWaitMs);
     }();
     return int(std::max<qint64>(0, notBefore - g_ProcessClock.elapsed()));
 }
@@ -108,7 +109,8 @@ int CFixHtmlView::Create(const QRect& rect, QWidget* parent, int id)
     setParent(parent);
     setObjectName(QString::number(id));
     setGeometry(rect);
-    if (m_bForceGecko || (GlobalResourceCtrl::UseGecko() && !m_bForceIE)) {
+    if (m_bForceGecko || (GlobalResourceCtrl::UseGecko() && !m_bForceIE)
+        || !HtmlEngine::IsAvailable()) {
         m_bGeckoInUse = 1;
         CreateTextBrowser();
     } else {
@@ -166,23 +168,31 @@ bool CFixHtmlView::event(QEvent* event)
 
 void CFixHtmlView::CreateEngineBrowser()
 {
-    auto* browser = new HtmlEngineView(this, this);
+    HtmlEngineBrowser* engine = HtmlEngine::CreateBrowser(this);
+    if (!engine) {
+        // The module was there but would not load: the text engine shows what was asked.
+        m_bEngineChosen = 0;
+        m_bGeckoInUse = 1;
+        CreateTextBrowser();
+        NavigateWaiting();
+        return;
+    }
+    QWidget* browser = engine->GetWidget();
     browser->setObjectName(QString::number(IDC_HTML_BROWSER_PANE));
     browser->setGeometry(rect());
-    // The view's own page from the start, so no page is ever shown without its rules.
-    m_pHostSite = new HtmlHostSite(this, browser);
-    browser->setPage(m_pHostSite);
-    connect(m_pHostSite, &QWebEnginePage::linkHovered, this,
-        [this](const QUrl& url) { OnStatusTextChange(url.toString()); });
-    connect(m_pHostSite, &QWebEnginePage::loadingChanged, this,
-        [this](const QWebEngineLoadingInfo& info) { OnLoadingChanged(info); });
     browser->show();
     m_pBrowser = browser;
+    m_pEngineBrowser = engine;
     if (m_bAttachAsked)
-        m_pHostSite->AttachDefaultSite();
+        engine->AttachDefaultSite();
     if (m_nMenuID)
-        m_pHostSite->m_nCustomMenuID = m_nMenuID;
+        engine->SetCustomMenuID(m_nMenuID);
     OnBrowserCreated();
+    NavigateWaiting();
+}
+
+void CFixHtmlView::NavigateWaiting()
+{
     if (std::exchange(m_bNavigationWaits, 0))
         Navigate(std::exchange(m_sWaitingUrl, {}), 0, QString(),
             std::exchange(m_sWaitingHeaders, {}), std::exchange(m_aWaitingPostData, {}));
@@ -204,19 +214,19 @@ void CFixHtmlView::CreateTextBrowser()
     m_pTextBrowser = browser;
 }
 
-QWebEngineView* CFixHtmlView::GetBrowser() const
+QWidget* CFixHtmlView::GetBrowser() const
 {
     return m_pBrowser;
+}
+
+HtmlEngineBrowser* CFixHtmlView::GetEngineBrowser() const
+{
+    return m_pBrowser ? m_pEngineBrowser : nullptr;
 }
 
 QTextBrowser* CFixHtmlView::GetTextBrowser() const
 {
     return m_pTextBrowser;
-}
-
-HtmlHostSite* CFixHtmlView::GetHostSite() const
-{
-    return m_pHostSite;
 }
 
 void CFixHtmlView::resizeEvent(QResizeEvent* event)
@@ -234,15 +244,8 @@ void CFixHtmlView::Navigate(const QString& url, int flags, const QString& target
     Q_UNUSED(flags);
     Q_UNUSED(targetFrame);
     const QUrl address(url);
-    if (m_pBrowser) {
-        QWebEngineHttpRequest request(address);
-        for (const auto& header : ParseHeaderLines(headers))
-            request.setHeader(header.first, header.second);
-        if (!postData.isEmpty()) {
-            request.setMethod(QWebEngineHttpRequest::Post);
-            request.setPostData(postData);
-        }
-        m_pBrowser->load(request);
+    if (HtmlEngineBrowser* engine = GetEngineBrowser()) {
+        engine->Load(address, ParseHeaderLines(headers), postData);
         return;
     }
     if (m_bEngineChosen) {
@@ -308,26 +311,6 @@ void CFixHtmlView::OnTextReply(QNetworkReply* reply)
     OnLoadFinished(true);
 }
 
-void CFixHtmlView::OnLoadingChanged(const QWebEngineLoadingInfo& info)
-{
-    switch (info.status()) {
-    case QWebEngineLoadingInfo::LoadStartedStatus:
-        m_bLoading = 1;
-        return;
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
-        OnLoadFinished(true);
-        return;
-    case QWebEngineLoadingInfo::LoadFailedStatus:
-        OnLoadFinished(false);
-        return;
-    default:
-        // A navigation stopped before it loaded (refused in OnBeforeNavigate2, or
-        // replaced by the next one) is no error.
-        m_bLoading = 0;
-        return;
-    }
-}
-
 void CFixHtmlView::OnLoadFinished(bool ok)
 {
     m_bLoading = 0;
@@ -369,8 +352,8 @@ QString CFixHtmlView::GetType() const
 
 QString CFixHtmlView::GetLocationName() const
 {
-    if (m_pBrowser)
-        return m_pBrowser->title();
+    if (HtmlEngineBrowser* engine = GetEngineBrowser())
+        return engine->GetTitle();
     if (m_pTextBrowser)
         return m_pTextBrowser->documentTitle();
     return QString();
@@ -378,8 +361,8 @@ QString CFixHtmlView::GetLocationName() const
 
 QString CFixHtmlView::GetLocationURL() const
 {
-    if (m_pBrowser)
-        return m_pBrowser->url().toString();
+    if (HtmlEngineBrowser* engine = GetEngineBrowser())
+        return engine->GetUrl().toString();
     if (m_pTextBrowser) {
         const QVariant location = m_pTextBrowser->property("lumvioLocation");
         if (location.isValid() && m_pTextBrowser->source().isEmpty())
@@ -399,8 +382,8 @@ void CFixHtmlView::OnInitialUpdate()
 
 void CFixHtmlView::SetClientSide()
 {
-    if (m_pHostSite)
-        m_pHostSite->AttachDefaultSite();
+    if (HtmlEngineBrowser* engine = GetEngineBrowser())
+        engine->AttachDefaultSite();
     else
         m_bAttachAsked = 1;
 }
@@ -408,8 +391,8 @@ void CFixHtmlView::SetClientSide()
 void CFixHtmlView::SetCustomContextMenu(int menuId)
 {
     m_nMenuID = menuId;
-    if (m_pHostSite)
-        m_pHostSite->m_nCustomMenuID = menuId;
+    if (HtmlEngineBrowser* engine = GetEngineBrowser())
+        engine->SetCustomMenuID(menuId);
 }
 
 void CFixHtmlView::OnNewWindow2(int* cancel)

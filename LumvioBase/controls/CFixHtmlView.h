@@ -10,13 +10,11 @@
 #include <QUrl>
 #include <QWidget>
 
-class HtmlHostSite;
+class HtmlEngineBrowser;
 class HtmlTextView;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTextBrowser;
-class QWebEngineLoadingInfo;
-class QWebEngineView;
 class QWindow;
 
 // The HTML view: a child window showing pages through the web engine, or through the
@@ -27,7 +25,8 @@ class QWindow;
 // passes OnBeforeNavigate2 first; a new window is never opened inside the program.
 // The web engine's browser is made only once the view is shown, and never before its
 // window's first paint, since starting the engine takes seconds; a navigation asked
-// before then waits and is done once the browser is there.
+// before then waits and is done once the browser is there. The engine comes from its
+// module (HtmlEngineBrowser.h); without the module the view uses the text browser.
 class LUMVIOBASE_EXPORT CFixHtmlView : public QWidget {
     Q_OBJECT
 public:
@@ -66,10 +65,11 @@ public:
     virtual void OnNavigateError(const QString& url, const QString& targetFrame, int* cancel);
     virtual void OnStatusTextChange(const QString& text);
 
-    // The web engine's browser; null until the view has been shown (see above).
-    QWebEngineView* GetBrowser() const;
+    // The web engine's browser window; null until the view has been shown (see above).
+    QWidget* GetBrowser() const;
+    // The web engine's browser; null while GetBrowser is.
+    HtmlEngineBrowser* GetEngineBrowser() const;
     QTextBrowser* GetTextBrowser() const;
-    HtmlHostSite* GetHostSite() const;
     // 1 while the page has not finished loading.
     int IsLoading() const { return m_bLoading; }
     // Hands a new window's address on: through OnBeforeNavigate2 (frame "_blank") and,
@@ -79,7 +79,6 @@ public:
     void NavigateFromPage(const QUrl& url);
     void SetLoading(int loading) { m_bLoading = loading; }
     void OnLoadFinished(bool ok);
-    void OnLoadingChanged(const QWebEngineLoadingInfo& info);
 
     int m_bSilentNavigation = 0;
     int m_bInitialUpdateDone = 0;
@@ -104,11 +103,13 @@ private:
     void AskForEngineBrowser();
     void CreateEngineBrowser();
     void CreateTextBrowser();
+    // Loads the page asked for before the browser was there.
+    void NavigateWaiting();
     void NavigateText(const QUrl& url, const QString& headers, const QByteArray& postData);
     void OnTextReply(QNetworkReply* reply);
 
-    QPointer<QWebEngineView> m_pBrowser;
-    QPointer<HtmlHostSite> m_pHostSite;
+    QPointer<QWidget> m_pBrowser;
+    HtmlEngineBrowser* m_pEngineBrowser = nullptr;
     QPointer<HtmlTextView> m_pTextBrowser;
     QNetworkAccessManager* m_pNetwork = nullptr;
     QPointer<QNetworkReply> m_pReply;

@@ -2,6 +2,7 @@
 
 #include "common/ScriptedHttpServer.h"
 #include "controls/ControlsConstants.h"
+#include "controls/HtmlEngineBrowser.h"
 #include "home/CLumvioHomeTabHTMLView.h"
 #include "home/HomePageScheme.h"
 #include "home/PostContentPanel.h"
@@ -13,9 +14,6 @@
 #include <QImage>
 #include <QMutex>
 #include <QTest>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineView>
 
 // The web engine frees some of its own objects with a size other than they were made
 // with; that is the engine's business, not a fault of ours.
@@ -68,15 +66,14 @@ public:
     QStringList m_aHovered;
 };
 
-QVariant RunScript(QWebEngineView* browser, const QString& script)
+QVariant RunScript(HtmlEngineBrowser* browser, const QString& script)
 {
     QVariant result;
     bool done = false;
-    browser->page()->runJavaScript(
-        script, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
-            result = value;
-            done = true;
-        });
+    browser->RunScript(script, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
     EXPECT_TRUE(PumpUntil([&] { return done; }, LoadWaitMs));
     return result;
 }
@@ -144,7 +141,7 @@ protected:
     // A point inside the element with that id, near its left end.
     static QPoint PointOf(CFixHtmlView* view, const QString& id)
     {
-        const QStringList centre = RunScript(view->GetBrowser(),
+        const QStringList centre = RunScript(view->GetEngineBrowser(),
             QStringLiteral("(function() { var r = document.getElementById('%1')"
                            ".getBoundingClientRect(); return (r.left + 10) + ',' + "
                            "(r.top + r.height / 2); })()")
@@ -204,7 +201,7 @@ TEST_F(HomeViewTest, OwnPages_LinksFormsAndWhatNeverLoads)
     ASSERT_TRUE(view.Create(QRect(0, 0, 800, 600), nullptr, 1105));
     view.show();
     ASSERT_TRUE(LoadOwnPage(&view, tmp + QStringLiteral("/fixture.html")));
-    QWebEngineView* browser = view.GetBrowser();
+    HtmlEngineBrowser* browser = view.GetEngineBrowser();
 
     // Style sheet, the page's own image and the web image came.
     EXPECT_EQ(RunScript(browser, QStringLiteral("getComputedStyle(document.body).backgroundColor")),
@@ -323,7 +320,7 @@ TEST_F(HomeViewTest, HomePage_BoxTabsEachOnOneLineWithRoomBetween)
             return !view.IsLoading() && view.GetLocationURL().endsWith(QLatin1String("home.html"));
         },
         LoadWaitMs));
-    QWebEngineView* browser = view.GetBrowser();
+    HtmlEngineBrowser* browser = view.GetEngineBrowser();
     // The style sheet is in when the page's body has lost its margin.
     ASSERT_TRUE(PumpUntil(
         [&] {
@@ -476,10 +473,10 @@ TEST_F(HomeViewTest, ViewsShownAfterTheirPageWasAsked_ShowItOnceTheirBrowserCame
     // Both through the pages' own scheme, which their browser had before the page came.
     EXPECT_TRUE(HomePageScheme::IsPageUrl(QUrl(home.GetLocationURL())));
     EXPECT_TRUE(HomePageScheme::IsPageUrl(QUrl(post.GetLocationURL())));
-    EXPECT_TRUE(RunScript(
-        home.GetBrowser(), QStringLiteral("document.getElementById('StatisticsTable') !== null"))
+    EXPECT_TRUE(RunScript(home.GetEngineBrowser(),
+        QStringLiteral("document.getElementById('StatisticsTable') !== null"))
                     .toBool());
-    EXPECT_FALSE(RunScript(post.GetBrowser(), QStringLiteral("document.body.innerText"))
+    EXPECT_FALSE(RunScript(post.GetEngineBrowser(), QStringLiteral("document.body.innerText"))
                      .toString()
                      .trimmed()
                      .isEmpty());

@@ -1,14 +1,16 @@
+#include "HtmlHostSite.h"
 #include "common/ScriptedHttpServer.h"
 #include "controls/CFixHtmlView.h"
 #include "controls/CHtmlCtrl.h"
 #include "controls/ControlsConstants.h"
-#include "controls/HtmlHostSite.h"
+#include "controls/HtmlEngineBrowser.h"
 #include "framework/GlobalResourceCtrl.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QWebEngineView>
@@ -97,6 +99,18 @@ public:
     QString m_sCancel;
     int m_nContextAsked = 0;
 };
+
+// The web engine's browser of the view and its page (the host site).
+QWebEngineView* EngineView(const CFixHtmlView& view)
+{
+    return qobject_cast<QWebEngineView*>(view.GetBrowser());
+}
+
+HtmlHostSite* HostSite(const CFixHtmlView& view)
+{
+    auto* engine = qobject_cast<HtmlEngineView*>(view.GetBrowser());
+    return engine ? engine->GetHostSite() : nullptr;
+}
 
 // Calls back on each paint of a widget.
 class PaintWatch : public QObject {
@@ -323,7 +337,7 @@ TEST_F(HtmlView, NewWindow_RefusedWhileLoading_HandedToTheDesktopAfter)
     DesktopBrowser desktop;
     RecordingView view;
     Open(view, "/blank");
-    HtmlHostSite* site = view.GetHostSite();
+    HtmlHostSite* site = HostSite(view);
     ASSERT_NE(site, nullptr);
 
     view.SetLoading(1);
@@ -358,14 +372,14 @@ TEST_F(HtmlView, InitialUpdateTwice_AttachesOnce_ContextMenuAskedOnceAttached)
 {
     RecordingView view;
     ASSERT_EQ(view.Create(QRect(0, 0, 640, 480), &m_window, 4242), 1);
-    EXPECT_EQ(view.GetHostSite()->IsAttached(), 0);
+    EXPECT_EQ(HostSite(view)->IsAttached(), 0);
     view.OnInitialUpdate();
     view.Navigate(m_server.Url("/plain"));
     ASSERT_TRUE(view.WaitForLoads(1));
-    QWebEnginePage* page = view.GetBrowser()->page();
+    QWebEnginePage* page = EngineView(view)->page();
     view.OnInitialUpdate();
-    EXPECT_EQ(view.GetHostSite()->m_nAttachCount, 1);
-    EXPECT_EQ(view.GetBrowser()->page(), page);
+    EXPECT_EQ(HostSite(view)->m_nAttachCount, 1);
+    EXPECT_EQ(EngineView(view)->page(), page);
     EXPECT_EQ(view.GetLocationName(), "Plain");
 
     // A right click on the page asks the view, which takes the menu over.
@@ -423,8 +437,8 @@ TEST_F(HtmlView, EngineBrowser_NotBeforeTheWindowsFirstPaint_WaitingNavigationDo
                 || (request.Path() == "/next" && request.m_aMethod == "POST"
                     && request.Header("X-Lumvio-Test") == "yes");
         EXPECT_TRUE(posted);
-        EXPECT_EQ(view.GetHostSite()->m_nAttachCount, 1);
-        EXPECT_EQ(view.GetHostSite()->m_nCustomMenuID, 77);
+        EXPECT_EQ(HostSite(view)->m_nAttachCount, 1);
+        EXPECT_EQ(HostSite(view)->m_nCustomMenuID, 77);
     }
 
     // On a tab that is not shown, in a window already painted: nothing until the tab
@@ -441,6 +455,56 @@ TEST_F(HtmlView, EngineBrowser_NotBeforeTheWindowsFirstPaint_WaitingNavigationDo
     tab->show();
     EXPECT_NE(view.GetBrowser(), nullptr);
     ASSERT_TRUE(view.WaitForLoads(1));
+    EXPECT_EQ(view.GetLocationName(), "Plain");
+}
+
+TEST_F(HtmlView, EngineModuleMissingOrBroken_TextEngineShowsThePage)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString broken = folder.filePath(QString::fromLatin1(HtmlEngine::ModuleFileName));
+    QFile junk(broken);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a library");
+    junk.close();
+    const struct {
+        const char* name;
+        QString path;
+        // A module that is there is tried only when the first browser is made.
+        bool availableBefore;
+    } cases[] = {
+        { "missing", folder.filePath(QStringLiteral("none/libLumvioWeb.so")), false },
+        { "broken", broken, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HtmlEngine::SetModulePath(c.path);
+        EXPECT_EQ(HtmlEngine::IsAvailable(), c.availableBefore);
+        {
+            // On a tab not shown yet, so that the page asked for waits for the browser;
+            // a browser that cannot be made hands it to the text engine.
+            QWidget tab(&m_window);
+            tab.setGeometry(0, 0, 640, 480);
+            tab.hide();
+            RecordingView view;
+            ASSERT_EQ(view.Create(QRect(0, 0, 640, 480), &tab, 4242), 1);
+            view.OnInitialUpdate();
+            view.Navigate(m_server.Url("/plain"));
+            tab.show();
+            ASSERT_TRUE(view.WaitForLoads(1));
+            EXPECT_EQ(view.m_bGeckoInUse, 1);
+            EXPECT_EQ(view.GetBrowser(), nullptr);
+            ASSERT_NE(view.GetTextBrowser(), nullptr);
+            EXPECT_EQ(view.GetLocationName(), "Plain");
+            EXPECT_EQ(view.m_aErrors, QStringList());
+        }
+        EXPECT_FALSE(HtmlEngine::IsAvailable());
+    }
+    HtmlEngine::SetModulePath(QString());
+    EXPECT_TRUE(HtmlEngine::IsAvailable());
+    RecordingView view;
+    Open(view, "/plain");
+    EXPECT_NE(view.GetEngineBrowser(), nullptr);
     EXPECT_EQ(view.GetLocationName(), "Plain");
 }
 

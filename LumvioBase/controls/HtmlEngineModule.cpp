@@ -1,0 +1,130 @@
+#include "controls/HtmlEngineBrowser.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibrary>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using RegisterSchemeEntry = void (*)(const char* name);
+using CreateBrowserEntry = HtmlEngineBrowser* (*)(CFixHtmlView* view);
+
+struct ModuleState {
+    QString m_sPath;
+    // Tried once per path: a module that failed to load is not tried again.
+    bool m_bTried = false;
+    // Every module loaded; none is unloaded.
+    std::vector<std::unique_ptr<QLibrary>> m_aLibraries;
+    RegisterSchemeEntry m_pRegisterScheme = nullptr;
+    CreateBrowserEntry m_pCreateBrowser = nullptr;
+    QList<QByteArray> m_aSchemes;
+    // The schemes the loaded module has made known to the engine.
+    QList<QByteArray> m_aSchemesRegistered;
+};
+
+ModuleState& State()
+{
+    static ModuleState state;
+    return state;
+}
+
+QString ModulePath()
+{
+    const ModuleState& state = State();
+    if (!state.m_sPath.isEmpty())
+        return state.m_sPath;
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/')
+        + QLatin1String(HtmlEngine::ModuleFileName);
+}
+
+void RegisterPendingSchemes(ModuleState& state)
+{
+    if (!state.m_pRegisterScheme)
+        return;
+    for (const QByteArray& name : std::as_const(state.m_aSchemes)) {
+        if (state.m_aSchemesRegistered.contains(name))
+            continue;
+        state.m_pRegisterScheme(name.constData());
+        state.m_aSchemesRegistered.append(name);
+    }
+}
+
+bool LoadModule(ModuleState& state)
+{
+    if (state.m_pCreateBrowser)
+        return true;
+    if (state.m_bTried)
+        return false;
+    state.m_bTried = true;
+    auto library = std::make_unique<QLibrary>(ModulePath());
+    // The engine keeps threads and static objects of its own: it stays to the end.
+    library->setLoadHints(QLibrary::PreventUnloadHint);
+    if (!library->load()) {
+        qWarning("The web engine module is missing, pages show in the text engine: %s",
+            qPrintable(library->errorString()));
+        return false;
+    }
+    auto registerScheme
+        = reinterpret_cast<RegisterSchemeEntry>(library->resolve("LumvioWebRegisterScheme"));
+    auto createBrowser
+        = reinterpret_cast<CreateBrowserEntry>(library->resolve("LumvioWebCreateBrowser"));
+    if (!registerScheme || !createBrowser) {
+        qWarning("The web engine module %s lacks its entry points", qPrintable(ModulePath()));
+        return false;
+    }
+    state.m_aLibraries.push_back(std::move(library));
+    state.m_pRegisterScheme = registerScheme;
+    state.m_pCreateBrowser = createBrowser;
+    RegisterPendingSchemes(state);
+    return true;
+}
+
+} // namespace
+
+namespace HtmlEngine {
+
+void RegisterScheme(const QByteArray& name)
+{
+    ModuleState& state = State();
+    if (!state.m_aSchemes.contains(name))
+        state.m_aSchemes.append(name);
+    RegisterPendingSchemes(state);
+}
+
+bool IsSchemeRegistered(const QByteArray& name)
+{
+    return State().m_aSchemes.contains(name);
+}
+
+bool IsAvailable()
+{
+    const ModuleState& state = State();
+    if (state.m_pCreateBrowser)
+        return true;
+    return !state.m_bTried && QFileInfo(ModulePath()).isFile();
+}
+
+HtmlEngineBrowser* CreateBrowser(CFixHtmlView* view)
+{
+    ModuleState& state = State();
+    if (!LoadModule(state))
+        return nullptr;
+    return state.m_pCreateBrowser(view);
+}
+
+void SetModulePath(const QString& path)
+{
+    ModuleState& state = State();
+    if (state.m_sPath == path)
+        return;
+    state.m_sPath = path;
+    state.m_bTried = false;
+    state.m_pRegisterScheme = nullptr;
+    state.m_pCreateBrowser = nullptr;
+    // A module loaded before stays loaded, and the schemes it registered stay known.
+}
+
+} // namespace HtmlEngine
