@@ -15,6 +15,7 @@
 #include "utilities/Utility.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -209,23 +210,34 @@ QString CEpisodeListItem::ShownText(const QString& text)
 void CEpisodeListItem::ReadValues(Focusable* record)
 {
     const int relation = record->GetFocusableRelation();
-    m_nIcon = record->GetFocusableImage();
+    m_nIcon = relation == RELATION_ITUNESTRACK ? int(LISTIMAGE_AUDIO) : record->GetFocusableImage();
     m_nDownloadIcon = -1;
-    m_nStatus = record->GetFocusableStatus();
+    // An episode's or a track's values are read together, under one lock: a fill reads
+    // them of every record in the store.
+    if (relation == RELATION_ITUNESTRACK) {
+        FieldRead reads[] = { { FIELD_STATUS, FieldRead::Int }, { ITunesTrackSize, FieldRead::Int },
+            { ITUNESTRACK_DURATION, FieldRead::Int }, { FIELD_DATE, FieldRead::Date } };
+        record->ReadFields(reads);
+        m_nStatus = std::max(int(reads[0].m_nValue), 0);
+        m_nSize = int(reads[1].m_nValue);
+        m_nDuration = int(reads[2].m_nValue);
+        m_dtDate = reads[3].m_dtValue;
+    } else if (relation == RELATION_EPISODE) {
+        FieldRead reads[] = { { FIELD_STATUS, FieldRead::Int },
+            { PODCAST_FILESIZE, FieldRead::Long }, { PODCAST_DURATION, FieldRead::Int },
+            { FIELD_PUBLICATIONDATE, FieldRead::Date }, { PODCAST_RATING, FieldRead::Double } };
+        record->ReadFields(reads);
+        m_nStatus = std::max(int(reads[0].m_nValue), 0);
+        m_nSize = reads[1].m_nValue;
+        m_nDuration = int(reads[2].m_nValue);
+        m_dtDate = reads[3].m_dtValue;
+        m_nRating = int(reads[4].m_dValue);
+        m_nDownloadIcon = DownloadIconOf(m_nStatus);
+    } else {
+        m_nStatus = record->GetFocusableStatus();
+    }
     m_nNew = m_nStatus & EPISODE_STATUS_NEW;
     m_bUnread = (m_nStatus & FOCUSABLE_STATUS_UNREAD) != 0;
-    if (relation == RELATION_ITUNESTRACK) {
-        m_nSize = record->GetFieldInt(ITunesTrackSize);
-        m_nDuration = record->GetFieldInt(ITUNESTRACK_DURATION);
-        m_dtDate = record->GetFieldDate(FIELD_DATE);
-        m_nIcon = LISTIMAGE_AUDIO;
-    } else if (relation == RELATION_EPISODE) {
-        m_nSize = record->GetFieldLong(PODCAST_FILESIZE);
-        m_nDuration = record->GetFieldInt(PODCAST_DURATION);
-        m_dtDate = record->GetPublicationDateTime();
-        m_nRating = int(record->GetFieldDouble(PODCAST_RATING));
-        m_nDownloadIcon = DownloadIconOf(m_nStatus);
-    }
     if (m_nRating < 1 || m_nRating > 5)
         m_nRating = -1;
     m_nValueTextsMade = 0;
@@ -535,9 +547,12 @@ QRgb CEpisodeListItem::DrawContent(QPainter* dc, int x, int top, int width, bool
     const QFont& titleFont = *(m_bUnread ? fonts.m_Bold : fonts.m_Plain).GetFont();
     const QFontMetrics titleMetrics(titleFont, dc->device());
     const QString title = ShownText(m_sTitle);
-    const int ageWidth = ageMetrics.horizontalAdvance(m_sAgeText);
-    const int titleWidth
-        = std::min(titleMetrics.horizontalAdvance(title), std::max(0, width - 20 - ageWidth));
+    // Widths rounded up: a text given a pixel less than it takes is cut with an ellipsis.
+    const auto widthOf = [dc](const QFont& font, const QString& text) {
+        return int(std::ceil(QFontMetricsF(font, dc->device()).horizontalAdvance(text)));
+    };
+    const int ageWidth = widthOf(*fonts.m_Age.GetFont(), m_sAgeText);
+    const int titleWidth = std::min(widthOf(titleFont, title), std::max(0, width - 20 - ageWidth));
     const QRect titleRect(x + 5, top + 3, titleWidth, titleMetrics.height());
 
     const bool noTitle = m_sTitle == QLatin1String(EPISODE_NO_TITLE);

@@ -18,6 +18,7 @@
 #include "shell/CDragDropManager.h"
 #include "tabs/CEpisodeListItem.h"
 #include "tabs/EpisodeListConstants.h"
+#include "utilities/Prefetch.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -350,13 +351,31 @@ void CLumvioEpisodeListCtrl::Fill(int controllerID)
         // all of them rather than being opened for each.
         ABrixDB* file = store ? store->m_pDB : nullptr;
         const bool held = file && file->openDB(0) == ABrixDB::DBERR_NONE;
+        // Each record is registered with its row, and its key made, while the row reads
+        // it: a later pass over thousands of records would fetch each from memory again.
+        // The registration holds the record from then on, so the fill's own hold goes.
+        GetFocusables().reserve(GetFocusables().size() + records.size());
+        GetFocusable2Viewable().reserve(GetFocusable2Viewable().size() + records.size());
+        GetViewable2Focusable().reserve(GetViewable2Focusable().size() + records.size());
         std::vector<MadeRow> made;
         made.reserve(size_t(records.size()));
-        for (Focusable* record : std::as_const(records)) {
-            if (record)
-                made.push_back(
-                    { new CEpisodeListItem(record, m_nOrderFactor, held ? file : nullptr),
-                        record });
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            PrefetchAhead(records, i);
+            Focusable* record = records.at(i);
+            if (!record)
+                continue;
+            auto* row = new CEpisodeListItem(record, m_nOrderFactor, held ? file : nullptr);
+            // A record listed twice by its store keeps its one row.
+            if (RegisterFocusable(record, row, 0)) {
+                made.emplace_back();
+                made.back().m_pRow = row;
+                made.back().m_sKey = RowKey(record);
+            } else {
+                row->Release();
+                if (CEpisodeListItem* shown = RowOf(record))
+                    shown->UpdateItemContent(1);
+            }
+            record->Release(nullptr);
         }
         if (file)
             file->closeDB();
@@ -364,8 +383,6 @@ void CLumvioEpisodeListCtrl::Fill(int controllerID)
         // the list's rows.
         SortMadeRows(made, SortKeyOf(m_nOrderFactor), m_bAscending != 0);
         AddMadeRows(made);
-        for (Focusable* record : std::as_const(records))
-            record->Release(nullptr);
     }
 
     SetScrollPosition(0);
@@ -379,27 +396,15 @@ void CLumvioEpisodeListCtrl::Fill(int controllerID)
     update();
 }
 
-void CLumvioEpisodeListCtrl::AddMadeRows(const std::vector<MadeRow>& made)
+void CLumvioEpisodeListCtrl::AddMadeRows(std::vector<MadeRow>& made)
 {
-    // The tables are sized once for the whole store.
-    const auto count = qsizetype(made.size());
-    GetFocusables().reserve(GetFocusables().size() + count);
-    GetFocusable2Viewable().reserve(GetFocusable2Viewable().size() + count);
-    GetViewable2Focusable().reserve(GetViewable2Focusable().size() + count);
     QList<CLumvioListItem*> rows;
     QList<QString> keys;
-    rows.reserve(count);
-    keys.reserve(count);
-    for (const MadeRow& row : made) {
-        // A record listed twice by its store keeps its one row.
-        if (!RegisterFocusable(row.m_pRecord, row.m_pRow, 0)) {
-            row.m_pRow->Release();
-            if (CEpisodeListItem* shown = RowOf(row.m_pRecord))
-                shown->UpdateItemContent(1);
-            continue;
-        }
+    rows.reserve(qsizetype(made.size()));
+    keys.reserve(qsizetype(made.size()));
+    for (MadeRow& row : made) {
         rows.append(row.m_pRow);
-        keys.append(RowKey(row.m_pRecord));
+        keys.append(std::move(row.m_sKey));
     }
     AppendRows(rows, keys);
 }

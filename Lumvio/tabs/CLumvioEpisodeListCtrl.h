@@ -91,16 +91,17 @@ private:
     // A fill that holds the store's file open names it.
     void InsertFocusable(Focusable* record, bool batch, ABrixDB* openFile = nullptr);
     bool RemoveFocusable(Focusable* record, bool keepView);
-    // A row a fill made, with its sort key where the key is a date or a number.
+    // A row a fill made and registered, its key in the list, and its sort key where the
+    // key is a date or a number.
     struct MadeRow {
         CEpisodeListItem* m_pRow = nullptr;
-        Focusable* m_pRecord = nullptr;
+        QString m_sKey;
         double m_dKey = 0;
         qint64 m_nKey = 0;
     };
     static void SortMadeRows(std::vector<MadeRow>& made, int sortKey, bool ascending);
-    // The made rows join the list in their order, each registered with its record.
-    void AddMadeRows(const std::vector<MadeRow>& made);
+    // The made rows join the list in their order.
+    void AddMadeRows(std::vector<MadeRow>& made);
     // A new row of the record joins the list, unless the record has one already.
     void AddEpisodeRow(CEpisodeListItem* row, Focusable* record, bool batch);
     // The list's sort key of an order factor.

@@ -47,6 +47,15 @@ int IntOf(Item* item)
     return -1;
 }
 
+qint64 LongOf(Item* item)
+{
+    if (auto* p = ItemAs<LongItem>(item))
+        return p->GetLong();
+    if (auto* p = ItemAs<IntItem>(item))
+        return p->GetInt();
+    return -1;
+}
+
 // What the typed setters do to a value, present or new; false for a present value of
 // another kind, which keeps its kind and is left as it is.
 bool ApplyInt(Item* item, int value)
@@ -106,6 +115,21 @@ void ParseDoubleItem(DoubleItem* item)
 {
     if (item->m_dValue == 0.0 && !item->GetItemText().isEmpty())
         item->m_dValue = ParseDouble(item->GetItemText());
+}
+
+double DoubleOf(Item* item)
+{
+    auto* p = ItemAs<DoubleItem>(item);
+    if (!p)
+        return 0.0;
+    ParseDoubleItem(p);
+    return p->m_dValue;
+}
+
+OleDateTime DateOf(Item* item)
+{
+    auto* p = ItemAs<DateItem>(item);
+    return p ? p->GetDateTime() : OleDateTime::Invalid();
 }
 
 bool IsPostRelation(int relation)
@@ -832,12 +856,7 @@ qint64 Focusable::GetFieldLong(int position)
     if (!m_pImpl)
         return -1;
     ValueLocker values(m_pImpl->m_csValues);
-    Item* item = GetItem(position);
-    if (auto* p = ItemAs<LongItem>(item))
-        return p->GetLong();
-    if (auto* p = ItemAs<IntItem>(item))
-        return p->GetInt();
-    return -1;
+    return LongOf(GetItem(position));
 }
 
 int Focusable::GetFieldBool(int position)
@@ -858,11 +877,7 @@ double Focusable::GetFieldDouble(int position)
     if (position < 1)
         return -1.0;
     ValueLocker values(m_pImpl->m_csValues);
-    auto* p = ItemAs<DoubleItem>(GetItem(position));
-    if (!p)
-        return 0.0;
-    ParseDoubleItem(p);
-    return p->m_dValue;
+    return DoubleOf(GetItem(position));
 }
 
 OleDateTime Focusable::GetFieldDate(int position)
@@ -870,8 +885,60 @@ OleDateTime Focusable::GetFieldDate(int position)
     if (!m_pImpl || position < FIELD_RECEIVEDATE)
         return OleDateTime::Invalid();
     ValueLocker values(m_pImpl->m_csValues);
-    auto* p = ItemAs<DateItem>(GetItem(position));
-    return p ? p->GetDateTime() : OleDateTime::Invalid();
+    return DateOf(GetItem(position));
+}
+
+void Focusable::ReadFields(std::span<FieldRead> reads)
+{
+    if (!m_pImpl) {
+        ReadFieldsOneByOne(reads);
+        return;
+    }
+    ValueLocker values(m_pImpl->m_csValues);
+    for (FieldRead& read : reads) {
+        const int position = read.m_nPosition;
+        Item* item = GetItem(position);
+        switch (read.m_eKind) {
+        case FieldRead::Active:
+            read.m_nValue = position < 1 || item ? 1 : 0;
+            break;
+        case FieldRead::Int:
+            read.m_nValue = IntOf(item);
+            break;
+        case FieldRead::Long:
+            read.m_nValue = LongOf(item);
+            break;
+        case FieldRead::Double:
+            read.m_dValue = position < 1 ? -1.0 : DoubleOf(item);
+            break;
+        case FieldRead::Date:
+            read.m_dtValue = position < FIELD_RECEIVEDATE ? OleDateTime::Invalid() : DateOf(item);
+            break;
+        }
+    }
+}
+
+void Focusable::ReadFieldsOneByOne(std::span<FieldRead> reads)
+{
+    for (FieldRead& read : reads) {
+        switch (read.m_eKind) {
+        case FieldRead::Active:
+            read.m_nValue = IsFieldActive(read.m_nPosition, 0);
+            break;
+        case FieldRead::Int:
+            read.m_nValue = GetFieldInt(read.m_nPosition);
+            break;
+        case FieldRead::Long:
+            read.m_nValue = GetFieldLong(read.m_nPosition);
+            break;
+        case FieldRead::Double:
+            read.m_dValue = GetFieldDouble(read.m_nPosition);
+            break;
+        case FieldRead::Date:
+            read.m_dtValue = GetFieldDate(read.m_nPosition);
+            break;
+        }
+    }
 }
 
 int Focusable::GetValueStr(int position, QString* value)

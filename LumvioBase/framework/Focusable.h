@@ -17,6 +17,26 @@ class IIPanel;
 class Item;
 class PrintTemplate;
 
+// One field of Focusable::ReadFields: its position and how to read it, and the answer.
+struct FieldRead {
+    enum Kind { Active, Int, Long, Double, Date };
+    FieldRead() = default;
+    FieldRead(int position, Kind kind)
+        : m_nPosition(position)
+        , m_eKind(kind)
+    {
+    }
+    int m_nPosition = 0;
+    Kind m_eKind = Active;
+    // Active: what IsFieldActive (position, 0) answers; Int and Long: GetFieldInt and
+    // GetFieldLong.
+    qint64 m_nValue = 0;
+    // Double: GetFieldDouble.
+    double m_dValue = 0.0;
+    // Date: GetFieldDate.
+    OleDateTime m_dtValue;
+};
+
 // The base of every stored or listed record: identity (GUID, store and slot), record
 // kind, typed field values addressed by position, status bits, and a life governed by
 // reservations (which keep the values) and header holds by controller id (which keep
@@ -105,6 +125,11 @@ public:
     // is cleared. A kind that answers any of those three itself answers this through them;
     // the plain record answers every position under one value lock.
     virtual void GetFieldsToSave(int count, int onlyChanged, char* wanted, QString* texts);
+    // Reads several fields at once, each as its own call would answer it (FieldRead). For a
+    // list reading a few values of thousands of records, whose cost is otherwise mostly the
+    // locks: the plain record answers every field under one value lock, a kind that answers
+    // those calls itself answers through them.
+    virtual void ReadFields(std::span<FieldRead> reads);
     virtual int GetFieldCount(int ignored);
     virtual int GetFieldInt(int position);
     virtual qint64 GetFieldLong(int position);
@@ -213,6 +238,8 @@ protected:
     int HasState() const { return m_pImpl != nullptr; }
     // GetFieldsToSave through the three virtual answers, one position at a time.
     void GetFieldsToSaveOneByOne(int count, int onlyChanged, char* wanted, QString* texts);
+    // ReadFields through the virtual calls, one field at a time.
+    void ReadFieldsOneByOne(std::span<FieldRead> reads);
 
 private:
     // These three work on the values as they are: the caller holds the value lock.
@@ -239,7 +266,7 @@ private:
     // Reads one field alone from the store for a record whose values were freed; the
     // value is dropped again unless the record is reserved.
     template <class Value, class Getter>
-    Value ReadFieldOnDemand(int position, Value none, Getter get);
+    Value ReadFieldOnDemand(int position, FieldRead::Kind kind, Value none, Getter get);
     void SetPostField(int position, const QString& text, bool withHelpKinds);
 
     FocusableImpl* m_pImpl = nullptr;

@@ -69,6 +69,7 @@ public:
     {
         GetFieldsToSaveOneByOne(count, onlyChanged, wanted, texts);
     }
+    void ReadFields(std::span<FieldRead> reads) override { ReadFieldsOneByOne(reads); }
     int GetFieldCount(int link) override;
     int GetFieldInt(int position) override;
     OleDateTime GetFieldDate(int position) override;

@@ -31,23 +31,32 @@ bool PumpWhileValid()
 }
 
 template <class Value, class Getter>
-Value Focusable::ReadFieldOnDemand(int position, Value none, Getter get)
+Value Focusable::ReadFieldOnDemand(int position, FieldRead::Kind kind, Value none, Getter get)
 {
     if (!m_pImpl)
         return none;
+    // Whether the value is there and the value itself, under one value lock: most reads
+    // find it in memory, and a list asks this of every record it shows.
+    FieldRead reads[] = { { position, FieldRead::Active }, { position, kind } };
+    ReadFields(reads);
+    if (reads[0].m_nValue)
+        return get(reads[1]);
     RecursiveLockGuard guard(m_pImpl->m_csLock);
-    if (Focusable::IsFieldActive(position, 0))
-        return get(position);
     // A record that was never stored has nothing to read, and a search for the next
     // stored record must not start from it.
     if (!m_pImpl->m_pDB || m_pImpl->m_iDBSlotIndex < 0)
         return none;
+    // Another thread may have read it meanwhile.
+    ReadFields(reads);
+    if (reads[0].m_nValue)
+        return get(reads[1]);
     DBTaskItem task;
     task.DefineFieldTaskType(position, DBTaskItem::TASK_READ);
     m_pImpl->m_pDB->readFocusableSlot(this, nullptr, &task);
-    if (!Focusable::IsFieldActive(position, 0))
+    ReadFields(reads);
+    if (!reads[0].m_nValue)
         return none;
-    const Value value = get(position);
+    const Value value = get(reads[1]);
     if (m_pImpl->m_iUsageCount == 0)
         DropValue(position);
     return value;
@@ -55,20 +64,21 @@ Value Focusable::ReadFieldOnDemand(int position, Value none, Getter get)
 
 int Focusable::GetFocusableStatus()
 {
-    const int status = ReadFieldOnDemand(FIELD_STATUS, 0, [this](int p) { return GetFieldInt(p); });
+    const int status = ReadFieldOnDemand(
+        FIELD_STATUS, FieldRead::Int, 0, [](const FieldRead& read) { return int(read.m_nValue); });
     return status < 0 ? 0 : status;
 }
 
 OleDateTime Focusable::GetReceiveDateTime()
 {
-    return ReadFieldOnDemand(
-        FIELD_RECEIVEDATE, OleDateTime::Invalid(), [this](int p) { return GetFieldDate(p); });
+    return ReadFieldOnDemand(FIELD_RECEIVEDATE, FieldRead::Date, OleDateTime::Invalid(),
+        [](const FieldRead& read) { return read.m_dtValue; });
 }
 
 OleDateTime Focusable::GetPublicationDateTime()
 {
-    return ReadFieldOnDemand(
-        FIELD_PUBLICATIONDATE, OleDateTime::Invalid(), [this](int p) { return GetFieldDate(p); });
+    return ReadFieldOnDemand(FIELD_PUBLICATIONDATE, FieldRead::Date, OleDateTime::Invalid(),
+        [](const FieldRead& read) { return read.m_dtValue; });
 }
 
 int Focusable::LoadFocusable(DBTaskItem* task, int reserve)

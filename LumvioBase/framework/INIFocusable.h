@@ -29,6 +29,7 @@ public:
     {
         GetFieldsToSaveOneByOne(count, onlyChanged, wanted, texts);
     }
+    void ReadFields(std::span<FieldRead> reads) override { ReadFieldsOneByOne(reads); }
     int GetFieldInt(int position) override;
     qint64 GetFieldLong(int position) override;
     int GetFieldBool(int position) override;

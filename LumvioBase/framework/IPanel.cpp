@@ -6,6 +6,7 @@
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
 #include "framework/PANELVIEWMESSAGE.h"
+#include "utilities/Prefetch.h"
 
 #include <QSet>
 #include <QWidget>
@@ -88,9 +89,15 @@ void IPanel::ClearRegisteredResource()
 void IPanel::ClearPanel(int full, int)
 {
     IPanelImpl& d = *m_pImpl;
-    const QList<Focusable*> records = std::exchange(d.m_aFocusables, {});
-    for (Focusable* record : records)
-        record->Release(nullptr);
+    QList<Focusable*> records = std::exchange(d.m_aFocusables, {});
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        PrefetchAhead(records, i);
+        records.at(i)->Release(nullptr);
+    }
+    // The emptied table keeps its room for the panel's next fill.
+    records.clear();
+    if (d.m_aFocusables.isEmpty())
+        d.m_aFocusables.swap(records);
     d.m_aDepartedGUIDs.clear();
     d.m_mViewable2Focusable.clear();
     d.m_mFocusable2Viewable.clear();

@@ -53,16 +53,22 @@ public:
             return;
         }
         // The fields the record lacks, highest position first: the task list is then
-        // sized once. Of those, the ones a read can have found absent (below 32).
+        // sized once. Of those, the ones a read can have found absent (below 32). Which
+        // are there is asked of all at once, under one lock.
+        QVarLengthArray<FieldRead, 8> reads;
+        for (auto field = fields.rbegin(); field != fields.rend(); ++field)
+            reads.append({ *field, FieldRead::Active });
+        record->ReadFields(reads);
         QVarLengthArray<int, 8> missing;
         quint32 absent = 0;
         bool unknown = false;
-        for (auto field = fields.rbegin(); field != fields.rend(); ++field) {
-            if (record->IsFieldActive(*field, 0))
+        for (const FieldRead& read : std::as_const(reads)) {
+            const int field = read.m_nPosition;
+            if (read.m_nValue)
                 continue;
-            missing.append(*field);
-            if (*field >= 0 && *field < 32)
-                absent |= 1U << *field;
+            missing.append(field);
+            if (field >= 0 && field < 32)
+                absent |= 1U << field;
             else
                 unknown = true;
         }

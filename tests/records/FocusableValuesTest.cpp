@@ -90,6 +90,54 @@ TEST(FocusableValues, DoubleReadFromStore_ReportsItsOwnTextUntilParsed)
     EXPECT_EQ(record.GetFieldString(300, 0), QStringLiteral("0.000000"));
 }
 
+// Reading several fields at once answers as each getter does: present values of each kind,
+// a value of another kind, holes, positions past the end and below the first.
+TEST(FocusableValues, ReadFields_AnswersAsTheSingleGetters)
+{
+    Focusable record(RELATION_SETTINGS, nullptr);
+    record.SetValueInt(FIELD_STATUS, 6, 1);
+    record.SetValue_wStr(310, FIELD_LONG, QStringLiteral("5000000000"));
+    record.SetValue(300, FIELD_DOUBLE, QStringLiteral("2.5"), 0, 0, 0);
+    record.SetValueDate(FIELD_PUBLICATIONDATE, OleDateTime(2026, 3, 4, 5, 6, 7), 1);
+    const int positions[] = { -1, 0, FIELD_STATUS, FIELD_PUBLICATIONDATE, 300, 305, 310, 400 };
+    std::vector<FieldRead> reads;
+    for (int position : positions) {
+        for (FieldRead::Kind kind : { FieldRead::Active, FieldRead::Int, FieldRead::Long,
+                 FieldRead::Double, FieldRead::Date })
+            reads.emplace_back(position, kind);
+    }
+    record.ReadFields(reads);
+    for (const FieldRead& read : reads) {
+        const int p = read.m_nPosition;
+        SCOPED_TRACE(testing::Message() << "position " << p << ", kind " << read.m_eKind);
+        switch (read.m_eKind) {
+        case FieldRead::Active:
+            EXPECT_EQ(read.m_nValue, record.IsFieldActive(p, 0));
+            break;
+        case FieldRead::Int:
+            EXPECT_EQ(read.m_nValue, record.GetFieldInt(p));
+            break;
+        case FieldRead::Long:
+            EXPECT_EQ(read.m_nValue, record.GetFieldLong(p));
+            break;
+        case FieldRead::Double:
+            EXPECT_EQ(read.m_dValue, record.GetFieldDouble(p));
+            break;
+        case FieldRead::Date:
+            EXPECT_EQ(read.m_dtValue.IsValid(), record.GetFieldDate(p).IsValid());
+            if (read.m_dtValue.IsValid()) {
+                EXPECT_EQ(read.m_dtValue.GetValue(), record.GetFieldDate(p).GetValue());
+            }
+            break;
+        }
+    }
+    // The values read are what was stored.
+    EXPECT_EQ(reads[2 * 5 + 1].m_nValue, 6);
+    EXPECT_EQ(reads[6 * 5 + 2].m_nValue, 5000000000LL);
+    EXPECT_EQ(reads[4 * 5 + 3].m_dValue, 2.5);
+    EXPECT_TRUE(reads[3 * 5 + 4].m_dtValue.IsValid());
+}
+
 // Builds a locale with a decimal comma for this process; empty when the machine cannot.
 QString MakeCommaLocale(const QTemporaryDir& dir)
 {
@@ -369,8 +417,8 @@ TEST(FocusableValues, FieldsToSave_AnswerAsActiveChangedAndTextOneByOne)
                 for (int p = 0; p < count; ++p) {
                     const bool expected = p % every == 0 && post.IsFieldActive(p, 1)
                         && (!onlyChanged || post.IsItemChanged(p, 1));
-                    SCOPED_TRACE(testing::Message() << when << " position " << p
-                                                    << " only changed " << onlyChanged);
+                    SCOPED_TRACE(testing::Message()
+                        << when << " position " << p << " only changed " << onlyChanged);
                     EXPECT_EQ(wanted[size_t(p)] != 0, expected);
                     if (expected) {
                         EXPECT_EQ(texts[size_t(p)], post.GetFieldString(p, 1));

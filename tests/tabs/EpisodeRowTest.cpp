@@ -1,4 +1,5 @@
 #include "ListTestSupport.h"
+#include "controls/FontCtrl.h"
 #include "framework/FrameworkConstants.h"
 #include "items/ItemConstants.h"
 #include "items/PodcastItem.h"
@@ -6,6 +7,9 @@
 #include "tabs/EpisodeListConstants.h"
 
 #include <gtest/gtest.h>
+
+#include <QFontMetricsF>
+#include <QPainter>
 
 namespace {
 
@@ -164,6 +168,54 @@ TEST_F(EpisodeRowPaint, SelectionStripesNewMarkAndRating)
     ASSERT_TRUE(WaitFor([this] { return !h.m_pList->hasFocus(); }));
     image = h.Paint();
     EXPECT_EQ(At(image, row2->m_rcItem.topLeft() + band), EPISODE_CLR_SELECTED);
+}
+
+// A title with room for it is drawn whole, never cut short with an ellipsis: each row's
+// title line matches the title drawn alone in the same font and place, over the width the
+// title takes.
+TEST_F(EpisodeRowPaint, TitlesWithRoom_AreDrawnWhole)
+{
+    const QStringList titles = { QStringLiteral("Monday Notes"), QStringLiteral("Tuesday Notes"),
+        QStringLiteral("Wednesday Notes"), QStringLiteral("Thursday Notes"),
+        QStringLiteral("Friday Notes"), QStringLiteral("Saturday Notes"),
+        QStringLiteral("Sunday Notes"), QStringLiteral("The Week in Review"),
+        QStringLiteral("Morning Briefing"), QStringLiteral("Evening Edition"),
+        QStringLiteral("Interview: a long walk"), QStringLiteral("Listener Questions"),
+        QStringLiteral("Tools of the Trade"), QStringLiteral("World Radio Hour") };
+    h.m_pList->resize(600, int(titles.size()) * (EPISODE_ROW_HEIGHT + LUMLIST_ROW_GAP) + 60);
+    std::vector<CEpisodeListItem*> rows;
+    for (const QString& title : titles)
+        rows.push_back(Add(MemoryEpisode(title, QStringLiteral("d"))));
+    h.m_pList->AddColumn(EPISODE_COLUMN_ICON, {}, 25, false, nullptr, -1);
+    h.m_pList->AddColumn(EPISODE_COLUMN_CONTENT, QStringLiteral("Previews"), 0, false, nullptr, -1);
+    h.Show();
+    const QImage image = h.Paint();
+
+    FontCtrl plain;
+    plain.SetFontInfo(QStringLiteral("Tahoma"), 8, 0, 0, 0, 0);
+    plain.CreateFontW(const_cast<QImage*>(&image));
+    const QFontMetricsF metrics(*plain.GetFont(), const_cast<QImage*>(&image));
+    // Clear ink against clear background: the stripes of even rows shade the glyphs' edges.
+    const auto differ = [](QRgb a, QRgb b) { return std::abs(qGray(a) - qGray(b)) > 128; };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const QString& title = titles.at(qsizetype(i));
+        const QRect line(rows[i]->m_rcItem.left() + 25 + 5, rows[i]->m_rcItem.top() + 3,
+            int(metrics.horizontalAdvance(title)), int(std::ceil(metrics.height())));
+        QImage alone(image.size(), QImage::Format_ARGB32);
+        alone.fill(Qt::white);
+        QPainter painter(&alone);
+        painter.setFont(*plain.GetFont());
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(line.topLeft(), QSize(line.width() + 200, line.height())),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+        painter.end();
+        int differing = 0;
+        for (int y = line.top(); y <= line.bottom(); ++y) {
+            for (int x = line.left(); x <= line.right(); ++x)
+                differing += differ(image.pixel(x, y), alone.pixel(x, y)) ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0) << qPrintable(title);
+    }
 }
 
 } // namespace
