@@ -406,7 +406,23 @@ void CLumvioEpisodeListCtrl::AddMadeRows(std::vector<MadeRow>& made)
         rows.append(row.m_pRow);
         keys.append(std::move(row.m_sKey));
     }
-    AppendRows(rows, keys);
+    // Another record's row under the same key (one GUID twice in a store) gives way.
+    for (qsizetype i : AppendRows(rows, keys)) {
+        ForgetRowOfKey(keys.at(i));
+        AddRow(rows.at(i), keys.at(i), nullptr, true);
+    }
+}
+
+void CLumvioEpisodeListCtrl::ForgetRowOfKey(const QString& key)
+{
+    // The new row takes the old one's place in the list, which frees the old row: its
+    // record must not stay registered to it.
+    CLumvioListItem* held = FindRow(key);
+    if (!held)
+        return;
+    if (Focusable* record = GetFocusable(held))
+        DeRegisterFocusable(record, held);
+    held->Release();
 }
 
 void CLumvioEpisodeListCtrl::InsertFocusable(Focusable* record, bool batch, ABrixDB* openFile)
@@ -430,7 +446,9 @@ void CLumvioEpisodeListCtrl::AddEpisodeRow(CEpisodeListItem* row, Focusable* rec
         shown->UpdateItemContent(1);
         return;
     }
-    AddRow(row, RowKey(record), nullptr, batch);
+    const QString key = RowKey(record);
+    ForgetRowOfKey(key);
+    AddRow(row, key, nullptr, batch);
     RegisterFocusable(record, row, 0);
 }
 

@@ -104,6 +104,9 @@ private:
     void AddMadeRows(std::vector<MadeRow>& made);
     // A new row of the record joins the list, unless the record has one already.
     void AddEpisodeRow(CEpisodeListItem* row, Focusable* record, bool batch);
+    // Deregisters the record whose row the list holds under the key, before a new row
+    // takes that row's place.
+    void ForgetRowOfKey(const QString& key);
     // The list's sort key of an order factor.
     static int SortKeyOf(int orderFactor);
     // ReSort over rows whose keys for the order factor are filled; sorted: the rows are

@@ -442,11 +442,11 @@ void CLumvioListCtrl::ReserveRows(qsizetype count)
     m_mKeys.reserve(m_mKeys.size() + count);
 }
 
-void CLumvioListCtrl::AppendRows(const QList<CLumvioListItem*>& rows, const QList<QString>& keys)
+QList<qsizetype> CLumvioListCtrl::AppendRows(
+    const QList<CLumvioListItem*>& rows, const QList<QString>& keys)
 {
     Q_ASSERT(IsGuiThread());
     Q_ASSERT(rows.size() == keys.size());
-    // Rows whose key the list holds already replace its row, as AddRow does.
     QList<qsizetype> taken;
     bool columnsShown = false;
     int added = 0;
@@ -481,8 +481,7 @@ void CLumvioListCtrl::AppendRows(const QList<CLumvioListItem*>& rows, const QLis
         RecalcTotalHeight(false);
     else
         ApplyTotalHeight(m_nTotalHeight + added);
-    for (qsizetype i : std::as_const(taken))
-        AddRow(rows.at(i), keys.at(i), nullptr, true);
+    return taken;
 }
 
 void CLumvioListCtrl::ClearSelectionFlags()

@@ -80,8 +80,11 @@ public:
     // Room for this many more top-level rows, made at once before a fill adds them.
     void ReserveRows(qsizetype count);
     // AddRow(rows[i], keys[i], nullptr, true) for each row in turn, with the columns and the
-    // total height settled once at the end rather than after each row.
-    void AppendRows(const QList<CLumvioListItem*>& rows, const QList<QString>& keys);
+    // total height settled once at the end rather than after each row. Rows whose key the
+    // list holds already are left to the caller, which knows what the row of the key
+    // belongs to: their indexes are returned (AddRow then replaces the row of the key).
+    [[nodiscard]] QList<qsizetype> AppendRows(
+        const QList<CLumvioListItem*>& rows, const QList<QString>& keys);
     void RepositionRow(CLumvioListItem* row, bool ascending, bool resetScroll);
     void SortRows(bool ascending, bool resetScroll);
     void SortChildRows(CLumvioListItem* parent, int sortKey, bool ascending);

@@ -236,4 +236,26 @@ TEST_F(EpisodeListTest, Notices_PostedBeforeTheLatestFill_ChangeNothing)
     EXPECT_FALSE(m_pList->IsFocusableExist(stale, 0));
 }
 
+// Two records under one key (a stored record given another's GUID) share one row: the
+// record whose row gave way is no longer registered to it, so that nothing reaches the
+// freed row through it, and announced again it takes the row in turn.
+TEST_F(EpisodeListTest, TwoRecordsOfOneKey_ShowOneRowAndNoneKeepsAFreedRow)
+{
+    PodcastItem* first = Episode(QStringLiteral("First"));
+    PodcastItem* second = Episode(QStringLiteral("Second"));
+    second->SetGUID(first->GetGUID());
+    Fill(Store());
+    ASSERT_EQ(m_pList->GetRowCount(), 1);
+    EXPECT_EQ(m_pList->GetFocusables().size(), 1);
+    Focusable* shown = m_pList->GetFocusable(m_pList->GetRows().first());
+    Focusable* gone = shown == first ? second : first;
+    EXPECT_EQ(m_pList->GetViewableItem(gone), nullptr);
+
+    SendFromThread(m_pList, PVNM_ITEM_ADDED, gone);
+    ASSERT_TRUE(WaitFor([&] { return m_pList->GetViewableItem(gone) != nullptr; }));
+    EXPECT_EQ(m_pList->GetRowCount(), 1);
+    EXPECT_EQ(m_pList->GetViewableItem(shown), nullptr);
+    EXPECT_EQ(m_pList->GetFocusable(m_pList->GetRows().first()), gone);
+}
+
 } // namespace
