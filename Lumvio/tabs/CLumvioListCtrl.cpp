@@ -12,6 +12,11 @@
 #include <QTimer>
 #include <algorithm>
 
+namespace {
+// The key map's first room, as much as its smallest table holds anyway.
+constexpr qsizetype MinKeyRoom = 64;
+}
+
 CLumvioListCtrl::CLumvioListCtrl(QWidget* parent)
     : QWidget(parent)
     , m_sEmptyText(QString::fromLatin1(LUMLIST_DEFAULT_EMPTY_TEXT))
@@ -109,6 +114,9 @@ void CLumvioListCtrl::AddRow(
     int newTotal = m_nTotalHeight;
     {
         RecursiveLockGuard lock(m_csRows);
+        // The key map grows fourfold at a time: a fill row by row moves its keys fewer times.
+        if (m_mKeys.size() >= m_mKeys.capacity())
+            m_mKeys.reserve(std::max(m_mKeys.size() * 4, MinKeyRoom));
         // A new key is registered by the same look-up that finds it free.
         CLumvioListItem*& slot = m_mKeys[key];
         replaced = slot;
@@ -219,7 +227,7 @@ qsizetype CLumvioListCtrl::DetachRow(CLumvioListItem* row, QList<CLumvioListItem
             m_bRowTopsValid = false;
         }
         if (array == &m_aRows)
-            m_bDrawnRowsKnown = false;
+            DrawnRowRemoved(at);
         return at;
     }
     return -1;
@@ -357,24 +365,65 @@ int CLumvioListCtrl::RemoveRow(CLumvioListItem* row, bool keepView)
     return 1;
 }
 
+void CLumvioListCtrl::DrawnRowInserted(qsizetype at, CLumvioListItem* row)
+{
+    // The drawn rows keep their place among the others. A row moved here, or drawn before
+    // in another list, has no rectangle until a frame draws it here.
+    if (!row->m_rcItem.isNull())
+        row->ResetItemRects();
+    row->m_bAboveView = at < m_nDrawnFirst;
+    if (at < m_nDrawnFirst)
+        ++m_nDrawnFirst;
+    if (at < m_nDrawnEnd)
+        ++m_nDrawnEnd;
+}
+
+void CLumvioListCtrl::DrawnRowRemoved(qsizetype at)
+{
+    if (at < m_nDrawnFirst)
+        --m_nDrawnFirst;
+    if (at < m_nDrawnEnd)
+        --m_nDrawnEnd;
+}
+
 void CLumvioListCtrl::InsertRowTop(qsizetype at, CLumvioListItem* row)
 {
-    m_bDrawnRowsKnown = false;
+    DrawnRowInserted(at, row);
     if (!m_bRowTopsValid)
         return;
     const int height = row->GetItemHeight(true);
     if (height <= LUMLIST_ROW_GAP)
         ++m_nFlatRows;
+    const int step = height + LUMLIST_ROW_GAP;
+    if (size_t(at) + 1 == m_aRowTops.size()) {
+        // An appended row starts where the total was: only the total moves.
+        m_aRowTops.push_back(m_aRowTops.back() + step);
+        return;
+    }
     const int top = m_aRowTops[size_t(at)];
     m_aRowTops.insert(m_aRowTops.begin() + at, top);
     for (auto below = m_aRowTops.begin() + at + 1; below != m_aRowTops.end(); ++below)
-        *below += height + LUMLIST_ROW_GAP;
+        *below += step;
 }
 
 void CLumvioListCtrl::TopRowsChanged()
 {
     m_bRowTopsValid = false;
-    m_bDrawnRowsKnown = false;
+}
+
+void CLumvioListCtrl::ForgetDrawnRows()
+{
+    if (!m_bDrawnRowsKnown)
+        return;
+    // Only the rows up to the last drawn one may be marked above the view.
+    const qsizetype end = std::min(m_nDrawnEnd, m_aRows.size());
+    for (qsizetype k = 0; k < end; ++k) {
+        CLumvioListItem* row = m_aRows.at(k);
+        if (k >= m_nDrawnFirst)
+            row->ResetItemRects();
+        row->m_bAboveView = false;
+    }
+    m_nDrawnFirst = m_nDrawnEnd = 0;
 }
 
 void CLumvioListCtrl::MarkHeightsOutdated()
@@ -502,9 +551,13 @@ void CLumvioListCtrl::RepositionRow(CLumvioListItem* row, bool ascending, bool r
             if (at < 0)
                 return;
             m_aRows.removeAt(at);
-            moved = InsertSorted(m_aRows, row, ascending, m_nSortKey) != at;
-            if (moved)
+            const qsizetype to = InsertSorted(m_aRows, row, ascending, m_nSortKey);
+            moved = to != at;
+            if (moved) {
+                DrawnRowRemoved(at);
+                DrawnRowInserted(to, row);
                 TopRowsChanged();
+            }
         }
     }
     if (resetScroll)
@@ -513,10 +566,50 @@ void CLumvioListCtrl::RepositionRow(CLumvioListItem* row, bool ascending, bool r
         update();
 }
 
+namespace {
+// Sorts the rows by a key that read() takes from each row into a plain array, keeping the
+// order of rows with equal keys: no call into a row per comparison. False, with the rows
+// untouched, when a row's class has a CompareItem of its own or a row's key does not
+// order plainly.
+template <typename Key, typename Read>
+bool SortByPlainKeys(QList<CLumvioListItem*>& rows, bool ascending, Read read)
+{
+    std::vector<std::pair<Key, CLumvioListItem*>> keyed;
+    keyed.reserve(size_t(rows.size()));
+    for (CLumvioListItem* row : std::as_const(rows)) {
+        Key key {};
+        if (!row->UsesBaseCompare() || !read(row, key))
+            return false;
+        keyed.emplace_back(key, row);
+    }
+    using Keyed = std::pair<Key, CLumvioListItem*>;
+    if (ascending)
+        std::stable_sort(keyed.begin(), keyed.end(),
+            [](const Keyed& a, const Keyed& b) { return a.first < b.first; });
+    else
+        std::stable_sort(keyed.begin(), keyed.end(),
+            [](const Keyed& a, const Keyed& b) { return b.first < a.first; });
+    CLumvioListItem** out = rows.data();
+    for (const Keyed& entry : keyed)
+        *out++ = entry.second;
+    return true;
+}
+}
+
 void CLumvioListCtrl::SortRowArray(QList<CLumvioListItem*>& rows, int sortKey, bool ascending)
 {
     const qsizetype count = rows.size();
     if (count < 2)
+        return;
+    if (sortKey == LUMLIST_SORTKEY_DATE
+        && SortByPlainKeys<double>(rows, ascending,
+            [](CLumvioListItem* row, double& key) { return row->GetPlainSortDate(key); }))
+        return;
+    if (sortKey == LUMLIST_SORTKEY_NUMBER
+        && SortByPlainKeys<qint64>(rows, ascending, [](CLumvioListItem* row, qint64& key) {
+               key = row->m_nSortNumber;
+               return true;
+           }))
         return;
     // A row moves before another only when it sorts strictly before it, so rows that
     // compare equal keep their order. Every loop is bounded by its run: rows that answer
@@ -574,6 +667,7 @@ void CLumvioListCtrl::SortRows(bool ascending, bool resetScroll)
     {
         RecursiveLockGuard lock(m_csRows);
         if (m_aRows.size() > 1) {
+            ForgetDrawnRows();
             SortRowArray(m_aRows, m_nSortKey, ascending);
             TopRowsChanged();
         }

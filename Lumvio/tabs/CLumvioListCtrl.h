@@ -215,15 +215,22 @@ private:
     bool ForgetSubtree(CLumvioListItem* row);
     // Row offsets: a top-level row inserted at the index moves the rows after it down by
     // its height; any other change of the top-level rows or their heights drops them until
-    // a frame or RecalcTotalHeight measures the rows again. A change of the top-level rows
-    // makes the next frame visit every row.
+    // a frame or RecalcTotalHeight measures the rows again.
     void InsertRowTop(qsizetype at, CLumvioListItem* row);
     void TopRowsChanged();
+    // The rows the last frame drew, and the marks of the rows above the view, follow a
+    // top-level row inserted or removed at the index.
+    void DrawnRowInserted(qsizetype at, CLumvioListItem* row);
+    void DrawnRowRemoved(qsizetype at);
+    // Before the top-level rows are reordered: the rows the last frame drew forget their
+    // rectangles, so that the next frame has none to look for.
+    void ForgetDrawnRows();
     void MarkHeightsOutdated();
     // Measures every top-level row into the offsets; the total height.
     int MeasureRowTops();
-    // Empties the rectangles of the rows the last frame drew and this one did not.
-    void ForgetRowsLeftInView(qsizetype first, qsizetype end);
+    // Empties the rectangles of the rows the last frame drew and this one did not, and marks
+    // the rows the view moved past; firstTop is where the first drawn row starts.
+    void ForgetRowsLeftInView(qsizetype first, qsizetype end, int firstTop);
     static bool IsInSubtree(CLumvioListItem* row, CLumvioListItem* root);
     void ClearSelectionFlags();
 
@@ -266,9 +273,10 @@ private:
     bool m_bRowTopsValid = true;
     // Rows no taller than the gap are drawn wherever they are: with one, frames walk all.
     qsizetype m_nFlatRows = 0;
-    // The top-level rows [first, end) the last frame drew, while the top-level rows have
-    // not changed since: only they have rectangles to forget. Otherwise a frame visits all
-    // rows, forgetting the rectangles of those out of view.
+    // The top-level rows [first, end) the last frame drew, following insertions and
+    // removals: only they have rectangles to forget. Unknown when a row's drawing changed
+    // the rows: then the next frame visits all rows, forgetting the rectangles of those out
+    // of view.
     qsizetype m_nDrawnFirst = 0;
     qsizetype m_nDrawnEnd = 0;
     bool m_bDrawnRowsKnown = true;

@@ -242,6 +242,7 @@ void CLumvioListCtrl::DrawRows(QPainter* dc)
         y += m_aRowTops[size_t(index)];
     }
     const qsizetype inView = index;
+    const int inViewTop = y;
     qsizetype drawnFirst = -1;
     qsizetype drawnEnd = index;
     for (; index < rows.size(); ++index) {
@@ -272,21 +273,31 @@ void CLumvioListCtrl::DrawRows(QPainter* dc)
     if (drawnFirst < 0)
         drawnFirst = drawnEnd = inView;
     if (!walk)
-        ForgetRowsLeftInView(drawnFirst, drawnEnd);
+        ForgetRowsLeftInView(drawnFirst, drawnEnd, inViewTop);
     m_nDrawnFirst = drawnFirst;
     m_nDrawnEnd = drawnEnd;
     m_bDrawnRowsKnown = true;
 }
 
-void CLumvioListCtrl::ForgetRowsLeftInView(qsizetype first, qsizetype end)
+void CLumvioListCtrl::ForgetRowsLeftInView(qsizetype first, qsizetype end, int firstTop)
 {
-    const qsizetype last = std::min(m_nDrawnEnd, m_aRows.size());
-    for (qsizetype k = m_nDrawnFirst; k < last; ++k) {
-        if (k >= first && k < end)
-            continue;
+    // Rows before the drawn ones are marked above the view (but the one just before them
+    // when its bottom meets the top edge), rows after them not: only the rows the view
+    // moved past since the last frame change, and of those only the rows the last frame
+    // drew have rectangles.
+    const qsizetype lastFirst = std::min(m_nDrawnFirst, m_aRows.size());
+    const qsizetype lastEnd = std::min(m_nDrawnEnd, m_aRows.size());
+    for (qsizetype k = std::max<qsizetype>(0, std::min(lastFirst, first) - 1); k < first; ++k) {
         CLumvioListItem* row = m_aRows.at(k);
-        row->ResetItemRects();
-        row->m_bAboveView = k < first;
+        if (k >= lastFirst && k < lastEnd)
+            row->ResetItemRects();
+        row->m_bAboveView = k + 1 < first || firstTop - LUMLIST_ROW_GAP < 0;
+    }
+    for (qsizetype k = end; k < lastEnd; ++k) {
+        CLumvioListItem* row = m_aRows.at(k);
+        if (k >= lastFirst)
+            row->ResetItemRects();
+        row->m_bAboveView = false;
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include "tabs/CLumvioListCtrl.h"
 
+#include <cstdint>
+#include <cstring>
+
 CLumvioListItem::CLumvioListItem() = default;
 
 CLumvioListItem::~CLumvioListItem()
@@ -35,17 +38,17 @@ int CLumvioListItem::CompareItem(CLumvioListItem* other, int sortKey)
 {
     switch (sortKey) {
     case LUMLIST_SORTKEY_DATE: {
+        // Plain values where both rows have one: no call out per comparison.
+        double mineValue = 0;
+        double theirValue = 0;
+        if (GetPlainSortDate(mineValue) && other->GetPlainSortDate(theirValue))
+            return Sign(mineValue, theirValue);
         const bool mine = m_dtSort.IsValid();
         const bool theirs = other->m_dtSort.IsValid();
         if (!mine)
             return theirs ? -1 : 0;
         if (!theirs)
             return 1;
-        // Dates from 1900 on order as their plain values: no call out per comparison.
-        const double mineValue = m_dtSort.GetValue();
-        const double theirValue = other->m_dtSort.GetValue();
-        if (mineValue >= 0 && theirValue >= 0)
-            return Sign(mineValue, theirValue);
         return Sign(m_dtSort, other->m_dtSort);
     }
     case LUMLIST_SORTKEY_TEXT: {
@@ -57,6 +60,59 @@ int CLumvioListItem::CompareItem(CLumvioListItem* other, int sortKey)
     default:
         return 0;
     }
+}
+
+namespace {
+using VirtualTable = void* const*;
+
+VirtualTable VirtualTableOf(const CLumvioListItem* row)
+{
+    VirtualTable table = nullptr;
+    std::memcpy(&table, static_cast<const void*>(row), sizeof(table));
+    return table;
+}
+
+// CompareItem's place in a row's virtual table, as the Itanium C++ ABI of g++ and clang
+// on x86 lays it out: a pointer to a virtual member function holds one more than the
+// function's byte offset in the table. -1 elsewhere: rows are then always compared by
+// their CompareItem.
+std::ptrdiff_t CompareItemSlot()
+{
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GXX_ABI_VERSION)
+    const auto member = &CLumvioListItem::CompareItem;
+    struct {
+        std::uintptr_t ptr;
+        std::ptrdiff_t adj;
+    } raw {};
+    static_assert(sizeof(raw) == sizeof(member));
+    std::memcpy(static_cast<void*>(&raw), static_cast<const void*>(&member), sizeof(raw));
+    if ((raw.ptr & 1) == 0 || raw.adj != 0)
+        return -1;
+    return std::ptrdiff_t((raw.ptr - 1) / sizeof(void*));
+#else
+    return -1;
+#endif
+}
+}
+
+bool CLumvioListItem::UsesBaseCompare() const
+{
+    static const std::ptrdiff_t slot = CompareItemSlot();
+    static const void* const base = [] {
+        const CLumvioListItem probe;
+        return slot < 0 ? nullptr : VirtualTableOf(&probe)[slot];
+    }();
+    return base && VirtualTableOf(this)[slot] == base;
+}
+
+bool CLumvioListItem::GetPlainSortDate(double& value) const
+{
+    if (!m_dtSort.IsValid()) {
+        value = -1;
+        return true;
+    }
+    value = m_dtSort.GetValue();
+    return value >= 0;
 }
 
 void CLumvioListItem::ResetItemRects()

@@ -33,6 +33,12 @@ public:
     // Negative, zero or positive as this row sorts before, with or after the other in
     // ascending order of the sort key (0 date, 1 text, 2 number).
     virtual int CompareItem(CLumvioListItem* other, int sortKey);
+    // True when the row's class keeps this base CompareItem: then rows may be ordered by
+    // their date or number keys directly, without a call per comparison.
+    bool UsesBaseCompare() const;
+    // The sort date as a plain value that orders as CompareItem orders dates (-1 for an
+    // invalid date, which comes first); false for a date before 1900, which does not.
+    bool GetPlainSortDate(double& value) const;
     // Forgets where the row and its children were drawn, so they cannot be hit.
     virtual void ResetItemRects();
     // The row or shown child under a client point; an expanded row's children answer first.

@@ -248,6 +248,156 @@ TEST(ListRows, ColumnTexts_ShowHiddenColumnsOnlyForSortedOrAppendedRows)
     EXPECT_EQ(h.m_pList->GetColumns().at(1)->m_nWidth, 300 - 30 - 50);
 }
 
+// Rows whose class orders them by a CompareItem of its own: the base order reversed, or
+// the base order with the calls counted.
+class ReversedRow : public TestRow {
+public:
+    int CompareItem(CLumvioListItem* other, int sortKey) override
+    {
+        return -TestRow::CompareItem(other, sortKey);
+    }
+};
+
+class CountingRow : public TestRow {
+public:
+    int CompareItem(CLumvioListItem* other, int sortKey) override
+    {
+        ++m_nCompared;
+        return TestRow::CompareItem(other, sortKey);
+    }
+    int m_nCompared = 0;
+};
+
+enum class RowKind { Base, Reversed, OneCounting };
+
+struct SortCase {
+    const char* name;
+    int nSortKey;
+    bool bAscending;
+    RowKind kind;
+    // A date before 1900 among the dates, which does not order by its plain value.
+    bool bBefore1900;
+};
+
+class RowSort : public ::testing::TestWithParam<SortCase> { };
+
+TEST_P(RowSort, SortRows_OrdersAsCompareItem_EqualKeysKeepTheirOrder)
+{
+    const SortCase& c = GetParam();
+    ListHarness h;
+    h.m_pList->m_nSortKey = c.nSortKey;
+    const OleDateTime early(2006, 5, 1, 9, 0, 0);
+    const OleDateTime late(2006, 5, 2, 9, 0, 0);
+    const OleDateTime evening1899(1899, 12, 29, 18, 0, 0);
+    const OleDateTime dates[] = { OleDateTime::Invalid(), late, early, OleDateTime::Null(), late,
+        c.bBefore1900 ? evening1899 : early, OleDateTime::Invalid(), early,
+        c.bBefore1900 ? OleDateTime(1899, 12, 29, 6, 0, 0) : late };
+    const qint64 numbers[] = { 5, -3, 5, 0, qint64(1) << 40, -3, 7, 5, 0 };
+    QList<CLumvioListItem*> expected;
+    CountingRow* counting = nullptr;
+    for (int i = 0; i < 9; ++i) {
+        TestRow* row = nullptr;
+        if (c.kind == RowKind::Reversed)
+            row = new ReversedRow;
+        else if (c.kind == RowKind::OneCounting && i == 8)
+            row = counting = new CountingRow;
+        else
+            row = new TestRow;
+        row->m_sSortText = QStringLiteral("r%1").arg(i);
+        row->m_dtSort = dates[i];
+        row->m_nSortNumber = numbers[i];
+        h.m_pList->AddRow(row, row->m_sSortText, nullptr, true);
+        expected.append(row);
+    }
+    std::stable_sort(expected.begin(), expected.end(), [&](CLumvioListItem* a, CLumvioListItem* b) {
+        const int compared = a->CompareItem(b, c.nSortKey);
+        return c.bAscending ? compared < 0 : compared > 0;
+    });
+    if (counting)
+        counting->m_nCompared = 0;
+
+    h.m_pList->SortRows(c.bAscending, true);
+    EXPECT_EQ(Keys(h.m_pList->GetRows()), Keys(expected));
+    // One row with its own CompareItem has the whole list sorted by the rows' calls.
+    if (counting) {
+        EXPECT_GT(counting->m_nCompared, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, RowSort,
+    ::testing::Values(
+        SortCase { "DatesAscending", LUMLIST_SORTKEY_DATE, true, RowKind::Base, false },
+        SortCase { "DatesDescending", LUMLIST_SORTKEY_DATE, false, RowKind::Base, false },
+        SortCase { "DatesBefore1900", LUMLIST_SORTKEY_DATE, true, RowKind::Base, true },
+        SortCase { "DatesOwnCompare", LUMLIST_SORTKEY_DATE, true, RowKind::Reversed, false },
+        SortCase { "DatesOneOwnCompare", LUMLIST_SORTKEY_DATE, false, RowKind::OneCounting, false },
+        SortCase { "NumbersAscending", LUMLIST_SORTKEY_NUMBER, true, RowKind::Base, false },
+        SortCase { "NumbersDescending", LUMLIST_SORTKEY_NUMBER, false, RowKind::Base, false },
+        SortCase { "NumbersOwnCompare", LUMLIST_SORTKEY_NUMBER, false, RowKind::Reversed, false },
+        SortCase {
+            "NumbersOneOwnCompare", LUMLIST_SORTKEY_NUMBER, true, RowKind::OneCounting, false },
+        SortCase { "TextsOwnCompare", LUMLIST_SORTKEY_TEXT, true, RowKind::Reversed, false }),
+    [](const ::testing::TestParamInfo<SortCase>& info) { return info.param.name; });
+
+TEST(ListRows, UsesBaseCompare_OnlyForClassesWithoutTheirOwn)
+{
+    TestRow base;
+    ReversedRow reversed;
+    CountingRow counting;
+    EXPECT_TRUE(base.UsesBaseCompare());
+    EXPECT_FALSE(reversed.UsesBaseCompare());
+    EXPECT_FALSE(counting.UsesBaseCompare());
+}
+
+// Whatever changed between frames, a frame leaves rectangles on the rows in view only and
+// marks exactly the rows above the view.
+TEST(ListRows, AfterEachChange_OnlyRowsInViewHaveRectangles_RowsAboveAreMarked)
+{
+    ListHarness h(QSize(300, 100));
+    h.m_pList->m_nSortKey = LUMLIST_SORTKEY_TEXT;
+    for (int i = 0; i < 40; ++i)
+        h.Add(QStringLiteral("k%1").arg(i, 2, 10, QLatin1Char('0')), 20 + (i % 3) * 5);
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        h.Paint();
+        // The client bottom as the list counts it: one past its last line of pixels.
+        const int bottom = h.m_pList->height();
+        int y = h.m_pList->GetRowsArea().top() + LUMLIST_ROW_GAP - h.m_pList->GetScrollPosition();
+        for (CLumvioListItem* row : h.m_pList->GetRows()) {
+            const int height = row->GetItemHeight(true);
+            const bool inView = y + height > 0 && y <= bottom;
+            EXPECT_EQ(!row->m_rcItem.isNull(), inView) << row->m_sSortText.toStdString();
+            if (!inView) {
+                EXPECT_EQ(row->m_bAboveView, y + height < 0) << row->m_sSortText.toStdString();
+            }
+            y += height + LUMLIST_ROW_GAP;
+        }
+    };
+    check("first frame");
+    h.m_pList->SetScrollPosition(400);
+    check("scrolled down");
+    h.m_pList->SortRows(false, false);
+    check("sorted, scroll kept");
+    h.m_pList->m_nSortOrder = LUMLIST_ORDER_DESCENDING;
+    h.Add(QStringLiteral("k99"));
+    h.Add(QStringLiteral("k20x"), 30);
+    check("sorted inserts above and in view");
+    h.m_pList->RemoveRowByKey(QStringLiteral("k38"), true);
+    h.m_pList->RemoveRowByKey(QStringLiteral("k20"), true);
+    check("removals above and in view");
+    CLumvioListItem* moved = h.m_pList->GetRows().at(18);
+    moved->m_sSortText = QStringLiteral("k999");
+    h.m_pList->RepositionRow(moved, false, false);
+    check("a row in view moved to the top");
+    h.m_pList->SetScrollPosition(h.m_pList->GetTotalHeight());
+    check("jumped to the end");
+    h.m_pList->SetScrollPosition(0);
+    check("jumped to the top");
+    h.m_pList->SetScrollPosition(300);
+    h.m_pList->SortRows(true, true);
+    check("sorted back to the top");
+}
+
 // One thread looks rows up and lets them go while the GUI thread fills, paints,
 // scrolls and empties the list: every row is freed exactly once.
 TEST(ListRows, FindAndReleaseOnAnotherThread_WhileTheListChanges_FreesEachRowOnce)
