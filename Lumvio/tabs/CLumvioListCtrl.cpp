@@ -426,6 +426,20 @@ void CLumvioListCtrl::ForgetDrawnRows()
     m_nDrawnFirst = m_nDrawnEnd = 0;
 }
 
+void CLumvioListCtrl::ReorderRowTops(const std::vector<qsizetype>& order)
+{
+    // Each row keeps its step (its height with children, and the gap), now in its new place.
+    std::vector<int> tops(m_aRowTops.size());
+    int top = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        tops[k] = top;
+        const size_t from = size_t(order[k]);
+        top += m_aRowTops[from + 1] - m_aRowTops[from];
+    }
+    tops.back() = top;
+    m_aRowTops = std::move(tops);
+}
+
 void CLumvioListCtrl::MarkHeightsOutdated()
 {
     m_bHeightOutdated = true;
@@ -568,45 +582,63 @@ void CLumvioListCtrl::RepositionRow(CLumvioListItem* row, bool ascending, bool r
 
 namespace {
 // Sorts the rows by a key that read() takes from each row into a plain array, keeping the
-// order of rows with equal keys: no call into a row per comparison. False, with the rows
-// untouched, when a row's class has a CompareItem of its own or a row's key does not
-// order plainly.
+// order of rows with equal keys: no call into a row per comparison. The rows' former
+// indices go to order, in their new order, when asked. False, with the rows untouched,
+// when a row's class has a CompareItem of its own or a row's key does not order plainly.
 template <typename Key, typename Read>
-bool SortByPlainKeys(QList<CLumvioListItem*>& rows, bool ascending, Read read)
+bool SortByPlainKeys(
+    QList<CLumvioListItem*>& rows, bool ascending, std::vector<qsizetype>* order, Read read)
 {
-    std::vector<std::pair<Key, CLumvioListItem*>> keyed;
+    struct Keyed {
+        Key key;
+        qsizetype index;
+        CLumvioListItem* row;
+    };
+    std::vector<Keyed> keyed;
     keyed.reserve(size_t(rows.size()));
-    for (CLumvioListItem* row : std::as_const(rows)) {
+    for (qsizetype k = 0; k < rows.size(); ++k) {
+        CLumvioListItem* row = rows.at(k);
         Key key {};
         if (!row->UsesBaseCompare() || !read(row, key))
             return false;
-        keyed.emplace_back(key, row);
+        keyed.push_back({ key, k, row });
     }
-    using Keyed = std::pair<Key, CLumvioListItem*>;
+    // Equal keys fall back on the former index: stable, without a merge buffer.
     if (ascending)
-        std::stable_sort(keyed.begin(), keyed.end(),
-            [](const Keyed& a, const Keyed& b) { return a.first < b.first; });
+        std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+            return a.key < b.key || (!(b.key < a.key) && a.index < b.index);
+        });
     else
-        std::stable_sort(keyed.begin(), keyed.end(),
-            [](const Keyed& a, const Keyed& b) { return b.first < a.first; });
+        std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+            return b.key < a.key || (!(a.key < b.key) && a.index < b.index);
+        });
     CLumvioListItem** out = rows.data();
     for (const Keyed& entry : keyed)
-        *out++ = entry.second;
+        *out++ = entry.row;
+    if (order) {
+        order->clear();
+        order->reserve(keyed.size());
+        for (const Keyed& entry : keyed)
+            order->push_back(entry.index);
+    }
     return true;
 }
 }
 
-void CLumvioListCtrl::SortRowArray(QList<CLumvioListItem*>& rows, int sortKey, bool ascending)
+void CLumvioListCtrl::SortRowArray(
+    QList<CLumvioListItem*>& rows, int sortKey, bool ascending, std::vector<qsizetype>* order)
 {
+    if (order)
+        order->clear();
     const qsizetype count = rows.size();
     if (count < 2)
         return;
     if (sortKey == LUMLIST_SORTKEY_DATE
-        && SortByPlainKeys<double>(rows, ascending,
+        && SortByPlainKeys<double>(rows, ascending, order,
             [](CLumvioListItem* row, double& key) { return row->GetPlainSortDate(key); }))
         return;
     if (sortKey == LUMLIST_SORTKEY_NUMBER
-        && SortByPlainKeys<qint64>(rows, ascending, [](CLumvioListItem* row, qint64& key) {
+        && SortByPlainKeys<qint64>(rows, ascending, order, [](CLumvioListItem* row, qint64& key) {
                key = row->m_nSortNumber;
                return true;
            }))
@@ -668,8 +700,12 @@ void CLumvioListCtrl::SortRows(bool ascending, bool resetScroll)
         RecursiveLockGuard lock(m_csRows);
         if (m_aRows.size() > 1) {
             ForgetDrawnRows();
-            SortRowArray(m_aRows, m_nSortKey, ascending);
-            TopRowsChanged();
+            std::vector<qsizetype> order;
+            SortRowArray(m_aRows, m_nSortKey, ascending, m_bRowTopsValid ? &order : nullptr);
+            if (!order.empty())
+                ReorderRowTops(order);
+            else
+                TopRowsChanged();
         }
     }
     if (resetScroll)

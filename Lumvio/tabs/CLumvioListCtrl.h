@@ -206,8 +206,11 @@ private:
     // Inserts the row where its order puts it; its index.
     qsizetype InsertSorted(
         QList<CLumvioListItem*>& target, CLumvioListItem* row, bool ascending, int sortKey);
-    // Sorts the rows by the key, keeping the order of rows that compare equal.
-    static void SortRowArray(QList<CLumvioListItem*>& rows, int sortKey, bool ascending);
+    // Sorts the rows by the key, keeping the order of rows that compare equal. When asked,
+    // order gets the rows' former indices in their new order, or stays empty when the sort
+    // did not follow them.
+    static void SortRowArray(QList<CLumvioListItem*>& rows, int sortKey, bool ascending,
+        std::vector<qsizetype>* order = nullptr);
     // Takes the row out of its array or of the unshown rows; its index and array, or -1.
     qsizetype DetachRow(CLumvioListItem* row, QList<CLumvioListItem*>** from);
     void DropKeys(CLumvioListItem* row);
@@ -218,6 +221,8 @@ private:
     // a frame or RecalcTotalHeight measures the rows again.
     void InsertRowTop(qsizetype at, CLumvioListItem* row);
     void TopRowsChanged();
+    // Valid row offsets follow the rows into the order given by their former indices.
+    void ReorderRowTops(const std::vector<qsizetype>& order);
     // The rows the last frame drew, and the marks of the rows above the view, follow a
     // top-level row inserted or removed at the index.
     void DrawnRowInserted(qsizetype at, CLumvioListItem* row);

@@ -355,8 +355,11 @@ TEST(ListRows, AfterEachChange_OnlyRowsInViewHaveRectangles_RowsAboveAreMarked)
 {
     ListHarness h(QSize(300, 100));
     h.m_pList->m_nSortKey = LUMLIST_SORTKEY_TEXT;
-    for (int i = 0; i < 40; ++i)
-        h.Add(QStringLiteral("k%1").arg(i, 2, 10, QLatin1Char('0')), 20 + (i % 3) * 5);
+    for (int i = 0; i < 40; ++i) {
+        TestRow* row
+            = h.Add(QStringLiteral("k%1").arg(i, 2, 10, QLatin1Char('0')), 20 + (i % 3) * 5);
+        row->m_dtSort = OleDateTime(2006, 5, 1 + (i * 7) % 40 / 2, 9, 0, 0);
+    }
     auto check = [&](const char* step) {
         SCOPED_TRACE(step);
         h.Paint();
@@ -367,6 +370,9 @@ TEST(ListRows, AfterEachChange_OnlyRowsInViewHaveRectangles_RowsAboveAreMarked)
             const int height = row->GetItemHeight(true);
             const bool inView = y + height > 0 && y <= bottom;
             EXPECT_EQ(!row->m_rcItem.isNull(), inView) << row->m_sSortText.toStdString();
+            if (inView) {
+                EXPECT_EQ(row->m_rcItem.top(), y) << row->m_sSortText.toStdString();
+            }
             if (!inView) {
                 EXPECT_EQ(row->m_bAboveView, y + height < 0) << row->m_sSortText.toStdString();
             }
@@ -376,8 +382,12 @@ TEST(ListRows, AfterEachChange_OnlyRowsInViewHaveRectangles_RowsAboveAreMarked)
     check("first frame");
     h.m_pList->SetScrollPosition(400);
     check("scrolled down");
+    h.m_pList->m_nSortKey = LUMLIST_SORTKEY_DATE;
+    h.m_pList->SortRows(true, false);
+    check("sorted by date, scroll kept");
+    h.m_pList->m_nSortKey = LUMLIST_SORTKEY_TEXT;
     h.m_pList->SortRows(false, false);
-    check("sorted, scroll kept");
+    check("sorted by text, scroll kept");
     h.m_pList->m_nSortOrder = LUMLIST_ORDER_DESCENDING;
     h.Add(QStringLiteral("k99"));
     h.Add(QStringLiteral("k20x"), 30);
