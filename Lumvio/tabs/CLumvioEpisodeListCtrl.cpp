@@ -482,17 +482,15 @@ void CLumvioEpisodeListCtrl::ReSort(int orderFactor, bool ascending)
 void CLumvioEpisodeListCtrl::SortMadeRows(std::vector<MadeRow>& made, int sortKey, bool ascending)
 {
     // As the list's sort orders them (CompareItem), equal rows in the store's order. Dates
-    // and numbers are compared in place, without a look at each row's object: dates from
-    // 1900 on order as their day numbers, and a date that is not valid comes first.
+    // and numbers are compared in place, without a look at each row's object, where their
+    // plain values order as CompareItem orders them.
     bool direct = sortKey == LUMLIST_SORTKEY_NUMBER || sortKey == LUMLIST_SORTKEY_DATE;
     for (MadeRow& row : made) {
-        if (sortKey == LUMLIST_SORTKEY_NUMBER) {
+        direct = direct && row.m_pRow->UsesBaseCompare();
+        if (sortKey == LUMLIST_SORTKEY_NUMBER)
             row.m_nKey = row.m_pRow->m_nSortNumber;
-        } else if (sortKey == LUMLIST_SORTKEY_DATE) {
-            const OleDateTime& date = row.m_pRow->m_dtSort;
-            row.m_dKey = date.IsValid() ? date.GetValue() : -1.0;
-            direct = direct && (!date.IsValid() || date.GetValue() >= 0);
-        }
+        else if (sortKey == LUMLIST_SORTKEY_DATE)
+            direct = row.m_pRow->GetPlainSortDate(row.m_dKey) && direct;
     }
     const auto order = [ascending](auto a, auto b) { return ascending ? a < b : b < a; };
     if (direct && sortKey == LUMLIST_SORTKEY_NUMBER) {

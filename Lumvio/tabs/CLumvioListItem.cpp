@@ -2,9 +2,6 @@
 
 #include "tabs/CLumvioListCtrl.h"
 
-#include <cstdint>
-#include <cstring>
-
 CLumvioListItem::CLumvioListItem() = default;
 
 CLumvioListItem::~CLumvioListItem()
@@ -60,49 +57,6 @@ int CLumvioListItem::CompareItem(CLumvioListItem* other, int sortKey)
     default:
         return 0;
     }
-}
-
-namespace {
-using VirtualTable = void* const*;
-
-VirtualTable VirtualTableOf(const CLumvioListItem* row)
-{
-    VirtualTable table = nullptr;
-    std::memcpy(&table, static_cast<const void*>(row), sizeof(table));
-    return table;
-}
-
-// CompareItem's place in a row's virtual table, as the Itanium C++ ABI of g++ and clang
-// on x86 lays it out: a pointer to a virtual member function holds one more than the
-// function's byte offset in the table. -1 elsewhere: rows are then always compared by
-// their CompareItem.
-std::ptrdiff_t CompareItemSlot()
-{
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GXX_ABI_VERSION)
-    const auto member = &CLumvioListItem::CompareItem;
-    struct {
-        std::uintptr_t ptr;
-        std::ptrdiff_t adj;
-    } raw {};
-    static_assert(sizeof(raw) == sizeof(member));
-    std::memcpy(static_cast<void*>(&raw), static_cast<const void*>(&member), sizeof(raw));
-    if ((raw.ptr & 1) == 0 || raw.adj != 0)
-        return -1;
-    return std::ptrdiff_t((raw.ptr - 1) / sizeof(void*));
-#else
-    return -1;
-#endif
-}
-}
-
-bool CLumvioListItem::UsesBaseCompare() const
-{
-    static const std::ptrdiff_t slot = CompareItemSlot();
-    static const void* const base = [] {
-        const CLumvioListItem probe;
-        return slot < 0 ? nullptr : VirtualTableOf(&probe)[slot];
-    }();
-    return base && VirtualTableOf(this)[slot] == base;
 }
 
 bool CLumvioListItem::GetPlainSortDate(double& value) const

@@ -31,11 +31,12 @@ public:
     // not the row is expanded; subclasses count them only while expanded).
     virtual int GetItemHeight(bool withChildren);
     // Negative, zero or positive as this row sorts before, with or after the other in
-    // ascending order of the sort key (0 date, 1 text, 2 number).
+    // ascending order of the sort key (0 date, 1 text, 2 number). A class that overrides
+    // it also overrides UsesBaseCompare.
     virtual int CompareItem(CLumvioListItem* other, int sortKey);
     // True when the row's class keeps this base CompareItem: then rows may be ordered by
     // their date or number keys directly, without a call per comparison.
-    bool UsesBaseCompare() const;
+    virtual bool UsesBaseCompare() const { return true; }
     // The sort date as a plain value that orders as CompareItem orders dates (-1 for an
     // invalid date, which comes first); false for a date before 1900, which does not.
     bool GetPlainSortDate(double& value) const;
