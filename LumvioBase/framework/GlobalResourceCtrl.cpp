@@ -101,16 +101,23 @@ int GlobalResourceCtrl::IsGlobalResourceValid()
 
 void GlobalResourceCtrl::InvalidateGlobalResources()
 {
-    if (GlobalResourceCtrl* self = Instance())
-        self->m_bInvalid = 1;
+    GlobalResourceCtrl* self = Instance();
+    if (!self)
+        return;
+    // Under the lock that registrations take: a controller registering on another thread
+    // is either in the table before the closing walks it, or refused.
+    RecursiveLockGuard guard(self->m_csResourcesLock);
+    self->m_bInvalid = 1;
 }
 
 long GlobalResourceCtrl::RegisterResourceCtrl(ResourceController* controller)
 {
     GlobalResourceCtrl* self = Instance();
-    if (!self || self->m_bInvalid || !controller)
+    if (!self || !controller)
         return 0;
     RecursiveLockGuard guard(self->m_csResourcesLock);
+    if (self->m_bInvalid)
+        return 0;
     controller->LoadRelatedRelations();
     const int id = controller->GetResourceControllerID();
     if (id == RCID_USER_PLATFORM) {

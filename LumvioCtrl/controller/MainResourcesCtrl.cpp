@@ -130,7 +130,11 @@ bool MainResourcesCtrl::InitInstance()
     // The controller's last release ends this thread instead of deleting the object.
     SetThreadResource(this);
     SetFirstValidIDForGUID(MAINCTRL_FIRST_VALID_ID);
-    GlobalResourceCtrl::RegisterResourceCtrl(this);
+    // A log-off that began before this thread got here takes no controller in and so
+    // would never close this one: its tree would outlive the run. It loads nothing then,
+    // and its thread ends.
+    if (!GlobalResourceCtrl::RegisterResourceCtrl(this) && GlobalResourceCtrl::IsRavlinClosing())
+        return false;
     LoadMailRelations();
     LoadResources(Preferences::GetCurrentUserRunningPath());
     return true;

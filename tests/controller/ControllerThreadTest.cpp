@@ -62,6 +62,23 @@ TEST_F(ControllerThreadTest, Close_EndsTheThreadAndStaticsAnswerNothing)
     EXPECT_GE(m_panel.Count(PVNM_CONTROLLER_CLOSING), 1);
 }
 
+TEST_F(ControllerThreadTest, StartAfterLogoffBegan_EndsItsThreadWithoutLoading)
+{
+    // The log-off has walked the registry before the controller's thread registers: no one
+    // would close the controller, so it must end by itself rather than load and linger.
+    GlobalResourceCtrl::SetRavlinClosing(1);
+    GlobalResourceCtrl::InvalidateGlobalResources();
+    MainResourcesCtrl::Start();
+    MainResourcesCtrl* controller = MainResourcesCtrl::GetInstance();
+    ASSERT_NE(controller, nullptr);
+    QPointer<QThread> thread = controller->GetQThread();
+    const bool ended = PumpUntil([&thread] { return thread.isNull(); }, 5000);
+    EXPECT_TRUE(ended);
+    if (!ended)
+        m_pController = controller; // the tear-down closes it
+    EXPECT_EQ(MainResourcesCtrl::GetInstance(), nullptr);
+}
+
 TEST_F(ControllerThreadTest, NewDownload_HandsTheRequestOnAs29676_ReferencesUntouched)
 {
     MainResourcesCtrl* controller = StartController();
