@@ -18,13 +18,16 @@
 #include "shell/CDragDropManager.h"
 #include "tabs/CEpisodeListItem.h"
 #include "tabs/EpisodeListConstants.h"
+#include "utilities/Prefetch.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStringBuilder>
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -354,18 +357,19 @@ void CLumvioEpisodeListCtrl::Fill(int controllerID)
         GetFocusables().reserve(GetFocusables().size() + records.size());
         GetFocusable2Viewable().reserve(GetFocusable2Viewable().size() + records.size());
         GetViewable2Focusable().reserve(GetViewable2Focusable().size() + records.size());
-        QList<CLumvioListItem*> rows;
-        QList<QString> keys;
-        rows.reserve(records.size());
-        keys.reserve(records.size());
-        for (Focusable* record : std::as_const(records)) {
+        std::vector<MadeRow> made;
+        made.reserve(size_t(records.size()));
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            PrefetchAhead(records, i);
+            Focusable* record = records.at(i);
             if (!record)
                 continue;
             auto* row = new CEpisodeListItem(record, m_nOrderFactor, held ? file : nullptr);
             // A record listed twice by its store keeps its one row.
             if (RegisterFocusable(record, row, 0)) {
-                rows.append(row);
-                keys.append(RowKey(record));
+                made.emplace_back();
+                made.back().m_pRow = row;
+                made.back().m_sKey = RowKey(record);
             } else {
                 row->Release();
                 if (CEpisodeListItem* shown = RowOf(record))
@@ -375,12 +379,14 @@ void CLumvioEpisodeListCtrl::Fill(int controllerID)
         }
         if (file)
             file->closeDB();
-        // In the store's order: the list sorts them once, by the keys they read.
-        AddMadeRows(rows, keys);
+        // The rows join the list in order: sorting them here costs a fraction of sorting
+        // the list's rows.
+        SortMadeRows(made, SortKeyOf(m_nOrderFactor), m_bAscending != 0);
+        AddMadeRows(made);
     }
 
     SetScrollPosition(0);
-    SortByFilledKeys(m_nOrderFactor, m_bAscending != 0);
+    SortByFilledKeys(m_nOrderFactor, m_bAscending != 0, true);
     if (GetRowCount() > 0)
         SelectRow(GetRows().first(), 0, 0, false, false);
     else
@@ -390,9 +396,16 @@ void CLumvioEpisodeListCtrl::Fill(int controllerID)
     update();
 }
 
-void CLumvioEpisodeListCtrl::AddMadeRows(
-    const QList<CLumvioListItem*>& rows, const QList<QString>& keys)
+void CLumvioEpisodeListCtrl::AddMadeRows(std::vector<MadeRow>& made)
 {
+    QList<CLumvioListItem*> rows;
+    QList<QString> keys;
+    rows.reserve(qsizetype(made.size()));
+    keys.reserve(qsizetype(made.size()));
+    for (MadeRow& row : made) {
+        rows.append(row.m_pRow);
+        keys.append(std::move(row.m_sKey));
+    }
     // Another record's row under the same key (one GUID twice in a store) gives way.
     for (qsizetype i : AppendRows(rows, keys)) {
         ForgetRowOfKey(keys.at(i));
@@ -466,6 +479,33 @@ void CLumvioEpisodeListCtrl::ReSort(int orderFactor, bool ascending)
     SortByFilledKeys(orderFactor, ascending);
 }
 
+void CLumvioEpisodeListCtrl::SortMadeRows(std::vector<MadeRow>& made, int sortKey, bool ascending)
+{
+    // As the list's sort orders them (CompareItem), equal rows in the store's order. Dates
+    // and numbers are compared in place, without a look at each row's object, where their
+    // plain values order as CompareItem orders them.
+    bool direct = sortKey == LUMLIST_SORTKEY_NUMBER || sortKey == LUMLIST_SORTKEY_DATE;
+    for (MadeRow& row : made) {
+        direct = direct && row.m_pRow->UsesBaseCompare();
+        if (sortKey == LUMLIST_SORTKEY_NUMBER)
+            row.m_nKey = row.m_pRow->m_nSortNumber;
+        else if (sortKey == LUMLIST_SORTKEY_DATE)
+            direct = row.m_pRow->GetPlainSortDate(row.m_dKey) && direct;
+    }
+    const auto order = [ascending](auto a, auto b) { return ascending ? a < b : b < a; };
+    if (direct && sortKey == LUMLIST_SORTKEY_NUMBER) {
+        std::stable_sort(made.begin(), made.end(),
+            [&](const MadeRow& a, const MadeRow& b) { return order(a.m_nKey, b.m_nKey); });
+    } else if (direct) {
+        std::stable_sort(made.begin(), made.end(),
+            [&](const MadeRow& a, const MadeRow& b) { return order(a.m_dKey, b.m_dKey); });
+    } else {
+        std::stable_sort(made.begin(), made.end(), [&](const MadeRow& a, const MadeRow& b) {
+            return order(a.m_pRow->CompareItem(b.m_pRow, sortKey), 0);
+        });
+    }
+}
+
 int CLumvioEpisodeListCtrl::SortKeyOf(int orderFactor)
 {
     return orderFactor == EPISODE_ORDER_TITLE ? LUMLIST_SORTKEY_TEXT
@@ -473,7 +513,7 @@ int CLumvioEpisodeListCtrl::SortKeyOf(int orderFactor)
                                               : LUMLIST_SORTKEY_NUMBER;
 }
 
-void CLumvioEpisodeListCtrl::SortByFilledKeys(int orderFactor, bool ascending)
+void CLumvioEpisodeListCtrl::SortByFilledKeys(int orderFactor, bool ascending, bool sorted)
 {
     m_nSortKey = SortKeyOf(orderFactor);
     const QList<LumListColumn*>& columns = GetColumns();
@@ -493,7 +533,10 @@ void CLumvioEpisodeListCtrl::SortByFilledKeys(int orderFactor, bool ascending)
             columns.at(always)->m_bHidden = false;
     }
     RecalcColumnWidths();
-    SortRows(ascending, true);
+    if (sorted)
+        SetScrollPosition(0);
+    else
+        SortRows(ascending, true);
     update();
 }
 

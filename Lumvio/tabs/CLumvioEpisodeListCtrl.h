@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QString>
 
+#include <vector>
+
 class ABrixDB;
 class BinItem;
 class CEpisodeListItem;
@@ -89,8 +91,17 @@ private:
     // A fill that holds the store's file open names it.
     void InsertFocusable(Focusable* record, bool batch, ABrixDB* openFile = nullptr);
     bool RemoveFocusable(Focusable* record, bool keepView);
-    // The rows a fill made and registered join the list under their keys, in their order.
-    void AddMadeRows(const QList<CLumvioListItem*>& rows, const QList<QString>& keys);
+    // A row a fill made and registered, its key in the list, and its sort key where the
+    // key is a date or a number.
+    struct MadeRow {
+        CEpisodeListItem* m_pRow = nullptr;
+        QString m_sKey;
+        double m_dKey = 0;
+        qint64 m_nKey = 0;
+    };
+    static void SortMadeRows(std::vector<MadeRow>& made, int sortKey, bool ascending);
+    // The made rows join the list in their order.
+    void AddMadeRows(std::vector<MadeRow>& made);
     // A new row of the record joins the list, unless the record has one already.
     void AddEpisodeRow(CEpisodeListItem* row, Focusable* record, bool batch);
     // Deregisters the record whose row the list holds under the key, before a new row
@@ -98,8 +109,9 @@ private:
     void ForgetRowOfKey(const QString& key);
     // The list's sort key of an order factor.
     static int SortKeyOf(int orderFactor);
-    // ReSort over rows whose keys for the order factor are filled.
-    void SortByFilledKeys(int orderFactor, bool ascending);
+    // ReSort over rows whose keys for the order factor are filled; sorted: the rows are
+    // in that order already.
+    void SortByFilledKeys(int orderFactor, bool ascending, bool sorted = false);
     void UpdateFocusable(Focusable* record);
     // The four store notifications, on the GUI thread under the panel lock.
     void ApplyNotice(unsigned message, const QList<Focusable*>& records, bool list);

@@ -5,6 +5,7 @@
 #include "platform/ThreadMessage.h"
 #include "tabs/CLumvioListItem.h"
 #include "tabs/LumvioEpisodeTooltip.h"
+#include "utilities/Prefetch.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -465,7 +466,9 @@ void CLumvioListCtrl::ClearRows()
         m_pPressedRow = m_pHoverRow = m_pFocusedRow = m_pAnchorRow = m_pPendingRow = nullptr;
         m_ptPending = QPoint(-1, -1);
         m_mKeys.clear();
-        for (CLumvioListItem* row : std::as_const(released)) {
+        for (qsizetype i = 0; i < released.size(); ++i) {
+            PrefetchAhead(released, i);
+            CLumvioListItem* row = released.at(i);
             row->m_sListKey.clear();
             for (CLumvioListItem* child : std::as_const(row->m_aChildren))
                 child->m_sListKey.clear();
@@ -480,8 +483,10 @@ void CLumvioListCtrl::ClearRows()
         m_bDrawnRowsKnown = true;
     }
     // Rows are freed outside the lock: a subclass's destructor may take locks of its own.
-    for (CLumvioListItem* row : std::as_const(released))
-        row->Release();
+    for (qsizetype i = 0; i < released.size(); ++i) {
+        PrefetchAhead(released, i);
+        released.at(i)->Release();
+    }
     // The emptied table keeps its room for the next fill: a table of thousands of rows
     // given back and made again costs more than walking it.
     released.clear();
@@ -513,6 +518,7 @@ QList<qsizetype> CLumvioListCtrl::AppendRows(
         m_aRows.reserve(m_aRows.size() + rows.size());
         m_mKeys.reserve(m_mKeys.size() + rows.size());
         for (qsizetype i = 0; i < rows.size(); ++i) {
+            PrefetchAhead(rows, i);
             CLumvioListItem* row = rows.at(i);
             if (!row)
                 continue;

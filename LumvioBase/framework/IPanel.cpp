@@ -6,6 +6,7 @@
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
 #include "framework/PANELVIEWMESSAGE.h"
+#include "utilities/Prefetch.h"
 
 #include <QSet>
 #include <QWidget>
@@ -89,8 +90,10 @@ void IPanel::ClearPanel(int full, int)
 {
     IPanelImpl& d = *m_pImpl;
     QList<Focusable*> records = std::exchange(d.m_aFocusables, {});
-    for (Focusable* record : std::as_const(records))
-        record->Release(nullptr);
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        PrefetchAhead(records, i);
+        records.at(i)->Release(nullptr);
+    }
     // The emptied table keeps its room for the panel's next fill.
     records.clear();
     if (d.m_aFocusables.isEmpty())
