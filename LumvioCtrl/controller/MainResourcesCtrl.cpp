@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QMutex>
 
+#include <atomic>
 #include <climits>
 
 namespace {
@@ -76,11 +77,19 @@ void MainResourcesCtrl::Start()
         return;
     }
     // The thread cannot free the object it runs on: once its loop has ended, the
-    // application thread does.
+    // application thread does. A thread that ends at once (a log-off began first) may
+    // have ended before the connection was made, which the check after it covers; the
+    // shared flag lets only one of the two free the object.
     if (QCoreApplication* app = QCoreApplication::instance()) {
-        QObject::connect(
-            controller->GetQThread(), &QThread::finished, app, [controller] { delete controller; },
-            Qt::QueuedConnection);
+        auto freed = std::make_shared<std::atomic_flag>();
+        auto free = [controller, freed] {
+            if (!freed->test_and_set())
+                delete controller;
+        };
+        QThread* thread = controller->GetQThread();
+        QObject::connect(thread, &QThread::finished, app, free, Qt::QueuedConnection);
+        if (!thread->isRunning())
+            QMetaObject::invokeMethod(app, free, Qt::QueuedConnection);
     }
 }
 
