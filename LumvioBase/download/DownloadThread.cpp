@@ -681,6 +681,13 @@ void DownloadThread::ReadLoop()
                 FailBody(QStringLiteral("Response Too Slow"));
                 return;
             }
+            if (m_bRequestOpen && error == HttpSession::ErrorStrayBytes) {
+                // The answer may be another request's: nothing of it is kept.
+                if (episode)
+                    DropAnswerBytes();
+                EndReadAsFailure();
+                return;
+            }
             if (m_bRequestOpen && error == HttpSession::ErrorBodyTooLarge) {
                 FailBody(QStringLiteral("Response Too Large"));
                 return;

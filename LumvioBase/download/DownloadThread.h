@@ -175,6 +175,8 @@ private:
     void ReleaseOwnNames();
     // Starts the request's own partial file over at zero bytes, keeping its name.
     void EmptyTempFile();
+    // Cuts the partial file back to where the answer in work began writing it.
+    void DropAnswerBytes();
     // Removes an own partial file that a new name replaced, when it holds nothing.
     void DropEmptyPartial(const QString& name);
 

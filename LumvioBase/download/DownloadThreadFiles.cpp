@@ -204,6 +204,19 @@ void DownloadThread::EmptyTempFile()
         QFile(path).resize(0);
 }
 
+void DownloadThread::DropAnswerBytes()
+{
+    // A range answer wrote from the range's start on; any other from the file's start.
+    const qint64 start = m_nStatus == 206 ? m_nRangeStart : 0;
+    CloseTempFile();
+    const QString path = GetTempFilePath();
+    if (!path.isEmpty() && IsInsideIncompleteFolder(path) && QFileInfo::exists(path))
+        QFile(path).resize(start);
+    m_nReceived = start;
+    if (IsEpisodeRecord())
+        m_pRequest->m_pResponsible->SetValueLong(EPISODE_DOWNLOADEDSIZE, start, 1);
+}
+
 void DownloadThread::DropEmptyPartial(const QString& name)
 {
     const QString path = IncompleteFolder() + '/' + name;

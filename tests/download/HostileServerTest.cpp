@@ -650,3 +650,40 @@ TEST_F(DownloadTest, Episode_ChunkedBodyWithALength_TakesItsSizeFromTheChunks)
     EXPECT_EQ(request->m_pActivity->GetFieldLong(ACTIVITY_TOTALSIZE), 49);
     EXPECT_EQ(request->m_nTransferSize, 49);
 }
+
+// A server that sends a forged answer some time after its real one, when the next
+// request has gone out on the kept connection already: no later request takes the
+// forged answer or another request's answer for its own.
+TEST_F(DownloadTest, KeptConnection_BytesArrivingAfterTheNextRequestWentOut_AnswerNoRequest)
+{
+    const QByteArray forged = "HTTP/1.1 200 OK\r\nContent-Length: 15\r\n\r\n<rss>EVIL</rss>";
+    const QByteArray episodeBody = PatternBody(5000);
+    m_server.SetHandler([&](const Request& r) {
+        Response response;
+        response.m_aBody = r.Path() == "/show.mp3" ? episodeBody : "<rss>" + r.Path() + "</rss>";
+        if (r.Path() == "/first") {
+            response.m_aLateBytes = forged;
+            response.m_nLateBytesDelayMs = 300;
+        }
+        return response;
+    });
+    ComRequest* first = MakeRequest(m_server.Url("/first"), REQUEST_KIND_FEED);
+    ASSERT_EQ(RunOnce(first).m_sStatusText, "Downloaded");
+    EXPECT_EQ(first->m_sResponse, "<rss>/first</rss>");
+
+    ComRequest* feed = MakeRequest(m_server.Url("/feed"), REQUEST_KIND_FEED);
+    const RunResult feedResult = RunToEnd(feed);
+    EXPECT_NE(feed->m_sResponse, "<rss>EVIL</rss>");
+    if (feedResult.m_sStatusText == "Downloaded") {
+        EXPECT_EQ(feed->m_sResponse, "<rss>/feed</rss>");
+    }
+
+    Focusable* episode = MakeEpisode();
+    ComRequest* second = MakeRequest(m_server.Url("/show.mp3"), REQUEST_KIND_EPISODE, episode);
+    EXPECT_EQ(RunToEnd(second).m_sStatusText, "Downloaded");
+    EXPECT_EQ(ReadPartial("show.mp3"), episodeBody);
+
+    ComRequest* third = MakeRequest(m_server.Url("/third"), REQUEST_KIND_FEED);
+    EXPECT_EQ(RunOnce(third).m_sStatusText, "Downloaded");
+    EXPECT_EQ(third->m_sResponse, "<rss>/third</rss>");
+}
