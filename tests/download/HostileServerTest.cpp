@@ -653,37 +653,51 @@ TEST_F(DownloadTest, Episode_ChunkedBodyWithALength_TakesItsSizeFromTheChunks)
 
 // A server that sends a forged answer some time after its real one, when the next
 // request has gone out on the kept connection already: no later request takes the
-// forged answer or another request's answer for its own.
+// forged answer or another request's answer for its own, whether the forged answer ends
+// before the request is answered or only once the body is being written; honest
+// answers still share their connection.
 TEST_F(DownloadTest, KeptConnection_BytesArrivingAfterTheNextRequestWentOut_AnswerNoRequest)
 {
-    const QByteArray forged = "HTTP/1.1 200 OK\r\nContent-Length: 15\r\n\r\n<rss>EVIL</rss>";
     const QByteArray episodeBody = PatternBody(5000);
-    m_server.SetHandler([&](const Request& r) {
-        Response response;
-        response.m_aBody = r.Path() == "/show.mp3" ? episodeBody : "<rss>" + r.Path() + "</rss>";
-        if (r.Path() == "/first") {
-            response.m_aLateBytes = forged;
-            response.m_nLateBytesDelayMs = 300;
+    for (const bool episodeNext : { false, true }) {
+        SCOPED_TRACE(episodeNext ? "an episode goes out next" : "a feed goes out next");
+        const QByteArray forgedBody
+            = episodeNext ? QByteArray(6 * 1024 * 1024, '#') : "<rss>EVIL</rss>";
+        const QByteArray forged = "HTTP/1.1 200 OK\r\nContent-Length: "
+            + QByteArray::number(forgedBody.size()) + "\r\n\r\n" + forgedBody;
+        m_server.ClearRequests();
+        m_server.SetHandler([&](const Request& r) {
+            Response response;
+            response.m_aBody
+                = r.Path() == "/show.mp3" ? episodeBody : "<rss>" + r.Path() + "</rss>";
+            if (r.Path() == "/first") {
+                response.m_aLateBytes = forged;
+                response.m_nLateBytesDelayMs = 300;
+            }
+            return response;
+        });
+        ComRequest* first = MakeRequest(m_server.Url("/first"), REQUEST_KIND_FEED);
+        ASSERT_EQ(RunOnce(first).m_sStatusText, "Downloaded");
+        EXPECT_EQ(first->m_sResponse, "<rss>/first</rss>");
+
+        if (!episodeNext) {
+            ComRequest* feed = MakeRequest(m_server.Url("/feed"), REQUEST_KIND_FEED);
+            EXPECT_EQ(RunOnce(feed).m_sStatusText, "Downloaded");
+            EXPECT_EQ(feed->m_sResponse, "<rss>/feed</rss>");
         }
-        return response;
-    });
-    ComRequest* first = MakeRequest(m_server.Url("/first"), REQUEST_KIND_FEED);
-    ASSERT_EQ(RunOnce(first).m_sStatusText, "Downloaded");
-    EXPECT_EQ(first->m_sResponse, "<rss>/first</rss>");
+        Focusable* episode = MakeEpisode();
+        ComRequest* download
+            = MakeRequest(m_server.Url("/show.mp3"), REQUEST_KIND_EPISODE, episode);
+        EXPECT_EQ(RunToEnd(download).m_sStatusText, "Downloaded");
+        EXPECT_EQ(ReadPartial("show.mp3"), episodeBody);
+        EXPECT_EQ(episode->GetFieldLong(EPISODE_ANNOUNCEDSIZE), episodeBody.size());
+        QFile::remove(m_sIncomplete + "/show.mp3");
 
-    ComRequest* feed = MakeRequest(m_server.Url("/feed"), REQUEST_KIND_FEED);
-    const RunResult feedResult = RunToEnd(feed);
-    EXPECT_NE(feed->m_sResponse, "<rss>EVIL</rss>");
-    if (feedResult.m_sStatusText == "Downloaded") {
-        EXPECT_EQ(feed->m_sResponse, "<rss>/feed</rss>");
+        ComRequest* third = MakeRequest(m_server.Url("/third"), REQUEST_KIND_FEED);
+        EXPECT_EQ(RunOnce(third).m_sStatusText, "Downloaded");
+        EXPECT_EQ(third->m_sResponse, "<rss>/third</rss>");
+        const QList<Request> seen = m_server.Requests();
+        ASSERT_GE(seen.size(), 2);
+        EXPECT_EQ(seen.last().m_nConnection, seen[seen.size() - 2].m_nConnection);
     }
-
-    Focusable* episode = MakeEpisode();
-    ComRequest* second = MakeRequest(m_server.Url("/show.mp3"), REQUEST_KIND_EPISODE, episode);
-    EXPECT_EQ(RunToEnd(second).m_sStatusText, "Downloaded");
-    EXPECT_EQ(ReadPartial("show.mp3"), episodeBody);
-
-    ComRequest* third = MakeRequest(m_server.Url("/third"), REQUEST_KIND_FEED);
-    EXPECT_EQ(RunOnce(third).m_sStatusText, "Downloaded");
-    EXPECT_EQ(third->m_sResponse, "<rss>/third</rss>");
 }
