@@ -206,6 +206,9 @@ void DownloadThread::Reset()
     m_bBodyEndedCleanly = false;
     m_bLengthUnreadable = false;
     m_bNameFromResponse = false;
+    m_nAnswerRangeBytes = 0;
+    m_bRangePastTotal = false;
+    m_bAskForRest = false;
 }
 
 int DownloadThread::StartRequest(ComRequest* request)
@@ -523,24 +526,34 @@ void DownloadThread::Transfer()
         }
     }
     SetActivityState(ACTIVITY_STATE_TRANSFERRING);
-    while (m_nConnectAttempts > 0) {
-        bool success = false;
-        if (!ConnectionRound(success))
+    for (;;) {
+        while (m_nConnectAttempts > 0) {
+            bool success = false;
+            if (!ConnectionRound(success))
+                return;
+            if (success)
+                m_nConnectAttempts = 0;
+        }
+        m_nRateWindowStart = m_nRateMarkTick = TickCount();
+        m_nRateBytes = m_nRateMarkBytes = m_nLastSleep = 0;
+        if (m_nStatus == 0) {
+            SetActivityState(ACTIVITY_STATE_FAILED);
+            SetStatusText(QStringLiteral("Failed to Connect"));
             return;
-        if (success)
-            m_nConnectAttempts = 0;
+        }
+        if (IsEpisodeDownload())
+            ChooseEpisodeFileName();
+        SetStatusText(QStringLiteral("Downloading"));
+        ReadLoop();
+        if (!m_bAskForRest)
+            return;
+        // A server may send less than it was asked for: the rest is asked for from where
+        // the file ends now. Every answer taken brought at least one byte, so this ends.
+        m_bAskForRest = false;
+        m_nRangeStart = m_nReceived;
+        m_nRangeEnd = m_nTotalSize;
+        m_nConnectAttempts = DOWNLOAD_CONNECT_ATTEMPTS;
     }
-    m_nRateWindowStart = m_nRateMarkTick = TickCount();
-    m_nRateBytes = m_nRateMarkBytes = m_nLastSleep = 0;
-    if (m_nStatus == 0) {
-        SetActivityState(ACTIVITY_STATE_FAILED);
-        SetStatusText(QStringLiteral("Failed to Connect"));
-        return;
-    }
-    if (IsEpisodeDownload())
-        ChooseEpisodeFileName();
-    SetStatusText(QStringLiteral("Downloading"));
-    ReadLoop();
 }
 
 bool DownloadThread::ConnectionRound(bool& success)
@@ -630,9 +643,16 @@ void DownloadThread::ReadLoop()
         = m_pActivity && m_pActivity->GetOriginedResourceControllerID() != RCID_NONE;
     char buffer[DOWNLOAD_CHUNK_SIZE];
     m_bBodyEndedCleanly = false;
+    m_bAskForRest = false;
     if (m_bLengthUnreadable && m_bRequestOpen) {
         // Asking again brings the same length.
         EndReadAsFailure(false);
+        return;
+    }
+    if (m_bRangePastTotal && m_bRequestOpen) {
+        // Asking again brings the same range; the partial file stays for a later try.
+        EndReadAsFailure(false);
+        SetStatusText(QStringLiteral("Invalid Range Response"));
         return;
     }
     if (!episode && m_bRequestOpen) {
@@ -659,6 +679,13 @@ void DownloadThread::ReadLoop()
             const HttpSession::Error error = m_pSession->GetLastError();
             if (m_bRequestOpen && error == HttpSession::ErrorDeadline) {
                 FailBody(QStringLiteral("Response Too Slow"));
+                return;
+            }
+            if (m_bRequestOpen && error == HttpSession::ErrorStrayBytes) {
+                // The answer may be another request's: nothing of it is kept.
+                if (episode)
+                    DropAnswerBytes();
+                EndReadAsFailure();
                 return;
             }
             if (m_bRequestOpen && error == HttpSession::ErrorBodyTooLarge) {
@@ -715,6 +742,12 @@ void DownloadThread::ReadLoop()
             m_pSession->ReadData(&data, available, &read);
         if (activityListed && m_pActivity->GetOriginedResourceControllerID() == RCID_NONE)
             m_pRequest->m_bCancelled = 1;
+        // A range answer's body that runs past its range: the bytes beyond are no part of
+        // the file and are never written.
+        const bool pastRange
+            = m_nAnswerRangeBytes > 0 && transferBytes + read > m_nAnswerRangeBytes;
+        if (pastRange)
+            read = m_nAnswerRangeBytes - transferBytes;
         if (read > 0) {
             SetActivityState(ACTIVITY_STATE_TRANSFERRING);
             // A fetch's bound is kept by the session as it writes the body.
@@ -733,12 +766,28 @@ void DownloadThread::ReadLoop()
             transferBytes += read;
             ReportProgress(read);
         }
+        if (pastRange) {
+            // An answer that contradicts itself: resumed from the range's end.
+            EndReadAsFailure();
+            return;
+        }
         m_bCancel |= m_pRequest->m_bCancelled.load();
         m_bPause |= m_pRequest->m_bPaused.load();
     }
     if (m_bQuit)
         return;
     FinishBody();
+    if (m_bBodyEndedCleanly && m_nAnswerRangeBytes > 0 && !m_bRetrySoon) {
+        if (transferBytes < m_nAnswerRangeBytes) {
+            // The body ended before its range did: a cut, resumed from where it ended.
+            EndReadAsFailure();
+            return;
+        }
+        if (m_nReceived < m_nTotalSize && !m_bPause && !m_bCancel) {
+            m_bAskForRest = true;
+            return;
+        }
+    }
     if (m_bBodyEndedCleanly && m_nContentLength == 0 && transferBytes > 0) {
         // No length was announced: the clean end of the body is the end of the file.
         m_nContentLength = transferBytes;

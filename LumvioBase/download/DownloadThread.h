@@ -154,7 +154,15 @@ private:
     void ApplyRedirect();
     void TakeResponseName(const QString& name);
     void RestartWithoutRange();
-    bool RangeContinuesPartial();
+    // How a 206 answer's Content-Range meets the partial file.
+    enum class RangeAnswer {
+        Continues,
+        // Not the rest of this file: it starts over, asked for whole.
+        Elsewhere,
+        // Reaches past its own total (or the size known): no part of any file.
+        PastTotal,
+    };
+    RangeAnswer ReadContentRange();
     // The folder of partial files, without a trailing "/".
     QString IncompleteFolder() const;
     bool IsInsideIncompleteFolder(const QString& path) const;
@@ -167,6 +175,8 @@ private:
     void ReleaseOwnNames();
     // Starts the request's own partial file over at zero bytes, keeping its name.
     void EmptyTempFile();
+    // Cuts the partial file back to where the answer in work began writing it.
+    void DropAnswerBytes();
     // Removes an own partial file that a new name replaced, when it holds nothing.
     void DropEmptyPartial(const QString& name);
 
@@ -233,4 +243,11 @@ private:
     bool m_bLengthUnreadable = false;
     // m_sTempName was named by this response (a redirect or Content-Disposition).
     bool m_bNameFromResponse = false;
+    // The bytes a 206 answer's Content-Range says its body holds; 0 for other answers.
+    qint64 m_nAnswerRangeBytes = 0;
+    // The 206 answer's range reaches past the file's end: nothing of it is taken.
+    bool m_bRangePastTotal = false;
+    // The last answer brought all of its range and the file is not whole yet: the rest
+    // is asked for within the same transfer.
+    bool m_bAskForRest = false;
 };

@@ -204,6 +204,19 @@ void DownloadThread::EmptyTempFile()
         QFile(path).resize(0);
 }
 
+void DownloadThread::DropAnswerBytes()
+{
+    // A range answer wrote from the range's start on; any other from the file's start.
+    const qint64 start = m_nStatus == 206 ? m_nRangeStart : 0;
+    CloseTempFile();
+    const QString path = GetTempFilePath();
+    if (!path.isEmpty() && IsInsideIncompleteFolder(path) && QFileInfo::exists(path))
+        QFile(path).resize(start);
+    m_nReceived = start;
+    if (IsEpisodeRecord())
+        m_pRequest->m_pResponsible->SetValueLong(EPISODE_DOWNLOADEDSIZE, start, 1);
+}
+
 void DownloadThread::DropEmptyPartial(const QString& name)
 {
     const QString path = IncompleteFolder() + '/' + name;
@@ -280,20 +293,32 @@ void DownloadThread::RestartWithoutRange()
 }
 
 // A 206 continues the partial file only when its Content-Range starts where the file
-// ends and its total, when it gives one, is the size known.
-bool DownloadThread::RangeContinuesPartial()
+// ends and its total, when it gives one, is the size known; a range that ends past the
+// file's end holds bytes of no file.
+DownloadThread::RangeAnswer DownloadThread::ReadContentRange()
 {
+    m_nAnswerRangeBytes = 0;
     QByteArray value;
     if (!m_pSession->QueryHeader("Content-Range", &value))
-        return false;
+        return RangeAnswer::Elsewhere;
     static const QRegularExpression form(QStringLiteral("^bytes\\s+(\\d+)-(\\d+)/(\\d+|\\*)$"),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = form.match(QString::fromLatin1(value.trimmed()));
-    if (!match.hasMatch() || match.captured(1).toLongLong() != m_nRangeStart
-        || match.captured(2).toLongLong() < m_nRangeStart)
-        return false;
+    if (!match.hasMatch())
+        return RangeAnswer::Elsewhere;
+    const qint64 first = match.captured(1).toLongLong();
+    const qint64 last = match.captured(2).toLongLong();
+    if (first != m_nRangeStart || last < m_nRangeStart)
+        return RangeAnswer::Elsewhere;
     const QString total = match.captured(3);
-    return total == QLatin1String("*") || m_nTotalSize == 0 || total.toLongLong() == m_nTotalSize;
+    const bool totalUnknown = total == QLatin1String("*");
+    if (!totalUnknown && m_nTotalSize != 0 && total.toLongLong() != m_nTotalSize)
+        return RangeAnswer::Elsewhere;
+    const qint64 size = totalUnknown ? m_nTotalSize : total.toLongLong();
+    if (size > 0 && last >= size)
+        return RangeAnswer::PastTotal;
+    m_nAnswerRangeBytes = last - first + 1;
+    return RangeAnswer::Continues;
 }
 
 int DownloadThread::ProcessResponseHeaders()
@@ -311,10 +336,17 @@ int DownloadThread::ProcessResponseHeaders()
             return 0;
     }
     bool success = m_nStatus == 200 || (m_nStatus == 206 && m_bRangeRequested);
-    if (success && m_nStatus == 206 && !RangeContinuesPartial()) {
-        // Not the rest of the file on disk: the file starts over, asked for whole.
-        RestartWithoutRange();
-        success = false;
+    m_nAnswerRangeBytes = 0;
+    m_bRangePastTotal = false;
+    if (success && m_nStatus == 206) {
+        const RangeAnswer answer = ReadContentRange();
+        if (answer == RangeAnswer::Elsewhere) {
+            // Not the rest of the file on disk: the file starts over, asked for whole.
+            RestartWithoutRange();
+            success = false;
+        }
+        // Refused once the read begins, the partial file kept as it is.
+        m_bRangePastTotal = answer == RangeAnswer::PastTotal;
     }
     if (!success) {
         if (m_nStatus == 416) {
@@ -336,7 +368,14 @@ int DownloadThread::ProcessResponseHeaders()
 
     bool lengthKnown = false;
     m_bLengthUnreadable = false;
-    if (m_pSession->QueryHeader("Content-Length", &value)) {
+    // A body in chunks ends where its chunks end, whatever a Content-Length beside them
+    // says: its length is known once it ended.
+    QByteArray coding;
+    const bool inChunks = m_pSession->QueryHeader("Transfer-Encoding", &coding) && !coding.isEmpty()
+        && coding.compare("identity", Qt::CaseInsensitive) != 0;
+    if (inChunks) {
+        m_nContentLength = 0;
+    } else if (m_pSession->QueryHeader("Content-Length", &value)) {
         bool ok = false;
         const qint64 length = value.toLongLong(&ok);
         m_bLengthUnreadable = !ok || length < 0;

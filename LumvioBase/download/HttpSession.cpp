@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <curl/curl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -39,6 +40,9 @@ constexpr size_t kBufferHighWater = 4 * 1024 * 1024;
 constexpr long kReceiveBufferSize = 512 * 1024;
 // Longest single wait for socket activity; interrupts wake it earlier.
 constexpr int kPollSliceMs = 500;
+// Longest wait for bytes following an answer on a kept connection. A server that answers
+// at once is waited for about as long as it took to answer.
+constexpr qint64 kStrayBytesWaitMaxUs = 50 * 1000;
 
 bool IsRedirectStatus(int status)
 {
@@ -72,6 +76,50 @@ bool HttpSession::LastConnectionIsClean()
     while (peeked < 0 && errno == EINTR);
     // Bytes, the peer's close or an error: only a socket with nothing to read is clean.
     return peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
+void HttpSession::CheckAnswerEnd()
+{
+    CURL* easy = static_cast<CURL*>(m_pEasy);
+    long connects = 1;
+    // Only a kept connection may carry bytes meant to answer an earlier request.
+    if (curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects) != CURLE_OK || connects != 0)
+        return;
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK
+        || socket == CURL_SOCKET_BAD) {
+        // libcurl closed the connection at the answer's end. Unless the answer ends it
+        // (it says so, or its body runs to the close), that is for bytes that came beyond
+        // the answer in the same read.
+        QByteArray value;
+        const bool closing = m_aRawHeaders.startsWith("HTTP/1.0")
+            || (QueryHeader("Connection", &value) && value.toLower().contains("close"))
+            || (!QueryHeader("Content-Length", &value)
+                && !QueryHeader("Transfer-Encoding", &value));
+        m_bStrayBytes = !closing;
+        return;
+    }
+    curl_off_t sent = 0;
+    curl_off_t answered = 0;
+    curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &sent);
+    curl_easy_getinfo(easy, CURLINFO_STARTTRANSFER_TIME_T, &answered);
+    const qint64 waitUs = std::clamp<qint64>(answered - sent, 0, kStrayBytesWaitMaxUs);
+    pollfd descriptor { static_cast<int>(socket), POLLIN, 0 };
+    const timespec wait { static_cast<time_t>(waitUs / 1000000),
+        static_cast<long>(waitUs % 1000000) * 1000 };
+    int ready = 0;
+    do
+        ready = ::ppoll(&descriptor, 1, &wait, nullptr);
+    while (ready < 0 && errno == EINTR);
+    if (ready <= 0)
+        return;
+    char byte = 0;
+    ssize_t peeked = 0;
+    do
+        peeked = ::recv(static_cast<int>(socket), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    while (peeked < 0 && errno == EINTR);
+    // The server's close is no stray byte; the connection simply ends.
+    m_bStrayBytes = peeked > 0;
 }
 
 void HttpSession::DropConnections()
@@ -133,8 +181,11 @@ void HttpSession::CloseRequest()
             socket = CURL_SOCKET_BAD;
         m_nLastSocket = socket == CURL_SOCKET_BAD ? -1 : static_cast<int>(socket);
         curl_multi_remove_handle(static_cast<CURLM*>(m_pMulti), static_cast<CURL*>(m_pEasy));
+        if (m_bStrayBytes)
+            DropConnections();
     }
     m_bAttached = false;
+    m_bStrayBytes = false;
     curl_slist_free_all(static_cast<curl_slist*>(m_pHeaderList));
     m_pHeaderList = nullptr;
     m_aBuffer.clear();
@@ -300,6 +351,12 @@ int HttpSession::SendRequest(const QString& url, const RequestOptions& options)
     m_nLastActivity = NowMs();
     const int idle = g_nSendTimeoutMs + g_nReceiveTimeoutMs;
     const bool answered = Pump([this] { return m_bHeadersDone; }, idle);
+    if (answered && m_bStrayBytes) {
+        // Asked again, the request goes out on a new connection.
+        SetFailure(CURLE_OK);
+        CloseRequest();
+        return 0;
+    }
     if (answered && (m_bHeadersDone || (m_bDone && m_nResult == CURLE_OK && m_nStatus > 0)))
         return 1;
     if (answered && m_bDone)
@@ -324,6 +381,8 @@ template <class Condition> bool HttpSession::Pump(Condition done, int idleTimeou
             if (message->msg == CURLMSG_DONE) {
                 m_bDone = true;
                 m_nResult = message->data.result;
+                if (m_nResult == CURLE_OK)
+                    CheckAnswerEnd();
             }
         }
         if (done() || m_bDone || m_bPausedByBuffer)
@@ -354,6 +413,11 @@ void HttpSession::SetFailure(int curlCode)
     if (m_bInterrupt && curlCode != CURLE_OK) {
         m_eLastError = ErrorInterrupted;
         m_sLastErrorText = QStringLiteral("Interrupted");
+        return;
+    }
+    if (m_bStrayBytes && curlCode == CURLE_OK) {
+        m_eLastError = ErrorStrayBytes;
+        m_sLastErrorText = QStringLiteral("Bytes nobody asked for followed the answer");
         return;
     }
     if (m_bSinkFull && curlCode != CURLE_OK) {
@@ -425,7 +489,7 @@ int HttpSession::QueryDataAvailable(qint64* available)
         m_nBufferPos = 0;
     }
     if (m_bDone) {
-        if (m_nResult == CURLE_OK)
+        if (m_nResult == CURLE_OK && !m_bStrayBytes)
             return 1;
         SetFailure(m_nResult);
         return 0;
@@ -442,7 +506,7 @@ int HttpSession::QueryDataAvailable(qint64* available)
         *available = pending;
         return 1;
     }
-    if (m_nResult == CURLE_OK)
+    if (m_nResult == CURLE_OK && !m_bStrayBytes)
         return 1;
     SetFailure(m_nResult);
     return 0;

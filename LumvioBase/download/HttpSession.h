@@ -17,7 +17,9 @@
 // Only http and https are spoken, for the first address and for every redirect. A cached
 // connection on which the server sent anything after its answer is never used again:
 // those bytes would be read as the answer to the next request, perhaps for another host
-// behind the same proxy.
+// behind the same proxy. Bytes sent late, once the next request went out, are read as its
+// answer all the same; the answer it was due then follows that one: an answer on a kept
+// connection that is followed by more bytes is no answer this side can trust.
 class LUMVIOBASE_EXPORT HttpSession {
 public:
     enum Error {
@@ -34,6 +36,9 @@ public:
         ErrorDeadline,
         // The body outgrew the bound of its sink.
         ErrorBodyTooLarge,
+        // The answer came on a kept connection and more bytes followed it: it may be
+        // another request's, or bytes nobody asked for.
+        ErrorStrayBytes,
         ErrorOther,
     };
 
@@ -128,6 +133,9 @@ private:
     bool LastConnectionIsClean();
     // Closes every cached connection, so that the next request connects afresh.
     void DropConnections();
+    // At the end of an answer that came on a kept connection: waits a moment for bytes
+    // following it (at most as long as the answer took to begin) and marks them.
+    void CheckAnswerEnd();
     // Runs the transfer until the condition holds, the transfer ends or no byte came for
     // the time given. False on time-out or interrupt.
     template <class Condition> bool Pump(Condition done, int idleTimeoutMs);
@@ -147,6 +155,8 @@ private:
     bool m_bDone = false;
     bool m_bFollowing = false;
     bool m_bDecoding = false;
+    // Bytes followed the current request's answer on its kept connection.
+    bool m_bStrayBytes = false;
     int m_nResult = 0;
     int m_nStatus = 0;
     QByteArray m_aRawHeaders;

@@ -403,7 +403,9 @@ void ScriptedHttpServer::Serve(int socket, int index)
             head += name + ": " + value + "\r\n";
         if (response.m_bChunked)
             head += "Transfer-Encoding: chunked\r\n";
-        else if (response.m_bContentLength)
+        if (response.m_bChunked && response.m_nAnnouncedLength >= 0)
+            head += "Content-Length: " + QByteArray::number(response.m_nAnnouncedLength) + "\r\n";
+        else if (!response.m_bChunked && response.m_bContentLength)
             head += "Content-Length: "
                 + QByteArray::number(
                     response.m_nAnnouncedLength >= 0 ? response.m_nAnnouncedLength : length)
@@ -453,5 +455,11 @@ void ScriptedHttpServer::Serve(int socket, int index)
             return;
         if (closing)
             return;
+        if (!response.m_aLateBytes.isEmpty()) {
+            sleepSliced(response.m_nLateBytesDelayMs);
+            if (!connection.WriteAll(
+                    response.m_aLateBytes.constData(), response.m_aLateBytes.size()))
+                return;
+        }
     }
 }

@@ -57,12 +57,17 @@ public:
         // off; without either the connection closes after the body.
         bool m_bContentLength = true;
         bool m_bChunked = false;
-        // Announced Content-Length when it should differ from the body (a short body).
+        // Announced Content-Length when it should differ from the body (a short body); a
+        // chunked answer sends it beside its chunks.
         qint64 m_nAnnouncedLength = -1;
         // Closes the connection after this many body bytes.
         qint64 m_nCutAfter = -1;
         // Sent right after the body, beyond the length announced for it.
         QByteArray m_aBeyondBody;
+        // Sent this long after the answer ended, before the connection's next request is
+        // read (which the client may have sent meanwhile).
+        QByteArray m_aLateBytes;
+        int m_nLateBytesDelayMs = 0;
         int m_nDelayBeforeHeadersMs = 0;
         int m_nDelayBeforeBodyMs = 0;
         // The body goes out in blocks of this size with this pause after each (a trickle).

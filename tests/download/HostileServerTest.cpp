@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <atomic>
+
 using Response = ScriptedHttpServer::Response;
 using Request = ScriptedHttpServer::Request;
 
@@ -535,4 +537,167 @@ TEST_F(DownloadTest, LengthTooLargeToParse_EndsAsAFailedRequest)
     EXPECT_FALSE(episodeResult.m_bRetrySoon);
     EXPECT_TRUE(ReadPartial("show.mp3").isEmpty());
     EXPECT_LE(episode->GetFieldLong(EPISODE_DOWNLOADEDSIZE), 0);
+}
+
+// A resume of 1000 bytes of a 5000-byte episode answered with a 206 that contradicts
+// itself or the file. Later answers are honest. The file never holds a byte that is not
+// the episode's, and the download is never called finished short.
+struct ContradictingRangeCase {
+    enum End { RestAskedAtOnce, RetriedSoon, Refused };
+    const char* m_szName;
+    const char* m_szContentRange;
+    // The first answer's body: the episode's bytes from 1000 on, then junk.
+    int m_nTrueBytes;
+    int m_nJunkBytes;
+    // How the first run ends; a refusal keeps the partial file.
+    End m_eFirstRun;
+};
+
+void PrintTo(const ContradictingRangeCase& c, std::ostream* out)
+{
+    *out << c.m_szName;
+}
+
+class ContradictingRangeTest : public DownloadTest,
+                               public ::testing::WithParamInterface<ContradictingRangeCase> { };
+
+TEST_P(ContradictingRangeTest, Episode_Resume_NeverEndsShortNorWritesPastTheRange)
+{
+    const ContradictingRangeCase c = GetParam();
+    const QByteArray body = PatternBody(5000);
+    WritePartial("show.mp3", body.left(1000));
+    std::atomic<bool> lied { false };
+    m_server.SetHandler([&](const Request& r) {
+        if (lied || !r.HasHeader("Range"))
+            return ScriptedHttpServer::ServeBody(r, body);
+        lied = true;
+        Response response(206);
+        response.Header("Content-Range", c.m_szContentRange);
+        response.m_aBody = body.mid(1000, c.m_nTrueBytes) + QByteArray(c.m_nJunkBytes, '#');
+        return response;
+    });
+    Focusable* episode = MakeEpisode(5000, "0:show.mp3");
+    ComRequest* request = MakeRequest(m_server.Url("/show.mp3"), REQUEST_KIND_EPISODE, episode);
+    request->m_bNoActivity = 0;
+
+    const RunResult first = RunOnce(request);
+    EXPECT_EQ(first.m_bRetrySoon, c.m_eFirstRun == ContradictingRangeCase::RetriedSoon);
+    const QByteArray written = ReadPartial("show.mp3");
+    EXPECT_TRUE(body.startsWith(written)) << written.size() << " bytes, not all the episode's";
+    const bool whole = written == body;
+    EXPECT_EQ(first.m_sStatusText == "Downloaded", whole);
+    // The activity and the episode tell the same end.
+    EXPECT_EQ(request->m_pActivity->GetFieldInt(ACTIVITY_STATE) == ACTIVITY_STATE_DONE, whole);
+    EXPECT_EQ(episode->GetFieldLong(EPISODE_DOWNLOADEDSIZE), written.size());
+    EXPECT_EQ(episode->GetFieldLong(EPISODE_ANNOUNCEDSIZE), 5000);
+    if (c.m_eFirstRun == ContradictingRangeCase::Refused) {
+        EXPECT_EQ(first.m_sStatusText, "Invalid Range Response");
+        EXPECT_EQ(first.m_nStatus, 0);
+        EXPECT_EQ(request->m_pActivity->GetFieldInt(ACTIVITY_STATE), ACTIVITY_STATE_FAILED);
+        EXPECT_EQ(written, body.left(1000));
+        EXPECT_EQ(m_server.Requests().size(), 1);
+        return;
+    }
+    // Started again only as the controller would: after a retry soon.
+    const RunResult last = first.m_bRetrySoon ? RunToEnd(request) : first;
+    EXPECT_EQ(last.m_sStatusText, "Downloaded");
+    EXPECT_EQ(last.m_nStatus, 206);
+    EXPECT_EQ(ReadPartial("show.mp3"), body);
+    EXPECT_EQ(episode->GetFieldLong(EPISODE_DOWNLOADEDSIZE), 5000);
+    const QList<Request> seen = m_server.Requests();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0].Header("Range"), "bytes=1000-5000");
+    EXPECT_EQ(
+        seen[1].Header("Range"), "bytes=" + QByteArray::number(1000 + c.m_nTrueBytes) + "-5000");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ContradictingRangeTest,
+    ::testing::Values(
+        // A server may send less than it was asked for.
+        ContradictingRangeCase { "HonestButShort", "bytes 1000-2999/5000", 2000, 0,
+            ContradictingRangeCase::RestAskedAtOnce },
+        ContradictingRangeCase { "BodyEndsBeforeItsRange", "bytes 1000-4999/5000", 2000, 0,
+            ContradictingRangeCase::RetriedSoon },
+        ContradictingRangeCase { "BodyRunsPastItsRange", "bytes 1000-1999/5000", 1000, 3000,
+            ContradictingRangeCase::RetriedSoon },
+        ContradictingRangeCase { "RangePastItsTotal", "bytes 1000-8999/5000", 4000, 4000,
+            ContradictingRangeCase::Refused },
+        ContradictingRangeCase { "RangePastTheKnownSize", "bytes 1000-8999/*", 4000, 4000,
+            ContradictingRangeCase::Refused }),
+    [](const auto& info) { return std::string(info.param.m_szName); });
+
+// Chunks frame the body whatever a Content-Length beside them says: the file is the
+// chunks, and its size is taken from them.
+TEST_F(DownloadTest, Episode_ChunkedBodyWithALength_TakesItsSizeFromTheChunks)
+{
+    const QByteArray body = PatternBody(49);
+    m_server.SetHandler([&](const Request&) {
+        Response response;
+        response.m_aBody = body;
+        response.m_bChunked = true;
+        response.m_nAnnouncedLength = 7;
+        response.m_nWriteBlock = 10;
+        return response;
+    });
+    Focusable* episode = MakeEpisode();
+    ComRequest* request = MakeRequest(m_server.Url("/show.mp3"), REQUEST_KIND_EPISODE, episode);
+    request->m_bNoActivity = 0;
+    const RunResult result = RunOnce(request);
+    EXPECT_EQ(result.m_sStatusText, "Downloaded");
+    EXPECT_EQ(ReadPartial("show.mp3"), body);
+    EXPECT_EQ(episode->GetFieldLong(EPISODE_ANNOUNCEDSIZE), 49);
+    EXPECT_EQ(episode->GetFieldLong(EPISODE_DOWNLOADEDSIZE), 49);
+    EXPECT_EQ(request->m_pActivity->GetFieldLong(ACTIVITY_TOTALSIZE), 49);
+    EXPECT_EQ(request->m_nTransferSize, 49);
+}
+
+// A server that sends a forged answer some time after its real one, when the next
+// request has gone out on the kept connection already: no later request takes the
+// forged answer or another request's answer for its own, whether the forged answer ends
+// before the request is answered or only once the body is being written; honest
+// answers still share their connection.
+TEST_F(DownloadTest, KeptConnection_BytesArrivingAfterTheNextRequestWentOut_AnswerNoRequest)
+{
+    const QByteArray episodeBody = PatternBody(5000);
+    for (const bool episodeNext : { false, true }) {
+        SCOPED_TRACE(episodeNext ? "an episode goes out next" : "a feed goes out next");
+        const QByteArray forgedBody
+            = episodeNext ? QByteArray(6 * 1024 * 1024, '#') : "<rss>EVIL</rss>";
+        const QByteArray forged = "HTTP/1.1 200 OK\r\nContent-Length: "
+            + QByteArray::number(forgedBody.size()) + "\r\n\r\n" + forgedBody;
+        m_server.ClearRequests();
+        m_server.SetHandler([&](const Request& r) {
+            Response response;
+            response.m_aBody
+                = r.Path() == "/show.mp3" ? episodeBody : "<rss>" + r.Path() + "</rss>";
+            if (r.Path() == "/first") {
+                response.m_aLateBytes = forged;
+                response.m_nLateBytesDelayMs = 300;
+            }
+            return response;
+        });
+        ComRequest* first = MakeRequest(m_server.Url("/first"), REQUEST_KIND_FEED);
+        ASSERT_EQ(RunOnce(first).m_sStatusText, "Downloaded");
+        EXPECT_EQ(first->m_sResponse, "<rss>/first</rss>");
+
+        if (!episodeNext) {
+            ComRequest* feed = MakeRequest(m_server.Url("/feed"), REQUEST_KIND_FEED);
+            EXPECT_EQ(RunOnce(feed).m_sStatusText, "Downloaded");
+            EXPECT_EQ(feed->m_sResponse, "<rss>/feed</rss>");
+        }
+        Focusable* episode = MakeEpisode();
+        ComRequest* download
+            = MakeRequest(m_server.Url("/show.mp3"), REQUEST_KIND_EPISODE, episode);
+        EXPECT_EQ(RunToEnd(download).m_sStatusText, "Downloaded");
+        EXPECT_EQ(ReadPartial("show.mp3"), episodeBody);
+        EXPECT_EQ(episode->GetFieldLong(EPISODE_ANNOUNCEDSIZE), episodeBody.size());
+        QFile::remove(m_sIncomplete + "/show.mp3");
+
+        ComRequest* third = MakeRequest(m_server.Url("/third"), REQUEST_KIND_FEED);
+        EXPECT_EQ(RunOnce(third).m_sStatusText, "Downloaded");
+        EXPECT_EQ(third->m_sResponse, "<rss>/third</rss>");
+        const QList<Request> seen = m_server.Requests();
+        ASSERT_GE(seen.size(), 2);
+        EXPECT_EQ(seen.last().m_nConnection, seen[seen.size() - 2].m_nConnection);
+    }
 }
