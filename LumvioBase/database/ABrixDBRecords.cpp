@@ -721,15 +721,20 @@ int ABrixDB::deleteEntry(int slotIndex, int previous, int place)
 bool ABrixDB::continuesChain(int slot, int previous, int place, int relation)
 {
     int position = 0;
-    const _struct_SubTableInfo* table = getSubTable(slot, &position);
-    if (!table || table->m_aHeadFlags[position] || !table->m_aContinuationFlags[position])
+    _struct_SubTableInfo* table = getSubTable(slot, &position);
+    if (!table || (!table->m_aHeadFlags[position] && !table->m_aContinuationFlags[position]))
         return false;
     QByteArray& buffer = m_aSecondBuffer;
     buffer.resize(SlotHeaderSize);
     _struct_SLOTHEADER header;
-    return readAt(getSlotBytePosition(table, position, 0, 0), buffer.data(), SlotHeaderSize)
-        && readSlotHeader(buffer, &header) && header.m_iPrevious == previous
-        && header.m_iPlace == place && header.m_iRelation == relation;
+    if (!readAt(getSlotBytePosition(table, position, 0, 0), buffer.data(), SlotHeaderSize)
+        || !readSlotHeader(buffer, &header) || header.m_iPrevious != previous
+        || header.m_iPlace != place || header.m_iRelation != relation)
+        return false;
+    // A slot marked head that names this chain's previous slot and place is its own.
+    if (table->m_aHeadFlags[position])
+        markContinuation(table, position);
+    return true;
 }
 
 void ABrixDB::markContinuation(_struct_SubTableInfo* table, int position)
@@ -1232,6 +1237,13 @@ int ABrixDB::writeSlot(
         }
         if (occupied && header.m_iRelation != relation) {
             SetLastDBErrorMsgCode(DBERR_OTHER_RELATION);
+            return 0;
+        }
+        // A head whose header says it continues a chain is that chain's slot, not this
+        // record's head.
+        if (place == 0 && occupied && header.m_iPlace > 0) {
+            markContinuation(table, position);
+            SetLastDBErrorMsgCode(DBERR_WRITE);
             return 0;
         }
         // The old chain goes on only into a slot of its own; a next slot that another

@@ -138,17 +138,25 @@ TEST_F(DamagedStoreTest, ContinuationMarkedHead_IsNoRecordAndItsChainStaysWhole)
     EXPECT_EQ(valueAt(4, &result), QString());
     EXPECT_EQ(result, -ABrixDB::DBERR_EMPTY_READ);
 
-    // Neither deleting the slot as a record nor rewriting B before any load cuts B.
+    // Rewriting B before any load keeps to B's own slots, the marked one too (slot 6
+    // stays free); neither deleting the marked slot as a record nor writing one over it
+    // cuts B.
     WriteFileBytes(file);
     {
         auto store = OpenStore();
-        auto slot4 = NewRecord(TEST_LONG_STRING, QString());
-        slot4->SetDBSlotIndex(4);
-        EXPECT_EQ(store->deleteFocusableSlot(slot4.get(), nullptr, nullptr), 0);
         auto b = NewRecord(TEST_LONG_STRING, "B");
         b->SetDBSlotIndex(1);
         b->SetValueStr(4, QString(300, u'n'), 1);
         EXPECT_EQ(store->writeFocusableSlot(b.get(), nullptr, nullptr), 1);
+        EXPECT_EQ(FileBytes().mid(StatusDigitOffset(0), 7), "1122110");
+    }
+    for (const bool write : { false, true }) {
+        auto store = OpenStore();
+        auto other = NewRecord(TEST_LONG_STRING, "X");
+        other->SetDBSlotIndex(4);
+        EXPECT_EQ(write ? store->writeFocusableSlot(other.get(), nullptr, nullptr)
+                        : store->deleteFocusableSlot(other.get(), nullptr, nullptr),
+            0);
     }
     EXPECT_EQ(valueAt(1, &result), QString(300, u'n'));
     EXPECT_EQ(result, 1);
