@@ -419,12 +419,18 @@ int ABrixDB::mapDB()
     qint64 position = HeaderSize;
     MappedLayout last;
     const _struct_SubTableInfo* lastTable = nullptr;
-    for (;;) {
+    for (int place = 0;; ++place) {
         auto* info = new _struct_SubTableInfo;
-        if (readSubTable(position, info, &last) != 0 || m_mSubTables.contains(info->m_iID)) {
+        if (readSubTable(position, info, &last) != 0 || place > MaxSubTableID) {
             delete info;
             break;
         }
+        // Sub-tables are only ever appended, each with the next id, so the file holds them
+        // in id order from 0 without a gap, and the slot headers of its records count on
+        // that. An id that says otherwise is a damaged digit: taken as it stands, the
+        // search for records would end at the gap and hide every sub-table after it, and
+        // chains would lose their slots. The place in the file is the id.
+        info->m_iID = static_cast<quint16>(place);
         info->m_iFirstSlotOffset
             = position + info->m_iSlotCount + info->m_iFieldCount * 6 + DescriptionExtra;
         position = info->m_iFirstSlotOffset + qint64(info->m_iSlotCount) * info->m_iSlotSize;

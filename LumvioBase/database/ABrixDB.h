@@ -268,8 +268,16 @@ private:
     int findNextActiveSlot(DBTaskItem* task) const;
     int readSlotHeader(const QByteArray& slot, _struct_SLOTHEADER* header) const;
     // Whether the slot continues a chain at the place, after the previous slot: a
-    // continuation slot whose header names both. Another record's slot never is.
+    // continuation slot whose header names both (one marked head is marked continuation
+    // then). Another record's slot never is.
     bool continuesChain(int slot, int previous, int place, int relation);
+    // Slot status digits can be damaged: a slot marked head whose own header says it
+    // continues a chain is kept, in the maps, as the continuation it is. The file keeps
+    // its digit until a write changes the slot's status.
+    void markContinuation(_struct_SubTableInfo* table, int position);
+    // Whether the slot marked head names the previous slot and the place in its header,
+    // as the chain's continuation there does; then it is marked so.
+    bool settleMarkedHead(_struct_SubTableInfo* table, int position, int previous, int place);
     void addStatistics(Focusable* record, RGDBTemplate* fields, int relation, DBTaskItem* task);
     void addPlanStatistics(int relation, const WritePlan& plan);
     int moveToCurrentLayout(Focusable* record, RGDBTemplate* fields, DBTaskItem* task);

@@ -695,10 +695,17 @@ int ABrixDB::deleteEntry(int slotIndex, int previous, int place)
         // Past the head, a slot that does not name this chain's previous slot and place
         // is another record's (or nobody's): the chain ends before it, and it stays.
         const bool own = place == 0
-            || (read && !table->m_aHeadFlags[position] && table->m_aContinuationFlags[position]
+            || (read && (table->m_aHeadFlags[position] || table->m_aContinuationFlags[position])
                 && header.m_iPrevious == previous && header.m_iPlace == place);
         if (!own)
             return 1;
+        // A head whose header says it continues a chain is that chain's slot: freed, it
+        // would cut the chain short.
+        if (place == 0 && read && header.m_iPlace > 0) {
+            markContinuation(table, position);
+            SetLastDBErrorMsgCode(DBERR_EMPTY_READ);
+            return 0;
+        }
         if (!writeEmptySlot(slot, 1))
             return 0;
         if (!read) {
@@ -714,15 +721,42 @@ int ABrixDB::deleteEntry(int slotIndex, int previous, int place)
 bool ABrixDB::continuesChain(int slot, int previous, int place, int relation)
 {
     int position = 0;
-    const _struct_SubTableInfo* table = getSubTable(slot, &position);
-    if (!table || table->m_aHeadFlags[position] || !table->m_aContinuationFlags[position])
+    _struct_SubTableInfo* table = getSubTable(slot, &position);
+    if (!table || (!table->m_aHeadFlags[position] && !table->m_aContinuationFlags[position]))
         return false;
     QByteArray& buffer = m_aSecondBuffer;
     buffer.resize(SlotHeaderSize);
     _struct_SLOTHEADER header;
-    return readAt(getSlotBytePosition(table, position, 0, 0), buffer.data(), SlotHeaderSize)
-        && readSlotHeader(buffer, &header) && header.m_iPrevious == previous
-        && header.m_iPlace == place && header.m_iRelation == relation;
+    if (!readAt(getSlotBytePosition(table, position, 0, 0), buffer.data(), SlotHeaderSize)
+        || !readSlotHeader(buffer, &header) || header.m_iPrevious != previous
+        || header.m_iPlace != place || header.m_iRelation != relation)
+        return false;
+    // A slot marked head that names this chain's previous slot and place is its own.
+    if (table->m_aHeadFlags[position])
+        markContinuation(table, position);
+    return true;
+}
+
+void ABrixDB::markContinuation(_struct_SubTableInfo* table, int position)
+{
+    table->m_aHeadFlags[position] = 0;
+    table->m_aContinuationFlags[position] = 1;
+}
+
+bool ABrixDB::settleMarkedHead(_struct_SubTableInfo* table, int position, int previous, int place)
+{
+    QByteArray& buffer = m_aSecondBuffer;
+    buffer.resize(SlotHeaderSize);
+    _struct_SLOTHEADER header;
+    // A head's own header has place 0: one that names the chain's previous slot and place
+    // is that chain's continuation, whatever its status digit says.
+    if (place <= 0
+        || !readAt(getSlotBytePosition(table, position, 0, 0), buffer.data(), SlotHeaderSize)
+        || !readSlotHeader(buffer, &header) || header.m_iPrevious != previous
+        || header.m_iPlace != place)
+        return false;
+    markContinuation(table, position);
+    return true;
 }
 
 int ABrixDB::GetHeadSlotCount()
@@ -793,9 +827,10 @@ int ABrixDB::readChain(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
     }
     const bool all = !task || task->m_bAllFields;
     int slot = record->GetDBSlotIndex();
+    const bool searched = slot < 0;
     int position = 0;
     _struct_SubTableInfo* table = nullptr;
-    if (slot >= 0) {
+    if (!searched) {
         table = getSubTable(slot, &position);
         if (!table) {
             SetLastDBErrorMsgCode(DBERR_NO_VALID_ENTRY);
@@ -876,14 +911,40 @@ int ABrixDB::readChain(Focusable* record, RGDBTemplate* fields, DBTaskItem* task
             SetLastDBErrorMsgCode(place == 0 ? DBERR_NO_VALID_ENTRY : DBERR_READ);
             return 0;
         }
+        // A head whose own header says it is not the first slot of its chain is no record:
+        // its status digit is damaged. It is kept as the continuation it says it is (its
+        // chain reads through it), and a search goes on to the next head.
+        if (place == 0 && header.m_iPlace > 0) {
+            markContinuation(table, position);
+            if (!searched) {
+                SetLastDBErrorMsgCode(DBERR_EMPTY_READ);
+                return 0;
+            }
+            if (task)
+                task->m_iSlotIndex = slot;
+            slot = findNextActiveSlot(task);
+            record->SetDBSlotIndex(slot);
+            if (task)
+                task->m_iSlotIndex = slot;
+            table = getSubTable(slot, &position);
+            if (!table) {
+                SetLastDBErrorMsgCode(DBERR_NO_VALID_ENTRY);
+                return 0;
+            }
+            --place;
+            continue;
+        }
         // Past the head only a continuation slot that names this chain's previous slot
-        // and place is this record's; another record's slot is never read into it.
+        // and place is this record's; another record's slot is never read into it. One
+        // marked head that names them is this chain's all the same (a damaged digit).
         if (place > 0
-            && (table->m_aHeadFlags[position] || !table->m_aContinuationFlags[position]
+            && ((!table->m_aHeadFlags[position] && !table->m_aContinuationFlags[position])
                 || header.m_iPrevious != previousSlot || header.m_iPlace != place)) {
             SetLastDBErrorMsgCode(DBERR_READ);
             return 0;
         }
+        if (place > 0 && table->m_aHeadFlags[position])
+            markContinuation(table, position);
         if (!fields && place == 0)
             fields = GlobalRelationsCtrl::GetRGDBTemplate(header.m_iRelation);
         if (!fields) {
@@ -1101,7 +1162,8 @@ int ABrixDB::writeSlot(
                 SetLastDBErrorMsgCode(DBERR_NO_VALID_ENTRY);
                 return 0;
             }
-            if (table->m_aHeadFlags[position]) {
+            if (table->m_aHeadFlags[position]
+                && !settleMarkedHead(table, position, previousSlot, place)) {
                 SetLastDBErrorMsgCode(DBERR_WRITE);
                 return 0;
             }
@@ -1175,6 +1237,13 @@ int ABrixDB::writeSlot(
         }
         if (occupied && header.m_iRelation != relation) {
             SetLastDBErrorMsgCode(DBERR_OTHER_RELATION);
+            return 0;
+        }
+        // A head whose header says it continues a chain is that chain's slot, not this
+        // record's head.
+        if (place == 0 && occupied && header.m_iPlace > 0) {
+            markContinuation(table, position);
+            SetLastDBErrorMsgCode(DBERR_WRITE);
             return 0;
         }
         // The old chain goes on only into a slot of its own; a next slot that another

@@ -24,6 +24,7 @@
 #include <QReadLocker>
 #include <QReadWriteLock>
 #include <QSaveFile>
+#include <QSet>
 #include <QWriteLocker>
 
 #include <memory>
@@ -371,6 +372,7 @@ bool Preferences::RestoreValues(Tag* root, const QString& name)
     ApplyDefaults(0, 1);
     bool clearPassword = false;
     bool unreadable = false;
+    QSet<int> texts;
     for (Tag* child : root->getChildren()) {
         if (!child)
             continue;
@@ -407,6 +409,15 @@ bool Preferences::RestoreValues(Tag* root, const QString& name)
             }
         }
         SetValue_wStr(position, kind, value);
+        if (kind == FIELD_STRING)
+            texts.insert(position);
+    }
+    // Also over a record that already holds texts (its defaults): one the file lacks is
+    // empty, not what the record held before.
+    for (int position = 1; fields && position < fields->GetFieldCount(); ++position) {
+        if (fields->GetField(position) && fields->GetFieldType(position) == FIELD_STRING
+            && !texts.contains(position) && IsFieldActive(position, 0))
+            SetValue_wStr(position, FIELD_STRING, QString());
     }
     SettleValues();
     FocusableSaved();

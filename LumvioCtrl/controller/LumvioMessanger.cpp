@@ -98,6 +98,65 @@ PrintTemplate* SafeTemplate(Tag* tag, bool cdata)
     return output;
 }
 
+// Whether a reference ("&name;", "&#10;", "&#x0A;") begins at the text's position.
+bool IsReference(const QString& text, qsizetype at)
+{
+    qsizetype i = at + 1;
+    const bool numeric = i < text.size() && text[i] == u'#';
+    if (numeric)
+        ++i;
+    const bool hex = numeric && i < text.size() && (text[i] == u'x' || text[i] == u'X');
+    if (hex)
+        ++i;
+    const auto part = [hex, numeric](char16_t c) {
+        const bool digit = c >= u'0' && c <= u'9';
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        if (hex)
+            return digit || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        return numeric ? digit : digit || letter;
+    };
+    const qsizetype first = i;
+    while (i < text.size() && part(text[i].unicode()))
+        ++i;
+    return i > first && i < text.size() && text[i] == u';' && (numeric || text[first].isLetter());
+}
+
+// An attribute value of a message template for the page. The values are the maker's
+// texts made safe, references and all, as the element texts are; what would end the
+// attribute or begin markup in it is escaped, and a "&" that begins no reference too.
+QString PageAttribute(const QString& value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (c == u'"')
+            out += QStringLiteral("&quot;");
+        else if (c == u'<')
+            out += QStringLiteral("&lt;");
+        else if (c == u'&' && !IsReference(value, i))
+            out += QStringLiteral("&amp;");
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The templates keep their attributes as they were made (a message is closed by its id
+// as it stands); a copy that is written out has them escaped, each tag down the tree.
+void EscapePageAttributes(PrintTag* tag)
+{
+    const QMap<QString, QString> attributes = tag->GetAttributes();
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
+        tag->SetTagAttribute(it.key(), PageAttribute(it.value()));
+    if (const PrintTemplate* children = tag->GetChildTemplate()) {
+        for (PrintTag* child : children->GetTags()) {
+            if (child != tag)
+                EscapePageAttributes(child);
+        }
+    }
+}
+
 bool IsBox(Tag* message)
 {
     return message->getName() == QLatin1String(BoxElement);
@@ -385,8 +444,10 @@ void LumvioMessanger::GetLumvioMessagesInTemplates(PrintTemplate* page)
         if (copy && copy->GetRootTag() && shown->GetRootTag()) {
             const QMap<QString, QString>& attributes = shown->GetRootTag()->GetAttributes();
             for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
-                copy->GetRootTag()->AddTagAttribute(it.key(), it.value());
+                copy->GetRootTag()->AddTagAttribute(it.key(), PageAttribute(it.value()));
             copy->GetRootTag()->m_sValue = shown->GetRootTag()->m_sValue;
+            for (PrintTag* tag : copy->GetTags())
+                EscapePageAttributes(tag);
         }
         if (!page->AddPrintTemplate(copy))
             delete copy;

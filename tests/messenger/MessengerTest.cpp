@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 #include <atomic>
 #include <thread>
@@ -249,6 +250,46 @@ TEST_F(MessengerTest, ServiceTexts_NeverCarryLinksCommandsOrScripts)
     LumvioMessanger::HideLumvioMessage(QStringLiteral("s"));
     EXPECT_TRUE(QFileInfo::exists(m_dir.path() + QStringLiteral("/LumvioUser/keep.txt")));
     EXPECT_EQ(ShownIds(), QStringList { "n" });
+}
+
+// A maker's attribute may hold any text: the page and the cached document stay
+// well-formed and give the text back as it was meant.
+TEST_F(MessengerTest, AttributesWithQuotesAndAmpersands_KeepPageAndCacheWellFormed)
+{
+    Start();
+    const QString title = QStringLiteral("Say \"hi\" & bye");
+    const QString attributes
+        = QStringLiteral(" title=\"Say &quot;hi&quot; &amp; bye\" kind=\"a&amp;b\"");
+    AnswerList(200, "LM1",
+        Document(QStringLiteral("<selfsidebox id=\"a\"") + attributes
+            + QStringLiteral("><text>one</text><part") + attributes
+            + QStringLiteral("><text>two</text></part></selfsidebox>")
+            + QStringLiteral("<selfsidebox id=\"b\"") + attributes
+            + QStringLiteral("><text>three</text></selfsidebox>")));
+    const auto titles = [](const QString& xml) {
+        QStringList found;
+        QXmlStreamReader reader(xml);
+        while (!reader.atEnd()) {
+            if (reader.readNext() == QXmlStreamReader::StartElement
+                && reader.attributes().hasAttribute(QStringLiteral("title"))) {
+                found.append(reader.attributes().value(QStringLiteral("title")).toString());
+                EXPECT_EQ(reader.attributes().value(QStringLiteral("kind")).toString(),
+                    QStringLiteral("a&b"));
+            }
+        }
+        EXPECT_FALSE(reader.hasError()) << qPrintable(reader.errorString()) << qPrintable(xml);
+        return found;
+    };
+    EXPECT_EQ(titles(QStringLiteral("<page>") + Shown() + QStringLiteral("</page>")),
+        QStringList({ title, title, title }));
+
+    LumvioMessanger::HideLumvioMessage(QStringLiteral("b"));
+    EXPECT_EQ(titles(QString::fromUtf8(FileBytes(CachePath()))), QStringList({ title, title }));
+    Restart();
+    ASSERT_TRUE(LumvioMessanger::GetInstance());
+    EXPECT_EQ(ShownIds(), QStringList { "a" });
+    EXPECT_EQ(titles(QStringLiteral("<page>") + Shown() + QStringLiteral("</page>")),
+        QStringList({ title, title }));
 }
 
 TEST_F(MessengerTest, HomePageReader_SeesOldOrNewMessagesWhole)

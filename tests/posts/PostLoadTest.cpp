@@ -119,6 +119,30 @@ TEST_F(PostLoad, DamagedSlot_IsSkipped)
     EXPECT_EQ(channel->GetUnreadPostCount(), 2);
 }
 
+// A damaged id digit of the second sub-table hides none of the posts it or later
+// sub-tables hold.
+TEST_F(PostLoad, SubTableIdDamaged_EveryPostLoads)
+{
+    constexpr int Posts = 90;
+    QList<Focusable*> episodes;
+    for (int i = 0; i < Posts; ++i)
+        episodes.append(NewEpisode(QStringLiteral("e%1").arg(i), FOCUSABLE_STATUS_UNREAD));
+    Store(QStringLiteral("C21"), episodes);
+    const QString path = m_dir.filePath(QStringLiteral("C21.kdb"));
+    QByteArray bytes = FileBytes(path);
+    const qsizetype second = bytes.indexOf("[1:40:", 1000);
+    ASSERT_GT(second, 1000);
+    bytes[second + 1] = '7';
+    WriteFile(path, bytes);
+
+    ChannelItem* channel = MakeChannel(21);
+    PostCtrl* store = channel->GetPostCtrl(0);
+    for (int i = 0; i < Posts; ++i)
+        EXPECT_NE(store->CheckFocusable(QStringLiteral("e%1").arg(i), 0), nullptr) << i;
+    EXPECT_EQ(store->GetTotalPostCount(), Posts);
+    EXPECT_EQ(channel->GetUnreadPostCount(), Posts);
+}
+
 TEST_F(PostLoad, Links_ToPresentRecordsResolve_ToVanishedOnesAreDropped)
 {
     ChannelItem* channel = MakeChannel(21);

@@ -164,6 +164,32 @@ TEST_F(SettingsTest, Restore_MissingNumbersFlagsAndDates_TakeDefaultsButTextsSta
     EXPECT_EQ(settings->GetFieldString(Setting::FreeSpaceCheckHardDrive, 0), QString());
 }
 
+// A text left empty is not written; read back into a record that holds the defaults
+// already, it is empty all the same, and the other texts read as the file has them.
+TEST_F(SettingsTest, EmptyTextWithADefault_ReadsBackEmptyIntoARecordHoldingDefaults)
+{
+    {
+        auto settings = NewSettings();
+        settings->SetDefaultPreferencesValues();
+        Preferences::SetGlobalPreferences(settings.get());
+        Preferences::SetCurrentPreferencesStringValue(Setting::FreeSpaceCheckHardDrive, QString());
+        Preferences::SetCurrentPreferencesStringValue(Setting::Username, QStringLiteral("kept"));
+        ASSERT_EQ(settings->SavePreferences(), 1);
+        Preferences::SetGlobalPreferences(nullptr);
+    }
+    for (const bool defaultsFirst : { false, true }) {
+        SCOPED_TRACE(defaultsFirst ? "defaults first" : "fresh record");
+        auto restored = NewSettings();
+        if (defaultsFirst)
+            restored->SetDefaultPreferencesValues();
+        ASSERT_EQ(Preferences::ReadPreferencesFile(FilePath(), restored.get()), 1);
+        EXPECT_EQ(restored->GetFieldString(Setting::FreeSpaceCheckHardDrive, 0), QString());
+        EXPECT_EQ(restored->GetFieldString(Setting::Username, 0), QStringLiteral("kept"));
+        EXPECT_EQ(restored->GetFieldInt(Setting::ProxyPort), 8080);
+        EXPECT_EQ(restored->NeedToSave(), 0);
+    }
+}
+
 TEST_F(SettingsTest, Restore_RootNames_DecideWhatIsRead)
 {
     struct Case {

@@ -12,6 +12,12 @@ void Patch(QByteArray& file, int offset, const QByteArray& text)
 {
     file.replace(offset, text.size(), text);
 }
+
+// The status digit of a slot of the first sub-table, after its 42 bytes of description.
+int StatusDigitOffset(int slot)
+{
+    return 1000 + 42 + 1 + slot;
+}
 }
 
 // Records A (slot 0), B (slots 1 to 4, one value over four slots) and C (slot 5).
@@ -66,6 +72,9 @@ TEST_F(DamagedStoreTest, DamagedFiles_LoadWhatCanBeLoaded)
     QByteArray badDescription = m_aHealthy;
     Patch(badDescription, 1000, "{0:");
 
+    QByteArray continuationMarkedHead = m_aHealthy;
+    Patch(continuationMarkedHead, StatusDigitOffset(4), "1");
+
     const struct {
         const char* name;
         QByteArray bytes;
@@ -78,12 +87,157 @@ TEST_F(DamagedStoreTest, DamagedFiles_LoadWhatCanBeLoaded)
         { "garbled status area", garbledStatus, { "", "B", "C" } },
         { "other version", wrongVersion, { "A", "B", "C" } },
         { "damaged sub-table", badDescription, {} },
+        { "continuation marked head", continuationMarkedHead, { "A", "B", "C" } },
     };
     for (const auto& c : cases) {
         WriteFileBytes(c.bytes);
         int error = 0;
         EXPECT_EQ(LoadedGUIDs(&error), c.loaded) << c.name;
         EXPECT_EQ(error, ABrixDB::DBERR_NO_VALID_ENTRY) << c.name;
+    }
+}
+
+// B's last slot (4) marked head: its header still says place 3 after slot 3. It is no
+// record, and B reads, rewrites and deletes through it whole.
+TEST_F(DamagedStoreTest, ContinuationMarkedHead_IsNoRecordAndItsChainStaysWhole)
+{
+    QByteArray file = m_aHealthy;
+    Patch(file, StatusDigitOffset(4), "1");
+    const auto valueAt = [this](int slot, int* result) {
+        auto store = OpenStore();
+        auto record = NewRecord(-1, QString());
+        record->SetDBSlotIndex(slot);
+        *result = store->readFocusableSlot(record.get(), nullptr, nullptr)
+            ? 1
+            : -store->GetLastDBErrorMsgCode();
+        return record->GetFieldString(4, 0);
+    };
+    int result = 0;
+
+    // A load that deletes what it finds broken keeps B whole.
+    WriteFileBytes(file);
+    {
+        auto store = OpenStore();
+        DBTaskItem task;
+        task.m_bAllFields = 1;
+        QStringList guids;
+        for (;;) {
+            auto record = NewRecord(-1, QString());
+            if (store->readFocusableSlot(record.get(), nullptr, &task)) {
+                guids.append(record->GetGUID());
+                continue;
+            }
+            if (store->GetLastDBErrorMsgCode() != ABrixDB::DBERR_READ)
+                break;
+            store->deleteFocusableSlot(record.get(), nullptr, nullptr);
+        }
+        EXPECT_EQ(guids, QStringList({ "A", "B", "C" }));
+        EXPECT_EQ(store->GetHeadSlotCount(), 3);
+    }
+    EXPECT_EQ(valueAt(1, &result), QString(300, u'b'));
+    EXPECT_EQ(valueAt(4, &result), QString());
+    EXPECT_EQ(result, -ABrixDB::DBERR_EMPTY_READ);
+
+    // Rewriting B before any load keeps to B's own slots, the marked one too (slot 6
+    // stays free); neither deleting the marked slot as a record nor writing one over it
+    // cuts B.
+    WriteFileBytes(file);
+    {
+        auto store = OpenStore();
+        auto b = NewRecord(TEST_LONG_STRING, "B");
+        b->SetDBSlotIndex(1);
+        b->SetValueStr(4, QString(300, u'n'), 1);
+        EXPECT_EQ(store->writeFocusableSlot(b.get(), nullptr, nullptr), 1);
+        EXPECT_EQ(FileBytes().mid(StatusDigitOffset(0), 7), "1122110");
+    }
+    for (const bool write : { false, true }) {
+        auto store = OpenStore();
+        auto other = NewRecord(TEST_LONG_STRING, "X");
+        other->SetDBSlotIndex(4);
+        EXPECT_EQ(write ? store->writeFocusableSlot(other.get(), nullptr, nullptr)
+                        : store->deleteFocusableSlot(other.get(), nullptr, nullptr),
+            0);
+    }
+    EXPECT_EQ(valueAt(1, &result), QString(300, u'n'));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(LoadedGUIDs(&result), QStringList({ "A", "B", "C" }));
+
+    // Deleting B frees all four of its slots.
+    WriteFileBytes(file);
+    {
+        auto store = OpenStore();
+        auto b = NewRecord(TEST_LONG_STRING, "B");
+        b->SetDBSlotIndex(1);
+        EXPECT_EQ(store->deleteFocusableSlot(b.get(), nullptr, nullptr), 1);
+    }
+    EXPECT_EQ(FileBytes().mid(StatusDigitOffset(0), 6), "100001");
+    EXPECT_EQ(LoadedGUIDs(&result), QStringList({ "A", "C" }));
+}
+
+// Sub-tables 0 and 1 full, one record's chain running from one into the other; then the
+// id digit of sub-table 1 is damaged. Every record loads, and records written afterwards
+// (into a new sub-table) read back, also at the next opening.
+TEST_F(DamagedStoreTest, SubTableIdDamaged_EverySubTableLoadsAndNewRecordsReadBack)
+{
+    QHash<QString, QString> values { { "A", "a" }, { "B", QString(300, u'b') }, { "C", "c" } };
+    {
+        auto store = OpenStore();
+        for (int slot = 6; slot < 80; ++slot) {
+            if (slot > 39 && slot < 43)
+                continue;
+            const QString guid = QStringLiteral("F%1").arg(slot);
+            values.insert(guid, slot == 39 ? QString(300, u'l') : guid.toLower());
+            auto record = NewRecord(TEST_LONG_STRING, guid);
+            record->SetValueStr(4, values.value(guid), 1);
+            ASSERT_EQ(store->writeFocusableSlot(record.get(), nullptr, nullptr), 1);
+            ASSERT_EQ(record->GetDBSlotIndex(), slot);
+        }
+    }
+    const QByteArray healthy = FileBytes();
+    const int secondDescription = LongLayout.SlotOffset(40);
+    ASSERT_EQ(healthy.size(), 2 * secondDescription - 1000);
+    ASSERT_TRUE(healthy.mid(secondDescription).startsWith("[1:40:"));
+
+    const auto loaded = [&](ABrixDB* store) {
+        QStringList guids;
+        int error = 0;
+        for (const auto& record : LoadAll(store, &error)) {
+            guids.append(record->GetGUID());
+            EXPECT_EQ(record->GetFieldString(4, 0), values.value(record->GetGUID()))
+                << record->GetGUID().toStdString();
+        }
+        EXPECT_EQ(error, ABrixDB::DBERR_NO_VALID_ENTRY);
+        guids.sort();
+        return guids;
+    };
+    QStringList all = values.keys();
+    all.sort();
+    const struct {
+        const char* name;
+        QByteArray id;
+    } cases[] = { { "id with a gap before it", "7" }, { "id of the sub-table before", "0" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray file = healthy;
+        Patch(file, secondDescription + 1, c.id);
+        WriteFileBytes(file);
+        QStringList expected = all;
+        {
+            auto store = OpenStore();
+            EXPECT_EQ(loaded(store.get()), expected);
+            for (const QString& guid : { QStringLiteral("D"), QStringLiteral("E") }) {
+                values.insert(guid, QString(150, guid.toLower()[0]));
+                auto record = NewRecord(TEST_LONG_STRING, guid);
+                record->SetValueStr(4, values.value(guid), 1);
+                ASSERT_EQ(store->writeFocusableSlot(record.get(), nullptr, nullptr), 1);
+                EXPECT_GE(record->GetDBSlotIndex(), 80);
+                expected.append(guid);
+            }
+            expected.sort();
+            EXPECT_EQ(loaded(store.get()), expected);
+        }
+        auto store = OpenStore();
+        EXPECT_EQ(loaded(store.get()), expected);
     }
 }
 
