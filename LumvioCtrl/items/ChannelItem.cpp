@@ -402,7 +402,9 @@ void ChannelItem::SetChannelItem(ChannelItem* source, int asCopy, int copy)
         m_bAddressRead = source->m_bAddressRead;
         m_sLastDocument = source->m_sLastDocument;
     }
-    m_iErrorState = source->GetChannelErrorState();
+    // The refresh state (under way, error marks) stays this channel's own: the source is
+    // a properties sheet's copy, taken when the sheet opened, and a refresh that began or
+    // ended meanwhile must not be undone when the sheet writes back.
     {
         std::scoped_lock guard(source->m_csDates, m_csDates);
         m_dtPublication = source->m_dtPublication;
@@ -411,7 +413,6 @@ void ChannelItem::SetChannelItem(ChannelItem* source, int asCopy, int copy)
         m_bReceivedCached = source->m_bReceivedCached;
     }
     m_bClassify = source->IsClassifyPending();
-    m_bUpdateUnderWay = source->IsUpdateUnderWay();
     UpdateLastCheckDate(OleDateTime::GetCurrentTime());
     SetBinItem(source, asCopy, copy);
     SaveFocusable();

@@ -66,6 +66,8 @@ public:
     void SetChannelErrorState(int set, int clear);
     // Drops the channel's queued or running feed request.
     void CancelSync();
+    // Takes the source's settings, texts and dates (a properties sheet's copy and back);
+    // whether a refresh is under way and its error marks stay this channel's own.
     void SetChannelItem(ChannelItem* source, int asCopy, int copy);
 
     int IsUpdateUnderWay() const { return m_bUpdateUnderWay.load(); }

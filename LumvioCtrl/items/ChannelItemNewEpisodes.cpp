@@ -197,6 +197,9 @@ void ChannelItem::StoreNewEpisodes(RefreshState& state)
     // The cache keeps the rejected items too, or they would be rejected (and put into
     // the Trash Bin) again after the next start.
     bool raised = false;
+    // The cache file is written last, once the store and the Trash Bin hold what it names:
+    // a program ended before leaves the items new, never known and missing.
+    bool writeCache = false;
     if ((count || state.m_nRejected) && state.m_nItemsSeen > 0
         && state.m_nItemsSeen + GUIDCapacityHeadroom > store->m_iGUIDCacheCapacity) {
         store->m_iGUIDCacheCapacity = state.m_nItemsSeen + GUIDCapacityHeadroom;
@@ -231,18 +234,18 @@ void ChannelItem::StoreNewEpisodes(RefreshState& state)
             ReleaseUnstored(state);
             return;
         }
-        if (!store->InsertMsg(&change)) {
+        // A store taking them while the closing begins may not have written them.
+        if (!store->InsertMsg(&change) || IsClosing()) {
             // Not taken: the episodes must come again with the next refresh.
             store->ForgetGUIDs(state.m_aEnteredGUIDs);
         } else {
             MainResourcesCtrl::UpdateLatestPosts(1, state.m_aNew);
             ApplyFunctionsForNewEpisodes(&state.m_aNew);
-            store->UpdateGUIDCache(raised ? 0 : 1);
+            writeCache = true;
         }
     } else {
         SetActivityStatus(state.m_pRequest, QString::fromUtf16(ACTIVITY_TEXT_NO_UPDATE));
-        if (state.m_nRejected && !IsClosing())
-            store->UpdateGUIDCache(raised ? 0 : 1);
+        writeCache = state.m_nRejected > 0;
     }
 
     if (!state.m_aTrash.isEmpty()) {
@@ -263,6 +266,8 @@ void ChannelItem::StoreNewEpisodes(RefreshState& state)
         }
         state.m_aTrash.clear();
     }
+    if (writeCache && !IsClosing())
+        store->UpdateGUIDCache(raised ? 0 : 1);
 
     if (!IsClosing() && stored && state.m_bFirstPostsUnset && count)
         stored->SetValueDate(CHANNEL_FIRSTPUBDATE,

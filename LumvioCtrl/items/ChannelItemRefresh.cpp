@@ -411,6 +411,15 @@ bool ChannelItem::IsKnownPost(RefreshState& state, const QString& guid, const QS
         state.m_pStore->DoesGUIDExist(guid, GUIDCACHE_NEW);
         return true;
     }
+    // The store's records are read before the first identity new to the cache file is
+    // taken in: the read rewrites that file, which must not name a post before the store
+    // holds it (a program ended in between would lose it for good); and the read makes
+    // known what the store holds but the file lacks (a program ended after storing and
+    // before writing the file), which would come twice else.
+    if (!state.m_bStoreRead && !state.m_pStore->HasGUID(guid)) {
+        state.m_bStoreRead = true;
+        state.m_pStore->LoadResources(QString());
+    }
     if (state.m_pStore->DoesGUIDExist(guid, GUIDCACHE_NEW))
         return true;
     state.m_aEnteredGUIDs.append(guid);

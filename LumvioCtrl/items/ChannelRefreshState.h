@@ -45,6 +45,9 @@ struct ChannelItem::RefreshState {
     // Identities the store's cache took in for posts of this refresh; the ones whose
     // post is not stored are given back.
     QStringList m_aEnteredGUIDs;
+    // The store's records were read before the first identity was taken in (see
+    // IsKnownPost).
+    bool m_bStoreRead = false;
 
     // The document was no feed: field 14 is written empty.
     bool m_bParseFailed = false;

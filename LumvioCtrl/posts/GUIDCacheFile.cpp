@@ -255,6 +255,22 @@ QByteArray GUIDCacheFile::Read(const QString& path)
     return bytes;
 }
 
+namespace {
+std::atomic<GUIDCacheFile::WrittenHook> WrittenHookNow { nullptr };
+
+bool Written(const QString& path, const QByteArray& text)
+{
+    if (const GUIDCacheFile::WrittenHook hook = WrittenHookNow.load())
+        hook(path, text);
+    return true;
+}
+} // namespace
+
+void GUIDCacheFile::SetWrittenHook(WrittenHook hook)
+{
+    WrittenHookNow.store(hook);
+}
+
 bool GUIDCacheFile::Rewrite(const QString& path, const QByteArray& text)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
@@ -285,7 +301,7 @@ bool GUIDCacheFile::Rewrite(const QString& path, const QByteArray& text)
     }
     if (old >= 0)
         ReplacedFiles::Close(old);
-    return true;
+    return Written(path, text);
 }
 
 void GUIDCacheFile::Remove(const QString& path)
@@ -313,5 +329,6 @@ bool GUIDCacheFile::Append(const QString& path, const QByteArray& text)
             bytes = QByteArrayLiteral("|");
     }
     bytes += text;
-    return file.seek(size) && file.write(bytes) == bytes.size() && file.flush();
+    return file.seek(size) && file.write(bytes) == bytes.size() && file.flush()
+        && Written(path, text);
 }

@@ -53,4 +53,10 @@ public:
     // does not end with "|" gets one first, so the first new entry is not glued to a token
     // cut short.
     static bool Append(const QString& path, const QByteArray& text);
+
+    // Called after each successful rewrite or append with the path and the text written
+    // (without the mark): a test stops the process there to see what a kill at that moment
+    // leaves on disk. Null for none.
+    using WrittenHook = void (*)(const QString& path, const QByteArray& text);
+    static void SetWrittenHook(WrittenHook hook);
 };

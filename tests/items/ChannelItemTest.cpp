@@ -334,6 +334,33 @@ TEST_F(Channels, DatesAndLastCheck)
     EXPECT_EQ(channel.GetFieldDate(FIELD_PUBLICATIONDATE), OleDateTime(2008, 1, 1, 0, 0, 0));
 }
 
+// The properties sheet edits a copy and writes it back: a refresh that began, or ended,
+// while the sheet was open keeps its flag and its error marks.
+TEST_F(Channels, SheetCopyWrittenBack_RefreshUnderWayAndErrorMarksStayTheChannels)
+{
+    for (const bool begins : { true, false }) {
+        SCOPED_TRACE(begins ? "refresh began while open" : "refresh ended while open");
+        ChannelItem channel(nullptr, RELATION_TREEITEM);
+        channel.SetChannelFeedAddress(Address);
+        channel.SetUpdateUnderWay(begins ? 0 : 1);
+        channel.SetChannelErrorState(begins ? 0 : CHANNEL_ERROR_HTML_PAGE, 0);
+        ChannelItem copy(nullptr, RELATION_TREEITEM);
+        copy.SetChannelItem(&channel, 0, 0);
+        copy.SetChannelFeedAddress(QStringLiteral("http://edited.example/rss"));
+
+        channel.SetUpdateUnderWay(begins ? 1 : 0);
+        if (begins)
+            channel.SetChannelErrorState(CHANNEL_ERROR_NOT_A_FEED, 0);
+        else
+            channel.SetChannelErrorState(0, CHANNEL_ERROR_ANY);
+        channel.SetChannelItem(&copy, 0, 0);
+
+        EXPECT_EQ(channel.GetChannelFeedAddress(), QStringLiteral("http://edited.example/rss"));
+        EXPECT_EQ(channel.IsUpdateUnderWay(), begins ? 1 : 0);
+        EXPECT_EQ(channel.GetChannelErrorState(), begins ? CHANNEL_ERROR_NOT_A_FEED : 0);
+    }
+}
+
 TEST_F(Channels, CancelSync_GoesToTheDownloadController)
 {
     RecordingController* downloads = AddController(RCID_DOWNLOADS, { CMD_COM_CANCEL_FEED_UPDATE });
