@@ -332,6 +332,7 @@ Tag* RSSContentParser::WholeItem(qsizetype position)
     m_nDepth = m_nDeferredDepth;
     m_nOrderedDepth = 0;
     m_bDeferItems = false;
+    m_bEndPending = false;
     auto* whole = new Tag;
     // The first reading succeeded over the same text: only a shutdown stops this one,
     // and a shutdown discards whatever is read.
