@@ -630,14 +630,29 @@ TEST_F(FeedRefreshTest, TextAfterTheRootsEnd_FeedIsWhole_NoCutMark)
     Serve({});
     ChannelItem* channel = AddChannel();
     const QByteArray feed = Rss({ Post("a"), Post("b") });
-    for (const QByteArray junk : { QByteArray("<br />\n<b>Warning</b>: Undefined variable $x in "
-                                              "/srv/feed.php on line 3<br />"),
+    for (const QByteArray& junk : { QByteArray("<br />\n<b>Warning</b>: Undefined variable $x in "
+                                               "/srv/feed.php on line 3<br />"),
              QByteArray("abc"), QByteArray("<?php ?>") }) {
         SCOPED_TRACE(junk.constData());
         RefreshDirectly(channel, 200, feed + '\n' + junk);
         EXPECT_EQ(channel->GetChannelErrorState() & CHANNEL_ERROR_ANY, 0);
         EXPECT_EQ(Sorted(StoredPostGUIDs(channel)), QStringList({ "a", "b" }));
     }
+}
+
+// "&amp;lt;b&amp;gt;" is meant to show "<b>" as it is: stored, it is still escaped once,
+// in a summary and in html content alike.
+TEST_F(FeedRefreshTest, EscapedReferences_StoredDecodedOnce)
+{
+    const QByteArray feed
+        = ReadFile(QStringLiteral(LUMVIO_TEST_DATA "/feeds/reader/atom10-escaped-twice.xml"));
+    ASSERT_FALSE(feed.isEmpty());
+    Serve({});
+    ChannelItem* channel = AddChannel();
+    RefreshDirectly(channel, 200, feed);
+    EXPECT_EQ(StoredField(channel, PODCAST_DESC), QStringList({ "Write &lt;b&gt; for bold" }));
+    EXPECT_EQ(
+        StoredField(channel, PODCAST_ENCODEDCONTENT), QStringList({ "Write &lt;b&gt; for bold" }));
 }
 
 TEST_F(FeedRefreshTest, MarkupInTexts_ItemWithOnlyAMarkupDescriptionStored_NonAddressGUIDNoLink)
