@@ -5,6 +5,7 @@
 #include "framework/ContentFilter.h"
 #include "media/SoundCtrl.h"
 #include "platform/MessageBox.h"
+#include "utilities/LumtekHTMLCtrl.h"
 
 #include <QDir>
 #include <QFile>
@@ -653,6 +654,30 @@ TEST_F(FeedRefreshTest, EscapedReferences_StoredDecodedOnce)
     EXPECT_EQ(StoredField(channel, PODCAST_DESC), QStringList({ "Write &lt;b&gt; for bold" }));
     EXPECT_EQ(
         StoredField(channel, PODCAST_ENCODEDCONTENT), QStringList({ "Write &lt;b&gt; for bold" }));
+}
+
+// A post's stored text keeps all its words for the post view, the list's summary and
+// Home: nothing after a void element written without "/>" is lost, text nested past the
+// depth limit stays, and read as plain text the blocks keep their words apart.
+TEST_F(FeedRefreshTest, PostTexts_StoredWithAllTheirWords_PlainTextKeepsBlocksApart)
+{
+    QByteArray feed = ReadFile(QStringLiteral(LUMVIO_TEST_DATA "/feeds/refresh/post-texts.xml"));
+    ASSERT_FALSE(feed.isEmpty());
+    feed.replace("DEEP",
+        "<![CDATA[" + QByteArray("<div>").repeated(10000) + "deep nested text"
+            + QByteArray("</div>").repeated(10000) + "]]>");
+    Serve({});
+    ChannelItem* channel = AddChannel();
+    RefreshDirectly(channel, 200, feed);
+    QStringList plain;
+    for (const QString& description : StoredField(channel, PODCAST_DESC))
+        plain << LumtekHTMLCtrl::EscapeHTML(description).simplified();
+    EXPECT_TRUE(plain.contains(QStringLiteral("E1 before E1 after embed")))
+        << plain.join(u'\n').toStdString();
+    EXPECT_TRUE(plain.contains(
+        QString::fromUtf16(u"Tuned to 800 Hz. \u00DCmlauts too E3 before E3 after svg")))
+        << plain.join(u'\n').toStdString();
+    EXPECT_TRUE(plain.contains(QStringLiteral("deep nested text")));
 }
 
 TEST_F(FeedRefreshTest, MarkupInTexts_ItemWithOnlyAMarkupDescriptionStored_NonAddressGUIDNoLink)
