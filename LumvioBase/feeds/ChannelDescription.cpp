@@ -102,6 +102,11 @@ void ChannelDescription::SetText(int field, const QString& text)
 
 void ChannelDescription::SetTitle(Tag* tag, RSSContentParser*)
 {
+    QString decoded;
+    if (FeedText::Base64Text(tag, &decoded)) {
+        SetText(CHANNEL_TITLE, decoded.trimmed());
+        return;
+    }
     // A title holding markup (an Atom "xhtml" title too) keeps its text.
     SetText(CHANNEL_TITLE,
         tag->getChildCount() == 0
@@ -112,10 +117,15 @@ void ChannelDescription::SetTitle(Tag* tag, RSSContentParser*)
 void ChannelDescription::SetDescription(Tag* tag, RSSContentParser*)
 {
     // Once decoded, as an item's description is: the stored text is what the feed meant,
-    // and whoever writes it out escapes it once.
+    // and whoever writes it out escapes it once. A reference the decoding gives stays
+    // as it is ("&amp;lt;" is the text "&lt;").
+    QString decoded;
+    if (FeedText::Base64Text(tag, &decoded)) {
+        SetText(CHANNEL_DESC, decoded.trimmed());
+        return;
+    }
     const QString written = tag->getChildCount() == 0 ? tag->getValue() : tag->printMarkup();
-    SetText(
-        CHANNEL_DESC, FeedText::DecodeXmlEntities(LumtekHTMLCtrl::DecodeString(written)).trimmed());
+    SetText(CHANNEL_DESC, FeedText::DecodeReferencesOnce(written).trimmed());
 }
 
 void ChannelDescription::SetLink(Tag* tag, RSSContentParser*)
@@ -125,8 +135,11 @@ void ChannelDescription::SetLink(Tag* tag, RSSContentParser*)
     const QString rel = tag->attributeValue(QStringLiteral("rel"));
     if (!rel.isEmpty() && rel != u"alternate")
         return;
+    // Stored as the address it stands for, as an item's link is.
     const QString& text = tag->getValue();
-    SetText(CHANNEL_LINK, text.isEmpty() ? tag->attributeValue(QStringLiteral("href")) : text);
+    SetText(CHANNEL_LINK,
+        FeedText::DecodeXmlEntities(
+            text.isEmpty() ? tag->attributeValue(QStringLiteral("href")) : text.trimmed()));
 }
 
 void ChannelDescription::SetManagingDirector(Tag* tag, RSSContentParser*)

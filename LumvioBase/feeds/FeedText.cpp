@@ -1,6 +1,7 @@
 #include "feeds/FeedText.h"
 
 #include "feeds/Tag.h"
+#include "utilities/LumtekHTMLCtrl.h"
 #include "utilities/TextScan.h"
 
 #include <QByteArray>
@@ -89,6 +90,41 @@ QString FeedText::DecodeXmlEntities(const QString& text)
     return out;
 }
 
+QString FeedText::DecodeReferencesOnce(const QString& text)
+{
+    qsizetype amp = text.indexOf(u'&');
+    if (amp < 0)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype pos = 0;
+    while (amp >= 0) {
+        const qsizetype semi = text.indexOf(u';', amp + 1);
+        if (semi < 0)
+            break;
+        QString decoded;
+        if (semi - amp <= LongestReference) {
+            const QString reference = text.sliced(amp, semi + 1 - amp);
+            // The HTML table first: it writes some numeric references as plain characters.
+            if (const QString named = LumtekHTMLCtrl::DecodeString(reference); named != reference)
+                decoded = named;
+            else if (const char32_t c
+                = EntityCharacter(QStringView(reference).sliced(1, reference.size() - 2)))
+                decoded = QString::fromUcs4(&c, 1);
+        }
+        if (decoded.isNull()) {
+            amp = text.indexOf(u'&', amp + 1);
+            continue;
+        }
+        out += QStringView(text).sliced(pos, amp - pos);
+        out += decoded;
+        pos = semi + 1;
+        amp = text.indexOf(u'&', pos);
+    }
+    out += QStringView(text).sliced(pos);
+    return out;
+}
+
 bool FeedText::ParseDuration(const QString& text, int* seconds)
 {
     const QString trimmed = text.trimmed();
@@ -138,8 +174,10 @@ QString FeedText::MarkupValue(Tag* tag)
     QString text;
     if (Base64Text(tag, &text))
         return text;
+    // As written: the sanitiser every stored post text passes decodes its references,
+    // once, html content's too.
     if (tag->getChildCount() == 0)
-        return tag->getPrePostProcessedValue();
+        return tag->getValue().trimmed();
     return tag->printMarkup().trimmed();
 }
 

@@ -115,6 +115,13 @@ int RSSContentParser::NextContentToken(ReadStream* stream, QStringView& token, b
     if (checkShutdown && ShutdownDue())
         return 0;
     if (!stream->NextToken(token)) {
+        // Every failure of the tokenizer leaves an unfinished token at the text's end: in
+        // a feed that may have been cut short, that is where it was cut.
+        if (m_bEndsOpen) {
+            token = QStringView();
+            m_bTextEnded = true;
+            return -1;
+        }
         NoteTokenFailure(token, stream);
         return 0;
     }
@@ -135,12 +142,15 @@ int RSSContentParser::parseDocument(int ignoreShutdown, int pumpMessages)
         return 0;
 
     // Declarations, a byte-order mark or stray text may come before the first element.
+    // A text that ends before a whole start tag (nothing but declarations and comments,
+    // or cut short inside them or inside the start tag) is no document.
     QStringView token;
     int tokensBefore = 0;
     for (;;) {
-        m_pStream->NextToken(token);
-        if (token.isEmpty())
-            return 1; // no element at all
+        if (!m_pStream->NextToken(token) || token.isEmpty()) {
+            m_nError = ReaderUnexpectedEnd;
+            return 0;
+        }
         if (ReadStream::HasPrefix(token, u"<?") || ReadStream::HasPrefix(token, u"<!")) {
             ++tokensBefore;
             continue;
@@ -170,11 +180,14 @@ int RSSContentParser::parseDocument(int ignoreShutdown, int pumpMessages)
     m_pRootTag = new Tag;
     const QString rootName = Tag::ElementName(token);
     m_bFeedRoot = m_bAtom ? rootName == u"feed" : IsRSSRootName(rootName);
-    // A server or proxy may deliver a feed cut short with a correct length: what ends the
-    // text tells it apart from a whole one.
+    // A server or proxy may deliver a feed cut short with a correct length. A text that
+    // does not end with the root's end tag may be one, or a whole feed followed by a
+    // script's warnings: it was cut when the text runs out before the root is closed.
     if (m_bFeedRoot && !ReadStream::HasSuffix(token, u"/>"))
-        m_bCut = !EndsWithEndTag(m_pStream->Text(), rootName);
-    return parseTag(nullptr, m_pRootTag, token, m_pStream, ignoreShutdown, pumpMessages);
+        m_bEndsOpen = !EndsWithEndTag(m_pStream->Text(), rootName);
+    const int read = parseTag(nullptr, m_pRootTag, token, m_pStream, ignoreShutdown, pumpMessages);
+    m_bCut = read && m_bEndsOpen && m_bTextEnded;
+    return read;
 }
 
 bool RSSContentParser::EndsWithEndTag(const QString& text, const QString& name)
@@ -201,6 +214,51 @@ bool RSSContentParser::EndsWithEndTag(const QString& text, const QString& name)
     const QStringView endName = QStringView(text).sliced(open + 2, end - 1 - (open + 2)).trimmed();
     return endName.compare(name, Qt::CaseInsensitive) == 0;
 }
+
+RSSContentParser::EndTagRole RSSContentParser::TextEndTagRole(
+    QStringView token, const QString& name) const
+{
+    const QStringView closed = ReadStream::EndTagName(token);
+    if (closed.compare(name, Qt::CaseInsensitive) == 0)
+        return EndTagRole::Own;
+    for (const QString& open : m_aTextElements) {
+        if (closed.compare(open, Qt::CaseInsensitive) == 0)
+            return EndTagRole::Inner;
+    }
+    if (closed.compare(m_bAtom ? u"entry" : u"item", Qt::CaseInsensitive) == 0
+        || closed.compare(u"channel", Qt::CaseInsensitive) == 0
+        || closed.compare(u"feed", Qt::CaseInsensitive) == 0
+        || (m_pRootTag && closed.compare(m_pRootTag->getName(), Qt::CaseInsensitive) == 0))
+        return EndTagRole::Outer;
+    return EndTagRole::Stray;
+}
+
+bool RSSContentParser::IsTextElementStart(QStringView startToken, Tag& scratch) const
+{
+    // An Atom element of type "xhtml" is one whatever its name.
+    if (m_bAtom)
+        scratch.parseAttributes(startToken);
+    else
+        scratch.parseName(startToken);
+    return KeepsOrder(&scratch);
+}
+
+namespace {
+
+bool HoldsTag(const Tag* tag, const Tag* wanted)
+{
+    if (!wanted)
+        return false;
+    if (tag == wanted)
+        return true;
+    for (const Tag* child : tag->getChildren()) {
+        if (HoldsTag(child, wanted))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 bool RSSContentParser::KeepsOrder(Tag* tag) const
 {
@@ -274,7 +332,7 @@ int RSSContentParser::parseTag(Tag* parent, Tag* tag, QStringView startToken, Re
             m_nDeferredIgnoreShutdown = ignoreShutdown;
             const int read = SkipContent(tag, stream, ignoreShutdown, false);
             // An item the text ended in is left out by the parent.
-            if (!read || (m_bCut && m_bTextEnded && !endedBefore))
+            if (!read || (m_bEndsOpen && m_bTextEnded && !endedBefore))
                 m_aDeferredItems[position] = {};
             return read;
         }
@@ -286,22 +344,47 @@ int RSSContentParser::parseTag(Tag* parent, Tag* tag, QStringView startToken, Re
         ~LeaveOrdered() { nDepth -= bOrdered ? 1 : 0; }
     } leaveOrdered { m_nOrderedDepth, ordered };
 
+    // Inside a feed's text element markup is often unbalanced: an end tag closes the
+    // element it names.
+    const bool text = ordered && m_bFeedRoot;
+    if (text)
+        m_aTextElements.append(name);
+    struct LeaveText {
+        QList<QString>& aNames;
+        bool bText;
+        ~LeaveText()
+        {
+            if (bText)
+                aNames.removeLast();
+        }
+    } leaveText { m_aTextElements, text };
+
     QStringView token;
     for (int read = 0; read < ElementTokenBudget; ++read) {
         const int next = NextContentToken(stream, token, !ignoreShutdown);
+        if (next < 0 && text && !token.isEmpty()) {
+            const EndTagRole role = TextEndTagRole(token, name);
+            if (role == EndTagRole::Stray)
+                continue;
+            if (role != EndTagRole::Own) {
+                m_sPendingEnd = ReadStream::EndTagName(token).toString().toLower();
+                m_bEndPending = true;
+            }
+            return 1;
+        }
         if (next <= 0)
             return next == 0 ? 0 : 1;
-        if (ReadStream::HasPrefix(token, u"<![CDATA[")) {
-            AddText(tag, WithoutCDataOpeners(token), ordered && stream->SpaceBefore(), ordered);
+        // A text piece, CDATA sections in it without their openers.
+        if (!token.isEmpty()
+            && (!token.startsWith(u'<') || ReadStream::HasPrefix(token, u"<![CDATA["))) {
+            AddText(tag,
+                stream->HeldSection() ? WithoutCDataOpeners(token) : ReadStream::Keep(token),
+                ordered && stream->SpaceBefore(), ordered);
             continue;
         }
         if (token.isEmpty() || ReadStream::HasPrefix(token, u"<?")
             || ReadStream::HasPrefix(token, u"<!"))
             continue;
-        if (!token.startsWith(u'<')) {
-            AddText(tag, ReadStream::Keep(token), ordered && stream->SpaceBefore(), ordered);
-            continue;
-        }
 
         const bool spaced = ordered && stream->SpaceBefore();
         Tag* child = new Tag;
@@ -309,9 +392,21 @@ int RSSContentParser::parseTag(Tag* parent, Tag* tag, QStringView startToken, Re
             delete child;
             return 0;
         }
-        if (m_bCut && m_bTextEnded && !endedBefore && IsItemName(child->getName())) {
-            // Its end tag never came: what it holds is part of an item at best.
+        // The end tag of an element further out ended the child: it ends this element
+        // too, unless it is this one's own.
+        bool ends = false;
+        if (m_bEndPending) {
+            ends = true;
+            if (!text || m_sPendingEnd == name)
+                m_bEndPending = false;
+        }
+        if (m_bEndsOpen && m_bTextEnded && !endedBefore && !HoldsTag(child, m_pChannelTag)
+            && !HoldsTag(child, m_pItemsTag)) {
+            // Its end tag never came: what it holds is part of an element at best. The
+            // channel and the items' parent keep what came whole.
             delete child;
+            if (ends)
+                return 1;
             continue;
         }
         if (ordered) {
@@ -326,6 +421,8 @@ int RSSContentParser::parseTag(Tag* parent, Tag* tag, QStringView startToken, Re
         tag->addTag(child);
         if (!m_pItemsTag && IsItemName(child->getName()))
             m_pItemsTag = tag;
+        if (ends)
+            return 1;
     }
     // The rest of this element's content is read by the enclosing element.
     return 1;
@@ -341,9 +438,14 @@ void RSSContentParser::AddPiece(Tag* tag, const QString& text)
 void RSSContentParser::AddText(Tag* tag, const QString& text, bool spaced, bool ordered)
 {
     // Of several pieces the last one wins, unless the element keeps its markup: then a
-    // piece after an element follows it.
-    if (!ordered || tag->getChildCount() == 0) {
+    // piece follows what came before it.
+    if (!ordered || (tag->getChildCount() == 0 && tag->getValue().isEmpty())) {
         tag->setTagValue(text);
+        return;
+    }
+    if (tag->getChildCount() == 0) {
+        const QString& before = tag->getValue();
+        tag->setTagValue(spaced && !before.endsWith(u' ') ? before + u' ' + text : before + text);
         return;
     }
     AddPiece(tag, spaced ? u' ' + text : text);
@@ -397,12 +499,11 @@ int RSSContentParser::SkipContent(
             return next == 0 ? 0 : 1;
         // An item's own text is its value, as when it is read whole: a document whose
         // items end early leaves it among the channel's elements.
-        if (identities && !html && ReadStream::HasPrefix(token, u"<![CDATA[")) {
-            AddText(identities, WithoutCDataOpeners(token), false, false);
-            continue;
-        }
-        if (identities && !html && !token.isEmpty() && !token.startsWith(u'<')) {
-            AddText(identities, ReadStream::Keep(token), false, false);
+        if (identities && !html && !token.isEmpty()
+            && (!token.startsWith(u'<') || ReadStream::HasPrefix(token, u"<![CDATA["))) {
+            AddText(identities,
+                stream->HeldSection() ? WithoutCDataOpeners(token) : ReadStream::Keep(token), false,
+                false);
             continue;
         }
         if (!token.startsWith(u'<') || ReadStream::HasPrefix(token, u"<![CDATA[")
@@ -433,12 +534,29 @@ int RSSContentParser::SkipContent(
         } else if (!SkipElement(token, stream, ignoreShutdown)) {
             return 0;
         }
+        // A text element ended by this element's end tag, as when read whole.
+        if (m_bEndPending) {
+            m_bEndPending = false;
+            return 1;
+        }
     }
     return 1;
 }
 
 int RSSContentParser::SkipElement(QStringView startToken, ReadStream* stream, int ignoreShutdown)
 {
+    if (m_bFeedRoot) {
+        // Text that ends with its own end tag is passed over at once; any other content
+        // of a text element is read as when the item is read whole, where an end tag
+        // closes the element it names.
+        Tag scratch;
+        if (IsTextElementStart(startToken, scratch)) {
+            if (!ReadStream::HasSuffix(startToken, u"/>") && m_nDepth < MaxElementDepth
+                && stream->SkipPlainContent(scratch.getName()))
+                return 1;
+            return parseTag(nullptr, &scratch, startToken, stream, ignoreShutdown, 0);
+        }
+    }
     if (!EnterElement())
         return 0;
     const LevelGuard leave { this };

@@ -72,7 +72,8 @@ public:
     int m_nError = -1;
     int m_bAtom = 0; // the document's first element is an Atom "feed"
     // The document is a feed whose root element is never closed: it was cut short, and
-    // the item it ended in was left out.
+    // the item it ended in was left out. Whatever follows a root that was closed is not
+    // read.
     bool m_bCut = false;
     Tag* m_pRootTag = nullptr; // owned
     Tag* m_pChannelTag = nullptr; // first "channel" (RSS) or "feed" (Atom) element
@@ -136,6 +137,23 @@ private:
     bool m_bEmptyText;
     // The text ran out while elements were open.
     bool m_bTextEnded = false;
+    // The feed's text does not end with its root's end tag: it may have been cut short,
+    // and an unfinished token at its end is where it was cut.
+    bool m_bEndsOpen = false;
+    // Inside a feed's text element (a title, description, GUID...): the names of its
+    // open elements, the text element first. An end tag closes the one it names there;
+    // one that names none of them is passed over, unless it is the end of the item, the
+    // channel or the document, which ends the text element too.
+    QList<QString> m_aTextElements;
+    // An end tag read inside a text element that closes an element further out: each
+    // level in between ends, and the first level outside the text element takes it for
+    // its own end tag.
+    QString m_sPendingEnd;
+    bool m_bEndPending = false;
+    enum class EndTagRole { Own, Inner, Outer, Stray };
+    Q_DECL_HIDDEN EndTagRole TextEndTagRole(QStringView token, const QString& name) const;
+    // The element is read as a text element, with its markup in document order.
+    Q_DECL_HIDDEN bool IsTextElementStart(QStringView startToken, Tag& scratch) const;
     // The document's root is an RSS or Atom root: text elements may hold markup.
     bool m_bFeedRoot = false;
     // Read in document order, markup kept: a title, an element whose value may be HTML

@@ -120,6 +120,14 @@ void RSSContentParser::getContentInfo(ChannelDescription* description)
     identifyModules();
     if (!m_pChannelTag || !description)
         return;
+    // Items nested inside another element of the channel (markup left open before them)
+    // would be printed as part of that element's text: they are read whole first, so
+    // that the text is the same whether items were deferred or not.
+    if (m_pItemsTag && m_pItemsTag != m_pChannelTag && m_pItemsTag != m_pRootTag
+        && !m_aDeferredItems.isEmpty()) {
+        for (qsizetype position = 0; position < m_pItemsTag->getChildCount(); ++position)
+            WholeItem(position);
+    }
     const TagInterpreterTable::Map& table = ChannelDescription::GetTagInterpreters();
     auto describe = [&](Tag* child) {
         // The items, most of the channel's children, describe nothing of it.
@@ -332,6 +340,7 @@ Tag* RSSContentParser::WholeItem(qsizetype position)
     m_nDepth = m_nDeferredDepth;
     m_nOrderedDepth = 0;
     m_bDeferItems = false;
+    m_bEndPending = false;
     auto* whole = new Tag;
     // The first reading succeeded over the same text: only a shutdown stops this one,
     // and a shutdown discards whatever is read.

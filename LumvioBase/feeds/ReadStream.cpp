@@ -146,6 +146,9 @@ bool ReadStream::NextToken(QStringView& token)
 bool ReadStream::Scan()
 {
     m_bSpaceBefore = false;
+    m_bHeldSection = false;
+    // White space after a CDATA section belongs to the text when more text follows it.
+    bool afterSection = false;
     int budget = TokenStepBudget;
     for (;;) {
         const qsizetype before = m_nPosition;
@@ -153,6 +156,10 @@ bool ReadStream::Scan()
             ++m_nPosition;
         if (GatheredNothing() && m_nPosition > before)
             m_bSpaceBefore = true;
+        if (afterSection && m_nPosition > before && m_nPosition < m_nLength
+            && (At(m_nPosition) != u'<' || HasPrefix(m_vText.sliced(m_nPosition), u"<![CDATA[")))
+            Gather(before, m_nPosition);
+        afterSection = false;
 
         if (At(m_nPosition) == u'<') {
             if (At(m_nPosition + 1) == u'!') {
@@ -163,6 +170,8 @@ bool ReadStream::Scan()
                 } else if (HasPrefix(rest, u"<![CDATA[")) {
                     if (!ScanSection(m_findCDataOpen, m_findCDataClose, 8, true))
                         return false;
+                    m_bHeldSection = true;
+                    afterSection = true;
                 } else {
                     // A declaration such as <!DOCTYPE ...> is dropped.
                     const qsizetype close = m_findTagClose.Find(m_vText, m_nPosition + 2);
@@ -198,7 +207,7 @@ bool ReadStream::Scan()
     }
 }
 
-bool ReadStream::SkipPlainContent()
+bool ReadStream::SkipPlainContent(QStringView endName)
 {
     // Text is one token up to the next "<", whatever it holds; that "<" opening an end
     // tag ends the content. Comments, sections, declarations and elements take the
@@ -208,6 +217,10 @@ bool ReadStream::SkipPlainContent()
         return false;
     const qsizetype close = m_findTagClose.Find(m_vText, open + 1);
     if (close < 0)
+        return false;
+    if (!endName.isEmpty()
+        && EndTagName(m_vText.sliced(open, close + 1 - open)).compare(endName, Qt::CaseInsensitive)
+            != 0)
         return false;
     m_nPosition = close + 1;
     return true;

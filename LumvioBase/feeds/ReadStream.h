@@ -45,6 +45,12 @@ public:
         return text.size() >= suffix.size() && HasPrefix(text.last(suffix.size()), suffix);
     }
 
+    // The name an end tag ("</name>") closes, as written.
+    static QStringView EndTagName(QStringView token)
+    {
+        return token.size() < 3 ? QStringView() : token.sliced(2, token.size() - 3).trimmed();
+    }
+
     // The first place at or after from that holds the unit, or -1; made for the short
     // searches of markup, where a general search spends more working out how to search.
     static qsizetype FindUnit(QStringView text, qsizetype from, char16_t unit);
@@ -67,11 +73,15 @@ public:
     // content is text alone (or nothing) followed by an end tag: moves past the end tag
     // and returns true, where the tokens of the content and the end tag would have taken
     // the stream. Returns false, having read nothing, for any other content.
-    bool SkipPlainContent();
+    // With an end tag name given, only content that ends with an end tag of that name
+    // (in any case) is passed over.
+    bool SkipPlainContent(QStringView endName = {});
 
     // Whether white space was dropped right before the last token: markup read for its
     // text puts a blank there.
     bool SpaceBefore() const { return m_bSpaceBefore; }
+    // Whether the last token is text that holds a CDATA section, its opener still in it.
+    bool HeldSection() const { return m_bHeldSection; }
 
     // Code of the last failure (FeedConstants::ReaderError); read right after a false result.
     int m_nError = -1;
@@ -120,6 +130,7 @@ private:
     qsizetype m_nLength;
     qsizetype m_nPosition = 0;
     bool m_bSpaceBefore = false;
+    bool m_bHeldSection = false;
 
     Finder m_findCommentOpen { u"<!--" };
     Finder m_findCommentClose { u"-->" };

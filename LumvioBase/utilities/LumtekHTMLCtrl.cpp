@@ -232,6 +232,35 @@ QString LumtekHTMLCtrl::DecodeString(const QString& input)
     return text;
 }
 
+namespace {
+
+// Whether the tag written at text[open, close] starts or ends a block of text (a paragraph,
+// a list item, a cell, a line break): read as plain text, the words on both sides are apart.
+bool BreaksWords(const QString& text, qsizetype open, qsizetype close)
+{
+    static const QStringView Blocks[] = { u"address", u"article", u"aside", u"blockquote", u"br",
+        u"caption", u"dd", u"details", u"div", u"dl", u"dt", u"figcaption", u"figure", u"footer",
+        u"form", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"header", u"hr", u"li", u"main", u"nav",
+        u"ol", u"p", u"pre", u"section", u"summary", u"table", u"tbody", u"td", u"tfoot", u"th",
+        u"thead", u"tr", u"ul" };
+    qsizetype start = open + 1;
+    if (start < close && text.at(start) == u'/')
+        ++start;
+    qsizetype end = start;
+    while (end < close && text.at(end).unicode() < 0x80 && text.at(end).isLetterOrNumber())
+        ++end;
+    const QStringView name = QStringView(text).sliced(start, end - start);
+    if (name.isEmpty() || name.size() > 10)
+        return false;
+    for (const QStringView block : Blocks) {
+        if (name.compare(block, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QString LumtekHTMLCtrl::EscapeHTML(const QString& text, QStringList*, int)
 {
     if (!text.contains(QLatin1Char('<')))
@@ -239,13 +268,25 @@ QString LumtekHTMLCtrl::EscapeHTML(const QString& text, QStringList*, int)
     QString out;
     qsizetype depth = 0;
     qsizetype pos = 0;
+    qsizetype sectionStart = 0;
+    // A block's tag between two words keeps them apart by a blank.
+    bool wordBreak = false;
+    const auto append = [&out, &wordBreak](QStringView piece) {
+        if (piece.isEmpty())
+            return;
+        if (wordBreak && !out.isEmpty() && !out.back().isSpace() && !piece.front().isSpace())
+            out += QLatin1Char(' ');
+        wordBreak = false;
+        out += piece;
+    };
     for (;;) {
         if (depth == 0) {
             const qsizetype open = text.indexOf(QLatin1Char('<'), pos);
             if (open < 0)
                 break;
-            out += QStringView(text).mid(pos, open - pos);
+            append(QStringView(text).mid(pos, open - pos));
             ++depth;
+            sectionStart = open;
             pos = open + 1;
             continue;
         }
@@ -257,9 +298,11 @@ QString LumtekHTMLCtrl::EscapeHTML(const QString& text, QStringList*, int)
             break;
         --depth;
         pos = close + 1;
+        if (depth == 0 && BreaksWords(text, sectionStart, close))
+            wordBreak = true;
     }
     if (pos < text.size())
-        out += QStringView(text).mid(pos);
+        append(QStringView(text).mid(pos));
     return out;
 }
 

@@ -15,6 +15,6 @@ constexpr int DaysPerYear = 365;
 constexpr int DaysPerMonth = 31; // month length of the age texts
 constexpr int DaysPerMonthOfNotes = 30; // month length of the publication notes
 constexpr int TextFieldLimit = 2047; // longest word a date pattern keeps
-constexpr int SanitiserMaxDepth = 256; // deeper markup is dropped
+constexpr int SanitiserMaxDepth = 256; // of deeper markup only the text is kept
 
 } // namespace UtilityConstants

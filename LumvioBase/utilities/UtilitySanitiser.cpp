@@ -40,9 +40,13 @@ const QSet<QString>& DroppedWithContent()
     return elements;
 }
 
+// HTML elements that never have content. The parser may still hang what follows one
+// (an "<embed>" written without "/>") below it: that is the text after it, not its content.
 bool IsVoidElement(const QString& name)
 {
-    return name == QLatin1String("br") || name == QLatin1String("img");
+    static const QSet<QString> elements = { "area", "base", "br", "col", "embed", "hr", "img",
+        "input", "link", "meta", "param", "source", "track", "wbr" };
+    return elements.contains(name);
 }
 
 bool IsAllowedAttribute(const QString& element, const QString& attribute)
@@ -232,6 +236,31 @@ QString FromXml(const xmlChar* text)
 
 void WriteChildren(xmlNodePtr parent, QString& out, int depth, const QUrl& base);
 
+// Below the depth limit only the text is kept, without the elements around it; what
+// elements dropped with their content hold stays out there too. The walk keeps no stack
+// of its own, so any depth of markup reads in bounded stack space.
+void WriteTextBelow(xmlNodePtr top, QString& out)
+{
+    xmlNodePtr node = top->children;
+    while (node) {
+        if (node->type == XML_TEXT_NODE) {
+            out += EscapeText(Utility::EncodeUnicode(FromXml(node->content)));
+        } else if (node->type == XML_ELEMENT_NODE && node->children) {
+            const QString name = TextScan::LowerSameLength(FromXml(node->name));
+            if (!DroppedWithContent().contains(name) || IsVoidElement(name)) {
+                node = node->children;
+                continue;
+            }
+        }
+        // The next sibling of this node or of the nearest level above it below the top.
+        while (node != top && !node->next)
+            node = node->parent;
+        if (node == top)
+            break;
+        node = node->next;
+    }
+}
+
 void WriteElement(xmlNodePtr node, QString& out, int depth, const QUrl& base)
 {
     const QString name = TextScan::LowerSameLength(FromXml(node->name));
@@ -239,8 +268,11 @@ void WriteElement(xmlNodePtr node, QString& out, int depth, const QUrl& base)
         WriteChildren(node, out, depth + 1, base);
         return;
     }
-    if (DroppedWithContent().contains(name))
+    if (DroppedWithContent().contains(name)) {
+        if (IsVoidElement(name))
+            WriteChildren(node, out, depth + 1, base);
         return;
+    }
     if (!AllowedElements().contains(name)) {
         WriteChildren(node, out, depth + 1, base);
         return;
@@ -263,16 +295,20 @@ void WriteElement(xmlNodePtr node, QString& out, int depth, const QUrl& base)
             + QLatin1Char('"');
     }
     out += QLatin1Char('>');
-    if (IsVoidElement(name))
+    if (IsVoidElement(name)) {
+        WriteChildren(node, out, depth + 1, base);
         return;
+    }
     WriteChildren(node, out, depth + 1, base);
     out += QLatin1String("</") + name + QLatin1Char('>');
 }
 
 void WriteChildren(xmlNodePtr parent, QString& out, int depth, const QUrl& base)
 {
-    if (depth > UtilityConstants::SanitiserMaxDepth)
+    if (depth > UtilityConstants::SanitiserMaxDepth) {
+        WriteTextBelow(parent, out);
         return;
+    }
     for (xmlNodePtr child = parent->children; child; child = child->next) {
         if (child->type == XML_TEXT_NODE)
             out += EscapeText(Utility::EncodeUnicode(FromXml(child->content)));
@@ -290,12 +326,10 @@ bool PlainBlock(const char16_t* p, bool& visible)
     // Unsigned "x - low <= high - low": the saturating difference is zero.
     const auto within = [&units](short low, short span) {
         const __m128i offset = _mm_sub_epi16(units, _mm_set1_epi16(low));
-        return _mm_cmpeq_epi16(
-            _mm_subs_epu16(offset, _mm_set1_epi16(span)), _mm_setzero_si128());
+        return _mm_cmpeq_epi16(_mm_subs_epu16(offset, _mm_set1_epi16(span)), _mm_setzero_si128());
     };
-    const __m128i markup = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'<')),
-            _mm_cmpeq_epi16(units, _mm_set1_epi16(u'>'))),
+    const __m128i markup = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'<')),
+                                            _mm_cmpeq_epi16(units, _mm_set1_epi16(u'>'))),
         _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'&')),
             _mm_cmpeq_epi16(units, _mm_set1_epi16(u'\\'))));
     const __m128i ascii = _mm_andnot_si128(markup, within(0x20, 0x7E - 0x20));
@@ -411,8 +445,10 @@ QString Utility::ValidateString(const QString& text, const QString& postAddress)
     // The fragment is parsed inside an open body, so leading text is not wrapped in a
     // paragraph and head-only elements are not moved out of it.
     const QByteArray html = QByteArrayLiteral("<html><body>") + decoded.toUtf8();
+    // Past its own nesting limit the parser would stop and lose the rest of the text: it
+    // is lifted, and the writing below bounds the depth of what is kept.
     const int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING
-        | HTML_PARSE_NONET | HTML_PARSE_NODEFDTD | HTML_PARSE_IGNORE_ENC;
+        | HTML_PARSE_NONET | HTML_PARSE_NODEFDTD | HTML_PARSE_IGNORE_ENC | XML_PARSE_HUGE;
     htmlDocPtr doc = htmlReadMemory(
         html.constData(), static_cast<int>(html.size()), nullptr, "UTF-8", options);
     if (!doc)

@@ -166,8 +166,8 @@ void ChannelItem::PrepareNewPost(RefreshState& state, Focusable* post)
     }
     post->ReSetFocusableStatus(FOCUSABLE_STATUS_UNREAD, 0);
     UpdateLastPublicationDateTime(published);
-    post->SetValueStr(
-        POST_DESC, LumtekHTMLCtrl::DecodeString(post->GetFieldString(POST_DESC, 0)), 1);
+    // The description's references are decoded once, by the sanitiser the conversion
+    // runs: decoded here as well, a reference written to show as it is would become markup.
 
     PodcastItem* episode = PostCtrl::ConvertToPodcastItem(post);
     if (!episode) {

@@ -193,6 +193,10 @@ void ChannelItem::ProcessFeedDownload(ComRequest* request)
         request->DecodeRawResponse();
         if (status != HTTP_STATUS_OK && status != HTTP_STATUS_NONE)
             InsertErrorMsg(status, request->m_sResponse);
+        // An empty answer is no feed: marked as one, the channel keeps what it has.
+        if (status == HTTP_STATUS_OK)
+            SetChannelErrorState(
+                CHANNEL_ERROR_NOT_A_FEED, CHANNEL_ERROR_HTML_PAGE | CHANNEL_ERROR_CUT);
         request->Release();
         Release(nullptr);
         return;

@@ -290,6 +290,13 @@ const DeferredCase DeferredCases[] = {
         Rss(QStringLiteral("<item><bloglines:itemid>7</bloglines:itemid><guid>b</guid></item>"
                            "<item><guid>c</guid><itemid>8</itemid></item>")) },
     { "TitleWithMarkup", Rss(QStringLiteral("<item><title>a <b>bold</b> c</title></item>")) },
+    { "UnbalancedMarkupInTexts",
+        Rss(QStringLiteral("<item><guid>b</guid><description>a <p>b</description></item>"
+                           "<item><guid>c</guid><description>a </b> c</description></item>"
+                           "<item><guid>d</guid><description>x <i>never closed</item>"
+                           "<item><media:group><media:description>in <b>a group</item>"
+                           "<item><guid>e</guid><title>t <b>x</channel></item>"
+                           "<item><guid>f<b>g</guid></item>")) },
     { "Duplicates",
         Rss(QStringLiteral("<item><guid>first</guid><description>other text</description>"
                            "</item><item><guid>first</guid><description>x</description></item>")) },
@@ -319,6 +326,53 @@ INSTANTIATE_TEST_SUITE_P(Documents, DeferredItems, ::testing::ValuesIn(DeferredC
     [](const ::testing::TestParamInfo<DeferredCase>& info) { return info.param.pszName; });
 
 } // namespace
+
+// Wherever a download is cut, the reading is that of the whole items before the cut:
+// before the root's start tag is whole there is no document; after it the feed reads as
+// cut, with exactly the items whose end tag came, each as the whole feed gives it, read
+// alike with items deferred.
+TEST(FeedReader, EveryCut_KeepsTheWholeItemsBeforeIt)
+{
+    for (const char* name :
+        { "refresh/three-items.xml", "reader/unbalanced-markup.xml", "reader/atom10.xml" }) {
+        SCOPED_TRACE(name);
+        const QString text
+            = ReadFixture(QStringLiteral(LUMVIO_TEST_DATA "/feeds/") + QString::fromLatin1(name));
+        ASSERT_FALSE(text.isEmpty());
+        const auto whole = FeedReading::Read(text);
+        ASSERT_EQ(whole->nResult, 1);
+        ASSERT_FALSE(whole->bCut);
+        const QString itemEnd
+            = whole->bAtom ? QStringLiteral("</entry>") : QStringLiteral("</item>");
+        const QString rootEnd = whole->bAtom ? QStringLiteral("</feed>") : QStringLiteral("</rss>");
+        const qsizetype rootStarted
+            = text.indexOf(u'>', text.indexOf(whole->bAtom ? u"<feed" : u"<rss")) + 1;
+        const qsizetype documentEnd = text.lastIndexOf(rootEnd) + rootEnd.size();
+        for (qsizetype length = 1; length < documentEnd; ++length) {
+            SCOPED_TRACE(length);
+            const QString cut = text.left(length);
+            const auto reading = FeedReading::Read(cut);
+            if (length < rootStarted) {
+                EXPECT_EQ(reading->nResult, 0);
+                EXPECT_EQ(reading->nError, 1);
+                continue;
+            }
+            ASSERT_EQ(reading->nResult, 1);
+            EXPECT_EQ(reading->nError, -1);
+            EXPECT_TRUE(reading->bCut);
+            ASSERT_EQ(reading->aItems.size(), cut.count(itemEnd));
+            for (int i = 0; i < reading->aItems.size(); ++i) {
+                Focusable* item = reading->aItems.at(i);
+                Focusable* expected = whole->aItems.at(i);
+                EXPECT_EQ(item->GetGUID(), expected->GetGUID());
+                for (int field = 0; field < expected->GetFieldCount(0); ++field)
+                    EXPECT_EQ(item->GetFieldString(field, 0), expected->GetFieldString(field, 0))
+                        << "item " << i << " field " << field;
+            }
+            EXPECT_EQ(FeedReading::Read(cut, true)->Describe(), reading->Describe());
+        }
+    }
+}
 
 TEST(FeedReader, FuzzFindingsFolder_IsNotEmpty)
 {

@@ -5,6 +5,7 @@
 #include "framework/ContentFilter.h"
 #include "media/SoundCtrl.h"
 #include "platform/MessageBox.h"
+#include "utilities/LumtekHTMLCtrl.h"
 
 #include <QDir>
 #include <QFile>
@@ -506,7 +507,7 @@ TEST_F(FeedRefreshTest, ErrorStates_404MarkedAndClearedByLater304_PagesAndBroken
 
     Answer([](const Request&) {
         Response response(200);
-        response.m_aBody = "<rss><channel><item><title>cut";
+        response.m_aBody = "<?xml version=\"1.0\"?>\n<rss vers";
         return response;
     });
     Refresh(channel);
@@ -580,20 +581,17 @@ TEST_F(FeedRefreshTest, CutDocument_EveryTenth_CompleteItemsOnceWithEnclosure_Cu
         SCOPED_TRACE(tenth);
         const QByteArray body = whole.left(whole.size() * tenth / 10);
         const QString text = RefreshDirectly(channel, 200, body, date);
-        // Cut inside a tag or a text the document is no feed; cut between two tags it is
-        // a feed cut short, read up to the cut.
-        const int errors = channel->GetChannelErrorState() & CHANNEL_ERROR_ANY;
-        if (errors == CHANNEL_ERROR_CUT) {
-            EXPECT_TRUE(text.startsWith(QStringLiteral("Feed cut short"))) << text.toStdString();
-            lastCut = body;
-        } else {
-            EXPECT_EQ(errors, CHANNEL_ERROR_NOT_A_FEED);
-        }
+        // Wherever the cut falls, between two tags or inside a tag or a text, the document
+        // is a feed cut short, read up to the cut.
+        EXPECT_EQ(channel->GetChannelErrorState() & CHANNEL_ERROR_ANY, CHANNEL_ERROR_CUT);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Feed cut short"))) << text.toStdString();
+        lastCut = body;
+        EXPECT_EQ(StoredPostGUIDs(channel).size(), QString::fromUtf8(body).count(u"</item>"));
         EXPECT_EQ(channel->GetLastModifiedDate(), "");
         for (const QString& enclosure : StoredField(channel, PODCAST_ENCLOSURE))
             EXPECT_FALSE(enclosure.isEmpty());
     }
-    ASSERT_FALSE(lastCut.isEmpty()) << "no tenth fell between two tags";
+    ASSERT_FALSE(lastCut.isEmpty());
     // The same cut bytes again are read again.
     RefreshDirectly(channel, 200, lastCut, date);
     EXPECT_EQ(channel->GetKnownDocumentAnswers(), 0);
@@ -609,6 +607,77 @@ TEST_F(FeedRefreshTest, CutDocument_EveryTenth_CompleteItemsOnceWithEnclosure_Cu
     EXPECT_EQ(Sorted(StoredField(channel, PODCAST_LINK)),
         QStringList({ "http://cut.example.org/1?a=1&b=2", "http://cut.example.org/2?a=1&b=2",
             "http://cut.example.org/3?a=1&b=2" }));
+}
+
+TEST_F(FeedRefreshTest, NoDocument_EmptyOrDeclarationsOnlyOrCutBeforeTheRoot_NotAFeed_PostsKept)
+{
+    Serve({ Post("a") });
+    ChannelItem* channel = AddChannel();
+    ASSERT_EQ(StoredPostGUIDs(channel), QStringList({ "a" }));
+    const char* const bodies[] = { "", "<?xml version=\"1.0\" encoding=\"utf-8\"?>",
+        "<!-- nothing yet -->", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss vers" };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        RefreshDirectly(channel, 200, QByteArray(body));
+        EXPECT_EQ(channel->GetChannelErrorState() & CHANNEL_ERROR_ANY, CHANNEL_ERROR_NOT_A_FEED);
+        EXPECT_EQ(StoredPostGUIDs(channel), QStringList({ "a" }));
+        RefreshDirectly(channel, 200, Rss({ Post("a") }));
+        EXPECT_EQ(channel->GetChannelErrorState() & CHANNEL_ERROR_ANY, 0);
+    }
+}
+
+TEST_F(FeedRefreshTest, TextAfterTheRootsEnd_FeedIsWhole_NoCutMark)
+{
+    Serve({});
+    ChannelItem* channel = AddChannel();
+    const QByteArray feed = Rss({ Post("a"), Post("b") });
+    for (const QByteArray& junk : { QByteArray("<br />\n<b>Warning</b>: Undefined variable $x in "
+                                               "/srv/feed.php on line 3<br />"),
+             QByteArray("abc"), QByteArray("<?php ?>") }) {
+        SCOPED_TRACE(junk.constData());
+        RefreshDirectly(channel, 200, feed + '\n' + junk);
+        EXPECT_EQ(channel->GetChannelErrorState() & CHANNEL_ERROR_ANY, 0);
+        EXPECT_EQ(Sorted(StoredPostGUIDs(channel)), QStringList({ "a", "b" }));
+    }
+}
+
+// "&amp;lt;b&amp;gt;" is meant to show "<b>" as it is: stored, it is still escaped once,
+// in a summary and in html content alike.
+TEST_F(FeedRefreshTest, EscapedReferences_StoredDecodedOnce)
+{
+    const QByteArray feed
+        = ReadFile(QStringLiteral(LUMVIO_TEST_DATA "/feeds/reader/atom10-escaped-twice.xml"));
+    ASSERT_FALSE(feed.isEmpty());
+    Serve({});
+    ChannelItem* channel = AddChannel();
+    RefreshDirectly(channel, 200, feed);
+    EXPECT_EQ(StoredField(channel, PODCAST_DESC), QStringList({ "Write &lt;b&gt; for bold" }));
+    EXPECT_EQ(
+        StoredField(channel, PODCAST_ENCODEDCONTENT), QStringList({ "Write &lt;b&gt; for bold" }));
+}
+
+// A post's stored text keeps all its words for the post view, the list's summary and
+// Home: nothing after a void element written without "/>" is lost, text nested past the
+// depth limit stays, and read as plain text the blocks keep their words apart.
+TEST_F(FeedRefreshTest, PostTexts_StoredWithAllTheirWords_PlainTextKeepsBlocksApart)
+{
+    QByteArray feed = ReadFile(QStringLiteral(LUMVIO_TEST_DATA "/feeds/refresh/post-texts.xml"));
+    ASSERT_FALSE(feed.isEmpty());
+    feed.replace("DEEP",
+        "<![CDATA[" + QByteArray("<div>").repeated(10000) + "deep nested text"
+            + QByteArray("</div>").repeated(10000) + "]]>");
+    Serve({});
+    ChannelItem* channel = AddChannel();
+    RefreshDirectly(channel, 200, feed);
+    QStringList plain;
+    for (const QString& description : StoredField(channel, PODCAST_DESC))
+        plain << LumtekHTMLCtrl::EscapeHTML(description).simplified();
+    EXPECT_TRUE(plain.contains(QStringLiteral("E1 before E1 after embed")))
+        << plain.join(u'\n').toStdString();
+    EXPECT_TRUE(plain.contains(
+        QString::fromUtf16(u"Tuned to 800 Hz. \u00DCmlauts too E3 before E3 after svg")))
+        << plain.join(u'\n').toStdString();
+    EXPECT_TRUE(plain.contains(QStringLiteral("deep nested text")));
 }
 
 TEST_F(FeedRefreshTest, MarkupInTexts_ItemWithOnlyAMarkupDescriptionStored_NonAddressGUIDNoLink)

@@ -35,7 +35,10 @@ TEST(RSSContentParser, ParseDocument_ResultAndErrorCode)
 {
     const ReadCase cases[] = {
         { "", 0, -1 },
-        { "   ", 1, -1 }, // no element at all
+        // No element at all, or a text cut before the first start tag was whole.
+        { "   ", 0, 1 },
+        { "<?xml version=\"1.0\"?>\n<!-- only a comment -->", 0, 1 },
+        { "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss vers", 0, 1 },
         { "<?xml version=\"1.0\"?>\n<html><body>x</body></html>", 0, 2 },
         { "<!DOCTYPE html><HTML>", 0, 2 },
         // Far enough behind other tokens a page is read as an ordinary document.
@@ -44,10 +47,15 @@ TEST(RSSContentParser, ParseDocument_ResultAndErrorCode)
         { "\xEF\xBB\xBF<?xml version=\"1.0\"?><rss/>", 1, -1 },
         // Elements that are never closed are read to the end of the text.
         { "<rss><channel><item><title>t</title>", 1, -1 },
-        { "<rss><channel><title>x", 0, 1 },
-        { "<rss><a", 0, 1 },
-        { "<rss>x<!DOCTYPE", 0, 5 },
-        { "<rss>x<!-- c -->", 0, 1 },
+        { "<doc><channel><title>x", 0, 1 },
+        { "<doc><a", 0, 1 },
+        { "<doc>x<!DOCTYPE", 0, 5 },
+        { "<doc>x<!-- c -->", 0, 1 },
+        // A feed whose text stops inside a token was cut there.
+        { "<rss><channel><title>x", 1, -1 },
+        { "<rss><a", 1, -1 },
+        { "<rss>x<!DOCTYPE", 1, -1 },
+        { "<feed><entry><id>1</id></entry><entry><title><![CDATA[x", 1, -1 },
     };
     for (const ReadCase& c : cases) {
         RSSContentParser reader(QString::fromUtf8(c.pszText));
@@ -65,6 +73,16 @@ TEST(RSSContentParser, CutFeed_RootNeverClosed_ItemTheTextEndedInLeftOut)
     };
     const CutCase cases[] = {
         { "<rss><channel><item><title>t</title></item><item><title>u</title>", true, 1 },
+        // Cut inside a token: a tag, a text, a section, an end tag.
+        { "<rss><channel><item><title>t</title></item><item><tit", true, 1 },
+        { "<rss><channel><item><title>t</title></item><item><title>u", true, 1 },
+        { "<rss><channel><item><title>t</title></item><item><title><![CDATA[u", true, 1 },
+        { "<rss><channel><item><title>t</title></ite", true, 0 },
+        { "<rss><channel><item><title>t</title></item></channel></rs", true, 1 },
+        // What follows a closed root is not read: the feed is whole.
+        { "<rss><channel><item/></channel></rss>\n<br />\n<b>Warning</b>: x<br />", false, 1 },
+        { "<rss><channel><item/></channel></rss>abc", false, 1 },
+        { "<feed><entry/></feed><?php ?>", false, 1 },
         { "<rss><channel><title>x</title>\n  ", true, 0 },
         { "<feed><entry><id>1</id></entry><entry><id>2</id>", true, 1 },
         // Nested markup the text ended in takes its item with it.
@@ -110,8 +128,8 @@ TEST(RSSContentParser, Tree_KeepsLastTextPieceAndChildrenInOrder)
     EXPECT_EQ(p->getChild(0)->getValue(), QStringLiteral("x"));
 
     EXPECT_EQ(Child(root, "t1")->getValue(), QStringLiteral("A"));
-    // The marker is removed only from tokens that begin with it.
-    EXPECT_EQ(Child(root, "t2")->getValue(), QStringLiteral("A <![CDATA[B"));
+    // Text around a section is one piece with it, the section's marker left out.
+    EXPECT_EQ(Child(root, "t2")->getValue(), QStringLiteral("A B"));
 
     // "</wrong>" closes whatever element is open.
     Tag* open = Child(root, "open");

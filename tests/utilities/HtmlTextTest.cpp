@@ -82,6 +82,22 @@ TEST(LumtekHTMLCtrl, EscapeHTML_RemovesMarkupWithNesting)
     EXPECT_EQ(LumtekHTMLCtrl::EscapeHTML("&lt;kept&gt;<i>x</i>"), "&lt;kept&gt;x");
 }
 
+// Read as plain text (a list's summary, a tooltip) the words on both sides of a block's
+// tag or a line break stay apart; inline elements join what they join.
+TEST(LumtekHTMLCtrl, EscapeHTML_BlocksAndLineBreaksKeepWordsApart)
+{
+    EXPECT_EQ(LumtekHTMLCtrl::EscapeHTML(QString::fromUtf16(u"<p>800 Hz.</p><p>\u00DCmlauts</p>")),
+        QString::fromUtf16(u"800 Hz. \u00DCmlauts"));
+    EXPECT_EQ(LumtekHTMLCtrl::EscapeHTML("<p>E3 before</p><svg><rect/></svg><p>E3 after svg</p>"),
+        "E3 before E3 after svg");
+    EXPECT_EQ(LumtekHTMLCtrl::EscapeHTML("one<br>two<BR/>three<hr />four"), "one two three four");
+    EXPECT_EQ(LumtekHTMLCtrl::EscapeHTML("<ul><li>x</li><li>y</li></ul><div>z</div>"), "x y z");
+    EXPECT_EQ(LumtekHTMLCtrl::EscapeHTML("<td>1</td><td>2</td>"), "1 2");
+    // Blanks already there are not doubled; nothing is added at the ends.
+    EXPECT_EQ(LumtekHTMLCtrl::EscapeHTML("<p>a</p> <p>b</p>\n"), "a b\n");
+    EXPECT_EQ(LumtekHTMLCtrl::EscapeHTML("a<b>bold</b>word<span>s</span>"), "aboldwords");
+}
+
 TEST(LumtekHTMLCtrl, NormalizeHTML_EscapesAmpersandFirst)
 {
     EXPECT_EQ(LumtekHTMLCtrl::NormalizeHTML("a<b>&lt;"), "a&lt;b&gt;&amp;lt;");

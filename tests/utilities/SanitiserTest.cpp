@@ -278,6 +278,43 @@ TEST(Utility, ValidateString_DropsUnknownElementsButKeepsTheirText)
         "<img src=\"https://example.com/a.png\">");
 }
 
+// An element that never has content hides nothing that follows it, however it is
+// written, whether it is kept or dropped.
+TEST(Utility, ValidateString_VoidElementsNeverHideTheTextAfterThem)
+{
+    const char* const voids[] = { "<embed src=\"https://example.org/a.swf\">", "<embed/>",
+        "<embed></embed>", "<EMBED src=x>", "<param name=\"a\" value=\"b\">", "<input type=text>",
+        "<meta name=\"x\">", "<link rel=\"x\">", "<base href=\"https://example.org/\">",
+        "<source src=\"a.mp3\">", "<track src=\"a.vtt\">", "<wbr>", "<hr>", "<area>", "<col>",
+        "<br>", "<img src=\"https://example.org/i.png\">" };
+    for (const char* element : voids) {
+        SCOPED_TRACE(element);
+        const QString out = Utility::ValidateString(QStringLiteral("<p>E1 before</p>")
+            + QString::fromLatin1(element) + QStringLiteral("<p>E1 after embed</p> tail"));
+        EXPECT_TRUE(out.contains(QStringLiteral("E1 before"))) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("<p>E1 after embed</p> tail")))
+            << out.toStdString();
+        EXPECT_FALSE(out.contains(QStringLiteral("embed "))) << out.toStdString();
+    }
+}
+
+// Past the nesting limit the text stays and the extra elements go.
+TEST(Utility, ValidateString_DeepNesting_KeepsTheTextDropsTheExtraElements)
+{
+    for (const int depth : { 300, 10000 }) {
+        SCOPED_TRACE(depth);
+        const QString text = QStringLiteral("<div>").repeated(depth)
+            + QStringLiteral("deep <b>nested</b> text<script>x()</script>")
+            + QStringLiteral("</div>").repeated(depth) + QStringLiteral("<p>after</p>");
+        const QString out = Utility::ValidateString(text);
+        EXPECT_TRUE(out.contains(QStringLiteral("deep nested text")))
+            << out.right(200).toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("<p>after</p>")));
+        EXPECT_FALSE(out.contains(QStringLiteral("x()")));
+        EXPECT_LE(out.count(QStringLiteral("<div>")), 300);
+    }
+}
+
 TEST(Utility, EncodeUnicode_ReplacesHexEscapes)
 {
     EXPECT_EQ(Utility::EncodeUnicode("caf\\00e9!"), QString::fromUtf16(u"caf\u00E9!"));
@@ -345,7 +382,8 @@ TEST_P(SanitiserFlagged, FoundAtEveryPlace)
             text[at] = QChar(GetParam().unit);
             QString expected(length, QLatin1Char('a'));
             expected.replace(at, 1, written);
-            EXPECT_EQ(Utility::ValidateString(text), expected) << "length " << length << " at " << at;
+            EXPECT_EQ(Utility::ValidateString(text), expected)
+                << "length " << length << " at " << at;
         }
     }
 }
