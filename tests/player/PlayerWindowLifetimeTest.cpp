@@ -1,5 +1,7 @@
 #include "PlayerTestSupport.h"
 
+#include "tabs/CLumvioPlayerTab.h"
+
 #include <QDeadlineTimer>
 #include <QThread>
 
@@ -103,4 +105,29 @@ TEST_F(PlayerWindowLifetimeTest, PanelDeletedWhileAnInstanceCallsIt_WaitsThenIsN
     m_pEngine->CloseAllInstances();
     PlayerEngine::End();
     loose->Release(nullptr);
+}
+
+// The Player tab ends the engine that runs over its panel, and no other.
+TEST_F(PlayerTest, PlayerTabGoes_EndsOnlyTheEngineOverItsPanel)
+{
+    PlayerEngine::End();
+    auto tab = std::make_unique<CLumvioPlayerTab>(nullptr, 1);
+    ASSERT_TRUE(WaitFor([&] {
+        PlayerEngine* engine = PlayerEngine::GetEngine();
+        return engine && engine->GetPlayListCtrl() == tab->GetPlayList();
+    }));
+    // Its engine ended and another one runs over another panel: that one stays.
+    PlayerEngine::End();
+    PlayerEngine* other = PlayerEngine::Start(&m_playList);
+    ASSERT_NE(other, nullptr);
+    tab.reset();
+    EXPECT_EQ(PlayerEngine::GetEngine(), other);
+
+    // A tab whose panel the running engine took over ends it before the panel goes.
+    PlayerEngine::End();
+    tab = std::make_unique<CLumvioPlayerTab>(nullptr, 2);
+    PlayerEngine* own = PlayerEngine::Start(tab->GetPlayList());
+    ASSERT_NE(own, nullptr);
+    tab.reset();
+    EXPECT_EQ(PlayerEngine::GetEngine(), nullptr);
 }
