@@ -73,7 +73,9 @@ protected:
                 return Response(404);
             Response half;
             half.m_aBody = m_aShow;
-            half.m_nCutAfter = m_aShow.size() / 2;
+            half.m_nWriteBlock = 2048;
+            half.m_nDelayBetweenBlocksMs = 100;
+            half.m_nCutAfter = m_aShow.size() * 2 / 3;
             return half;
         }
         if (path == "/gone.mp3")

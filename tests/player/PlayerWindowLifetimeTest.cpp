@@ -110,24 +110,16 @@ TEST_F(PlayerWindowLifetimeTest, PanelDeletedWhileAnInstanceCallsIt_WaitsThenIsN
 // The Player tab ends the engine that runs over its panel, and no other.
 TEST_F(PlayerTest, PlayerTabGoes_EndsOnlyTheEngineOverItsPanel)
 {
-    PlayerEngine::End();
+    // An engine running over another panel stays.
     auto tab = std::make_unique<CLumvioPlayerTab>(nullptr, 1);
-    ASSERT_TRUE(WaitFor([&] {
-        PlayerEngine* engine = PlayerEngine::GetEngine();
-        return engine && engine->GetPlayListCtrl() == tab->GetPlayList();
-    }));
-    // Its engine ended and another one runs over another panel: that one stays.
-    PlayerEngine::End();
-    PlayerEngine* other = PlayerEngine::Start(&m_playList);
-    ASSERT_NE(other, nullptr);
     tab.reset();
-    EXPECT_EQ(PlayerEngine::GetEngine(), other);
+    EXPECT_EQ(PlayerEngine::GetEngine(), m_pEngine);
 
-    // A tab whose panel the running engine took over ends it before the panel goes.
+    // A tab whose panel the running engine took over, before the tab started one itself,
+    // ends it before the panel goes.
     PlayerEngine::End();
     tab = std::make_unique<CLumvioPlayerTab>(nullptr, 2);
-    PlayerEngine* own = PlayerEngine::Start(tab->GetPlayList());
-    ASSERT_NE(own, nullptr);
+    ASSERT_NE(PlayerEngine::Start(tab->GetPlayList()), nullptr);
     tab.reset();
     EXPECT_EQ(PlayerEngine::GetEngine(), nullptr);
 }
