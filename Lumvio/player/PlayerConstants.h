@@ -33,6 +33,9 @@ enum : unsigned {
 // An instance's own message: the medium ended. The end is found on the GUI thread and
 // reported from the instance's thread, after the report that the medium started.
 constexpr unsigned WM_PLAYER_ENDED = WM_USER + 18100;
+// An instance's own message: the medium broke off with an error while it ran (lParam:
+// the failure code, or 0). It is a failure, never an end of play.
+constexpr unsigned WM_PLAYER_BROKEN = WM_USER + 18101;
 
 // The window message with which a playing medium tells the playlist panel that events
 // wait for PlayerEngine::HandleGraphEvents.
@@ -105,6 +108,9 @@ constexpr unsigned PLAYER_BUILD_WAIT_SLICE_MS = 50;
 constexpr unsigned PLAYER_FAILURE_ERROR_SLICES = 10;
 // A web source gives up on a silent server after this long.
 constexpr unsigned PLAYER_STREAM_TIMEOUT_S = 20;
+// The request that finds out whether a web server sends parts of a medium: one byte.
+inline constexpr char PLAYER_RANGE_PROBE[] = "bytes=1-1";
+constexpr int PLAYER_HTTP_PARTIAL_CONTENT = 206;
 // How often the engine looks for let-go instances whose threads have ended.
 constexpr unsigned PLAYER_REAP_PERIOD_MS = 100;
 constexpr unsigned PLAYER_REAP_TIMER_ID = 1;

@@ -162,6 +162,8 @@ private:
     void OnFailed(const std::shared_ptr<PlayerInstance>& instance, HRESULT code);
     void OnTimer(unsigned id);
     void MarkAudioOnly(Focusable* entry, bool audioOnly);
+    // The episode of a medium played to its end keeps the length measured there.
+    void KeepPlayedDuration(const std::shared_ptr<PlayerInstance>& instance, int seconds);
     // Forgets the instance as current, tells its thread to end and releases its entry;
     // true when it was the current instance.
     bool ReleaseInstance(const std::shared_ptr<PlayerInstance>& instance);

@@ -34,6 +34,7 @@ void PlayerEngine::OnThreadMessage(
         OnStopped(instance);
         break;
     case WM_PLAYER_FINISHED:
+        KeepPlayedDuration(instance, int(lParam));
         OnFinished(instance);
         break;
     case WM_PLAYER_FAILED:
@@ -86,6 +87,29 @@ void PlayerEngine::MarkAudioOnly(Focusable* entry, bool audioOnly)
             episode->ReSetFocusableStatus(EPISODE_STATUS_AUDIO, 0);
         else
             episode->ReSetFocusableStatus(0, EPISODE_STATUS_AUDIO);
+        episode->BroadCastUpdate(0, PVNM_ITEM_UPDATED);
+    }
+    episode->SaveFocusable();
+    episode->Release(nullptr);
+}
+
+void PlayerEngine::KeepPlayedDuration(const std::shared_ptr<PlayerInstance>& instance, int seconds)
+{
+    if (seconds <= 0 || !IsCurrent(instance))
+        return;
+    Focusable* entry = HoldEntryOf(instance);
+    if (!entry)
+        return;
+    PodcastItem* episode = PodcastItem::GetPodcastItem_wGUID(
+        entry->GetFieldString(PLAYER_ENTRY_FIELD_EPISODEKEY, 0));
+    entry->Release(nullptr);
+    if (!episode)
+        return;
+    if (!episode->IsFullyLoaded(1))
+        episode->LoadFocusable(nullptr, 1);
+    // A length read from the file's header may be a guess; the played one is not.
+    if (episode->GetFieldInt(PODCAST_DURATION) != seconds) {
+        episode->SetValueInt(PODCAST_DURATION, seconds, 1);
         episode->BroadCastUpdate(0, PVNM_ITEM_UPDATED);
     }
     episode->SaveFocusable();
@@ -150,6 +174,9 @@ void PlayerEngine::OnFailed(const std::shared_ptr<PlayerInstance>& instance, HRE
 {
     if (!ReleaseInstance(instance))
         return;
+    // A medium that broke off while it played leaves nothing playing.
+    m_nState = PLAYER_STATE_STOPPED;
+    EnableSeeking(0);
     m_nLastFailure = code;
     EntryHold current;
     {

@@ -7,6 +7,8 @@
 #include "player/PlayerEngine.h"
 #include "utilities/Utility.h"
 
+#include <QNetworkAccessManager>
+
 #include <gst/gst.h>
 
 #include <mutex>
@@ -81,7 +83,7 @@ void PlayerInstance::PrepareOpening(const QString& path, int volume, int muted)
 }
 
 void PlayerInstance::OnThreadMessage(
-    unsigned message, WPARAM, LPARAM, std::unique_ptr<MessageRecord> record)
+    unsigned message, WPARAM, LPARAM lParam, std::unique_ptr<MessageRecord> record)
 {
     switch (message) {
     case WM_PLAYER_PLAY:
@@ -100,6 +102,9 @@ void PlayerInstance::OnThreadMessage(
     case WM_PLAYER_ENDED:
         OnEnded();
         break;
+    case WM_PLAYER_BROKEN:
+        OnBroken(HRESULT(lParam));
+        break;
     default:
         break;
     }
@@ -107,6 +112,8 @@ void PlayerInstance::OnThreadMessage(
 
 void PlayerInstance::ExitInstance()
 {
+    EndRangeProbe(RANGES_REFUSED);
+    m_pProbeNet.reset();
     StopProgressTimer();
     ReleaseGraph();
 }
@@ -145,6 +152,7 @@ void PlayerInstance::OnPlay(std::unique_ptr<MessageRecord> record)
         ReadDuration();
         StartProgressTimer();
         Report(WM_PLAYER_STARTED);
+        StartRangeProbe();
         return;
     }
     Report(WM_PLAYER_FAILED, built ? 0 : code);
@@ -185,7 +193,16 @@ void PlayerInstance::OnEnded()
 {
     EndOpening();
     StopGraph();
-    Report(WM_PLAYER_FINISHED);
+    // The length measured at the end, in whole seconds, for the episode to keep.
+    Report(WM_PLAYER_FINISHED, LPARAM(m_nPlayedLength / qint64(GST_SECOND)));
+}
+
+void PlayerInstance::OnBroken(HRESULT code)
+{
+    EndOpening();
+    StopProgressTimer();
+    StopGraph();
+    Report(WM_PLAYER_FAILED, code);
 }
 
 void PlayerInstance::OnMute(bool muted)

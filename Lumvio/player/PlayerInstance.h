@@ -9,6 +9,8 @@
 #include <memory>
 
 class PlayerEngine;
+class QNetworkAccessManager;
+class QNetworkReply;
 typedef struct _GstElement GstElement;
 typedef struct _GstMessage GstMessage;
 
@@ -66,8 +68,9 @@ public:
     void Close(int noStop);
     void SetVolume(int volume, int force);
     void SeekToPercent(double percent);
-    // 1 when the medium can be sought: the pipeline says so, and a web server said it
-    // accepts byte ranges (one that ignores them would end the medium at the seek).
+    // 1 when the medium can be sought: the pipeline says so, and a web server answered a
+    // request for a part with that part (one that ignores ranges, whatever its headers
+    // say, would break the medium off at the seek).
     int IsSeekable() const;
     // Takes the medium's waiting events without blocking; 1 when the medium ended.
     int HandleGraphEvents();
@@ -94,6 +97,7 @@ private:
     void OnPause();
     void OnStop();
     void OnEnded();
+    void OnBroken(HRESULT code);
     // Mutes, or unmutes back to the saved level.
     void OnMute(bool muted);
 
@@ -114,10 +118,14 @@ private:
     // At the end of the medium, the played length is the true duration.
     void KeepFinalDuration();
     void NoteWebAnswer(GstMessage* message);
+    // Asks the web server for one byte of the medium, on the instance's thread; its answer
+    // decides whether the medium can be sought.
+    void StartRangeProbe();
+    void EndRangeProbe(int ranges);
     void NotifyPanelOfEvents(GstElement* pipeline);
     void ApplyAudioLevel(GstElement* pipeline);
     void EndOpening();
-    HRESULT CodeOfError(GstMessage* message) const;
+    static HRESULT CodeOfError(GstMessage* message, bool localFile);
 
     void StartProgressTimer();
     void StopProgressTimer();
@@ -139,6 +147,8 @@ private:
 
     std::atomic<int> m_nState { PLAYER_STATE_STOPPED };
     std::atomic<qint64> m_nDuration { 0 }; // nanoseconds, 0 until known
+    // Nanoseconds played when a medium with a length ended, 0 before.
+    std::atomic<qint64> m_nPlayedLength { 0 };
     std::atomic<unsigned> m_nTimerID { 0 };
     std::atomic<int> m_nVolume { PLAYER_VOLUME_FULL };
     std::atomic<int> m_nSavedLevel { 0 };
@@ -148,5 +158,12 @@ private:
     std::atomic<bool> m_bNotYetRun { false };
     std::atomic<bool> m_bCloseRequested { false };
     std::atomic<bool> m_bAudioOnly { false };
-    std::atomic<bool> m_bRangesAccepted { true }; // always for a local file
+    // Whether the medium's source sends parts of it: always for a local file, for a web
+    // server once it answered a request for a part.
+    enum RangeSupport { RANGES_REFUSED = 0, RANGES_TAKEN = 1, RANGES_UNKNOWN = -1 };
+    std::atomic<int> m_nRanges { RANGES_TAKEN };
+    QString m_sUri; // the medium's address, on the instance's thread
+    // On the instance's thread: the range request and what sends it.
+    std::unique_ptr<QNetworkAccessManager> m_pProbeNet;
+    QNetworkReply* m_pProbe = nullptr;
 };

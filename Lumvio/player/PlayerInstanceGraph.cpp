@@ -7,6 +7,9 @@
 #include "player/PlayerVideoFrame.h"
 #include "utilities/Utility.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPointer>
 #include <QUrl>
 
@@ -133,6 +136,8 @@ struct PlayerInstance::GraphEvents {
     std::mutex m_lock;
     QList<GstMessageType> m_aTypes;
     QPointer<QObject> m_pWindow;
+    bool m_bLocalFile = false;
+    HRESULT m_nErrorCode = 0; // of the first error
 
     // True when the event is one the player acts on; it is then kept.
     bool Keep(GstMessage* message)
@@ -142,6 +147,8 @@ struct PlayerInstance::GraphEvents {
             && type != GST_MESSAGE_DURATION_CHANGED)
             return false;
         std::lock_guard guard(m_lock);
+        if (type == GST_MESSAGE_ERROR && !m_aTypes.contains(GST_MESSAGE_ERROR))
+            m_nErrorCode = CodeOfError(message, m_bLocalFile);
         m_aTypes.append(type);
         return true;
     }
@@ -154,9 +161,10 @@ struct PlayerInstance::GraphEvents {
         }
         PostWindowMessage(window, WM_PLAYER_GRAPH_EVENT);
     }
-    QList<GstMessageType> Take()
+    QList<GstMessageType> Take(HRESULT* errorCode)
     {
         std::lock_guard guard(m_lock);
+        *errorCode = std::exchange(m_nErrorCode, 0);
         return std::exchange(m_aTypes, {});
     }
 };
@@ -257,11 +265,12 @@ bool PlayerInstance::BuildGraph(const QString& path, HRESULT* code)
     m_bNotYetRun = true;
     m_bOpening = true;
     m_bLocalFile = !Utility::IsValidWebAddress(path);
-    // A web server accepts ranges once its answer says so.
-    m_bRangesAccepted = bool(m_bLocalFile);
+    // A web server sends parts once it answered a request for one.
+    m_nRanges = m_bLocalFile ? RANGES_TAKEN : RANGES_UNKNOWN;
     *code = PLAYER_E_NOINTERFACE;
     GstElement* pipeline = IsFlashFile(path) ? nullptr : RefPipeline();
     const QString uri = UriOfPath(path);
+    m_sUri = uri;
     if (!pipeline || uri.isEmpty()) {
         if (pipeline)
             gst_object_unref(pipeline);
@@ -321,7 +330,7 @@ bool PlayerInstance::Preroll(GstElement* pipeline, HRESULT* code)
         } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE) {
             prerolled = true;
         } else {
-            *code = CodeOfError(message);
+            *code = CodeOfError(message, m_bLocalFile);
             failed = true;
         }
         gst_message_unref(message);
@@ -333,7 +342,7 @@ bool PlayerInstance::Preroll(GstElement* pipeline, HRESULT* code)
     return prerolled;
 }
 
-HRESULT PlayerInstance::CodeOfError(GstMessage* message) const
+HRESULT PlayerInstance::CodeOfError(GstMessage* message, bool localFile)
 {
     GError* error = nullptr;
     gchar* debug = nullptr;
@@ -346,7 +355,7 @@ HRESULT PlayerInstance::CodeOfError(GstMessage* message) const
     facts.m_nDomain = error->domain;
     facts.m_nCode = error->code;
     facts.m_sDebug = QString::fromUtf8(debug);
-    facts.m_bLocalFile = m_bLocalFile;
+    facts.m_bLocalFile = localFile;
     GstObject* origin = GST_MESSAGE_SRC(message);
     facts.m_bFromSource = origin && GST_IS_ELEMENT(origin)
         && GST_OBJECT_FLAG_IS_SET(origin, GST_ELEMENT_FLAG_SOURCE);
@@ -405,15 +414,69 @@ void PlayerInstance::NoteWebAnswer(GstMessage* message)
     const GstStructure* response = nullptr;
     if (gst_structure_has_field_typed(headers, "response-headers", GST_TYPE_STRUCTURE))
         response = gst_value_get_structure(gst_structure_get_value(headers, "response-headers"));
-    bool ranges = false;
+    // The header is optional and may lie: only a server that says it sends no parts
+    // is believed without asking it for one.
     for (int i = 0; response && i < gst_structure_n_fields(response); ++i) {
         const gchar* name = gst_structure_nth_field_name(response, i);
         if (g_ascii_strcasecmp(name, "Accept-Ranges") != 0)
             continue;
         const gchar* value = gst_structure_get_string(response, name);
-        ranges = value && QByteArray(value).toLower().contains("bytes");
+        if (value && QByteArray(value).trimmed().toLower() == "none")
+            m_nRanges = RANGES_REFUSED;
     }
-    m_bRangesAccepted = ranges;
+}
+
+void PlayerInstance::StartRangeProbe()
+{
+    if (m_nRanges != RANGES_UNKNOWN || m_pProbe || m_bCloseRequested)
+        return;
+    // A medium without a length (a radio stream) is never sought: nothing to ask.
+    GstElement* pipeline = RefPipeline();
+    if (!pipeline)
+        return;
+    GstQuery* query = gst_query_new_seeking(GST_FORMAT_TIME);
+    gboolean seekable = FALSE;
+    if (gst_element_query(pipeline, query))
+        gst_query_parse_seeking(query, nullptr, &seekable, nullptr, nullptr);
+    gst_query_unref(query);
+    gst_object_unref(pipeline);
+    if (!seekable) {
+        m_nRanges = RANGES_REFUSED;
+        return;
+    }
+    if (!m_pProbeNet)
+        m_pProbeNet = std::make_unique<QNetworkAccessManager>();
+    QNetworkRequest request { QUrl(m_sUri) };
+    request.setRawHeader("Range", PLAYER_RANGE_PROBE);
+    request.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(int(PLAYER_STREAM_TIMEOUT_S * 1000));
+    m_pProbe = m_pProbeNet->get(request);
+    // The status decides as soon as the answer's first bytes (or its end) arrive.
+    const auto decide = [this] {
+        if (!m_pProbe)
+            return;
+        const QVariant status = m_pProbe->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid() && !m_pProbe->isFinished())
+            return;
+        EndRangeProbe(
+            status.toInt() == PLAYER_HTTP_PARTIAL_CONTENT ? RANGES_TAKEN : RANGES_REFUSED);
+    };
+    QObject::connect(m_pProbe, &QNetworkReply::readyRead, m_pProbe, decide);
+    QObject::connect(m_pProbe, &QNetworkReply::finished, m_pProbe, decide);
+}
+
+void PlayerInstance::EndRangeProbe(int ranges)
+{
+    QNetworkReply* probe = std::exchange(m_pProbe, nullptr);
+    if (!probe)
+        return;
+    QObject::disconnect(probe, nullptr, nullptr, nullptr);
+    probe->abort();
+    probe->deleteLater();
+    m_nRanges = ranges;
+    if (m_nState != PLAYER_STATE_STOPPED && m_nDuration > 0)
+        EnableSeeking(IsSeekable());
 }
 
 bool PlayerInstance::Run()
@@ -508,7 +571,10 @@ void PlayerInstance::KeepFinalDuration()
     const bool known
         = gst_element_query_position(pipeline, GST_FORMAT_TIME, &position) && position > 0;
     gst_object_unref(pipeline);
-    if (!known || m_nDuration <= 0 || position == m_nDuration)
+    if (!known || m_nDuration <= 0)
+        return;
+    m_nPlayedLength = position;
+    if (position == m_nDuration)
         return;
     m_nDuration = position;
     ShowDuration(int(position / gint64(GST_SECOND)));
@@ -516,7 +582,7 @@ void PlayerInstance::KeepFinalDuration()
 
 int PlayerInstance::IsSeekable() const
 {
-    if (!m_bRangesAccepted)
+    if (m_nRanges != RANGES_TAKEN)
         return 0;
     GstElement* pipeline = RefPipeline();
     if (!pipeline)
@@ -537,12 +603,17 @@ std::shared_ptr<PlayerInstance::GraphEvents> PlayerInstance::MakeGraphEvents()
 
 int PlayerInstance::HandleGraphEvents()
 {
-    for (const GstMessageType type : m_pEvents->Take()) {
-        // An error while the medium runs ends it like its end.
-        if (type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR) {
-            if (type == GST_MESSAGE_EOS)
-                KeepFinalDuration();
-            // Stopped and reported on the instance's thread, after it reported the start.
+    HRESULT errorCode = 0;
+    const QList<GstMessageType> types = m_pEvents->Take(&errorCode);
+    for (const GstMessageType type : types) {
+        // Stopped and reported on the instance's thread, after it reported the start. An
+        // error breaks the medium off: it did not play to its end.
+        if (type == GST_MESSAGE_ERROR) {
+            PostThreadMessage(WM_PLAYER_BROKEN, 0, LPARAM(errorCode));
+            return 1;
+        }
+        if (type == GST_MESSAGE_EOS) {
+            KeepFinalDuration();
             PostThreadMessage(WM_PLAYER_ENDED);
             return 1;
         }
@@ -563,6 +634,8 @@ void PlayerInstance::NotifyPanelOfEvents(GstElement* pipeline)
     {
         std::lock_guard guard(m_pEvents->m_lock);
         m_pEvents->m_aTypes.clear();
+        m_pEvents->m_nErrorCode = 0;
+        m_pEvents->m_bLocalFile = m_sUri.startsWith(QLatin1String("file:"));
         m_pEvents->m_pWindow = window;
     }
     GstBus* bus = gst_element_get_bus(pipeline);

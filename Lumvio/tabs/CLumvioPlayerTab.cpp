@@ -57,9 +57,15 @@ CLumvioPlayerTab::~CLumvioPlayerTab()
 {
     if (s_pInstance == this)
         s_pInstance = nullptr;
-    // The engine's thread ends first: a late report of it must find the panel alive.
-    if (m_bEngineStarted)
-        PlayerEngine::End();
+    // The engine's thread ends first: a late report of it must find the panel alive. The
+    // engine running now is this tab's to end when it runs over this tab's panel, or when
+    // this tab started it and its panel has gone; one started over another panel (after
+    // this tab's had ended) is not.
+    if (PlayerEngine* engine = PlayerEngine::GetEngine()) {
+        const IPlayListCtrl* panel = engine->GetPlayListCtrl();
+        if ((m_pPlayList && panel == m_pPlayList.data()) || (m_bEngineStarted && !panel))
+            PlayerEngine::End();
+    }
     if (m_pPlayList) {
         m_pPlayList->ClearPanel(1, 1);
         delete m_pPlayList.data();

@@ -169,6 +169,83 @@ ResourceController* GlobalResourceCtrl::GetResourceController(int id)
     return controller;
 }
 
+GlobalResourceCtrl::ControllerHold::ControllerHold(int id)
+{
+    GlobalResourceCtrl* self = Instance();
+    if (!self || self->m_bInvalid)
+        return;
+    {
+        RecursiveLockGuard guard(self->m_csResourcesLock);
+        ResourceController* controller = nullptr;
+        if (id == RCID_USER_PLATFORM)
+            controller = self->m_pUserPlatformCtrl;
+        else if (id >= 0 && id < self->m_aResourceCtrls.size())
+            controller = self->m_aResourceCtrls[id];
+        if (!controller || !self->TakeHold(controller))
+            return;
+        m_pController = controller;
+        m_pRegistry = self;
+    }
+    if (!m_pController->GetLoadStatus(1) && IsGlobalResourceValid())
+        m_pController->LateLoadResource(QString());
+}
+
+GlobalResourceCtrl::ControllerHold::ControllerHold(
+    ResourceController* controller, GlobalResourceCtrl* registry)
+    : m_pController(controller)
+    , m_pRegistry(registry)
+{
+}
+
+GlobalResourceCtrl::ControllerHold::~ControllerHold()
+{
+    if (m_pController)
+        m_pRegistry->GiveBackHold(m_pController);
+}
+
+bool GlobalResourceCtrl::TakeHold(ResourceController* controller)
+{
+    RecursiveLockGuard guard(m_csResourcesLock);
+    if (m_aClosingCtrls.contains(controller))
+        return false;
+    m_mHolds[controller].append(QThread::currentThreadId());
+    return true;
+}
+
+void GlobalResourceCtrl::GiveBackHold(ResourceController* controller)
+{
+    RecursiveLockGuard guard(m_csResourcesLock);
+    const auto held = m_mHolds.find(controller);
+    if (held == m_mHolds.end())
+        return;
+    held.value().removeOne(QThread::currentThreadId());
+    if (held.value().isEmpty())
+        m_mHolds.erase(held);
+}
+
+void GlobalResourceCtrl::WaitForHolders(ResourceController* controller)
+{
+    {
+        RecursiveLockGuard guard(m_csResourcesLock);
+        m_aClosingCtrls.insert(controller);
+    }
+    const QDeadlineTimer deadline(RC_PANEL_LEAVE_TIMEOUT_MS);
+    for (;;) {
+        {
+            RecursiveLockGuard guard(m_csResourcesLock);
+            const QList<Qt::HANDLE> holders = m_mHolds.value(controller);
+            if (holders.count(QThread::currentThreadId()) == holders.size())
+                return;
+        }
+        if (deadline.hasExpired()) {
+            qWarning("Log-off closes controller %d while a thread still holds it",
+                controller->GetResourceControllerID());
+            return;
+        }
+        QThread::msleep(PANEL_LEAVE_POLL_MS);
+    }
+}
+
 ResourceController* GlobalResourceCtrl::GetPostCtrl(int databaseID)
 {
     GlobalResourceCtrl* self = Instance();
@@ -190,8 +267,12 @@ int GlobalResourceCtrl::InterpretGUICommand(PANELVIEWMESSAGE* message, int* hand
             if (id >= self->m_aResourceCtrls.size())
                 break;
             controller = self->m_aResourceCtrls[id];
+            // Held over the call, so that the log-off does not free it meanwhile.
+            if (!controller || !self->TakeHold(controller))
+                continue;
         }
-        if (controller && controller->InterpretGUICommand(message, handled))
+        const ControllerHold hold(controller, self);
+        if (controller->InterpretGUICommand(message, handled))
             return 1;
     }
     return 0;
@@ -590,10 +671,14 @@ long GlobalResourceCtrl::OnClear()
                 || controller->GetResourceControllerID() == RCID_DOWNLOADS)
                 continue;
         }
+        // A thread that holds it finishes its call first; no new hold is given out.
+        WaitForHolders(controller);
         controller->CloseResourceCtrl();
         RecursiveLockGuard guard(m_csResourcesLock);
         if (i < m_aResourceCtrls.size() && m_aResourceCtrls[i] == controller)
             m_aResourceCtrls[i] = nullptr;
+        // Its address may be given to a controller made later.
+        m_aClosingCtrls.remove(controller);
     }
     RecursiveLockGuard guard(m_csResourcesLock);
     {

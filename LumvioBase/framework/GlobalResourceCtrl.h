@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -46,7 +47,31 @@ public:
 
     static long RegisterResourceCtrl(ResourceController* controller);
     static long DeRegisterResourceCtrl(ResourceController* controller);
+    // The controller with that id; only safe on a thread the log-off cannot overlap (the
+    // controller is freed at log-off). Other threads take a ControllerHold.
     static ResourceController* GetResourceController(int id);
+
+    // A controller looked up as GetResourceController does, held while in scope: the
+    // log-off closes and frees a fixed-id controller only once no hold on it is left,
+    // and no hold is given out from the moment it starts closing it. Empty when there
+    // is no such controller or it is closing.
+    class LUMVIOBASE_EXPORT ControllerHold {
+    public:
+        explicit ControllerHold(int id);
+        ~ControllerHold();
+        ControllerHold(const ControllerHold&) = delete;
+        ControllerHold& operator=(const ControllerHold&) = delete;
+
+        ResourceController* Get() const { return m_pController; }
+        ResourceController* operator->() const { return m_pController; }
+        explicit operator bool() const { return m_pController != nullptr; }
+
+    private:
+        friend class GlobalResourceCtrl;
+        ControllerHold(ResourceController* controller, GlobalResourceCtrl* registry);
+        ResourceController* m_pController = nullptr;
+        GlobalResourceCtrl* m_pRegistry = nullptr;
+    };
     static ResourceController* GetPostCtrl(int databaseID);
 
     // Offers the command to the fixed-id controllers in id order; 1 when one accepted it.
@@ -114,6 +139,13 @@ private:
         Focusable* record, QList<Focusable*>* records, bool multi);
     static int PostToPanels(ResourceController* sender, unsigned message, int kind,
         Focusable* record, QList<Focusable*>* records, bool multi);
+    // Under m_csResourcesLock: a hold on the controller, unless it is closing.
+    bool TakeHold(ResourceController* controller);
+    void GiveBackHold(ResourceController* controller);
+    // Marks the controller closing and waits until the holds of other threads on it have
+    // ended (for a while: a hold kept by a stuck thread does not stop the log-off). A
+    // hold of the closing thread itself cannot end meanwhile and is not waited for.
+    void WaitForHolders(ResourceController* controller);
 
     QList<ResourceController*> m_aResourceCtrls;
     QHash<int, ResourceController*> m_mDBOwners;
@@ -123,6 +155,10 @@ private:
     QList<ABrixDB*> m_aReplacedDBs;
     QHash<int, QList<IIPanel*>> m_mPanelLists;
     QHash<int, IIPanel*> m_mPanels;
+    // Under m_csResourcesLock: the holds on each held controller (by the thread that took
+    // each), and the controllers that are closing.
+    QHash<ResourceController*, QList<Qt::HANDLE>> m_mHolds;
+    QSet<ResourceController*> m_aClosingCtrls;
     QString m_sLumPath;
     std::atomic<int> m_bInvalid { 0 };
     std::atomic<int> m_bAllLoadedAtStartUp { 0 };

@@ -162,10 +162,12 @@ int CIPodFileEditSettingsPage::ApplyToEpisode(const QStringList& texts)
             tag.SetAlbum(texts[ALBUM]);
         if (changed(COMMENTS))
             tag.SetComment(texts[COMMENTS]);
+        // Composer and genre as the bin rules write them: a file with only the short
+        // tag gets a full one, rather than the change being dropped unseen.
         if (changed(COMPOSER))
-            tag.SetComposer(texts[COMPOSER]);
+            tag.SetTagString(ID3FID_COMPOSER, texts[COMPOSER]);
         if (changed(GENRE))
-            tag.SetGenre(texts[GENRE]);
+            tag.SetTagString(ID3FID_CONTENTTYPE, texts[GENRE]);
         written = tag.Free();
     }
     if (!written)

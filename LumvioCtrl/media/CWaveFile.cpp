@@ -208,11 +208,11 @@ CWaveFile::HRESULT CWaveFile::ResetFile()
     if (m_dwFlags == WAVEFILE_READ) {
         qint64 offset = 0;
         quint32 size = 0;
-        bool cutShort = false;
-        if (!FindChunk("data", &offset, &size, &cutShort))
+        if (!FindChunk("data", &offset, &size))
             return E_FAIL;
-        // A file cut short ends inside a sample frame: only whole frames are sound.
-        if (cutShort && m_pwfx && m_pwfx->nBlockAlign > 0)
+        // A file cut short, or a chunk declared one byte odd, ends inside a sample
+        // frame: only whole frames are sound.
+        if (m_pwfx && m_pwfx->nBlockAlign > 0)
             size -= size % m_pwfx->nBlockAlign;
         m_nDataOffset = offset;
         m_nDataPosition = offset;

@@ -20,6 +20,7 @@
 #include <taglib/urllinkframe.h>
 #include <taglib/xingheader.h>
 
+#include <algorithm>
 #include <limits>
 
 using namespace MediaConstants;
@@ -64,6 +65,13 @@ constexpr int Mpeg2MonoSideInfo = 9;
 constexpr int Mpeg2SideInfo = 17;
 constexpr int MpegHeaderSize = 4;
 constexpr int VbriOffset = 36;
+// Without a summary frame the frames themselves tell whether the bit rate varies: the
+// first ones and a few at spots spread over the file are compared.
+constexpr int FirstFramesCompared = 64;
+constexpr int SpotsCompared = 8;
+constexpr int FramesPerSpot = 3;
+constexpr qint64 SpotWindow = 16 * 1024;
+constexpr qint64 CountChunkSize = 1 << 20;
 
 // Every tag file read and write of the process, so that no extractor reads a file
 // while another one rewrites it, and two rewrites of one file never interleave.
@@ -71,6 +79,122 @@ QMutex& TagFileLock()
 {
     static QMutex lock;
     return lock;
+}
+
+// What one MPEG audio frame header says; a header counts only when it matches the first
+// frame's version, layer and sampling frequency, so that sync bytes inside the audio
+// are not taken for a frame.
+struct MpegFrame {
+    int nLength = 0;
+    int nSamples = 0;
+    int nBitrate = 0; // kbit/s
+};
+
+bool ReadMpegFrame(const uchar* header, const uchar* first, int sampleRate, MpegFrame* frame)
+{
+    static const int bitrates[2][3][16]
+        = { { { 0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0 },
+                { 0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0 },
+                { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 } },
+              { { 0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0 },
+                  { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0 },
+                  { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0 } } };
+    if (header[0] != 0xFF || (header[1] & 0xFE) != (first[1] & 0xFE)
+        || (header[2] & 0x0C) != (first[2] & 0x0C))
+        return false;
+    const int version = (header[1] >> 3) & 3; // 3: MPEG 1, 2: MPEG 2, 0: MPEG 2.5
+    const int layer = 4 - ((header[1] >> 1) & 3); // 1 to 3; 4 is reserved
+    const int index = header[2] >> 4;
+    if (version == 1 || layer > 3 || sampleRate <= 0)
+        return false;
+    const bool mpeg1 = version == 3;
+    const int bitrate = bitrates[mpeg1 ? 0 : 1][layer - 1][index];
+    if (bitrate == 0)
+        return false;
+    const int padding = (header[2] >> 1) & 1;
+    frame->nBitrate = bitrate;
+    if (layer == 1) {
+        frame->nSamples = 384;
+        frame->nLength = (12 * bitrate * 1000 / sampleRate + padding) * 4;
+    } else {
+        frame->nSamples = layer == 3 && !mpeg1 ? 576 : 1152;
+        frame->nLength = frame->nSamples / 8 * bitrate * 1000 / sampleRate + padding;
+    }
+    return frame->nLength > MpegHeaderSize;
+}
+
+// The bytes of the file from `from` on, at most `count` of them.
+QByteArray ReadFileBlock(TagLib::File* file, qint64 from, qint64 count)
+{
+    file->seek(long(from));
+    const TagLib::ByteVector block = file->readBlock(static_cast<unsigned long>(count));
+    return QByteArray(block.data(), int(block.size()));
+}
+
+// Whether the frames of a file without a summary frame change their bit rate.
+bool BitrateVaries(TagLib::File* file, qint64 first, const QByteArray& firstHeader, int sampleRate)
+{
+    const auto* ref = reinterpret_cast<const uchar*>(firstHeader.constData());
+    int seen = 0;
+    // Frames from `at` on in the block, chained header to header; -1 where none chain.
+    const auto varies = [&](const QByteArray& block, qsizetype at, int frames) {
+        const auto* bytes = reinterpret_cast<const uchar*>(block.constData());
+        int chained = 0;
+        while (chained < frames && at + MpegHeaderSize <= block.size()) {
+            MpegFrame frame;
+            if (!ReadMpegFrame(bytes + at, ref, sampleRate, &frame))
+                break;
+            if (seen != 0 && frame.nBitrate != seen)
+                return 1;
+            seen = frame.nBitrate;
+            at += frame.nLength;
+            ++chained;
+        }
+        return chained == frames ? 0 : -1;
+    };
+    const qint64 size = file->length();
+    if (varies(ReadFileBlock(file, first, SpotWindow * 4), 0, FirstFramesCompared) == 1)
+        return true;
+    for (int spot = 1; spot <= SpotsCompared; ++spot) {
+        const qint64 from = first + (size - first) * spot / (SpotsCompared + 1);
+        const QByteArray block = ReadFileBlock(file, from, SpotWindow);
+        // The first place where a few frames follow one another.
+        for (qsizetype at = 0; at + MpegHeaderSize <= block.size(); ++at) {
+            const int found = varies(block, at, FramesPerSpot);
+            if (found == 1)
+                return true;
+            if (found == 0)
+                break;
+        }
+    }
+    return false;
+}
+
+// Samples and bytes of every frame from the first on, up to the first byte that is no
+// frame (a tag at the end, or damage).
+void CountFrames(TagLib::File* file, qint64 first, const QByteArray& firstHeader, int sampleRate,
+    qint64* samples, qint64* bytes)
+{
+    const auto* ref = reinterpret_cast<const uchar*>(firstHeader.constData());
+    const qint64 size = file->length();
+    QByteArray block;
+    qint64 blockStart = first;
+    for (qint64 at = first; at + MpegHeaderSize <= size;) {
+        if (at + MpegHeaderSize > blockStart + block.size()) {
+            blockStart = at;
+            block = ReadFileBlock(file, at, CountChunkSize);
+            if (block.size() < MpegHeaderSize)
+                return;
+        }
+        MpegFrame frame;
+        if (!ReadMpegFrame(reinterpret_cast<const uchar*>(block.constData()) + (at - blockStart),
+                ref, sampleRate, &frame)
+            || at + frame.nLength > size)
+            return;
+        *samples += frame.nSamples;
+        *bytes += frame.nLength;
+        at += frame.nLength;
+    }
 }
 
 QByteArray FrameName(ID3_FrameID id)
@@ -220,26 +344,51 @@ QByteArray RenderFrame(
     return RenderedFrames(tag, version);
 }
 
+bool IsYearFrame(const ID3RawFrame& frame)
+{
+    return frame.sId == "TYER" || frame.sId == "TDRC";
+}
+
+// The frame that holds the year: version 2.4 keeps it in the recording time, the older
+// versions in the year frame; a tag may hold the other one too, read only when the
+// proper one is missing.
+const ID3RawFrame* FindYear(const ID3RawTag& tag)
+{
+    const bool v24 = tag.MajorVersion() == 4;
+    const ID3RawFrame* frame = tag.Find(v24 ? "TDRC" : "TYER");
+    return frame ? frame : tag.Find(v24 ? "TYER" : "TDRC");
+}
+
+int CountYears(const ID3RawTag& tag)
+{
+    return int(std::count_if(tag.Frames().cbegin(), tag.Frames().cend(), IsYearFrame));
+}
+
 // The stored frame a change of that id rewrites, or null when it adds a frame.
 const ID3RawFrame* TargetFrame(const ID3RawTag& tag, const QByteArray& id)
 {
     // Comments with a description (players' own numbers) are left alone.
     if (id == "COMM")
         return tag.FindPlainComment();
-    const ID3RawFrame* frame = tag.Find(id);
-    if (!frame && id == "TYER" && tag.MajorVersion() == 4)
-        frame = tag.Find("TDRC");
-    return frame;
+    if (id == "TYER")
+        return FindYear(tag);
+    return tag.Find(id);
 }
 
 // Frames of a version 2.3 or 2.4 tag: the stored ones as they are, the changed ones
-// rewritten in place, so that no frame the change does not name is lost.
+// rewritten in place, so that no frame the change does not name is lost. A new year
+// leaves one year frame, as readers take the first they know.
 QByteArray SpliceFrames(
     const ID3RawTag& tag, const QList<QPair<QByteArray, QString>>& changes, int version)
 {
     QByteArray frames;
     QList<QByteArray> done;
+    const bool newYear = std::any_of(changes.cbegin(), changes.cend(),
+        [](const auto& change) { return change.first == "TYER"; });
+    const ID3RawFrame* year = FindYear(tag);
     for (const ID3RawFrame& frame : tag.Frames()) {
+        if (newYear && IsYearFrame(frame) && &frame != year)
+            continue;
         bool replaced = false;
         for (const auto& change : changes) {
             if (!done.contains(change.first) && TargetFrame(tag, change.first) == &frame) {
@@ -493,6 +642,20 @@ void MP3TagExtractor::ParseHeader()
     }
     m_nFrequency = header.sampleRate();
     m_nDuration = props->lengthInSeconds();
+    // Without a summary the length is guessed from the first frame's bit rate, which for
+    // a variable bit rate may be half or twice the truth: the frames are counted then.
+    const QByteArray firstHeader(frame.data(), qMin<int>(int(frame.size()), MpegHeaderSize));
+    if (!summary && firstHeader.size() == MpegHeaderSize
+        && BitrateVaries(file, first, firstHeader, header.sampleRate())) {
+        qint64 samples = 0;
+        qint64 bytes = 0;
+        CountFrames(file, first, firstHeader, header.sampleRate(), &samples, &bytes);
+        if (samples > 0) {
+            m_nDuration = int(samples / header.sampleRate());
+            m_nVBRBitrate = int(qMin<qint64>(
+                bytes * 8 * header.sampleRate() / samples, std::numeric_limits<int>::max()));
+        }
+    }
     if (m_nVBRBitrate > 0) {
         m_sBitrate = QString::asprintf("%i kbit/s (VBR)", m_nVBRBitrate / BitsPerKilobit);
         m_nEffectiveBitrate = m_nVBRBitrate;
@@ -559,10 +722,9 @@ int MP3TagExtractor::IsTagStringGetable(ID3_FrameID nId, QString& sText)
         return 1;
     }
     const ID3RawTag& tag = m_pTag->v2;
-    const ID3RawFrame* frame = id == "COMM" ? tag.FindComment() : tag.Find(id);
-    // Version 2.4 keeps the year in the recording time.
-    if (!frame && id == "TYER")
-        frame = tag.Find("TDRC");
+    const ID3RawFrame* frame = id == "COMM" ? tag.FindComment()
+        : id == "TYER"                      ? FindYear(tag)
+                                            : tag.Find(id);
     if (frame) {
         if (!ID3RawTag::FrameText(*frame, &sText)) {
             sText = QStringLiteral("[Error]");
@@ -655,13 +817,16 @@ void MP3TagExtractor::SetTagString(ID3_FrameID nId, QString sText)
         return;
     const ID3RawTag& tag = m_pTag->v2;
     const ID3RawFrame* stored = TargetFrame(tag, id);
-    if (!stored && id == "TYER")
-        stored = tag.Find("TDRC");
     if (!stored && !m_pTag->Change(id) && sText.isEmpty())
         return;
     const QString text = sText.isEmpty() ? QStringLiteral(" ") : sText;
+    // A tag with two years, or its year in the frame of another version, is rewritten
+    // even for the same year.
+    const bool yearAsItShouldBe = id != "TYER"
+        || (CountYears(tag) == 1 && stored
+            && stored->sId == StoredId(id, tag.MajorVersion() == 4 ? 4 : ID3v2WriteVersion));
     QString current;
-    if (stored && ID3RawTag::FrameText(*stored, &current) && current == text)
+    if (stored && yearAsItShouldBe && ID3RawTag::FrameText(*stored, &current) && current == text)
         m_pTag->DropChange(id);
     else
         m_pTag->SetChange(id, text);

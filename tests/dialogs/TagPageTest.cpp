@@ -110,15 +110,21 @@ TEST_F(TagPage, Episode_ClearedArtistLeavesOneBlank)
     EXPECT_EQ(FindFrameV23(ReadAll(m_sPath), "TPE1").body, Text(0, " "));
 }
 
-TEST_F(TagPage, Episode_GenreOfAVersion1OnlyFileChangesNothing)
+TEST_F(TagPage, Episode_GenreAndComposerOfAVersion1OnlyFileAreWritten)
 {
+    // Reported as written, so written: the genre byte and a new tag that holds both.
     const QByteArray v1 = V1Tag("Show", "Ann", "Season", "notes", 3, 12);
     Page page;
     OpenOn(&page, EpisodeWithFile(QByteArray(), v1));
-    const QByteArray before = ReadAll(m_sPath);
     Type(&page, Page::IDC_TAG_GENRE, QStringLiteral("Jazz"));
+    Type(&page, Page::IDC_TAG_COMPOSER, QStringLiteral("Bo"));
     ASSERT_EQ(page.OnPrefApply(), 1);
-    EXPECT_EQ(ReadAll(m_sPath), before);
+    EXPECT_TRUE(m_boxes.AskedBoxes().isEmpty());
+    const QByteArray file = ReadAll(m_sPath);
+    EXPECT_EQ(file.right(128), V1Tag("Show", "Ann", "Season", "notes", 3, 8));
+    EXPECT_EQ(FindFrameV23(file, "TCON").body, Text(0, "Jazz"));
+    EXPECT_EQ(FindFrameV23(file, "TCOM").body, Text(0, "Bo"));
+    EXPECT_TRUE(file.contains(m_audio));
 }
 
 TEST_F(TagPage, Episode_FileNotWritten_ToldSoAndTheSheetCloses)

@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <atomic>
+
 namespace {
 using Controllers = std::vector<std::unique_ptr<TestController>>;
 
@@ -501,4 +503,54 @@ TEST(GlobalResourceCtrl, CreatesAndPublishesTheRelationsRegistry)
     EXPECT_NE(registry->GetGlobalRelationsCtrl()->GetRelation(28), nullptr);
     delete registry;
     EXPECT_EQ(GlobalRelationsCtrl::GetGlobalRelationsCtrl(), nullptr);
+}
+
+namespace {
+// A controller whose command takes a while, on the thread that offers it.
+class SlowCommandController : public TestController {
+public:
+    using TestController::TestController;
+    int InterpretGUICommand(PANELVIEWMESSAGE*, int*) override
+    {
+        m_bInside = true;
+        QThread::msleep(300);
+        m_bInside = false;
+        return 1;
+    }
+    void CloseResourceCtrl() override
+    {
+        m_bClosedWhileInside = m_bInside.load();
+        TestController::CloseResourceCtrl();
+    }
+    std::atomic<bool> m_bInside { false };
+    std::atomic<bool> m_bClosedWhileInside { false };
+};
+}
+
+TEST_F(RegistryTest, OnClear_WaitsForACommandInsideAController_HoldsEndWithTheLogOff)
+{
+    SlowCommandController subscriptions(RCID_SUBSCRIPTIONS);
+    GlobalResourceCtrl::RegisterResourceCtrl(&subscriptions);
+    std::unique_ptr<QThread> offer(QThread::create(
+        [] { GlobalResourceCtrl::InterpretGUICommand(29650, nullptr, nullptr, nullptr); }));
+    offer->start();
+    QElapsedTimer timer;
+    timer.start();
+    while (!subscriptions.m_bInside && timer.elapsed() < 10000)
+        QThread::msleep(1);
+    ASSERT_TRUE(subscriptions.m_bInside);
+
+    // The log-off frees the controller once it is closed: not under the command.
+    {
+        const GlobalResourceCtrl::ControllerHold held(RCID_SUBSCRIPTIONS);
+        EXPECT_EQ(held.Get(), &subscriptions);
+    }
+    GlobalResourceCtrl::InvalidateGlobalResources();
+    m_pRegistry->StartClosingResources();
+    m_pRegistry->OnClear();
+    EXPECT_EQ(subscriptions.IsResourceCtrlClosed(), 1);
+    EXPECT_FALSE(subscriptions.m_bClosedWhileInside);
+    offer->wait();
+    // Nothing hands it out any more.
+    EXPECT_FALSE(GlobalResourceCtrl::ControllerHold(RCID_SUBSCRIPTIONS));
 }

@@ -114,6 +114,9 @@ INSTANTIATE_TEST_SUITE_P(Files, WaveRead,
             Riff(Chunk("fmt ", FmtBody(Stereo16, false)) + Chunk("data", Samples(602), 1000),
                 1000 + 36),
             true, Samples(600) },
+        ReadCase { "DataSizeNotWholeFrames_WholeFramesOnly",
+            Riff(Chunk("fmt ", FmtBody(Pcm16, false)) + Chunk("data", Samples(2001))), true,
+            Samples(2000) },
         ReadCase { "RiffSizeAllOnes_BoundedByFile",
             Riff(Chunk("fmt ", FmtBody(Pcm16, false)) + Chunk("data", Samples(50)), 0xFFFFFFFF),
             true, Samples(50) },
@@ -271,7 +274,9 @@ TEST_F(WaveFile, ResetWhileWriting_StartsTheSamplesAgain_OddSizePadded)
     const QByteArray file = ReadAll(Path("w.wav"));
     EXPECT_EQ(file.size() % 2, 0);
     EXPECT_EQ(qFromLittleEndian<quint32>(file.constData() + 4), quint32(file.size() - 8));
+    EXPECT_EQ(qFromLittleEndian<quint32>(file.constData() + file.size() - 4 - 4), 3u);
+    // Reading gives whole sample frames: one 16-bit sample of the three bytes.
     ASSERT_EQ(wave.Open(Path("w.wav"), nullptr, WAVEFILE_READ), S_OK);
-    EXPECT_EQ(wave.GetSize(), 3u);
-    EXPECT_EQ(ReadToEnd(wave), QByteArray("abc"));
+    EXPECT_EQ(wave.GetSize(), 2u);
+    EXPECT_EQ(ReadToEnd(wave), QByteArray("ab"));
 }

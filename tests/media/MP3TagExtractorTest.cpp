@@ -220,6 +220,54 @@ INSTANTIATE_TEST_SUITE_P(Cases, MP3TagEdge,
                 EXPECT_FALSE(after.contains("TYER"));
                 EXPECT_TRUE(after.contains(V24Frames().left(V24Frames().indexOf("TDRC"))));
             } },
+        EdgeCase { "V24TwoYears_RecordingTimeRead",
+            [](const QByteArray& a) {
+                return TagV2(4, FrameV24("TYER", Latin1("1999")) + FrameV24("TDRC", Latin1("2004")))
+                    + a;
+            },
+            nullptr,
+            [](auto& first, auto&, auto& before, auto& after) {
+                EXPECT_EQ(first.m_sYear, "2004");
+                EXPECT_EQ(first.m_nYear, 2004);
+                EXPECT_EQ(after, before);
+            } },
+        EdgeCase { "V24TwoYears_NewYearLeavesOne",
+            [](const QByteArray& a) {
+                return TagV2(4,
+                           FrameV24("TIT2", Latin1("T")) + FrameV24("TDRC", Latin1("2004"))
+                               + FrameV24("TYER", Latin1("1999")))
+                    + a;
+            },
+            [](MP3TagExtractor& t) { t.SetTagString(ID3FID_YEAR, "2021"); },
+            [](auto&, auto& again, auto&, auto& after) {
+                EXPECT_EQ(again.m_sYear, "2021");
+                EXPECT_TRUE(after.contains(
+                    FrameV24("TIT2", Latin1("T")) + FrameV24("TDRC", Latin1("2021"))));
+                EXPECT_EQ(after.count("TDRC"), 1);
+                EXPECT_FALSE(after.contains("TYER"));
+            } },
+        EdgeCase { "V24TwoYears_SameYearStillLeavesOne",
+            [](const QByteArray& a) {
+                return TagV2(4, FrameV24("TYER", Latin1("1999")) + FrameV24("TDRC", Latin1("2004")))
+                    + a;
+            },
+            [](MP3TagExtractor& t) { t.SetTagString(ID3FID_YEAR, "2004"); },
+            [](auto&, auto& again, auto&, auto& after) {
+                EXPECT_EQ(again.m_sYear, "2004");
+                EXPECT_EQ(after.count("TDRC"), 1);
+                EXPECT_FALSE(after.contains("TYER"));
+            } },
+        EdgeCase { "V23OnlyRecordingTime_ReplacedByYear",
+            [](const QByteArray& a) {
+                return WithV23(FrameV23("TDRC", Latin1("2004")) + FrameV23("TIT2", Latin1("T")), a);
+            },
+            [](MP3TagExtractor& t) { t.SetTagString(ID3FID_YEAR, "2021"); },
+            [](auto&, auto& again, auto&, auto& after) {
+                EXPECT_EQ(again.m_sYear, "2021");
+                EXPECT_EQ(FindFrameV23(after, "TYER").body, Latin1("2021"));
+                EXPECT_FALSE(after.contains("TDRC"));
+                EXPECT_EQ(FindFrameV23(after, "TIT2").body, Latin1("T"));
+            } },
         EdgeCase { "CommentFrame_ReadWhole",
             [](const QByteArray& a) {
                 return WithV23(FrameV23("COMM", Comment("", "Notes here \n"))
@@ -430,6 +478,38 @@ TEST_F(MP3Tag, ReadOnlyUse_KeepsBytesAndModificationTime)
     EXPECT_EQ(tag.Free(), 1);
     EXPECT_EQ(ReadAll(Path("a.mp3")), bytes);
     EXPECT_EQ(QFileInfo(Path("a.mp3")).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
+}
+
+TEST_F(MP3Tag, VbrWithoutSummary_LengthAndAverageFromTheFrames)
+{
+    // Loud first and silent after: the first frame's bit rate makes the length far too
+    // short, as a guess from it would.
+    const auto part = [&](const char* wave, double seconds) {
+        const QString path = Path(QStringLiteral("part-%1.mp3").arg(QLatin1String(wave)));
+        EXPECT_TRUE(
+            RunPipeline(QStringLiteral("audiotestsrc wave=%1 num-buffers=%2 "
+                                       "samplesperbuffer=1024 ! "
+                                       "audio/x-raw,rate=44100,channels=1 ! lamemp3enc "
+                                       "target=quality quality=2 ! filesink location=\"%3\"")
+                            .arg(QLatin1String(wave))
+                            .arg(int(seconds * 44100 / 1024))
+                            .arg(path)));
+        return ReadAll(path);
+    };
+    const QByteArray mp3 = part("white-noise", 2.0) + part("silence", 6.0);
+    ASSERT_FALSE(mp3.contains("Xing"));
+    ASSERT_FALSE(mp3.contains("Info"));
+    WriteAll(Path("vbr.mp3"), mp3 + V1Tag("T", "", "", "", 0, 12));
+    const double decoded = DecodedSeconds(Path("vbr.mp3"));
+    ASSERT_GT(decoded, 7.5);
+
+    MP3TagExtractor tag;
+    ASSERT_NE(tag.Init(Path("vbr.mp3")), 0);
+    EXPECT_NEAR(tag.m_nDuration, decoded, 1.0);
+    const double average = double(mp3.size()) * 8 / decoded;
+    EXPECT_NEAR(tag.m_nVBRBitrate, average, average / 20);
+    EXPECT_EQ(tag.m_nEffectiveBitrate, tag.m_nVBRBitrate);
+    EXPECT_EQ(tag.m_sBitrate, QString::asprintf("%i kbit/s (VBR)", tag.m_nVBRBitrate / 1000));
 }
 
 TEST_F(MP3Tag, NoMpegAudio_InitFailsAndFileUntouched)

@@ -455,4 +455,42 @@ TEST_F(PlayerFastTest, AudioOnlyMark_SetForSoundClearedForPictureUsageUnchanged)
     GlobalResourceCtrl::DeRegisterResourceCtrl(&subscriptions);
 }
 
+TEST_F(PlayerFastTest, PlayedToItsEnd_EpisodeKeepsTheMeasuredLength)
+{
+    constexpr int FirstPostStoreID = 5;
+    GlobalResourceCtrl::SetLastDBID(FirstPostStoreID);
+    RegisterControllerRelations();
+    ResourceController subscriptions;
+    subscriptions.SetResourceControllerID(RCID_SUBSCRIPTIONS);
+    subscriptions.SetRunningPath(m_folder.path());
+    ASSERT_TRUE(GlobalResourceCtrl::RegisterResourceCtrl(&subscriptions));
+    auto bin = std::make_unique<BinItem>(&subscriptions, RELATION_TREEITEM);
+    bin->SetGUID(QStringLiteral("R7_G12"));
+    PostCtrl* store = bin->GetPostCtrl(0);
+    ASSERT_NE(store, nullptr);
+    // The length a header reader guessed from the first frames of the file.
+    auto* episode = new CountedEpisode;
+    episode->SetGUID(QStringLiteral("ep-vbr"));
+    episode->SetValueInt(PODCAST_DURATION, 30, 1);
+    _struct_RESCTRLNOTIFMSG insert;
+    insert.m_iChangeKind = 1;
+    insert.m_aFocusables = { episode };
+    ASSERT_EQ(store->InsertMsg(&insert), 1);
+    const int held = episode->m_nHeld;
+
+    const QString path = m_folder.filePath(QStringLiteral("vbr.mp3"));
+    ASSERT_TRUE(MakeVbrMp3(path, 2.0, 1.5));
+    Focusable* entry = m_playList.AddEntry(
+        "Vbr", path, QString::number(store->m_iIndexerID) + u';' + episode->GetGUID());
+    ASSERT_EQ(m_pEngine->PlayItem(entry), 1);
+    ASSERT_TRUE(WaitForStatus(entry, PLAYLIST_STATUS_STOPPED));
+    ASSERT_TRUE(WaitForNoInstance());
+    EXPECT_EQ(episode->GetFieldInt(PODCAST_DURATION), 3);
+    EXPECT_EQ(episode->m_nHeld, held);
+
+    m_pEngine->CloseAllInstances();
+    bin.reset();
+    GlobalResourceCtrl::DeRegisterResourceCtrl(&subscriptions);
+}
+
 } // namespace

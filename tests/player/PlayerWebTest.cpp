@@ -58,11 +58,25 @@ protected:
             Response ranges = ScriptedHttpServer::ServeBody(request, m_aShow);
             return ranges.Header("Accept-Ranges", "bytes");
         }
-        if (path == "/noranges.mp3") {
-            // The whole body to every request, whatever range it asks for.
+        if (path == "/noranges.mp3" || path == "/liar.mp3") {
+            // The whole body to every request, whatever range it asks for; the liar says
+            // it takes ranges all the same.
             Response whole;
             whole.m_aBody = m_aShow;
+            if (path == "/liar.mp3")
+                whole.Header("Accept-Ranges", "bytes");
             return whole;
+        }
+        if (path == "/breaks.mp3") {
+            // The connection drops halfway, and the file is gone when asked for again.
+            if (request.HasHeader("Range"))
+                return Response(404);
+            Response half;
+            half.m_aBody = m_aShow;
+            half.m_nWriteBlock = 2048;
+            half.m_nDelayBetweenBlocksMs = 100;
+            half.m_nCutAfter = m_aShow.size() * 2 / 3;
+            return half;
         }
         if (path == "/gone.mp3")
             return Response(404);
@@ -74,6 +88,12 @@ protected:
         for (const Request& request : m_server.Requests())
             count += request.Path() == path && (!rangesOnly || request.HasHeader("Range")) ? 1 : 0;
         return count;
+    }
+    // Requests for the whole medium: the openings, without the request for one part
+    // that follows a start.
+    int OpeningsOf(const QByteArray& path) const
+    {
+        return RequestsFor(path) - RequestsFor(path, true);
     }
     QString Url(const QString& path) const { return m_server.Url(path); }
     // An address on 127.0.0.1 where nothing listens.
@@ -145,6 +165,21 @@ TEST_F(PlayerWebTest, StopWhileTheServerIsSilent_StoppedAtOnceAndNoLaterReport)
     EXPECT_TRUE(WaitForButtons(PLAYER_BUTTONS_STOPPED));
 }
 
+TEST_F(PlayerWebTest, BrokenOffWhilePlaying_AFailureNotAnEnd)
+{
+    // Played entries are removed at their end: a broken one stays, with its failure.
+    Preferences::SetCurrentPreferencesBoolValue(Setting::AutoRemovePlayedInPlaylist, true);
+    Focusable* entry = m_playList.AddEntry("Show", Url("/breaks.mp3"));
+    ASSERT_EQ(m_pEngine->PlayItem(entry), 1);
+    ASSERT_TRUE(WaitForStatus(entry, PLAYLIST_STATUS_PLAYING));
+    ASSERT_TRUE(WaitForNoInstance());
+    EXPECT_TRUE(m_playList.Contains(entry));
+    EXPECT_EQ(m_playList.StatusOf(entry), PLAYLIST_STATUS_NOT_FOUND);
+    EXPECT_FALSE(m_playList.StatusesOf(entry).contains(PLAYLIST_STATUS_STOPPED));
+    EXPECT_TRUE(WaitForButtons(PLAYER_BUTTONS_STOPPED));
+    EXPECT_EQ(m_position.SeekEnabled(), 0);
+}
+
 struct WebSeekCase {
     const char* m_szName;
     const char* m_szPath;
@@ -161,20 +196,25 @@ TEST_P(PlayerWebSeekTest, SeeksOnlyWhereTheServerTakesRanges)
     ASSERT_EQ(m_pEngine->PlayItem(entry), 1);
     ASSERT_TRUE(WaitForStatus(entry, PLAYLIST_STATUS_PLAYING));
     ASSERT_TRUE(WaitFor([&] { return m_playList.LastDuration() > 0; }));
+    // The server's answer to a request for a part decides, a moment after the start.
+    ASSERT_TRUE(WaitFor([&] { return RequestsFor(c.m_szPath, true) == 1; }));
+    PumpFor(200);
     EXPECT_EQ(m_position.SeekEnabled(), c.m_nSeekable);
     std::shared_ptr<PlayerInstance> instance = m_pEngine->GetCurrentInstance();
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(instance->IsSeekable(), c.m_nSeekable);
 
+    // The server was asked for one part, whatever its headers said.
+    EXPECT_EQ(RequestsFor(c.m_szPath, true), 1);
     m_pEngine->SeekToPercent(50);
     if (c.m_nSeekable) {
         ASSERT_TRUE(WaitFor([&] { return m_position.Position() >= 45; }));
-        EXPECT_EQ(RequestsFor(c.m_szPath, true), 1);
+        EXPECT_EQ(RequestsFor(c.m_szPath, true), 2);
     } else {
-        // No request for a range goes out, and the medium plays on to its end.
+        // No other request for a range goes out, and the medium plays on to its end.
         EXPECT_FALSE(
             WaitFor([&] { return m_playList.StatusOf(entry) != PLAYLIST_STATUS_PLAYING; }, 300));
-        EXPECT_EQ(RequestsFor(c.m_szPath, true), 0);
+        EXPECT_EQ(RequestsFor(c.m_szPath, true), 1);
         ASSERT_TRUE(WaitForStatus(entry, PLAYLIST_STATUS_STOPPED));
         EXPECT_GT(m_position.HighestPosition(), 75);
     }
@@ -185,7 +225,9 @@ TEST_P(PlayerWebSeekTest, SeeksOnlyWhereTheServerTakesRanges)
 
 INSTANTIATE_TEST_SUITE_P(Servers, PlayerWebSeekTest,
     ::testing::Values(WebSeekCase { "TakesRanges", "/ranges.mp3", 1 },
-        WebSeekCase { "IgnoresRanges", "/noranges.mp3", 0 }),
+        WebSeekCase { "TakesRangesWithoutSayingSo", "/show.mp3", 1 },
+        WebSeekCase { "IgnoresRanges", "/noranges.mp3", 0 },
+        WebSeekCase { "SaysItTakesRangesButIgnoresThem", "/liar.mp3", 0 }),
     [](const ::testing::TestParamInfo<WebSeekCase>& info) { return info.param.m_szName; });
 
 // The errors each HTTP library's web source reports, and those of other elements.
@@ -283,7 +325,7 @@ TEST_F(PlayerWebTest, Mp3AddressThatFails_IsRetriedOnceWithTheReader)
     ASSERT_EQ(m_pEngine->PlayItem(entry), 1);
     ASSERT_TRUE(WaitForStatus(entry, PLAYLIST_STATUS_PLAYING));
     EXPECT_TRUE(UsedReader(entry));
-    EXPECT_EQ(RequestsFor("/show.mp3"), 2);
+    EXPECT_EQ(OpeningsOf("/show.mp3"), 2);
 }
 
 TEST_F(PlayerWebTest, AddressWithAQuery_IsRetriedWithoutTheReader)
@@ -292,7 +334,7 @@ TEST_F(PlayerWebTest, AddressWithAQuery_IsRetriedWithoutTheReader)
     Focusable* entry = m_playList.AddEntry("Show", Url("/show.mp3?x=1"));
     ASSERT_EQ(m_pEngine->PlayItem(entry), 1);
     ASSERT_TRUE(WaitForStatus(entry, PLAYLIST_STATUS_UNSUPPORTED));
-    EXPECT_EQ(RequestsFor("/show.mp3"), 2);
+    EXPECT_EQ(OpeningsOf("/show.mp3"), 2);
 }
 
 // ".asx" playlist files, fetched by the real download controller.
@@ -403,7 +445,7 @@ TEST_F(PlayerWebTest, LocalPlaylistFile_IsReadAndItsFirstEntryPlays)
     ASSERT_EQ(m_pEngine->PlayItem(entry), 1);
     EXPECT_FALSE(m_pEngine->IsLoadingPlaylistFile());
     ASSERT_TRUE(WaitForStatus(entry, PLAYLIST_STATUS_PLAYING));
-    EXPECT_EQ(RequestsFor("/show.mp3"), 1);
+    EXPECT_EQ(OpeningsOf("/show.mp3"), 1);
 }
 
 TEST_F(PlayerWebTest, UnreadableLocalPlaylistFile_MovesOnAndClearsTheFlag)

@@ -1,5 +1,7 @@
 #include "PlayerTestSupport.h"
 
+#include "tabs/CLumvioPlayerTab.h"
+
 #include <QDeadlineTimer>
 #include <QThread>
 
@@ -103,4 +105,21 @@ TEST_F(PlayerWindowLifetimeTest, PanelDeletedWhileAnInstanceCallsIt_WaitsThenIsN
     m_pEngine->CloseAllInstances();
     PlayerEngine::End();
     loose->Release(nullptr);
+}
+
+// The Player tab ends the engine that runs over its panel, and no other.
+TEST_F(PlayerTest, PlayerTabGoes_EndsOnlyTheEngineOverItsPanel)
+{
+    // An engine running over another panel stays.
+    auto tab = std::make_unique<CLumvioPlayerTab>(nullptr, 1);
+    tab.reset();
+    EXPECT_EQ(PlayerEngine::GetEngine(), m_pEngine);
+
+    // A tab whose panel the running engine took over, before the tab started one itself,
+    // ends it before the panel goes.
+    PlayerEngine::End();
+    tab = std::make_unique<CLumvioPlayerTab>(nullptr, 2);
+    ASSERT_NE(PlayerEngine::Start(tab->GetPlayList()), nullptr);
+    tab.reset();
+    EXPECT_EQ(PlayerEngine::GetEngine(), nullptr);
 }

@@ -64,7 +64,12 @@ void TrackFileInfo::ReadMp3(const QString& sPath)
     sComposer = tags.m_sComposer;
     nYear = tags.m_nYear;
     nTrackNumber = tags.m_nTrack;
-    if (nDurationMs <= 0)
+    // GStreamer guesses the length of a variable bit rate file without a summary frame
+    // from its first frames; the header reader counted them. Where the two part, the
+    // count is the better figure.
+    const bool guessed = tags.m_nVBRBitrate > 0
+        && qAbs(qint64(nDurationMs) / MillisecondsPerSecond - tags.m_nDuration) > 1;
+    if (nDurationMs <= 0 || guessed)
         nDurationMs = tags.m_nDuration * MillisecondsPerSecond;
     nBitRateKbps = tags.m_nEffectiveBitrate / BitsPerKilobit;
     nSampleRate = tags.m_nFrequency;
