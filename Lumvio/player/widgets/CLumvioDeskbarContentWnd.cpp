@@ -446,6 +446,11 @@ void CLumvioDeskbarContentWnd::TrackEpisodeTooltip(QPoint point, QPoint global)
     m_pTooltip->TrackItem(episode, global.x(), global.y());
 }
 
+LumvioEpisodeTooltip* CLumvioDeskbarContentWnd::GetTooltip() const
+{
+    return m_pTooltip;
+}
+
 void CLumvioDeskbarContentWnd::HideTooltip()
 {
     if (m_pTooltip)

@@ -47,6 +47,7 @@ public:
     QRect GetSeekMarkerRect() const;
     bool IsMoving() const { return m_bMoving; }
     CPopupVolumeAdjustmentWnd* GetPopup() const;
+    LumvioEpisodeTooltip* GetTooltip() const;
     static void SetTimerScale(double scale);
 
 protected:
