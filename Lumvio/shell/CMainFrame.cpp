@@ -367,16 +367,16 @@ void CMainFrame::OnSysCommand(unsigned command)
     }
     if (code == SC_RESTORE && mode == VIEWMODE_DESKBAR && !MinimizesIntoTray() && m_pFrameManager) {
         if (m_bDeskbarMinimized) {
-            m_pFrameManager->SwitchViewMode(VIEWMODE_DESKBAR, 1, 0);
-            m_bDeskbarMinimized = 0;
-            if (m_bHiddenForTaskbar) {
-                show();
-                m_bHiddenForTaskbar = 0;
-            }
+            RestoreDeskbar();
         } else {
             // The taskbar button toggles the desk bar.
             PostWindowMessage(this, WM_SYSCOMMAND, SC_MINIMIZE);
         }
+        m_pFrameManager->UpdatePanel();
+        RavlinManager::SetRavlinMaximized(0);
+        // The frame is out of sight in this mode: restoring it would show it half laid
+        // out for the desk bar.
+        return;
     }
     if (code == SC_RESTORE && m_pFrameManager)
         m_pFrameManager->UpdatePanel();
@@ -409,8 +409,27 @@ void CMainFrame::changeEvent(QEvent* e)
         else
             RavlinManager::SetRavlinMaximized(0);
     } else if (!isMinimized() && wasMinimized && m_pFrameManager) {
+        // The taskbar entry of a minimised desk bar brings the desk bar back, not the frame;
+        // after the desktop has finished its own restore.
+        if (m_pFrameManager->GetViewMode() == VIEWMODE_DESKBAR && !MinimizesIntoTray())
+            QMetaObject::invokeMethod(
+                this, [this] { RestoreDeskbar(); }, Qt::QueuedConnection);
         m_pFrameManager->UpdatePanel();
     }
+}
+
+void CMainFrame::RestoreDeskbar()
+{
+    if (m_bDestroyed || !m_pFrameManager)
+        return;
+    m_bInSysCommand = 1;
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    hide();
+    m_bInSysCommand = 0;
+    m_bDeskbarMinimized = 0;
+    m_bHiddenForTaskbar = 0;
+    m_pFrameManager->SwitchViewMode(VIEWMODE_DESKBAR, 1, 0);
 }
 
 void CMainFrame::ShowAndActivate()
@@ -461,11 +480,20 @@ void CMainFrame::OnRestoreMainWindow(LPARAM lParam)
         if (const std::optional<WindowPlacement> placement
             = LumvioFrameManager::GetDefaultPlacement(mode))
             m_rcAnimation = placement->m_rcNormalPosition;
-        m_pFrameManager->SwitchViewMode(mode, 1, 0);
-        m_pFrameManager->UpdatePanel();
-        ShowAndActivate();
+        if (mode == VIEWMODE_DESKBAR) {
+            // The desk bar stands for the program; the frame stays out of sight.
+            RestoreDeskbar();
+            m_pFrameManager->UpdatePanel();
+        } else {
+            m_pFrameManager->SwitchViewMode(mode, 1, 0);
+            m_pFrameManager->UpdatePanel();
+            ShowAndActivate();
+        }
     } else if (m_pFrameManager->GetViewMode() == VIEWMODE_DESKBAR) {
-        m_pFrameManager->ShowDeskbar();
+        if (m_bDeskbarMinimized || isMinimized())
+            RestoreDeskbar();
+        else
+            m_pFrameManager->ShowDeskbar();
     } else {
         m_pFrameManager->UpdatePanel();
         ShowAndActivate();

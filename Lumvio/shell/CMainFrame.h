@@ -116,6 +116,9 @@ private:
     void MakeFrameless();
     void NotifyTrayIcon(bool add);
     void ShowAndActivate();
+    // Deskbar mode: the frame goes out of sight, no longer minimised, and the desk bar
+    // comes back in its place.
+    void RestoreDeskbar();
     void UpdateWindowShape();
     void OnTrayCommand(int commandId);
     static QObject* PlaylistWindow();

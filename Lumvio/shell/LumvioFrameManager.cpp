@@ -13,12 +13,14 @@
 #include "player/PlayerEngine.h"
 #include "player/widgets/LumvioPositionSeekerWnd.h"
 #include "player/widgets/LumvioVolumeSeekerWnd.h"
+#include "player/widgets/PlayListCtrl.h"
 #include "resources/LumvioSkin.h"
 #include "shell/CKeyboardShortcutManager.h"
 #include "shell/CLumvioDeskbarWnd.h"
 #include "shell/CPopupNotifierWnd.h"
 #include "shell/ShellConstants.h"
 #include "tabs/CLumvioTabSwitcher.h"
+#include "tabs/CLumvioTodayTab.h"
 #include "utilities/Utility.h"
 
 #include <QHelpEvent>
@@ -179,6 +181,9 @@ void LumvioFrameManager::OnCreate()
     deskbar->setGeometry(0, 0, 0, 0);
     deskbar->SetPlayerEngine(PlayerEngine::GetEngine());
     m_pDeskbar = deskbar;
+    // The playlist opens on its first row: the info area and the desk bar show it.
+    if (PlayListCtrl* playList = PlayListCtrl::GetPlayListCtrl())
+        playList->SelectFirstItem();
     GlobalHotKeys::SetReceiver(this);
     m_pShortcuts->RegisterHotKeys();
     m_pPopupNotifier = new CPopupNotifierWnd;
@@ -374,6 +379,10 @@ void LumvioFrameManager::UpdatePanel()
     m_bPanelCleared = false;
     // The keyboard settings page changed the bindings.
     m_pShortcuts->LoadShortcuts();
+    // The Today tab refills itself from the subscriptions: after a restore it shows what
+    // arrived while the window was away, and it takes changed settings.
+    if (CLumvioTodayTab* today = CLumvioTodayTab::GetTodayTab())
+        today->UpdatePanel();
     if (m_pTabSwitcher && m_nViewMode == VIEWMODE_COLUMN)
         m_pTabSwitcher->LayoutTab(TAB_TODAY);
     update();

@@ -22,6 +22,7 @@
 #include "shell/CPopupNotifierWnd.h"
 #include "shell/ShellConstants.h"
 #include "tabs/CLumvioTabSwitcher.h"
+#include "tabs/CLumvioTodayTab.h"
 #include "tabs/IHomeTab.h"
 
 #include <QHelpEvent>
@@ -202,6 +203,8 @@ void LumvioFrameManager::OnButtonMessage(int id)
         PostWindowMessage(m_pMainFrame, WM_SYSCOMMAND, SC_MINIMIZE);
         if (m_pPopupNotifier)
             m_pPopupNotifier->ResetNotifier();
+        // What arrives while the window is away is listed afresh on its return.
+        CLumvioTodayTab::ClearTodayPanel();
         break;
     case ID_FRAME_MAIN_MENU:
         if (m_pMainMenuButton) {

@@ -14,6 +14,7 @@
 #include "shell/CPopupNotifierWnd.h"
 #include "shell/ShellConstants.h"
 #include "tabs/CLumvioTabSwitcher.h"
+#include "tabs/CLumvioTodayTab.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -231,6 +232,7 @@ void LumvioFrameManager::DoSwitchViewMode(int mode, int force, int keepPlacement
     if (IPlayListCtrl* playList = engine ? engine->GetPlayListCtrl() : nullptr)
         playList->OnViewModeChanged(mode, force);
     CLumvioDeskbarWnd::OnViewModeChanged(mode, force);
+    CLumvioTodayTab::OnViewModeChanged(mode, force);
 
     if (!force && !RavlinManager::IsRavlinMinimized(1))
         DoSaveWindowPlacement();

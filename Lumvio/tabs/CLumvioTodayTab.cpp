@@ -596,7 +596,9 @@ void CLumvioTodayTab::SynchronizeItems()
         auto* bin = dynamic_cast<BinItem*>(record);
         if (bin && bin->GetNewlyInsertedUnreadPostCount() > 0) {
             QList<Focusable*> posts;
-            bin->GetPostsInHighlights(&posts, -1);
+            // Read only: the posts stay new, so that the next refill (a restore, a switch
+            // back to Column mode) lists them again.
+            bin->GetPostsInHighlights(&posts, 0);
             for (Focusable* post : std::as_const(posts)) {
                 AddTodayItem(post, 1);
                 post->Release(nullptr);
@@ -660,6 +662,8 @@ void CLumvioTodayTab::UpdatePanel()
     LockPanel();
     SynchronizeItems();
     UnLockPanel();
+    // The rows draw the action buttons as now set.
+    RepaintList();
 }
 
 void CLumvioTodayTab::UpdateStatusText()

@@ -16,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "posts/PostCtrl.h"
 #include "resources/LumvioSkin.h"
+#include "shell/CDragDropManager.h"
 #include "shell/LumvioFrameManager.h"
 #include "tabs/CLumvioEpisodeListCtrl.h"
 #include "tabs/EpisodeListConstants.h"
@@ -131,6 +132,9 @@ int SubscriptionsTreeListCtrl::Create(QWidget* parent, int id)
     SetResourceControllerID(RCID_SUBSCRIPTIONS);
     GlobalResourceCtrl::RegisterPanel(this, RCID_SUBSCRIPTIONS, 1);
     GlobalResourceCtrl::RegisterPanel(this, RCID_ITUNES, 1);
+    // Rows are dragged within the tree, and episodes dropped on it.
+    if (CDragDropManager* dragDrop = CDragDropManager::GetDragDropManager())
+        dragDrop->AddWindow(this, DRAGDROP_SOURCE | DRAGDROP_TARGET);
     return 1;
 }
 
@@ -437,6 +441,22 @@ LRESULT SubscriptionsTreeListCtrl::OnWindowMessage(unsigned message, WPARAM wPar
             OnCommand(command);
         return 0;
     }
+    case WM_DD_DRAGENTER:
+    case WM_DD_DRAGOVER:
+    case WM_DD_DRAGDROP: {
+        const auto* drag = reinterpret_cast<const _struct_DRAGDROPINFO*>(lParam);
+        if (!drag)
+            return 0;
+        if (message == WM_DD_DRAGENTER)
+            return OnDragEnter(drag->m_ptPoint);
+        if (message == WM_DD_DRAGOVER)
+            return OnDragOver(drag->m_pSource, drag->m_ptPoint);
+        OnDragDrop(drag->m_pSource);
+        return 0;
+    }
+    case WM_DD_DRAGABORT:
+        OnDragAbort();
+        return 0;
     case WM_TREELIST_ROWACTION:
     case WM_TREELIST_DWELL:
         return TreeListCtrl::OnWindowMessage(message, wParam, lParam);

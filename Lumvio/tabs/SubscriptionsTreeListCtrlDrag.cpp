@@ -11,6 +11,7 @@
 #include "items/BinItem.h"
 #include "items/ItemConstants.h"
 #include "platform/MessageBox.h"
+#include "shell/CDragDropManager.h"
 #include "tabs/CLumvioEpisodeListCtrl.h"
 #include "tabs/SubscriptionsConstants.h"
 #include "tabs/SubscriptionsTreeListCtrl.h"
@@ -178,6 +179,10 @@ void SubscriptionsTreeListCtrl::focusOutEvent(QFocusEvent* event)
 {
     FocusableTreeListCtrl::focusOutEvent(event);
     SetOnFocusFocusable(nullptr);
+    // A drag does not outlive the tree's focus: a dialog or another program taking it
+    // would otherwise leave the manager waiting for a release it never sees.
+    if (CDragDropManager* dragDrop = CDragDropManager::GetDragDropManager())
+        dragDrop->SetDragState(CDragDropManager::STATE_IDLE);
 }
 
 void SubscriptionsTreeListCtrl::DropTreeRows(Focusable* target)

@@ -183,7 +183,9 @@ TEST_F(MainFrameTest, RestoreMessage_IntoEachModeOrAsItWas)
         today.m_bSleep = true;
         frame->OnRestoreMainWindow(RESTORE_INTO_MODE_BASE + mode);
         EXPECT_EQ(manager->GetViewMode(), mode);
-        EXPECT_TRUE(frame->isVisible()) << mode;
+        // In Deskbar mode the desk bar shows in the frame's place.
+        EXPECT_EQ(frame->isVisible(), mode != VIEWMODE_DESKBAR) << mode;
+        EXPECT_EQ(manager->IsDeskbarShown(), mode == VIEWMODE_DESKBAR) << mode;
         EXPECT_FALSE(frame->IsTrayIconShown()) << mode;
         EXPECT_FALSE(today.m_bSleep) << mode;
         // Only a click on the tray icon clears the flag.
@@ -198,6 +200,47 @@ TEST_F(MainFrameTest, RestoreMessage_IntoEachModeOrAsItWas)
     frame->OnTrayLeftClick();
     EXPECT_FALSE(frame->IsHiddenInTray());
 }
+
+// The desk bar minimised by its own button, then brought back by the frame's taskbar
+// entry: through the desktop's restore, or through the restore command.
+class MainFrameDeskbarRestore : public MainFrameTest,
+                                public ::testing::WithParamInterface<bool> { };
+
+TEST_P(MainFrameDeskbarRestore, TheDeskbarComesBackAndTheFrameStaysOutOfSight)
+{
+    const bool byTheDesktop = GetParam();
+    m_settings.SetBool(Setting::MinimizeIntoSystemTray, 0);
+    m_settings.SetInt(Setting::StartUpVisualMode, STARTUP_BAR);
+    auto frame = CreateFrame();
+    LumvioFrameManager* manager = frame->GetFrameManager();
+    ASSERT_EQ(manager->GetViewMode(), VIEWMODE_DESKBAR);
+    ASSERT_TRUE(manager->IsDeskbarShown());
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        frame->OnSysCommand(SC_MINIMIZE);
+        EXPECT_FALSE(manager->IsDeskbarShown());
+        EXPECT_TRUE(frame->isMinimized()) << "the taskbar lists the program";
+        if (byTheDesktop)
+            frame->showNormal();
+        else
+            frame->OnSysCommand(SC_RESTORE);
+        ASSERT_TRUE(WaitFor([&] { return manager->IsDeskbarShown(); }, 5000));
+        EXPECT_FALSE(frame->isVisible());
+        EXPECT_FALSE(frame->isMinimized());
+        EXPECT_FALSE(frame->IsDeskbarMinimized());
+        EXPECT_EQ(manager->GetViewMode(), VIEWMODE_DESKBAR);
+    }
+    // The mode buttons work from there: Full mode shows the frame.
+    LumvioFrameManager::SwitchViewMode(VIEWMODE_FULL, 0, 0);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(manager->IsDeskbarShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, MainFrameDeskbarRestore, ::testing::Bool(),
+    [](const ::testing::TestParamInfo<bool>& info) {
+        return std::string(info.param ? "ByTheDesktop" : "ByTheRestoreCommand");
+    });
 
 struct CloseCase {
     int m_bMinimizeAtClose;

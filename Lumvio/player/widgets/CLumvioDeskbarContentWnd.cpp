@@ -14,6 +14,7 @@
 #include "player/widgets/PlayListCtrl.h"
 #include "player/widgets/PlayerSkinImages.h"
 #include "resources/LumvioSkin.h"
+#include "tabs/LumvioEpisodeTooltip.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -386,6 +387,7 @@ void CLumvioDeskbarContentWnd::mouseMoveEvent(QMouseEvent* e)
         return;
     }
     if (m_bMoving) {
+        HideTooltip();
         const QPoint delta = global - m_ptLast;
         m_ptLast = global;
         if (m_fMove)
@@ -405,6 +407,7 @@ void CLumvioDeskbarContentWnd::mouseMoveEvent(QMouseEvent* e)
         update(m_rcInfo);
         setCursor(Qt::ArrowCursor);
     }
+    TrackEpisodeTooltip(point, global);
     if (m_rcVolume.contains(point)) {
         if (!m_bVolumeHot) {
             m_bVolumeHot = true;
@@ -418,6 +421,40 @@ void CLumvioDeskbarContentWnd::mouseMoveEvent(QMouseEvent* e)
         update(m_rcVolume);
     }
     HidePopupIfOutside();
+}
+
+void CLumvioDeskbarContentWnd::TrackEpisodeTooltip(QPoint point, QPoint global)
+{
+    // The episode of the shown entry, over the information line; nothing elsewhere.
+    if (m_pTooltip && m_pTooltip->IsTooltipShown() && m_pTooltip->GetRecord()
+        && !m_pTooltip->IsNearAnchor(global.x(), global.y())) {
+        m_pTooltip->SetItem(nullptr, 0);
+        m_pTooltip->HideTooltip();
+    }
+    PodcastItem* episode = nullptr;
+    if (m_pShown && m_rcInfo.contains(point) && !m_rcVolume.contains(point)) {
+        const QString located = m_pShown->GetFieldString(PLAYER_ENTRY_FIELD_EPISODEKEY, 0);
+        episode = located.isEmpty() ? nullptr : PodcastItem::GetPodcastItem_wGUID(located);
+    }
+    if (!episode) {
+        HideTooltip();
+        return;
+    }
+    if (!m_pTooltip)
+        m_pTooltip = LumvioEpisodeTooltip::CreateTooltip(0, 0, 1, this);
+    m_pTooltip->SetItem(episode, 0);
+    m_pTooltip->TrackItem(episode, global.x(), global.y());
+}
+
+LumvioEpisodeTooltip* CLumvioDeskbarContentWnd::GetTooltip() const
+{
+    return m_pTooltip;
+}
+
+void CLumvioDeskbarContentWnd::HideTooltip()
+{
+    if (m_pTooltip)
+        m_pTooltip->HideTooltip();
 }
 
 void CLumvioDeskbarContentWnd::HidePopupIfOutside()
@@ -471,6 +508,7 @@ void CLumvioDeskbarContentWnd::mouseReleaseEvent(QMouseEvent* e)
 void CLumvioDeskbarContentWnd::leaveEvent(QEvent* e)
 {
     QWidget::leaveEvent(e);
+    HideTooltip();
     HidePopupIfOutside();
     if (m_bVolumeHot) {
         m_bVolumeHot = false;
@@ -482,6 +520,7 @@ void CLumvioDeskbarContentWnd::leaveEvent(QEvent* e)
 void CLumvioDeskbarContentWnd::focusOutEvent(QFocusEvent* e)
 {
     QWidget::focusOutEvent(e);
+    HideTooltip();
     HidePopupIfOutside();
     if (m_bVolumeHot) {
         m_bVolumeHot = false;
@@ -493,6 +532,7 @@ void CLumvioDeskbarContentWnd::contextMenuEvent(QContextMenuEvent* e)
 {
     if (!m_pShown)
         return;
+    HideTooltip();
     PlayListCtrl* playList = PlayListCtrl::GetPlayListCtrl();
     QSet<int> grayed;
     if (playList && playList->GetCurrentRowIndex() >= 0) {

@@ -11,6 +11,7 @@
 
 class CPopupVolumeAdjustmentWnd;
 class Focusable;
+class LumvioEpisodeTooltip;
 
 // The now-playing strip of the desk bar: an icon, the position bar's information line
 // with its stars, the elapsed or remaining time, a thin seek line and the volume icon.
@@ -46,6 +47,7 @@ public:
     QRect GetSeekMarkerRect() const;
     bool IsMoving() const { return m_bMoving; }
     CPopupVolumeAdjustmentWnd* GetPopup() const;
+    LumvioEpisodeTooltip* GetTooltip() const;
     static void SetTimerScale(double scale);
 
 protected:
@@ -64,12 +66,17 @@ private:
     void MeasureTimeText();
     void RecomputePosition();
     void HidePopupIfOutside();
+    // The episode tooltip follows the pointer over the information line.
+    void TrackEpisodeTooltip(QPoint point, QPoint global);
+    void HideTooltip();
     void Start(QTimer& timer, int ms);
 
     static inline CLumvioDeskbarContentWnd* s_pInstance = nullptr;
     static inline double s_dTimerScale = 1.0;
 
     Focusable* m_pShown = nullptr; // reserved while shown
+    // The card of the shown entry's episode, made at the first hover.
+    QPointer<LumvioEpisodeTooltip> m_pTooltip;
     int m_nStatus = 0;
     int m_nDuration = 0;
     int m_nHours = 0;

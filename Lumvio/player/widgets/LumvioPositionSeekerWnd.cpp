@@ -15,11 +15,14 @@
 #include "utilities/LumtekHTMLCtrl.h"
 #include "utilities/Utility.h"
 
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace {
 
@@ -116,6 +119,7 @@ void LumvioPositionSeekerWnd::StartTimer(QTimer& timer, int ms)
 void LumvioPositionSeekerWnd::SetPosition(double percent)
 {
     m_dPosition = percent * m_dScale;
+    m_bPositionStale = 0;
     if (IsGuiThread())
         update();
     else
@@ -126,6 +130,8 @@ void LumvioPositionSeekerWnd::SetSeekEnabled(int enabled)
 {
     if (m_bSeekEnabled.exchange(enabled ? 1 : 0) == (enabled ? 1 : 0))
         return;
+    // The position belongs to what played before until the engine reports a new one.
+    m_bPositionStale = 1;
     if (IsGuiThread())
         update();
     else
@@ -559,7 +565,7 @@ void LumvioPositionSeekerWnd::OnStarWait()
 
 QRect LumvioPositionSeekerWnd::ThumbRect() const
 {
-    if (!m_bSeekEnabled.load() || m_rcBar.isEmpty())
+    if (!m_bSeekEnabled.load() || m_bPositionStale.load() || m_rcBar.isEmpty())
         return QRect();
     const double position = m_bDragging || m_dPreview > 0 ? m_dPreview : m_dPosition.load();
     const int x = m_rcBar.left() + int(position * m_dPixelsPerUnit);
@@ -578,7 +584,7 @@ QString LumvioPositionSeekerWnd::ElapsedText() const
     PlayListCtrl* playList = PlayListCtrl::GetPlayListCtrl();
     if (!playList)
         return QString();
-    return TimeText(playList->GetElapsedMinutes() * 60 + playList->GetElapsedSeconds());
+    return u'+' + TimeText(playList->GetElapsedMinutes() * 60 + playList->GetElapsedSeconds());
 }
 
 QString LumvioPositionSeekerWnd::RemainingText() const
@@ -656,30 +662,81 @@ void LumvioPositionSeekerWnd::paintEvent(QPaintEvent*)
             = y < m_aBackground.size() ? ColourOf(m_aBackground[y]) : QColor(30, 30, 30);
         dc.fillRect(0, y, width(), 1, colour);
     }
-    DrawInfoLine(dc, m_rcInfo, false, &m_rcStars);
-    // The bar: its track and the played part.
-    dc.fillRect(m_rcBar, QColor(60, 60, 60));
-    const bool seeking = m_bSeekEnabled.load();
-    if (seeking) {
-        const int played = int(m_dPosition.load() * m_dPixelsPerUnit);
-        dc.fillRect(QRect(m_rcBar.left(), m_rcBar.top(), std::clamp(played, 0, m_rcBar.width()),
-                        m_rcBar.height()),
-            QColor(181, 11, 4));
-        VolumeImages::Draw(dc, VolumeImages::Knob, ThumbRect().topLeft());
-        dc.setFont(Tahoma(7));
-        dc.setPen(Qt::white);
-        const QRect left(0, m_rcBar.top() - 6, m_rcBar.left() - 4, 16);
-        dc.drawText(left, Qt::AlignRight | Qt::AlignVCenter, ElapsedText());
-        const QRect right(
-            m_rcBar.right() + 5, m_rcBar.top() - 6, width() - m_rcBar.right() - 5, 16);
-        dc.drawText(right, Qt::AlignLeft | Qt::AlignVCenter, RemainingText());
-    }
+    const bool previewing = m_dPreview > 0;
+    // The information line gives way to the preview's time, and the compact layouts have
+    // no room for it; its stars take clicks only while they are drawn.
+    if (!previewing && !m_bCompact)
+        DrawInfoLine(dc, m_rcInfo, false, &m_rcStars);
+    else
+        m_rcStars = QRect();
     if (!m_rcStatus.isEmpty() && !m_sStatusText.isEmpty()) {
         dc.setFont(Tahoma(7));
         dc.setPen(QColor(200, 200, 200));
         dc.drawText(
             m_rcStatus, Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic, m_sStatusText);
     }
+    DrawTrack(dc);
+    if (!m_bSeekEnabled.load() || m_bPositionStale.load())
+        return;
+
+    // The played parts: the preview's in grey under the position's.
+    constexpr std::array<COLORREF, 6> PreviewRows { 0x5D5D5D, 0x5D5D5D, 0x5B5B5B, 0x505050,
+        0x383838, 0x1D1D1D };
+    constexpr std::array<COLORREF, 6> PlayedRows { 0x040BB5, 0x040BB5, 0x040BB1, 0x050B9B, 0x090B67,
+        0x100C2E };
+    const auto drawPlayed = [&](double units, const std::array<COLORREF, 6>& rows) {
+        const int length = std::clamp(int(units * m_dPixelsPerUnit), 0, m_rcBar.width());
+        for (int row = 0; row < int(rows.size()) && length > 0; ++row)
+            dc.fillRect(m_rcBar.left(), m_rcBar.top() + row, length, 1, ColourOf(rows[row]));
+    };
+    if (previewing)
+        drawPlayed(m_dPreview, PreviewRows);
+    drawPlayed(m_dPosition.load(), PlayedRows);
+
+    dc.setFont(Tahoma(7));
+    if (previewing && !m_bNoTimePreview) {
+        const int x = m_rcBar.left() + int(std::floor(m_dPreview) * m_dPixelsPerUnit);
+        dc.fillRect(x, 0, 1, m_rcBar.bottom() + 1, Qt::black);
+        const int seconds = int(CurrentDuration() * m_dPreview / (m_dScale * 100));
+        if (seconds > 0) {
+            const QString text = Utility::Int2Duration(seconds);
+            const int textWidth = dc.fontMetrics().horizontalAdvance(text);
+            const int left = x - m_rcBar.left() < textWidth ? x + 3 : x - 3 - textWidth;
+            dc.setPen(QColor(0x40, 0x40, 0x40));
+            dc.drawText(QRect(left, 3, textWidth, dc.fontMetrics().height()),
+                Qt::AlignLeft | Qt::AlignTop, text);
+        }
+    }
+    VolumeImages::Draw(dc, VolumeImages::Knob, ThumbRect().topLeft());
+    dc.setPen(Qt::white);
+    const QRect left(0, m_rcBar.top() - 6, m_rcBar.left() - 4, 16);
+    dc.drawText(left, Qt::AlignRight | Qt::AlignVCenter, ElapsedText());
+    const QRect right(m_rcBar.right() + 5, m_rcBar.top() - 6, width() - m_rcBar.right() - 5, 16);
+    dc.drawText(right, Qt::AlignLeft | Qt::AlignVCenter, RemainingText());
+}
+
+void LumvioPositionSeekerWnd::DrawTrack(QPainter& dc) const
+{
+    if (m_rcBar.isEmpty())
+        return;
+    // Light while nothing can be sought, darker while seeking works.
+    const bool enabled = m_bSeekEnabled.load();
+    const QRect track = m_rcBar.adjusted(-1, 0, 1, 0);
+    QLinearGradient gradient(track.topLeft(), track.bottomLeft());
+    gradient.setColorAt(0, ColourOf(enabled ? 0x8D8D8D : 0xFFFFFF));
+    gradient.setColorAt(1, ColourOf(enabled ? 0x666666 : 0xDEDEDE));
+    dc.fillRect(track, gradient);
+    const QColor edge = ColourOf(enabled ? 0x404040 : 0xB8B8B8);
+    const int left = m_rcBar.left();
+    const int right = m_rcBar.right();
+    dc.fillRect(left, m_rcBar.top() - 1, m_rcBar.width(), 1, edge);
+    dc.fillRect(left, m_rcBar.bottom() + 1, m_rcBar.width(), 1, edge);
+    dc.fillRect(left - 2, m_rcBar.top(), 1, m_rcBar.height(), edge);
+    dc.fillRect(right + 2, m_rcBar.top(), 1, m_rcBar.height(), edge);
+    for (const QPoint corner :
+        { QPoint(left - 1, m_rcBar.top() - 1), QPoint(right + 1, m_rcBar.top() - 1),
+            QPoint(left - 1, m_rcBar.bottom() + 1), QPoint(right + 1, m_rcBar.bottom() + 1) })
+        dc.fillRect(corner.x(), corner.y(), 1, 1, edge);
 }
 
 // ---- Mouse ----

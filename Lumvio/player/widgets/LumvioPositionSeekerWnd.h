@@ -96,6 +96,7 @@ public:
     // The remaining-time and elapsed texts as drawn.
     QString ElapsedText() const;
     QString RemainingText() const;
+    bool IsPositionStale() const { return m_bPositionStale.load() != 0; }
 
 protected:
     bool event(QEvent* e) override;
@@ -122,6 +123,8 @@ private:
     QRect SeekArea() const;
     int CurrentDuration() const;
     void DrawStars(QPainter& dc, const QRect& stars, int offset);
+    // The track under the played part, light while seeking is off.
+    void DrawTrack(QPainter& dc) const;
     void RepaintInfo();
 
     static inline LumvioPositionSeekerWnd* s_pInstance = nullptr;
@@ -134,6 +137,9 @@ private:
     std::atomic<double> m_dPosition { 0.0 };
     double m_dPreview = 0.0;
     std::atomic<int> m_bSeekEnabled { 0 };
+    // Set when seeking is switched on or off, cleared by the next position: no thumb and
+    // no played part are drawn meanwhile.
+    std::atomic<int> m_bPositionStale { 0 };
     bool m_bDragging = false;
     bool m_bThumbHot = false;
     bool m_bCompact = false;

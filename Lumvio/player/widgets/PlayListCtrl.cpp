@@ -18,11 +18,13 @@
 #include "player/widgets/PlayListConstants.h"
 #include "posts/PostCtrl.h"
 #include "resources/LumvioSkin.h"
+#include "shell/CDragDropManager.h"
 #include "shell/LumvioFrameManager.h"
 #include "tabs/CLumvioEpisodeListCtrl.h"
 #include "utilities/Utility.h"
 
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -180,6 +182,9 @@ PlayListCtrl::PlayListCtrl(QWidget* parent)
     SetIPanelID(PLAYLIST_PANEL_ID);
     SetResourceControllerID(RCID_PLAYLIST);
     GlobalResourceCtrl::RegisterPanel(this, RCID_PLAYLIST, 1);
+    // Episodes dragged from the episode list are played or queued here.
+    if (CDragDropManager* dragDrop = CDragDropManager::GetDragDropManager())
+        dragDrop->AddWindow(this, DRAGDROP_TARGET);
 }
 
 PlayListCtrl::~PlayListCtrl()
@@ -285,7 +290,21 @@ bool PlayListCtrl::event(QEvent* e)
     case WM_COMMAND:
         OnCommand(int(posted->wParam()));
         return true;
+    case WM_DD_DRAGOVER:
+    case WM_DD_DRAGDROP: {
+        const auto* drag = reinterpret_cast<const _struct_DRAGDROPINFO*>(posted->lParam());
+        const auto* source = drag ? dynamic_cast<const IIPanel*>(drag->m_pSource.data()) : nullptr;
+        const int sourcePanelID = source ? source->GetIPanelID() : -1;
+        if (posted->message() == WM_DD_DRAGOVER) {
+            SetSentMessageResult(e, CanAcceptDrop(sourcePanelID) ? 1 : 0);
+            return true;
+        }
+        OnDragDrop(
+            sourcePanelID, QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier));
+        return true;
+    }
     default:
+        TakeNetworkAnswer(posted->message(), posted->lParam());
         return true;
     }
 }
@@ -395,6 +414,11 @@ void PlayListCtrl::FillFromController()
         entry->Release(nullptr);
     update();
     ReapplyButtons();
+    if (m_bSelectFirstPending) {
+        m_bSelectFirstPending = false;
+        if (!m_pCurrent && GetRowCount() > 0)
+            SetCurrentRow(0);
+    }
 }
 
 void PlayListCtrl::OnItemAdded(const QList<Focusable*>& entries, bool list)
@@ -1049,8 +1073,14 @@ void PlayListCtrl::SetFocusedFocusable(Focusable* record)
 
 void PlayListCtrl::SelectFirstItem()
 {
-    if (GetRowCount() > 0)
+    // The rows come with the controller's fill, which may not have arrived yet: the
+    // first row is made current then.
+    if (GetRowCount() > 0) {
+        m_bSelectFirstPending = false;
         SetCurrentRow(0);
+    } else {
+        m_bSelectFirstPending = true;
+    }
 }
 
 void PlayListCtrl::SelectNextItem()

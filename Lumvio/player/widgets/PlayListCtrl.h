@@ -115,6 +115,9 @@ public:
     // drop itself (Ctrl adds instead of playing).
     static bool CanAcceptDrop(int sourcePanelID);
     int OnDragDrop(int sourcePanelID, bool ctrlHeld);
+    // The answer to the engine's fetch of a web playlist file (WM_NETWORK_ACTIVITY_FINISHED
+    // with the request); false for any other message.
+    static bool TakeNetworkAnswer(unsigned message, LPARAM lParam);
     // The order of the shown rows (tests and the desk bar).
     QList<Focusable*> GetRowEntries();
     // Copies of the rows as last laid out, for the test build's layout log.
@@ -220,6 +223,8 @@ private:
     int m_nElapsedMinutes = 0;
     int m_nDuration = 0;
     bool m_bHideInfo = false;
+    // The frame asked for the first row before the controller's rows had arrived.
+    bool m_bSelectFirstPending = false;
     bool m_bColumnMode = false;
     bool m_bTheatre = false;
     int m_nRememberedMode = -1;
