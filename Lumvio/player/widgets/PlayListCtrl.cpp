@@ -860,6 +860,7 @@ void PlayListCtrl::SetPlayTime(int seconds, int minutes)
 
 void PlayListCtrl::OnCountPlayed()
 {
+    m_tCountPlayed.stop();
     LockPanel();
     Focusable* entry = m_pCurrent && m_pCurrent->m_nStatus == PLAYLIST_STATUS_PLAYING
         ? Held(m_pCurrent->m_pEntry)
@@ -867,6 +868,36 @@ void PlayListCtrl::OnCountPlayed()
     UnLockPanel();
     if (!entry)
         return;
+    CountPlayed(entry);
+    entry->Release(nullptr);
+}
+
+void PlayListCtrl::OnItemFinished()
+{
+    // Taken before the engine's stopped status reaches the row; the count itself runs on
+    // the window's thread, where its timer lives.
+    LockPanel();
+    Focusable* entry = m_pCurrent && m_pCurrent->m_nStatus == PLAYLIST_STATUS_PLAYING
+        ? Held(m_pCurrent->m_pEntry)
+        : nullptr;
+    UnLockPanel();
+    if (!entry)
+        return;
+    RunOnGuiThread(
+        [this, entry] {
+            // A medium shorter than the count's wait ends before the timer fires; one
+            // already counted has no timer left.
+            if (m_tCountPlayed.isActive()) {
+                m_tCountPlayed.stop();
+                CountPlayed(entry);
+            }
+        },
+        entry);
+    entry->Release(nullptr);
+}
+
+void PlayListCtrl::CountPlayed(Focusable* entry)
+{
     // The episode is held while it is counted: the store may let it go meanwhile.
     if (PodcastItem* episode
         = PodcastItem::GetPodcastItem_wGUID(entry->GetFieldString(ENTRY_EPISODEKEY, 0))) {
@@ -878,7 +909,6 @@ void PlayListCtrl::OnCountPlayed()
         episode->SaveFocusable();
         LumvioStatistics::AddLastAction(LASTACTION_PLAYED, episode);
     }
-    entry->Release(nullptr);
 }
 
 void PlayListCtrl::OnPlayedMinute()

@@ -75,6 +75,7 @@ public:
     int GetRowCount() override;
     void SetDuration(int seconds) override;
     void SetPlayTime(int seconds, int minutes) override;
+    void OnItemFinished() override;
     bool IsVideoAreaShown() override { return IsVideoAreaShownInMode(); }
     void OnViewModeChanged(int mode, int force) override;
     void SelectNextItem() override;
@@ -175,6 +176,7 @@ private:
     void OnItemStarted(Focusable* entry, int duration);
     void StartCountTimers(int duration, bool afterDuration);
     void OnCountPlayed();
+    void CountPlayed(Focusable* entry);
     void OnPlayedMinute();
     void OnStoppedShown();
     void SaveOrder();
