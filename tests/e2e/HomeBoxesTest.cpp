@@ -177,17 +177,23 @@ protected:
                    return control && control->m_sText == text;
                });
     }
-    // Clicks a link of the page once it holds still; again while what it should bring
-    // does not come.
+    // Clicks a link of the page once it holds still, the page first scrolled by the wheel
+    // while the link is below its visible part; again while what it should bring does
+    // not come.
     static bool ClickLink(const QString& href, const std::function<bool(const Layout&)>& done)
     {
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        for (int attempt = 0; attempt < 6; ++attempt) {
             QRect last;
+            QRect page;
             int steady = 0;
             if (!Session().WaitForLayout(
                     [&](const Layout& l) {
                         const LayoutEntry* link = l.Link(href);
-                        if (!link)
+                        page = QRect();
+                        for (const LayoutEntry& shown : l.Entries(QStringLiteral("page")))
+                            if (shown.m_sName.contains(QLatin1String("/Tmp/home.")))
+                                page = shown.m_rect;
+                        if (!link || page.isEmpty())
                             return false;
                         steady = link->m_rect == last ? steady + 1 : 0;
                         last = link->m_rect;
@@ -195,6 +201,11 @@ protected:
                     },
                     StepMs))
                 return false;
+            if (!page.contains(last.center())) {
+                for (int notch = 0; notch < 5; ++notch)
+                    Session().Click(page.center(), last.center().y() > page.bottom() ? 5 : 4);
+                continue;
+            }
             if (!Session().Click(last.center()))
                 return false;
             if (Session().WaitForLayout(done, 15000))

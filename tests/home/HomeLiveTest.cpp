@@ -370,7 +370,7 @@ TEST_F(HomeLiveTest, PlayedToTheEnd_EpisodeCountedAndShownInLastPlayed)
     for (Focusable* record : std::as_const(logged))
         record->Release(nullptr);
 
-    Refresh();
+    // The box on show follows without being asked.
     EXPECT_TRUE(PumpUntil(
         [&] {
             return Text(QStringLiteral("LastActionsTable")).contains(QLatin1String("Short Tone"));

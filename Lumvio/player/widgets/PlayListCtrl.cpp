@@ -785,6 +785,7 @@ void PlayListCtrl::OnStoppedShown()
 
 void PlayListCtrl::OnItemStarted(Focusable* entry, int duration)
 {
+    m_bPlayCounted = false;
     entry->ReSetFocusableStatus(ENTRY_STATUS_READ, ENTRY_STATUS_UNPLAYED);
     entry->SaveFocusable();
     if (PodcastItem* episode
@@ -885,9 +886,9 @@ void PlayListCtrl::OnItemFinished()
         return;
     RunOnGuiThread(
         [this, entry] {
-            // A medium shorter than the count's wait ends before the timer fires; one
-            // already counted has no timer left.
-            if (m_tCountPlayed.isActive()) {
+            // A medium shorter than the count's wait, or whose duration never came,
+            // ends before the timer counted it.
+            if (!m_bPlayCounted) {
                 m_tCountPlayed.stop();
                 CountPlayed(entry);
             }
@@ -898,6 +899,7 @@ void PlayListCtrl::OnItemFinished()
 
 void PlayListCtrl::CountPlayed(Focusable* entry)
 {
+    m_bPlayCounted = true;
     // The episode is held while it is counted: the store may let it go meanwhile.
     if (PodcastItem* episode
         = PodcastItem::GetPodcastItem_wGUID(entry->GetFieldString(ENTRY_EPISODEKEY, 0))) {

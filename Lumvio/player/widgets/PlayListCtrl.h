@@ -271,6 +271,8 @@ private:
 
     QTimer m_tStopped; // 103
     QTimer m_tCountPlayed; // 108
+    // The play of the current row was counted (by the timer or at its end).
+    bool m_bPlayCounted = false;
     QTimer m_tPlayedMinute; // 109
     QTimer m_tTheatreIdle; // 106
     QTimer m_tTheatreCursor; // 107
