@@ -14,7 +14,9 @@
 #include "home/HomePageScheme.h"
 #include "home/PageLinks.h"
 #include "items/PodcastItem.h"
+#include "items/RecordHold.h"
 #include "platform/ThreadMessage.h"
+#include "player/widgets/PlayListCtrl.h"
 #include "utilities/Utility.h"
 
 #include <QCursor>
@@ -147,10 +149,14 @@ int CLumvioHomeTabHTMLView::ShowPage(const PANELVIEWMESSAGE* request)
         if (!m_sShownPageFile.isEmpty())
             QFile::remove(m_sShownPageFile);
         m_ShownRequest = *request;
+        // The new page brings its own boxes.
+        m_sWaitingBox.clear();
         const QString text = m_pGenerator->GeneratePage(request);
         m_sShownPageFile = m_pGenerator->GetPageFilePath();
         address = m_pGenerator->GetPageURL();
         Utility::SaveIntoFile_wUTF8(m_sShownPageFile, text, 1, 1);
+        // Until the page has come, its boxes are not there to change.
+        m_bPageAwaited = GetBrowser() ? 1 : 0;
     }
     Navigate(HomePageScheme::UrlOfFile(address).toString(QUrl::FullyEncoded), 14);
     return 0;
@@ -231,13 +237,30 @@ int CLumvioHomeTabHTMLView::OnRefreshBoxes(const PANELVIEWMESSAGE* request)
         RefreshPage();
         return 0;
     }
+    if (request && !request->m_sFirstText.isEmpty()) {
+        m_sWaitingBox = request->m_sFirstText;
+        m_nWaitingBoxKind = request->m_nParam;
+    }
+    if (m_bPageAwaited) {
+        // A box's records are taken anew only together with the box on show, so the
+        // box's links act on what it shows: the change waits for the page that loads.
+        // (The engine's loading flag does not tell: a clicked link command it was told
+        // not to load leaves it set.)
+        m_bBoxesWaiting = 1;
+        return 0;
+    }
+    m_bBoxesWaiting = 0;
+    const QString box = std::exchange(m_sWaitingBox, QString());
     HomePageGenerator& g = *m_pGenerator;
-    if (request && request->m_sFirstText == QLatin1String("statistics"))
+    if (box == QLatin1String("statistics"))
         ReplaceSpan(
-            QStringLiteral("StatisticsTable"), g.GetStatisticsBox(request->m_nParam, 1), 1, 0, {});
-    else if (request && request->m_sFirstText == QLatin1String("lastaction"))
-        ReplaceSpan(QStringLiteral("LastActionsTable"), g.GetLastActionsBox(request->m_nParam, 1),
+            QStringLiteral("StatisticsTable"), g.GetStatisticsBox(m_nWaitingBoxKind, 1), 1, 0, {});
+    else if (box == QLatin1String("lastaction"))
+        ReplaceSpan(QStringLiteral("LastActionsTable"), g.GetLastActionsBox(m_nWaitingBoxKind, 1),
             1, 0, {});
+    else if (g.HaveLastActionsChanged())
+        ReplaceSpan(QStringLiteral("LastActionsTable"),
+            g.GetLastActionsBox(g.GetLastActionsKind(), 1), 1, 0, {});
     if (g.HasHighlightsSummaryChanged())
         ReplaceSpan(
             QStringLiteral("HighlightsSummaryTable"), g.GetHighlightsSummaryBox(1), 1, 0, {});
@@ -259,7 +282,7 @@ int CLumvioHomeTabHTMLView::ReplaceSpan(
     const QString& id, const QString& html, int inner, int adjacent, const QString& position)
 {
     HtmlEngineBrowser* browser = GetEngineBrowser();
-    if (!browser || IsLoading())
+    if (!browser || m_bPageAwaited)
         return 0;
     QString change;
     if (adjacent)
@@ -329,15 +352,21 @@ void CLumvioHomeTabHTMLView::OnNavigateError(
         RefreshPage();
         return;
     }
+    m_bPageAwaited = 0;
     CFixHtmlView::OnNavigateError(url, targetFrame, cancel);
 }
 
 void CLumvioHomeTabHTMLView::OnNavigateComplete2(const QString& url)
 {
-    if (HomePageScheme::IsPageUrl(QUrl(url)))
+    if (HomePageScheme::IsPageUrl(QUrl(url))) {
         m_sShownAddress = url;
-    else if (url.startsWith(QLatin1String("about:blank#blocked")) && !m_sShownAddress.isEmpty())
+        m_bPageAwaited = 0;
+        if (m_bBoxesWaiting)
+            PostWindowMessage(this, PVNM_REFRESH, 0, 0);
+    } else if (url.startsWith(QLatin1String("about:blank#blocked")) && !m_sShownAddress.isEmpty()) {
+        m_bPageAwaited = 1;
         Navigate(m_sShownAddress, 14);
+    }
     CFixHtmlView::OnNavigateComplete2(url);
 }
 
@@ -398,10 +427,15 @@ void CLumvioHomeTabHTMLView::OnItemCommand(int command)
     PodcastItem* episode = m_pGenerator ? m_pGenerator->TakePendingPodcastItem() : nullptr;
     if (!episode)
         return;
-    PANELVIEWMESSAGE message;
-    message.m_nCommand = command;
-    message.m_pFocusable = episode;
-    GlobalResourceCtrl::InterpretGUICommand(&message, nullptr);
+    {
+        // The commands read the whole record: one known only by its summary is read
+        // first, and stays whole while they run.
+        const RecordHold whole(episode);
+        PANELVIEWMESSAGE message;
+        message.m_nCommand = command;
+        message.m_pFocusable = episode;
+        GlobalResourceCtrl::InterpretGUICommand(&message, nullptr);
+    }
     episode->Release(nullptr);
 }
 
@@ -413,7 +447,8 @@ void CLumvioHomeTabHTMLView::StepBack()
 
 void CLumvioHomeTabHTMLView::ClearPlaylist()
 {
-    // The playlist panel is the frame's; it is reached through its command once wired.
+    if (PlayListCtrl* playlist = PlayListCtrl::GetPlayListCtrl())
+        playlist->ClearPlaylist();
 }
 
 void CLumvioHomeTabHTMLView::RunFeedbackDialog()

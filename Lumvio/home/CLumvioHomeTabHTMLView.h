@@ -54,7 +54,7 @@ public:
     void RefreshPage() override;
     void ShowServiceItemMenu(const QPoint& screenPoint) override;
     void StepBack() override;
-    // The playlist panel empties itself when the lead wires it here; nothing until then.
+    // Empties the playlist panel, when there is one.
     void ClearPlaylist() override;
     void RunFeedbackDialog() override;
     QPoint ClickPoint() const override { return m_ptClick; }
@@ -90,4 +90,10 @@ private:
     PANELVIEWMESSAGE m_ShownRequest;
     RecursiveLock m_csPage;
     QPoint m_ptClick;
+    // A page asked of the browser that has not come yet; a refresh that came meanwhile,
+    // and the box a tab link asked for.
+    int m_bPageAwaited = 0;
+    int m_bBoxesWaiting = 0;
+    QString m_sWaitingBox;
+    int m_nWaitingBoxKind = 0;
 };

@@ -90,6 +90,10 @@ public:
     // Side boxes of the home page.
     QString GetLastActionsBox(int kind, int innerOnly);
     QString GetLastActionItem(Focusable* record);
+    // 1 when the logged records of the last-actions box built last (or their downloaded
+    // marks) are no longer those it shows.
+    int HaveLastActionsChanged();
+    int GetLastActionsKind() const { return m_nLastActionsKind; }
     QString GetStatisticsBox(int kind, int innerOnly);
     int HasStatisticsChanged();
     int GetStatisticsKind() const { return m_nStatisticsKind; }
@@ -243,6 +247,8 @@ private:
     QList<Focusable*> m_aLatestVideos;
     int m_nStatisticsKind = 0;
     int m_nStatisticsToday = 0;
+    int m_nLastActionsKind = 0;
+    QString m_sLastActionsShown;
 
     // The help file read for the page being built: raw HTML, or help XML text.
     QString m_sHelpText;

@@ -68,6 +68,26 @@ void ReleaseRecords(const QList<Focusable*>& records)
         record->Release(nullptr);
 }
 
+// What a last-actions box of that kind shows that can change: each logged record and its
+// downloaded mark, in order.
+QString LastActionsShown(int kind)
+{
+    QString shown;
+    const QList<int> kinds = kind == 0
+        ? QList<int> { LASTACTION_PLAYED, LASTACTION_DOWNLOADED, LASTACTION_RATED }
+        : QList<int> { kind };
+    for (int action : kinds) {
+        const QList<Focusable*> records = LastActions(action, kind == 0 ? 1 : LASTACTION_LIST_SIZE);
+        shown += QString::number(action) + u':';
+        for (Focusable* record : records)
+            shown += record->GetGUID()
+                + ((record->GetFocusableStatus() & FOCUSABLE_STATUS_DOWNLOADED) ? u'+' : u'-');
+        shown += u'|';
+        ReleaseRecords(records);
+    }
+    return shown;
+}
+
 } // namespace
 
 QString HomePageGenerator::WrapBox(const QString& id, const QString& html, int innerOnly) const
@@ -101,6 +121,8 @@ QString HomePageGenerator::FrameSideBox(const QString& title, const QString& con
 
 QString HomePageGenerator::GetLastActionsBox(int kind, int innerOnly)
 {
+    m_nLastActionsKind = kind;
+    m_sLastActionsShown = LastActionsShown(kind);
     QString html = QStringLiteral("<table cellpadding=0 cellspacing=0 class=ContentBox><tr>");
     html += kind == 0 ? QStringLiteral("<td><img src='SideBoxWhiteTopLeft.gif'/></td>")
                       : QStringLiteral("<td height=25 width=5 style='font-size:1;border-left:1px "
@@ -345,6 +367,11 @@ QString HomePageGenerator::GetStatisticsBox(int kind, int innerOnly)
         + QStringLiteral("</td><td background='SideBoxRight.gif'></td></tr>") + SideBoxBottomRow
         + QStringLiteral("</table>");
     return WrapBox(QStringLiteral("StatisticsTable"), html, innerOnly);
+}
+
+int HomePageGenerator::HaveLastActionsChanged()
+{
+    return LastActionsShown(m_nLastActionsKind) != m_sLastActionsShown ? 1 : 0;
 }
 
 int HomePageGenerator::HasStatisticsChanged()

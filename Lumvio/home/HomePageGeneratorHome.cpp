@@ -8,6 +8,7 @@
 #include "feeds/PrintTag.h"
 #include "feeds/PrintTemplate.h"
 #include "framework/Focusable.h"
+#include "framework/FrameworkConstants.h"
 #include "framework/Preferences.h"
 #include "home/HomePageGenerator.h"
 #include "home/PageText.h"
@@ -155,8 +156,12 @@ int HomePageGenerator::HasLatestChanged(int list)
     controller->GetLatestPosts(list, &copy, 0);
     const QList<Focusable*>& shown = LatestList(list);
     bool changed = copy.size() != shown.size();
+    // A listed record read or deleted since (a box's own "Delete all", for one) leaves the
+    // box at its next build: the box on show changes with it.
     for (Focusable* record : std::as_const(copy))
-        changed = changed || !shown.contains(record);
+        changed = changed || !shown.contains(record)
+            || (record->GetFocusableStatus() & FOCUSABLE_STATUS_READ)
+            || record->IsFocusableDeleted();
     ReleaseAll(&copy);
     return changed ? 1 : 0;
 }

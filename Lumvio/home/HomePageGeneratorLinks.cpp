@@ -33,6 +33,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QWidget>
 
 #include <vector>
 
@@ -612,7 +613,12 @@ struct LinkCommands {
         }
         if (record && options) {
             c.g.m_sPendingGUID = record->GetAssocGUID();
-            const QPoint point = c.g.m_pHost ? c.g.m_pHost->ClickPoint() : QPoint();
+            // The record's menu opens at a point of the panel's own window, not of the
+            // screen.
+            QPoint point = c.g.m_pHost ? c.g.m_pHost->ClickPoint() : QPoint();
+            if (auto* window
+                = c.g.m_pPanel ? qobject_cast<QWidget*>(c.g.m_pPanel->GetCWnd().data()) : nullptr)
+                point = window->mapFromGlobal(point);
             record->OpenFocusableProperties(point, c.g.m_pPanel, 1, 0);
             record->Release(nullptr);
             return;
@@ -671,9 +677,12 @@ struct LinkCommands {
         if (!c.m_sParams.isEmpty())
             LumvioMessanger::HideLumvioMessage(c.m_sParams);
     }
-    static void CloseWelcomePanel(Call&)
+    static void CloseWelcomePanel(Call& c)
     {
         Preferences::SetCurrentPreferencesBoolValue(Setting::WelcomeDone, 1);
+        // The page on show loses the panel now, not at its next build.
+        if (c.g.m_pHost)
+            c.g.m_pHost->RefreshPage();
     }
     static const std::vector<Row>& Table();
 };

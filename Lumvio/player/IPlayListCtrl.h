@@ -33,6 +33,9 @@ public:
     // The current item's duration and elapsed time.
     virtual void SetDuration(int seconds) = 0;
     virtual void SetPlayTime(int seconds, int minutes) = 0;
+    // The current item played to its end: it counts as played even when it ended before
+    // the panel's count did.
+    virtual void OnItemFinished() { }
     // What the main window asks of the panel: whether its video area is shown (the
     // window's layout depends on it), and the view mode it is about to switch to.
     virtual bool IsVideoAreaShown() { return false; }

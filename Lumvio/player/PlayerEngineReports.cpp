@@ -144,6 +144,8 @@ void PlayerEngine::OnFinished(const std::shared_ptr<PlayerInstance>& instance)
         return;
     m_nState = PLAYER_STATE_STOPPED;
     EnableSeeking(0);
+    if (const WindowUse use(this); use.PlayList() && !m_bClosed)
+        use.PlayList()->OnItemFinished();
     SetStatusOfCurrentEntry(PLAYLIST_STATUS_STOPPED);
     const bool removePlayed
         = Preferences::GetCurrentPreferencesBoolValue(Setting::AutoRemovePlayedInPlaylist);

@@ -235,9 +235,14 @@ bool CLumvioEpisodeListCtrl::event(QEvent* event)
 void CLumvioEpisodeListCtrl::ApplyNotice(
     unsigned message, const QList<Focusable*>& records, bool list)
 {
+    // The post view below follows the focused record: its changes and its going.
+    Focusable* focused = GetFocusedFocusable();
+    const bool focusedNamed = focused && records.contains(focused);
     if (message == PVNM_ITEM_UPDATED) {
         for (Focusable* record : records)
             UpdateFocusable(record);
+        if (focusedNamed)
+            UpdateChildPanel(focused, nullptr);
         update();
         return;
     }
@@ -245,6 +250,10 @@ void CLumvioEpisodeListCtrl::ApplyNotice(
         int removed = 0;
         for (Focusable* record : records)
             removed += RemoveFocusable(record, true) ? 1 : 0;
+        if (focusedNamed && removed) {
+            SetFocusedFocusable(nullptr);
+            UpdateChildPanel(nullptr, nullptr);
+        }
         if (GetRowCount() == 0)
             UpdateChildPanel(nullptr, nullptr);
         else if (list && removed > 1)

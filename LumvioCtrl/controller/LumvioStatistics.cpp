@@ -9,6 +9,7 @@
 #include "database/RelationIds.h"
 #include "framework/Focusable.h"
 #include "framework/FrameworkConstants.h"
+#include "framework/GlobalResourceCtrl.h"
 #include "framework/Preferences.h"
 
 #include <QMutex>
@@ -307,10 +308,19 @@ void LumvioStatistics::LoadLastActions()
 
 int LumvioStatistics::AddLastAction(int actionKind, Focusable* record)
 {
-    QMutexLocker locker(&g_StatLock);
-    if (!g_pStatistics || !record)
-        return 0;
-    return g_pStatistics->AddAction(actionKind, record);
+    int added = 0;
+    {
+        QMutexLocker locker(&g_StatLock);
+        if (!g_pStatistics || !record)
+            return 0;
+        added = g_pStatistics->AddAction(actionKind, record);
+    }
+    // The panels that show last actions (the Home page's box) show this one now, not at
+    // their next build.
+    if (ResourceController* subscriptions
+        = added ? GlobalResourceCtrl::GetResourceController(RCID_SUBSCRIPTIONS) : nullptr)
+        GlobalResourceCtrl::SendRC2PanelMessage(subscriptions, PVNM_REFRESH, PVNK_GENERAL, nullptr);
+    return added;
 }
 
 int LumvioStatistics::AddAction(int actionKind, Focusable* record)

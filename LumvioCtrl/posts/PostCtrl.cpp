@@ -486,16 +486,17 @@ void PostCtrl::GetFocusables_wFilter(QList<Focusable*>* records, ContentFilter* 
     {
         StoreLock lock(this);
         snapshot = GetFocusables();
-        // The walk lets other work run: the held records stay while it does.
+        // The records stay held while the walk reads them without the store's lock.
         for (Focusable* record : std::as_const(snapshot)) {
             if (record)
                 record->Reserve();
         }
     }
+    // No window messages run during the walk: a panel's fill asked for meanwhile would
+    // start again inside this one, before its caller has the list.
     for (Focusable* record : std::as_const(snapshot)) {
         if (!record)
             continue;
-        Utility::PeekAndPump();
         if (filter) {
             if (filter->CheckFocusable(record, 1))
                 records->append(record);

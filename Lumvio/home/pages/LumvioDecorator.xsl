@@ -14,10 +14,11 @@
           <tr>
             <td class="PageMain">
               <xsl:apply-templates select="welcometable | loading | noservice | failedmsg"/>
+              <!-- Spans, as the view replaces a box in place only inside a span. -->
               <xsl:if test="today">
-                <div class="LatestBox" id="LATESTVIDEOS"><xsl:apply-templates select="today/latestvideos"/></div>
-                <div class="LatestBox" id="LATESTAUDIOS"><xsl:apply-templates select="today/latestaudios"/></div>
-                <div class="LatestBox" id="LATESTPOSTS"><xsl:apply-templates select="today/latestposts"/></div>
+                <span class="LatestBox" id="LATESTVIDEOS"><xsl:apply-templates select="today/latestvideos"/></span>
+                <span class="LatestBox" id="LATESTAUDIOS"><xsl:apply-templates select="today/latestaudios"/></span>
+                <span class="LatestBox" id="LATESTPOSTS"><xsl:apply-templates select="today/latestposts"/></span>
               </xsl:if>
               <xsl:apply-templates select="selfcontentbox | highlights"/>
             </td>

@@ -809,6 +809,7 @@ void PlayListCtrl::OnStoppedShown()
 
 void PlayListCtrl::OnItemStarted(Focusable* entry, int duration)
 {
+    m_bPlayCounted = false;
     entry->ReSetFocusableStatus(ENTRY_STATUS_READ, ENTRY_STATUS_UNPLAYED);
     entry->SaveFocusable();
     if (PodcastItem* episode
@@ -884,6 +885,7 @@ void PlayListCtrl::SetPlayTime(int seconds, int minutes)
 
 void PlayListCtrl::OnCountPlayed()
 {
+    m_tCountPlayed.stop();
     LockPanel();
     Focusable* entry = m_pCurrent && m_pCurrent->m_nStatus == PLAYLIST_STATUS_PLAYING
         ? Held(m_pCurrent->m_pEntry)
@@ -891,6 +893,37 @@ void PlayListCtrl::OnCountPlayed()
     UnLockPanel();
     if (!entry)
         return;
+    CountPlayed(entry);
+    entry->Release(nullptr);
+}
+
+void PlayListCtrl::OnItemFinished()
+{
+    // Taken before the engine's stopped status reaches the row; the count itself runs on
+    // the window's thread, where its timer lives.
+    LockPanel();
+    Focusable* entry = m_pCurrent && m_pCurrent->m_nStatus == PLAYLIST_STATUS_PLAYING
+        ? Held(m_pCurrent->m_pEntry)
+        : nullptr;
+    UnLockPanel();
+    if (!entry)
+        return;
+    RunOnGuiThread(
+        [this, entry] {
+            // A medium shorter than the count's wait, or whose duration never came,
+            // ends before the timer counted it.
+            if (!m_bPlayCounted) {
+                m_tCountPlayed.stop();
+                CountPlayed(entry);
+            }
+        },
+        entry);
+    entry->Release(nullptr);
+}
+
+void PlayListCtrl::CountPlayed(Focusable* entry)
+{
+    m_bPlayCounted = true;
     // The episode is held while it is counted: the store may let it go meanwhile.
     if (PodcastItem* episode
         = PodcastItem::GetPodcastItem_wGUID(entry->GetFieldString(ENTRY_EPISODEKEY, 0))) {
@@ -902,7 +935,6 @@ void PlayListCtrl::OnCountPlayed()
         episode->SaveFocusable();
         LumvioStatistics::AddLastAction(LASTACTION_PLAYED, episode);
     }
-    entry->Release(nullptr);
 }
 
 void PlayListCtrl::OnPlayedMinute()

@@ -75,6 +75,7 @@ public:
     int GetRowCount() override;
     void SetDuration(int seconds) override;
     void SetPlayTime(int seconds, int minutes) override;
+    void OnItemFinished() override;
     bool IsVideoAreaShown() override { return IsVideoAreaShownInMode(); }
     void OnViewModeChanged(int mode, int force) override;
     void SelectNextItem() override;
@@ -178,6 +179,7 @@ private:
     void OnItemStarted(Focusable* entry, int duration);
     void StartCountTimers(int duration, bool afterDuration);
     void OnCountPlayed();
+    void CountPlayed(Focusable* entry);
     void OnPlayedMinute();
     void OnStoppedShown();
     void SaveOrder();
@@ -274,6 +276,8 @@ private:
 
     QTimer m_tStopped; // 103
     QTimer m_tCountPlayed; // 108
+    // The play of the current row was counted (by the timer or at its end).
+    bool m_bPlayCounted = false;
     QTimer m_tPlayedMinute; // 109
     QTimer m_tTheatreIdle; // 106
     QTimer m_tTheatreCursor; // 107
