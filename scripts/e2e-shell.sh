@@ -184,4 +184,23 @@ running || fail "the running program ended"
 kill -TERM "$FIRST"
 wait_for 30 ended || fail "SIGTERM did not end the program"
 [ ! -e "$LUMVIO_HOME/ExitMark" ] || fail "the marker outlived SIGTERM"
+echo "e2e-shell: as root with the web engine's sandbox on, the window and Home show all the same"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "e2e-shell: skipped: not root, where the web engine starts with its sandbox"
+else
+  mkdir -p "$WORK/root-home"
+  LUMVIO_HOME="$WORK/root-home" LUMVIO_LAYOUT_LOG="$WORK/root-layout.log" \
+    env -u QTWEBENGINE_DISABLE_SANDBOX "$LUMVIO" >"$WORK/root.log" 2>&1 &
+  LUMVIO_PID=$!
+  PIDS+=("$LUMVIO_PID")
+  home_in_text_engine() { grep -q "^pagetext.*Statistics" "$WORK/root-layout.log"; }
+  wait_for 60 has_main_window || fail "no main window as root"
+  wait_for 60 home_in_text_engine || fail "no Home page in the text engine as root"
+  # Past the engine's wait after the first paint, where it would have ended the program.
+  sleep 3
+  running || { cat "$WORK/root.log" >&2; fail "the program ended as root"; }
+  grep -q "QTWEBENGINE_DISABLE_SANDBOX=1" "$WORK/root.log" || fail "stderr does not say how to use the web engine"
+  kill -TERM "$LUMVIO_PID"
+  wait_for 30 ended || fail "SIGTERM did not end the program"
+fi
 echo "e2e-shell: passed"

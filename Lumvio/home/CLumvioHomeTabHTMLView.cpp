@@ -35,6 +35,15 @@ QString ScriptLiteral(const QString& text)
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
+// A file of the page folders: through the pages' scheme in the web engine, as a local file
+// in the text engine.
+bool IsOwnPage(const QUrl& address)
+{
+    if (address.isLocalFile())
+        return HomePageScheme::IsPageFile(address.toLocalFile());
+    return !HomePageScheme::FileOfUrl(address).isEmpty();
+}
+
 bool IsWebLink(const QString& link)
 {
     const QString lower = link.toLower();
@@ -311,8 +320,18 @@ void CLumvioHomeTabHTMLView::OnBeforeNavigate2(const QString& url, int flags,
     const QUrl address(url);
     if (!(flags & HTML_NAV_FROM_PAGE)) {
         // The view's own loads: only its own pages.
-        if (!HomePageScheme::IsPageUrl(address))
+        if (!HomePageScheme::IsPageUrl(address) && !IsOwnPage(address)) {
             *cancel = 1;
+        } else if (m_bGeckoInUse && HomePageScheme::IsPageUrl(address)) {
+            // The web engine was asked for and cannot start: the text engine reads the file.
+            *cancel = 1;
+            const QString file = HomePageScheme::FileOfUrl(address);
+            if (!file.isEmpty()) {
+                QUrl text = QUrl::fromLocalFile(file);
+                text.setFragment(address.fragment());
+                Navigate(text.toString(QUrl::FullyEncoded), 14);
+            }
+        }
         return;
     }
     *cancel = 1;
@@ -320,8 +339,8 @@ void CLumvioHomeTabHTMLView::OnBeforeNavigate2(const QString& url, int flags,
     // in the main frame acts, and the main frame only ever shows our own pages.
     if ((flags & HTML_NAV_SUBFRAME) || !(flags & (HTML_NAV_LINK_CLICKED | HTML_NAV_FORM_SUBMITTED)))
         return;
-    if (HomePageScheme::IsPageUrl(address)) {
-        *cancel = HomePageScheme::FileOfUrl(address).isEmpty() ? 1 : 0;
+    if (IsOwnPage(address)) {
+        *cancel = 0;
         return;
     }
     m_ptClick = QCursor::pos();
@@ -358,7 +377,7 @@ void CLumvioHomeTabHTMLView::OnNavigateError(
 
 void CLumvioHomeTabHTMLView::OnNavigateComplete2(const QString& url)
 {
-    if (HomePageScheme::IsPageUrl(QUrl(url))) {
+    if (HomePageScheme::IsPageUrl(QUrl(url)) || IsOwnPage(QUrl(url))) {
         m_sShownAddress = url;
         m_bPageAwaited = 0;
         if (m_bBoxesWaiting)

@@ -59,11 +59,16 @@ QString FileOfUrl(const QUrl& url)
     if (!IsPageUrl(url))
         return QString();
     const QString path = url.path();
+    return IsPageFile(path) ? path : QString();
+}
+
+bool IsPageFile(const QString& path)
+{
     for (const QString& folder : PageFolders()) {
         if (SafeShell::IsPathInside(path, folder) && QFileInfo(path).isFile())
-            return path;
+            return true;
     }
-    return QString();
+    return false;
 }
 
 } // namespace HomePageScheme

@@ -26,4 +26,6 @@ QUrl UrlOfFile(const QString& pathWithAnchor);
 // empty otherwise.
 QString FileOfUrl(const QUrl& url);
 bool IsPageUrl(const QUrl& url);
+// Whether a local file lies inside a page folder.
+bool IsPageFile(const QString& path);
 } // namespace HomePageScheme

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QTabBar>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <QVariant>
@@ -314,6 +315,11 @@ private:
                 LogPage(lines, html->GetEngineBrowser());
                 continue;
             }
+            if (auto* html = qobject_cast<CFixHtmlView*>(widget->parentWidget());
+                html && widget == html->GetTextBrowser()) {
+                LogTextPage(lines, html->GetTextBrowser());
+                continue;
+            }
             QString state = QStringLiteral("-");
             const QString text = WidgetText(widget, &state);
             if (!IsControlId(widget->objectName())
@@ -327,6 +333,16 @@ private:
                          .arg(state)
                          .arg(Clean(text));
         }
+    }
+
+    // A page of the text engine, read as it stands; it has no link positions to give.
+    static void LogTextPage(QStringList& lines, QTextBrowser* browser)
+    {
+        lines << QStringLiteral("page\t%1\t%2\t%3")
+                     .arg(ScreenRect(browser, browser->rect()))
+                     .arg(Clean(browser->source().toString()))
+                     .arg(Clean(browser->documentTitle()));
+        lines << QStringLiteral("pagetext\t%1").arg(Clean(browser->toPlainText()));
     }
 
     // The page is read asynchronously: each round logs what the last reading found and

@@ -174,8 +174,13 @@ void LumvioFrameManager::OpenLink(const QString& link)
         return;
     // A link can come from a page: only web and mail addresses go to the desktop, never
     // a file or a program.
-    if (!SafeShell::OpenLink(link))
+    if (SafeShell::OpenableLink(link).isEmpty()) {
         LumMessageBox(QStringLiteral("Lumvio opens only web and e-mail links:\n%1").arg(link),
+            QStringLiteral("Lumvio"), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    if (!SafeShell::OpenLink(link))
+        LumMessageBox(QStringLiteral("No program was found to open this link:\n%1").arg(link),
             QStringLiteral("Lumvio"), MB_OK | MB_ICONWARNING);
 }
 

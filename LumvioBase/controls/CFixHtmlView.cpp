@@ -291,7 +291,17 @@ void CFixHtmlView::NavigateText(const QUrl& url, const QString& headers, const Q
         connect(reply, &QNetworkReply::finished, this, [this, reply] { OnTextReply(reply); });
         return;
     }
-    m_pTextBrowser->setSource(url);
+    // A page file written anew under the same name is read again: given its own address,
+    // the text browser would only move to the anchor.
+    const QUrl shown = m_pTextBrowser->source();
+    if (shown.isValid()
+        && shown.adjusted(QUrl::RemoveFragment) == url.adjusted(QUrl::RemoveFragment)) {
+        m_pTextBrowser->reload();
+        if (url.hasFragment())
+            m_pTextBrowser->scrollToAnchor(url.fragment());
+    } else {
+        m_pTextBrowser->setSource(url);
+    }
     OnLoadFinished(!m_pTextBrowser->document()->isEmpty());
 }
 

@@ -50,8 +50,9 @@ inline constexpr char ModuleFileName[] = "libLumvioWeb.so";
 // engine. Kept until the module loads, which registers it before any browser exists.
 LUMVIOBASE_EXPORT void RegisterScheme(const QByteArray& name);
 LUMVIOBASE_EXPORT bool IsSchemeRegistered(const QByteArray& name);
-// Whether the module can be used: it lies beside the program, and loaded if it was tried.
-// Without it the views show their pages with the text engine.
+// Whether the module can be used: it lies beside the program, loaded if it was tried, and
+// the engine can start in this process (not as root with its sandbox on). Without it the
+// views show their pages with the text engine.
 LUMVIOBASE_EXPORT bool IsAvailable();
 // The view's browser, made by the module, which the first call loads; null when the
 // module cannot be loaded. The browser's window is a child of the view.

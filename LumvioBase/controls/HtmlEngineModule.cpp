@@ -3,9 +3,13 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -52,11 +56,30 @@ void RegisterPendingSchemes(ModuleState& state)
     }
 }
 
+// The engine refuses to run as root with its sandbox on, and ends the whole process as it
+// refuses: there the pages show in the text engine, unless the user turned the sandbox off.
+bool SandboxRefusesRoot()
+{
+    if (geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        return false;
+    const QStringList flags = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS")
+                                  .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (flags.contains(QLatin1String("--no-sandbox")))
+        return false;
+    static bool said = false;
+    if (!std::exchange(said, true))
+        qWarning("Lumvio runs as root, where the web engine does not start with its sandbox: "
+                 "pages show in the text engine. To use the web engine, set "
+                 "QTWEBENGINE_DISABLE_SANDBOX=1 (outside pages are then shown without the "
+                 "engine's sandbox).");
+    return true;
+}
+
 bool LoadModule(ModuleState& state)
 {
     if (state.m_pCreateBrowser)
         return true;
-    if (state.m_bTried)
+    if (state.m_bTried || SandboxRefusesRoot())
         return false;
     state.m_bTried = true;
     auto library = std::make_unique<QLibrary>(ModulePath());
@@ -104,7 +127,7 @@ bool IsAvailable()
     const ModuleState& state = State();
     if (state.m_pCreateBrowser)
         return true;
-    return !state.m_bTried && QFileInfo(ModulePath()).isFile();
+    return !state.m_bTried && QFileInfo(ModulePath()).isFile() && !SandboxRefusesRoot();
 }
 
 HtmlEngineBrowser* CreateBrowser(CFixHtmlView* view)

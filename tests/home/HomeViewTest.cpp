@@ -14,6 +14,11 @@
 #include <QImage>
 #include <QMutex>
 #include <QTest>
+#include <QTextBrowser>
+
+#include <iostream>
+
+#include <unistd.h>
 
 // The web engine frees some of its own objects with a size other than they were made
 // with; that is the engine's business, not a fault of ours.
@@ -480,4 +485,67 @@ TEST_F(HomeViewTest, ViewsShownAfterTheirPageWasAsked_ShowItOnceTheirBrowserCame
                      .toString()
                      .trimmed()
                      .isEmpty());
+}
+
+// Where the web engine cannot start (its module missing, or as root with its sandbox on,
+// where the engine would end the whole program), the home page and the post view still
+// show their pages, in the text engine.
+TEST_F(HomeViewTest, WebEngineCannotStart_HomeAndPostPagesShowInTheTextEngine)
+{
+    const QString module = QCoreApplication::applicationDirPath() + QLatin1Char('/')
+        + QLatin1String(HtmlEngine::ModuleFileName);
+    const struct {
+        const char* name;
+        QString path;
+        bool asRootWithSandbox;
+    } cases[] = {
+        { "module missing", m_dir.filePath(QStringLiteral("none/libLumvioWeb.so")), false },
+        { "root with the sandbox on", module, true },
+    };
+    StartController();
+    const QByteArray sandbox = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.asRootWithSandbox) {
+            if (geteuid() != 0) {
+                std::cout << "[ skipped case ] needs root: " << c.name << '\n';
+                continue;
+            }
+            qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        }
+        HtmlEngine::SetModulePath(c.path);
+        {
+            QWidget window;
+            window.resize(900, 700);
+            RecordingHomeView home;
+            ASSERT_TRUE(home.Create(QRect(0, 0, 900, 350), &window, 1105));
+            RecordingPostPanel post;
+            ASSERT_TRUE(
+                post.Create(QRect(0, 350, 900, 350), &window, PostContentPanel::IDC_POST_PANEL));
+            PANELVIEWMESSAGE page;
+            page.m_nCommand = PVM_HOME_PAGE;
+            home.ShowPage(&page);
+            window.show();
+            // The page written anew under the same name shows what it says now.
+            home.ShowPage(&page);
+            ASSERT_TRUE(PumpUntil(
+                [&] {
+                    return !home.IsLoading()
+                        && home.GetLocationURL().endsWith(QLatin1String("home.html"));
+                },
+                LoadWaitMs));
+            EXPECT_EQ(home.GetBrowser(), nullptr);
+            ASSERT_NE(home.GetTextBrowser(), nullptr);
+            EXPECT_TRUE(home.GetTextBrowser()->toPlainText().contains(
+                QLatin1String("Statistics"), Qt::CaseInsensitive))
+                << home.GetTextBrowser()->toPlainText().left(400).toStdString();
+            EXPECT_EQ(post.GetBrowser(), nullptr);
+            ASSERT_NE(post.GetTextBrowser(), nullptr);
+            EXPECT_FALSE(post.GetTextBrowser()->toPlainText().trimmed().isEmpty());
+        }
+        EXPECT_FALSE(HtmlEngine::IsAvailable());
+        if (!sandbox.isNull())
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandbox);
+    }
+    HtmlEngine::SetModulePath(QString());
 }

@@ -394,6 +394,14 @@ TEST_F(FrameManagerCommandsTest, OpenLink_OnlyWebAndMailLinksReachTheDesktop)
     // An empty link is no link.
     EXPECT_EQ(Dispatch(CMD_FRAME_OPEN_LINK), 1);
     EXPECT_TRUE(m_links.m_aOpened.isEmpty());
+    // An accepted link that no program of the desktop takes is not called refused.
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    const qsizetype asked = boxes.AskedBoxes().size();
+    EXPECT_EQ(Dispatch(CMD_FRAME_OPEN_LINK, QStringLiteral("https://www.example.com/a")), 1);
+    ASSERT_EQ(boxes.AskedBoxes().size(), asked + 1);
+    EXPECT_TRUE(boxes.AskedBoxes().last().text.startsWith(
+        QStringLiteral("No program was found to open this link")))
+        << boxes.AskedBoxes().last().text.toStdString();
 }
 
 TEST_F(FrameManagerCommandsTest, Dialogs_InitialSettingsAndFeedback)
