@@ -27,12 +27,18 @@ QStringList UserPlaylists()
     ITunesCtrl* itunes = ITunesCtrl::GetInstance();
     if (!itunes)
         return titles;
-    QStringList all;
-    itunes->GetPlayListsInStr(&all);
-    for (const QString& title : std::as_const(all)) {
-        PlayListItem* node = itunes->GetPlayListItem_wTitle(title);
-        if (node && !node->GetFieldBool(PLAYLIST_SMART))
-            titles.append(title);
+    {
+        // One read under the library's lock: a reload on the controller thread takes a
+        // node out of the index under this lock before it lets the node go, so a node
+        // found here is alive until the lock is given back.
+        ResourceLock lock(itunes);
+        QStringList all;
+        itunes->GetPlayListsInStr(&all);
+        for (const QString& title : std::as_const(all)) {
+            PlayListItem* node = itunes->GetPlayListItem_wTitle(title);
+            if (node && !node->GetFieldBool(PLAYLIST_SMART))
+                titles.append(title);
+        }
     }
     titles.sort(Qt::CaseInsensitive);
     return titles;

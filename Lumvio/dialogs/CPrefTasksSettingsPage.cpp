@@ -3,6 +3,7 @@
 #include "controller/CommandDialogs.h"
 #include "controls/SettingsManager.h"
 #include "database/RelationIds.h"
+#include "dialogs/PreferencesWorkingCopy.h"
 #include "dialogs/SettingsPageCalls.h"
 #include "dialogs/SettingsPagesConstants.h"
 #include "download/DownloadCtrlConstants.h"
@@ -356,6 +357,15 @@ int CPrefTasksSettingsPage::OnPrefApply()
 
 void CPrefTasksSettingsPage::ReloadAutomationSettings()
 {
+    // The automation dialogs wrote these into the current settings; the page's working
+    // copy takes them in, so an edit here compares with (and replaces) what they wrote.
+    PreferencesWorkingCopy::TakeCurrentFrom(m_pEdited, m_pReference,
+        { Setting::CommandsToApplyAtNewEp, Setting::CommandsToApplyAtDownloadEp,
+            Setting::AutoExportDir, Setting::AutoStartNewDownload,
+            Setting::AddIntoPlaylistAtDownloadFinish, Setting::AutoAddIntoDownloadList,
+            Setting::AutoAddIntoPlaylist, Setting::DownloadLatestEpisodeOnlyAtDetection,
+            Setting::AddLatestEpisodeToDownloadListAtDetection,
+            Setting::AddLatestEpisodeToPlaylistAtDetection });
     Exchange([this] {
         m_pExportDir->setText(
             Preferences::GetCurrentPreferencesStringValue(Setting::AutoExportDir));

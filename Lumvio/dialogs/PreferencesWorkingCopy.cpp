@@ -36,13 +36,28 @@ void PreferencesWorkingCopy::Refresh()
     FocusableSaved();
 }
 
+void PreferencesWorkingCopy::TakeCurrent(const QList<int>& settings)
+{
+    if (!m_pCurrent)
+        return;
+    for (int setting : settings) {
+        CopySetting(m_pCurrent, this, setting);
+        m_mRefreshed.insert(setting, GetFieldString(setting, 1));
+    }
+}
+
+bool PreferencesWorkingCopy::ChangedSinceRefresh(int setting)
+{
+    return GetFieldString(setting, 1) != m_mRefreshed.value(setting);
+}
+
 QList<int> PreferencesWorkingCopy::CommitChanges()
 {
     QList<int> copied;
     if (!m_pCurrent)
         return copied;
     for (const SettingsSchemaField& field : SettingsSchema::Fields()) {
-        if (GetFieldString(field.iPosition, 1) != m_mRefreshed.value(field.iPosition))
+        if (ChangedSinceRefresh(field.iPosition))
             copied.append(field.iPosition);
     }
     for (int setting : std::as_const(copied))
@@ -84,8 +99,15 @@ void PreferencesWorkingCopy::CommitSettings(
 {
     if (!edited || !reference)
         return;
-    for (int setting : settings)
+    auto* copy = dynamic_cast<PreferencesWorkingCopy*>(edited);
+    const bool tracked = copy && copy->m_pCurrent == reference;
+    for (int setting : settings) {
+        // A value the copy still holds from its refresh may be older than one a dialog
+        // opened from the sheet wrote meanwhile: only the page's own changes go back.
+        if (tracked && !copy->ChangedSinceRefresh(setting))
+            continue;
         CopySetting(edited, reference, setting);
+    }
     reference->SavePreferences();
     RefreshFrom(edited, reference);
 }
@@ -100,4 +122,18 @@ void PreferencesWorkingCopy::RefreshFrom(Preferences* edited, Preferences* refer
         return;
     }
     edited->SetPreferences(reference, 1);
+}
+
+void PreferencesWorkingCopy::TakeCurrentFrom(
+    Preferences* edited, Preferences* reference, const QList<int>& settings)
+{
+    if (!edited || !reference)
+        return;
+    if (auto* copy = dynamic_cast<PreferencesWorkingCopy*>(edited);
+        copy && copy->m_pCurrent == reference) {
+        copy->TakeCurrent(settings);
+        return;
+    }
+    for (int setting : settings)
+        CopySetting(reference, edited, setting);
 }

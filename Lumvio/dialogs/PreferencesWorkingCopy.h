@@ -24,15 +24,25 @@ public:
 
     // Copies one setting's value, of its declared kind, marked changed.
     static void CopySetting(Preferences* from, Preferences* to, int setting);
+    // Takes the current values of the settings as of a refresh, leaving the rest as they
+    // are: for settings something else wrote while the sheet is open.
+    void TakeCurrent(const QList<int>& settings);
+
     // Copies the settings from the edited record into the reference record, saves the
-    // reference, and refreshes the edited one from it.
+    // reference, and refreshes the edited one from it. A working copy of the reference
+    // hands over only those of the settings it changed since its refresh.
     static void CommitSettings(
+        Preferences* edited, Preferences* reference, const QList<int>& settings);
+    // The edited record takes the reference's values of the settings.
+    static void TakeCurrentFrom(
         Preferences* edited, Preferences* reference, const QList<int>& settings);
     // The edited record takes the reference's values again (a working copy forgets its
     // changed mark).
     static void RefreshFrom(Preferences* edited, Preferences* reference);
 
 private:
+    bool ChangedSinceRefresh(int setting);
+
     Preferences* m_pCurrent;
     QHash<int, QString> m_mRefreshed;
 };

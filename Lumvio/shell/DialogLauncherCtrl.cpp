@@ -269,7 +269,8 @@ void DialogLauncherCtrl::OnNewPodcastWizard(int opmlMode)
 {
     ChannelItem* record = opmlMode ? new OPMLItem(nullptr, RELATION_TREEITEM)
                                    : new ChannelItem(nullptr, RELATION_TREEITEM);
-    int added = 0;
+    // Held across the add, so a refusing tree leaves it to this hold alone.
+    record->Reserve();
     {
         CNewPodcastFeedWizardPage page;
         page.m_pChannelItem = record;
@@ -285,13 +286,15 @@ void DialogLauncherCtrl::OnNewPodcastWizard(int opmlMode)
         wizard.AddPage(&page, CNewPodcastFeedWizardPage::IDD);
         const int result = LauncherDialogs::Get()->RunWizard(&wizard);
         MainResourcesCtrl* tree = MainResourcesCtrl::GetInstance();
-        if (result == WIZARD_RESULT_FINISHED && tree)
-            added = opmlMode ? tree->AddDynamicOPML(static_cast<OPMLItem*>(record))
-                             : tree->AddTreeItem(record);
+        if (result == WIZARD_RESULT_FINISHED && tree) {
+            if (opmlMode)
+                tree->AddDynamicOPML(static_cast<OPMLItem*>(record));
+            else
+                tree->AddTreeItem(record);
+        }
     }
-    // A record the tree refused (its address is known) is nobody's.
-    if (!added)
-        delete record;
+    // The tree holds what it took; a record it refused (or a cancelled one) goes here.
+    record->Release(nullptr);
 }
 
 void DialogLauncherCtrl::OnImportWizard(PANELVIEWMESSAGE* message, int bloglines)

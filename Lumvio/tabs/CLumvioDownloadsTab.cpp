@@ -505,7 +505,7 @@ void CLumvioDownloadsTab::OnItemAdded(PANELVIEWMESSAGE* copy)
     Focusable* added = copy->m_pFocusable;
     if (!added)
         return;
-    m_mRemoved.remove(added);
+    ForgetRemoved(added);
     // The same episode queued again after a cancellation: the cancelled row goes now; its
     // record stays registered until its own deletion is merged.
     const QString served = added->GetFieldString(ACTIVITY_SERVEDGUID, 0);
@@ -529,7 +529,7 @@ void CLumvioDownloadsTab::OnItemUpdated(PANELVIEWMESSAGE* copy)
             InsertReserved(m_mToRemove, record);
     };
     if (Focusable* record = copy->m_pFocusable) {
-        if (m_mRemoved.contains(record))
+        if (IsRemoved(record))
             return;
         record->Reserve();
         if (HasRow(record) || record->IsFocusableDeleted()) {
@@ -545,7 +545,7 @@ void CLumvioDownloadsTab::OnItemUpdated(PANELVIEWMESSAGE* copy)
     if (!copy->m_pFocusables)
         return;
     for (Focusable* record : std::as_const(*copy->m_pFocusables)) {
-        if (m_mRemoved.contains(record))
+        if (IsRemoved(record))
             continue;
         sortOne(record);
     }
@@ -584,7 +584,7 @@ void CLumvioDownloadsTab::OnItemDeleted(PANELVIEWMESSAGE* copy)
             m_mDeleting.insert(record);
         } else {
             // Without a row it gets none from late updates either, until it is added again.
-            m_mRemoved.insert(record);
+            RememberRemoved(record);
         }
     };
     if (Focusable* record = copy->m_pFocusable) {
@@ -619,18 +619,18 @@ void CLumvioDownloadsTab::MergePendingChanges()
         ReleaseSet(m_mToAdd);
 
         for (Focusable* record : std::as_const(m_mToRemove)) {
-            if (m_mRemoved.contains(record))
+            if (IsRemoved(record))
                 continue;
             UnlistActivity(record, false);
             if (m_mDeleting.contains(record))
-                m_mRemoved.insert(record);
+                RememberRemoved(record);
             changed = true;
         }
         ReleaseSet(m_mToRemove);
         m_mDeleting.clear();
 
         for (Focusable* record : std::as_const(m_mToUpdate)) {
-            if (m_mRemoved.contains(record))
+            if (IsRemoved(record))
                 continue;
             CLumvioListItem* row = m_pList->FindRow(record->GetGUID());
             if (!row)
@@ -652,6 +652,31 @@ void CLumvioDownloadsTab::MergePendingChanges()
     }
 }
 
+void CLumvioDownloadsTab::RememberRemoved(Focusable* record)
+{
+    const QString guid = record->GetGUID();
+    if (m_mRemoved.contains(guid))
+        return;
+    m_mRemoved.insert(guid);
+    m_aRemovedOrder.append(guid);
+    // Late updates come within moments of the removal: the oldest entries go, so that a
+    // long session does not keep every activity it ever removed.
+    while (m_aRemovedOrder.size() > RemovedActivitiesKept)
+        m_mRemoved.remove(m_aRemovedOrder.takeFirst());
+}
+
+bool CLumvioDownloadsTab::IsRemoved(Focusable* record) const
+{
+    return !m_mRemoved.isEmpty() && m_mRemoved.contains(record->GetGUID());
+}
+
+void CLumvioDownloadsTab::ForgetRemoved(Focusable* record)
+{
+    const QString guid = record->GetGUID();
+    if (m_mRemoved.remove(guid))
+        m_aRemovedOrder.removeOne(guid);
+}
+
 bool CLumvioDownloadsTab::HasRow(Focusable* record) const
 {
     return IsFocusableExist(record, 0) != 0;
@@ -659,7 +684,7 @@ bool CLumvioDownloadsTab::HasRow(Focusable* record) const
 
 void CLumvioDownloadsTab::ListActivity(Focusable* record)
 {
-    m_mRemoved.remove(record);
+    ForgetRemoved(record);
     CDownloadListItem* row = MakeOrUpdateRow(record, nullptr);
     m_pList->AddRow(row, record->GetGUID(), nullptr, false);
     if (Kind(record) == ACTIVITY_TYPE_FEED)

@@ -129,6 +129,11 @@ private:
     // Removes, deregisters and uncounts the record's row.
     void UnlistActivity(Focusable* record, bool keepView);
     bool HasRow(Focusable* record) const;
+    // Marks the activity as deleted: its late updates bring no row back. Forgotten when it
+    // is added again.
+    void RememberRemoved(Focusable* record);
+    bool IsRemoved(Focusable* record) const;
+    void ForgetRemoved(Focusable* record);
     CDownloadListItem* MakeOrUpdateRow(Focusable* record, CDownloadListItem* row);
     bool IsActivityListed(Focusable* record) const;
     void ShowSynchronizationRows(bool show);
@@ -194,7 +199,12 @@ private:
     RecursiveLock m_csChange;
     RecursiveLock m_csStatistics;
     QHash<Focusable*, qint64> m_mLastByteCount;
-    QSet<Focusable*> m_mRemoved;
+    // Activities deleted while listed or hidden, by GUID: their late updates bring no row
+    // back until they are added again. Never by address, which a new activity may reuse.
+    // The most recent ones only, oldest first in the order list.
+    static constexpr qsizetype RemovedActivitiesKept = 1000;
+    QSet<QString> m_mRemoved;
+    QList<QString> m_aRemovedOrder;
     QSet<Focusable*> m_mToAdd;
     QSet<Focusable*> m_mToRemove;
     QSet<Focusable*> m_mToUpdate;

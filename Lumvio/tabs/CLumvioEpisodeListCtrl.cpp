@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QStringBuilder>
 
 #include <algorithm>
@@ -579,6 +580,9 @@ LRESULT CLumvioEpisodeListCtrl::OnWindowMessage(unsigned message, WPARAM wParam,
         CheckDownloadedFiles();
         return 0;
     case WM_DD_DRAGENTER:
+        // Without the drag's details no drag starts.
+        if (!lParam)
+            return 0;
         return OnDragEnter(reinterpret_cast<const _struct_DRAGDROPINFO*>(lParam)->m_ptPoint);
     case WM_COMMAND: {
         const int command = int(wParam);
@@ -602,10 +606,25 @@ bool CLumvioEpisodeListCtrl::IsFolderReadable(const QString& path)
     if (path.isEmpty())
         return false;
     const QDir folder = QFileInfo(path).absoluteDir();
-    // An unmounted mount point is an empty folder: its files are not gone.
-    return folder.exists()
-        && !folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
-                .isEmpty();
+    if (!folder.exists())
+        return false;
+    if (!folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+             .isEmpty())
+        return true;
+    // An empty folder is either one whose last file the user deleted or the mount point of
+    // a drive that is not mounted now, which looks the same. Only a folder of the download
+    // base's own tree, on the base's mounted file system, is taken as emptied: a drive
+    // mounted elsewhere (or at a folder of the base) may come back with its files.
+    const QString base
+        = QDir::cleanPath(Preferences::GetCurrentPreferencesStringValue(Setting::DownloadBase));
+    const QString place = QDir::cleanPath(folder.absolutePath());
+    if (base.isEmpty() || !QFileInfo(base).isDir()
+        || (place != base && !place.startsWith(base + u'/')))
+        return false;
+    const QStorageInfo volume(place);
+    const QStorageInfo baseVolume(base);
+    return volume.isValid() && volume.isReady() && baseVolume.isValid() && baseVolume.isReady()
+        && volume.rootPath() == baseVolume.rootPath() && volume.device() == baseVolume.device();
 }
 
 void CLumvioEpisodeListCtrl::CheckDownloadedFiles()

@@ -80,7 +80,8 @@ public:
 protected:
     bool event(QEvent* event) override;
     LRESULT OnWindowMessage(unsigned message, WPARAM wParam, LPARAM lParam) override;
-    void paintEvent(QPaintEvent* event) override;
+    // The feed's notice over the rows; the list's own paint keeps its frame bookkeeping.
+    void DrawOverList(QPainter* dc) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -116,7 +117,9 @@ private:
     // The four store notifications, on the GUI thread under the panel lock.
     void ApplyNotice(unsigned message, const QList<Focusable*>& records, bool list);
     void CheckDownloadedFiles();
-    // Whether a missing file may be taken as gone: its folder is there and not empty.
+    // Whether a missing file may be taken as gone: its folder is there, and holds other
+    // files or is a folder of the download base on the base's mounted file system (an
+    // emptied folder, not an unmounted drive).
     static bool IsFolderReadable(const QString& path);
     void RepairDownloadedEpisode(Focusable* episode);
     CEpisodeListItem* RowOf(Focusable* record) const;

@@ -1,13 +1,11 @@
 // The notice the episode list paints over its rows when the shown channel's last feed
 // refresh failed, with its "[ Close ]" link and, for a page of HTML, a link to it.
-#include "controls/CRavlinMemDC.h"
 #include "items/ChannelItem.h"
 #include "platform/SafeShell.h"
 #include "tabs/CLumvioEpisodeListCtrl.h"
 #include "tabs/EpisodeListConstants.h"
 
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QUrl>
 
@@ -59,12 +57,8 @@ CLumvioEpisodeListCtrl::LinkOpener CLumvioEpisodeListCtrl::SetLinkOpener(LinkOpe
     return std::exchange(g_linkOpener, opener ? opener : SafeShell::OpenLink);
 }
 
-void CLumvioEpisodeListCtrl::paintEvent(QPaintEvent* event)
+void CLumvioEpisodeListCtrl::DrawOverList(QPainter* dc)
 {
-    QPainter painter(this);
-    const QRect area = event->rect();
-    CRavlinMemDC dc(&painter, &area, 1, 0);
-    DrawList(dc);
     if (m_nFeedErrorState != 0) {
         DrawNotice(dc);
     } else {

@@ -457,6 +457,9 @@ CLumvioListItem* CLumvioListCtrl::FindRow(const QString& key)
 
 void CLumvioListCtrl::ClearRows()
 {
+    // The card's records go with the rows: its read timer must not act on them later.
+    if (m_pTooltip)
+        m_pTooltip->HideTooltip();
     QList<CLumvioListItem*> released;
     {
         RecursiveLockGuard lock(m_csRows);

@@ -172,7 +172,10 @@ void CLumvioListCtrl::paintEvent(QPaintEvent* event)
     const QRect area = event->rect();
     CRavlinMemDC dc(&painter, &area, 1, 0);
     DrawList(dc);
+    DrawOverList(dc);
 }
+
+void CLumvioListCtrl::DrawOverList(QPainter*) { }
 
 void CLumvioListCtrl::DrawList(QPainter* dc)
 {

@@ -181,6 +181,7 @@ int LumvioEpisodeTooltip::HideTooltip()
     m_pHoverTimer->stop();
     m_pReadTimer->stop();
     m_pTrackedItem = nullptr;
+    m_pRecord = nullptr;
     m_bShown = 0;
     ClearTexts();
     return 1;

@@ -256,6 +256,49 @@ TEST_F(DialogLauncherTest, AddPodcastWizard_AddsTheFeed_AKnownAddressIsFreed)
     EXPECT_EQ(MainResourcesCtrl::GetChannelList(0).size(), channels);
 }
 
+TEST_F(DialogLauncherTest, AddPodcastWizard_ARefusedAddressIsToldAndFreedOnce_AGoodOneIsAdded)
+{
+    QString address;
+    m_dialogs.m_fnWizard = [&](WizardManager* wizard) {
+        static_cast<CNewPodcastFeedWizardPage*>(wizard->GetPage(0))
+            ->m_pChannelItem->SetChannelFeedAddress(address);
+        return WIZARD_RESULT_FINISHED;
+    };
+    const qsizetype channels = MainResourcesCtrl::GetChannelList(0).size();
+    // Twice: the sanitizer sees the record freed by the tree and again by the launcher.
+    for (const char* refused : { "example.com/feed.xml", "127.0.0.1:8080/feed.xml" }) {
+        address = QString::fromLatin1(refused);
+        EXPECT_EQ(Send(CMD_DLG_NEW_PODCAST_WIZARD), 1);
+    }
+    ASSERT_EQ(m_pBoxes->AskedBoxes().size(), 2);
+    EXPECT_EQ(
+        m_pBoxes->AskedBoxes()[0].text, "'example.com/feed.xml' is not valid address to monitor.");
+    EXPECT_EQ(MainResourcesCtrl::GetChannelList(0).size(), channels);
+
+    address = QStringLiteral("http://127.0.0.1:8080/feed.xml");
+    EXPECT_EQ(Send(CMD_DLG_NEW_PODCAST_WIZARD), 1);
+    EXPECT_EQ(MainResourcesCtrl::GetChannelList(0).size(), channels + 1);
+    ChannelItem* added = MainResourcesCtrl::DoesPodcastExist(address);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->GetChannelFeedAddress(), address);
+    EXPECT_EQ(added->GetFieldString(TREEITEM_CAPTION, 0), address);
+}
+
+TEST_F(DialogLauncherTest, DynamicOPMLWizard_AKnownListIsRefusedAndFreed)
+{
+    const QString address = QStringLiteral("http://lists.example/known.opml");
+    m_dialogs.m_fnWizard = [&](WizardManager* wizard) {
+        static_cast<CNewPodcastFeedWizardPage*>(wizard->GetPage(0))
+            ->m_pChannelItem->SetChannelFeedAddress(address);
+        return WIZARD_RESULT_FINISHED;
+    };
+    EXPECT_EQ(Send(CMD_DLG_DYNAMIC_OPML_WIZARD), 1);
+    ASSERT_EQ(MainResourcesCtrl::DoesDynamicOPMLExist(address), 1);
+    // The second record is refused; the sanitizer sees it leak or freed twice otherwise.
+    EXPECT_EQ(Send(CMD_DLG_DYNAMIC_OPML_WIZARD), 1);
+    EXPECT_EQ(MainResourcesCtrl::DoesDynamicOPMLExist(address), 1);
+}
+
 TEST_F(DialogLauncherTest, Wizards_DrawTheHeaderPictureUnscaledLeftOfTheLines)
 {
     QImage header;

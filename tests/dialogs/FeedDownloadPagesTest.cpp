@@ -9,6 +9,7 @@
 #include "dialogs/CID3OverwriteRulesDlg.h"
 #include "items/ItemConstants.h"
 #include "items/PodcastItem.h"
+#include "media/ITunesCtrl.h"
 #include "posts/PostCtrl.h"
 
 #include <QComboBox>
@@ -304,6 +305,42 @@ TEST_F(DownloadPages, IPod_ListsTheLibrarysPlainPlaylists_AChosenOneIsStored)
     EXPECT_TRUE(CanApply());
     EXPECT_EQ(OK(), SETTINGS_RESULT_APPLIED);
     EXPECT_EQ(channel->GetFieldString(TREEITEM_ITUNESPLAYLIST, 0), chosen);
+    m_pProperties.reset();
+}
+
+TEST_F(DownloadPages, IPod_PlaylistsReadWhileTheLibraryReloads_OnlyLiveNodesAreRead)
+{
+    SetBool(Setting::IPodSupportActive, 1);
+    MemoryITunesCtrl itunes(m_pITunes);
+    ASSERT_NE(itunes.Ctrl(), nullptr);
+    QSet<QString> plain;
+    for (int i = 0; i < 40; ++i) {
+        plain.insert(QStringLiteral("List %1").arg(i));
+        itunes.Library().AddPlaylist(QStringLiteral("List %1").arg(i));
+    }
+    itunes.Library().AddPlaylist(QStringLiteral("Smart Mix"), true);
+    ASSERT_TRUE(itunes.Reload());
+    ChannelItem* channel = AddChannelItem(QStringLiteral("http://127.0.0.1/reloads.xml"));
+    channel->SetTreeItemCaption(QStringLiteral("List 0"));
+    Open(channel);
+    auto* page = Page<CChannelIPodSettingsPage>();
+    ASSERT_NE(page, nullptr);
+    auto* list = Control<QComboBox>(page, IDC_IPOD_PLAYLIST);
+
+    // Each reload frees every node on the controller thread while the page reads them (the
+    // sanitizer sees a node read after it was freed).
+    for (int round = 0; round < 150; ++round) {
+        PANELVIEWMESSAGE reload;
+        reload.m_nCommand = CMD_ITUNES_RELOAD_PLAYLISTS;
+        reload.m_nFollowUpCommand = 1;
+        itunes.Ctrl()->InterpretGUICommand(&reload, nullptr);
+        for (int read = 0; read < 4; ++read) {
+            page->OnInitDialog();
+            for (int i = 0; i < list->count(); ++i)
+                ASSERT_TRUE(plain.contains(list->itemText(i))) << list->itemText(i).toStdString();
+        }
+    }
+    ASSERT_TRUE(itunes.Reload());
     m_pProperties.reset();
 }
 

@@ -124,6 +124,67 @@ TEST_F(SettingsSheets, AdvancedOk_ReloadsTheDownloadPageFromCurrentSettings)
     EXPECT_EQ(newAction, 2);
 }
 
+struct CustomizeCase {
+    const char* name;
+    // How the advanced sheet closes after its Customize dialog wrote the settings.
+    int advancedButton;
+    // Unticks the Download page's new-episode action before Apply; else an unrelated edit.
+    bool untickAction;
+    // What the settings file holds afterwards.
+    const char* newRules;
+    const char* downloadRules;
+    int listAll;
+};
+
+class CustomizeThenApply : public SettingsPagesTest,
+                           public ::testing::WithParamInterface<CustomizeCase> { };
+
+TEST_P(CustomizeThenApply, DownloadPageApply_KeepsWhatTheCustomizeDialogWrote)
+{
+    const CustomizeCase& c = GetParam();
+    // The Customize dialog writes the current settings while both sheets are open.
+    m_calls.m_fnOnDialog = [this, &c](int) {
+        if (c.untickAction) {
+            StoreBool(Setting::AutoAddIntoDownloadList, true);
+            return;
+        }
+        StoreText(Setting::CommandsToApplyAtNewEp, QStringLiteral("mp3:1"));
+        StoreText(Setting::CommandsToApplyAtDownloadEp, QStringLiteral("mp3:2;ogg:1"));
+    };
+    bool ran = false;
+    WhenModal(QStringLiteral("Lumvio Settings"), [&](QWidget* sheet) {
+        QWidget* download = ShowPage(sheet, QStringLiteral("Download"));
+        QWidget* advanced = ShowPage(sheet, QStringLiteral("Advanced"));
+        WhenModal(QStringLiteral("Lumvio Advanced Settings"), [&](QWidget* advancedSheet) {
+            QWidget* automation = ShowPage(advancedSheet, QStringLiteral("Automation"));
+            Click(automation, IDC_AUTO_DOWNLOADED_CUSTOMIZE);
+            Press(advancedSheet, c.advancedButton);
+        });
+        Click(advanced, IDC_ADV_OPEN);
+        ShowPage(sheet, QStringLiteral("Download"));
+        Click(download, c.untickAction ? IDC_TASK_NEW_ACTION_ON : IDC_TASK_RESUME_AT_START);
+        Press(sheet, ID_SETTINGS_APPLY);
+        ran = true;
+        Press(sheet, ID_SETTINGS_CANCEL);
+    });
+    RunPreferencesSheet();
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(m_boxes.AskedBoxes().isEmpty());
+    // Read back as the next opening of the sheet reads them.
+    NewCurrent();
+    Preferences::ReadPreferencesFile(Preferences::GetPreferencesFilePath(), m_pCurrent.get());
+    EXPECT_EQ(m_pCurrent->GetFieldString(Setting::CommandsToApplyAtNewEp, 1), c.newRules);
+    EXPECT_EQ(m_pCurrent->GetFieldString(Setting::CommandsToApplyAtDownloadEp, 1), c.downloadRules);
+    EXPECT_EQ(m_pCurrent->GetFieldBool(Setting::AutoAddIntoDownloadList), c.listAll);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, CustomizeThenApply,
+    ::testing::Values(
+        CustomizeCase { "AdvancedOk", ID_SETTINGS_OK, false, "mp3:1", "mp3:2;ogg:1", 0 },
+        CustomizeCase { "AdvancedCancelled", ID_SETTINGS_CANCEL, false, "mp3:1", "mp3:2;ogg:1", 0 },
+        CustomizeCase { "AdvancedOk_ActionUntickedAfter", ID_SETTINGS_OK, true, "", "", 0 }),
+    [](const ::testing::TestParamInfo<CustomizeCase>& info) { return info.param.name; });
+
 TEST_F(SettingsSheets, HtmlEngine_ChangeAppliesWithRestartNote_SameEngineIsNoChange)
 {
     GlobalResourceCtrl::SetUseGecko(0);

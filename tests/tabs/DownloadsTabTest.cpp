@@ -154,6 +154,39 @@ TEST_F(DownloadsTab, HandOff_RowsFollowUpdatesFromOtherThreads_LateUpdatesIgnore
     EXPECT_EQ(m_pTab->GetDownloadRowCount(), 1);
 }
 
+TEST_F(DownloadsTab, HiddenActivityRemoved_ANewOneAtItsAddress_ShowsItsProgress)
+{
+    AddChannel({ ThreeItems.first() });
+    PodcastItem* episode = Episode(QStringLiteral("g1"));
+    ASSERT_NE(episode, nullptr);
+    Preferences::SetCurrentPreferencesIntValue(
+        Setting::TaskTabListingFilter, DOWNLOADS_HIDE_SYNCHS | DOWNLOADS_HIDE_PAUSED);
+    // Paused and hidden: no row, and its deletion leaves none either.
+    Focusable* activity = nullptr;
+    OnOtherThread([&] { activity = AddActivity(episode); });
+    Merge();
+    ASSERT_EQ(List()->GetRowCount(), 0);
+    OnOtherThread([&] { Run(RC_COMMAND_REMOVE_ACTIVITY, activity); });
+    Merge();
+
+    // A new activity at the freed one's address: another record, so another GUID. It
+    // starts paused (no added notice passes the filter), then runs.
+    activity->SetGUID(QStringLiteral("a-new-activity"));
+    OnOtherThread([&] { Run(RC_COMMAND_ADD_ACTIVITY, activity); });
+    Merge();
+    EXPECT_EQ(List()->GetRowCount(), 0);
+    OnOtherThread([&] {
+        activity->SetValueInt(ACTIVITY_STATE, ACTIVITY_STATE_TRANSFERRING, 1);
+        activity->SetValueStr(ACTIVITY_STATUSTEXT, QStringLiteral("Downloading"), 1);
+        activity->SetValueInt(ACTIVITY_BYTES, 409600, 1);
+        activity->BroadCastUpdate(0, PVNM_ITEM_UPDATED);
+    });
+    Merge();
+    ASSERT_EQ(List()->GetRowCount(), 1);
+    EXPECT_EQ(Row(0)->GetActivity(), activity);
+    EXPECT_EQ(Row(0)->m_sSizeText, QStringLiteral("0.4/3.9 MBs (10%)"));
+}
+
 TEST_F(DownloadsTab, Statistics_SmallStepsAddUpPast20KB_AndFlushIntoStatistic3)
 {
     AddChannel({ ThreeItems.first() });

@@ -195,6 +195,19 @@ TEST_F(DownloadedFileCheck, ANewFill_StopsTheRunningCheck)
     EXPECT_FALSE(IsDownloaded(gone[1]));
 }
 
+TEST_F(DownloadedFileCheck, TheLastFileOfAFolderOfTheBaseDeleted_IsRepaired)
+{
+    // The user deleted the folder's only file: the folder stays, empty, on the base's own
+    // file system.
+    const QString folder = m_dir.path() + QStringLiteral("/Downloads/Show");
+    Touch(folder + QStringLiteral("/only.mp3"));
+    PodcastItem* gone = Downloaded(folder + QStringLiteral("/only.mp3"));
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/only.mp3")));
+    Fill(Store());
+    RunCheck();
+    EXPECT_FALSE(IsDownloaded(gone));
+}
+
 TEST_F(DownloadedFileCheck, AMissingFolderOrAnEmptyMountPoint_ChangesNothing)
 {
     const QString mountPoint = m_dir.path() + QStringLiteral("/Media");

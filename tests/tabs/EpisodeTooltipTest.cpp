@@ -80,6 +80,20 @@ TEST_F(ListTooltip, OnlyLeavingTheNinePixelBox_RestartsTheHoverDelay)
     EXPECT_EQ(Tip()->GetTrackedItem(), nullptr);
 }
 
+TEST_F(ListTooltip, ClearedRows_HideTheCardAndStopItsReadTimer)
+{
+    Tip()->m_bMarkRead = 1;
+    ASSERT_TRUE(ShowCard());
+    ASSERT_TRUE(Tip()->IsReadTimerRunning());
+    h.m_pList->ClearRows();
+    // The rows' records may be gone now: nothing of the card may still point at them.
+    EXPECT_FALSE(Tip()->IsTooltipShown());
+    EXPECT_FALSE(Tip()->isVisible());
+    EXPECT_FALSE(Tip()->IsReadTimerRunning());
+    EXPECT_EQ(Tip()->GetRecord(), nullptr);
+    EXPECT_EQ(Tip()->GetTrackedItem(), nullptr);
+}
+
 TEST_F(ListTooltip, ShownCard_HiddenByPressesLeaveFocusLossAndLeavingTheAnchorBox)
 {
     ASSERT_TRUE(ShowCard());
