@@ -33,26 +33,11 @@
 #include "utilities/Utility.h"
 
 #include <QMap>
-#include <QSet>
 
 #include <functional>
 #include <memory>
 
 namespace {
-
-// Windows whose layout still cuts a text or covers a control at that density, by the
-// names the check gives them; each entry is mended work still owed. An entry whose window
-// has become whole fails the check too, so that the list only ever shrinks.
-const QSet<QString> KnownLayoutFailures = {
-    QStringLiteral("Advanced Settings/Download@144"),
-    QStringLiteral("Advanced Settings/Download@96"),
-    QStringLiteral("Authentication@96"),
-    QStringLiteral("Drag and drop media@144"),
-    QStringLiteral("Drag and drop media@96"),
-    QStringLiteral("Settings/Display@96"),
-    QStringLiteral("Sweeper settings@96"),
-    QStringLiteral("Torrent run template@96"),
-};
 
 // Every settings page, property page, wizard page and dialog, shown as the user sees it
 // with the program's font at 96 and at 144 DPI (where every text is half again as large).
@@ -88,18 +73,14 @@ protected:
             Check(name + u'/' + tabs->tabText(i), sheet);
         }
     }
-    // What the windows checked show, set against the known failures.
+    // Every window checked shows each text whole.
     void Verdict()
     {
         ASSERT_FALSE(m_mFaults.isEmpty());
         for (auto it = m_mFaults.cbegin(); it != m_mFaults.cend(); ++it) {
-            const bool known = KnownLayoutFailures.contains(it.key());
-            if (!it.value().isEmpty() && !known)
-                ADD_FAILURE() << it.key().toStdString() << ":\n  "
-                              << it.value().join(QStringLiteral("\n  ")).toStdString();
-            if (it.value().isEmpty() && known)
-                ADD_FAILURE() << it.key().toStdString()
-                              << " is whole now: take it off the known failures";
+            EXPECT_TRUE(it.value().isEmpty())
+                << it.key().toStdString() << ":\n  "
+                << it.value().join(QStringLiteral("\n  ")).toStdString();
         }
     }
 
