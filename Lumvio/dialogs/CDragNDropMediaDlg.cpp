@@ -13,10 +13,10 @@ CDragNDropMediaDlg::CDragNDropMediaDlg(QWidget* parent)
     : QDialog(parent, DialogUnits::FixedDialogFrame())
 {
     const DialogUnits units(font());
-    units.SetUpDialog(this, IDD, QStringLiteral("Drag'N'Drop Media"), 200, 104);
+    units.SetUpDialog(this, IDD, QStringLiteral("Drag'N'Drop Media"), 226, 104);
     units.AddStatic(this,
         QStringLiteral("What would you like to do with drag-and-dropped media file?"),
-        { 7, 7, 186, 8 });
+        { 7, 7, 212, 8 });
     const struct {
         int id;
         const char* text;
@@ -38,8 +38,8 @@ CDragNDropMediaDlg::CDragNDropMediaDlg(QWidget* parent)
     m_ctrlAndPlayCheck = new QCheckBox(QStringLiteral("and pl&ay"), this);
     m_ctrlAndPlayCheck->setObjectName(QString::number(IDC_AND_PLAY));
     m_ctrlAndPlayCheck->setGeometry(units.Rect(130, top - 13, 60, 10));
-    units.AddButton(this, IDOK, QStringLiteral("OK"), { 89, 83, 50, 14 });
-    units.AddButton(this, IDCANCEL, QStringLiteral("Cancel"), { 143, 83, 50, 14 });
+    units.AddButton(this, IDOK, QStringLiteral("OK"), { 115, 83, 50, 14 });
+    units.AddButton(this, IDCANCEL, QStringLiteral("Cancel"), { 169, 83, 50, 14 });
 }
 
 int CDragNDropMediaDlg::DoModal()

@@ -45,7 +45,7 @@ CPrefAdvancedDownloadSettingsPage::CPrefAdvancedDownloadSettingsPage()
     AddText(QStringLiteral("MBs on"), QRect(355, 190, 50, 22));
     m_pFreezePath = AddEdit(IDC_ADL_FREEZE_PATH, QRect(405, 190, 55, 24));
 
-    AddGroup(QStringLiteral("More Download Related Settings"), QRect(10, 230, 455, 215));
+    AddGroup(QStringLiteral("More Download Related Settings"), QRect(10, 230, 455, 160));
     m_pDeleteEmpty = AddCheck(IDC_ADL_DELETE_EMPTY,
         QStringLiteral("Delete download folder if there is no downloaded episode left inside"),
         QRect(25, 250, 430, 22));

@@ -30,13 +30,13 @@ CPrefDisplaySettings::CPrefDisplaySettings()
         { QStringLiteral("Bar Visual Mode"), QStringLiteral("Player Visual Mode"),
             QStringLiteral("Column Visual Mode"), QStringLiteral("Full Visual Mode"),
             QStringLiteral("System Tray") },
-        QRect(290, 63, 190, 24));
+        QRect(300, 63, 180, 24));
     m_pStartTabOn = AddCheck(IDC_DIS_START_TAB_ON,
-        QStringLiteral("When Lumvio starts up, automatically switch to"), QRect(25, 95, 260, 22));
+        QStringLiteral("When Lumvio starts up, automatically switch to"), QRect(25, 95, 270, 22));
     m_pStartTab = AddList(IDC_DIS_START_TAB,
         { QStringLiteral("Home"), QStringLiteral("Now Playing"), QStringLiteral("Subscriptions"),
             QStringLiteral("Downloads") },
-        QRect(290, 95, 190, 24));
+        QRect(300, 95, 180, 24));
 
     AddGroup(QStringLiteral("Lumvio in System Tray"), QRect(10, 135, 480, 120));
     AddText(QString(), QRect(25, 155, 32, 32), IDC_DIS_TRAY_BITMAP);

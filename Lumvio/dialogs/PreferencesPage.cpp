@@ -4,8 +4,10 @@
 #include "dialogs/PreferencesWorkingCopy.h"
 #include "framework/Preferences.h"
 #include "platform/ControlId.h"
+#include "platform/DialogUnits.h"
 #include "platform/MessageBox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -27,6 +29,16 @@ void PreferencesPage::SetSettingsPageContext(Preferences* edited, Preferences* r
 {
     m_pEdited = edited;
     m_pReference = reference;
+}
+
+QRect PreferencesPage::Place(const QRect& rect) const
+{
+    return DialogUnits(font()).Grow(rect);
+}
+
+QSize PreferencesPage::PageSize(const QSize& size)
+{
+    return DialogUnits(QApplication::font()).Grow(size);
 }
 
 void PreferencesPage::SetChanged(bool changed)
@@ -55,7 +67,7 @@ bool PreferencesPage::AskYesNo(const QString& text)
 QGroupBox* PreferencesPage::AddGroup(const QString& title, const QRect& rect)
 {
     auto* group = new QGroupBox(title, this);
-    group->setGeometry(rect);
+    group->setGeometry(Place(rect));
     group->lower();
     return group;
 }
@@ -64,7 +76,7 @@ QLabel* PreferencesPage::AddText(const QString& text, const QRect& rect, int id)
 {
     auto* label = new QLabel(text, this);
     label->setWordWrap(true);
-    label->setGeometry(rect);
+    label->setGeometry(Place(rect));
     if (id >= 0)
         label->setObjectName(QString::number(id));
     return label;
@@ -74,7 +86,7 @@ QCheckBox* PreferencesPage::AddCheck(int id, const QString& text, const QRect& r
 {
     auto* check = new QCheckBox(text, this);
     check->setObjectName(QString::number(id));
-    check->setGeometry(rect);
+    check->setGeometry(Place(rect));
     connect(check, &QCheckBox::clicked, this, [this, id] { Edited(id); });
     return check;
 }
@@ -83,7 +95,7 @@ QLineEdit* PreferencesPage::AddEdit(int id, const QRect& rect)
 {
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QString::number(id));
-    edit->setGeometry(rect);
+    edit->setGeometry(Place(rect));
     connect(edit, &QLineEdit::textEdited, this, [this, id] { Edited(id); });
     return edit;
 }
@@ -93,7 +105,7 @@ QSpinBox* PreferencesPage::AddNumber(int id, int minimum, int maximum, const QRe
     auto* number = new QSpinBox(this);
     number->setObjectName(QString::number(id));
     number->setRange(minimum, maximum);
-    number->setGeometry(rect);
+    number->setGeometry(Place(rect));
     connect(number, &QSpinBox::valueChanged, this, [this, id] { Edited(id); });
     return number;
 }
@@ -103,7 +115,7 @@ QComboBox* PreferencesPage::AddList(int id, const QStringList& items, const QRec
     auto* list = new QComboBox(this);
     list->setObjectName(QString::number(id));
     list->addItems(items);
-    list->setGeometry(rect);
+    list->setGeometry(Place(rect));
     connect(list, &QComboBox::activated, this, [this, id] { Edited(id); });
     return list;
 }
@@ -111,7 +123,7 @@ QComboBox* PreferencesPage::AddList(int id, const QStringList& items, const QRec
 QPushButton* PreferencesPage::AddButton(int id, const QString& text, const QRect& rect)
 {
     QPushButton* button = ControlId::CreatePushButton(this, text, id);
-    button->setGeometry(rect);
+    button->setGeometry(Place(rect));
     connect(button, &QPushButton::clicked, this, [this, id] { Edited(id); });
     return button;
 }
@@ -122,7 +134,7 @@ QTimeEdit* PreferencesPage::AddTime(int id, const QRect& rect)
     time->setObjectName(QString::number(id));
     // The times of day are shown the same way in every locale.
     time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    time->setGeometry(rect);
+    time->setGeometry(Place(rect));
     connect(time, &QTimeEdit::timeChanged, this, [this, id] { Edited(id); });
     return time;
 }

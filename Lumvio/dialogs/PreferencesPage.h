@@ -32,6 +32,9 @@ public:
     Preferences* GetEditedPreferences() const { return m_pEdited; }
     Preferences* GetReferencePreferences() const { return m_pReference; }
 
+    // A sheet's page size, grown with the font as the pages' controls are.
+    static QSize PageSize(const QSize& size);
+
 protected:
     // Every edit handler starts here: nothing happens while the page moves values into
     // its controls.
@@ -53,8 +56,12 @@ protected:
     static void Warn(const QString& text);
     static bool AskYesNo(const QString& text);
 
+    // The pages' places and sizes are pixels for a small dialog font: they grow with the
+    // font in use, so that every text stays whole at any screen density.
+    virtual QRect Place(const QRect& rect) const;
+
     // Controls: each a direct child of the page named by its control id; the change
-    // handler runs on user edits only.
+    // handler runs on user edits only; rectangles are placed as above.
     QGroupBox* AddGroup(const QString& title, const QRect& rect);
     QLabel* AddText(const QString& text, const QRect& rect, int id = -1);
     QCheckBox* AddCheck(int id, const QString& text, const QRect& rect);

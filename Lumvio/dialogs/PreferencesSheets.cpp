@@ -17,6 +17,7 @@
 #include "dialogs/CPrefTasksSettingsPage.h"
 #include "dialogs/CPrefTrashbinSettings.h"
 #include "dialogs/LauncherDialogs.h"
+#include "dialogs/PreferencesPage.h"
 #include "dialogs/PreferencesWorkingCopy.h"
 #include "utilities/Utility.h"
 
@@ -29,7 +30,7 @@ constexpr int LargeFontsDPI = 120;
 
 QSize PageSize(const QSize& normal, const QSize& largeFonts)
 {
-    return Utility::GetDPI() == LargeFontsDPI ? largeFonts : normal;
+    return PreferencesPage::PageSize(Utility::GetDPI() == LargeFontsDPI ? largeFonts : normal);
 }
 
 // Runs the sheet (through the launcher's dialogs, which tests script) and hands back to

@@ -25,6 +25,8 @@ public:
     static int OptionBits(TreeItem* record);
 
 protected:
+    // These pages place their controls in dialog units, already pixels of the font in use.
+    QRect Place(const QRect& rect) const override { return rect; }
     QRect Units(int x, int y, int cx, int cy) const { return m_units.Rect(x, y, cx, cy); }
     // A line edit that takes digits only (0 to 2147483647).
     QLineEdit* AddDigits(int id, const QRect& rect);

@@ -3,6 +3,7 @@
 #include "controls/ControlsConstants.h"
 #include "controls/SettingsPage.h"
 #include "platform/ControlId.h"
+#include "platform/DialogUnits.h"
 #include "platform/MessageBox.h"
 
 #include <QGuiApplication>
@@ -89,8 +90,9 @@ int SettingsManager::OnInitDialog()
 
 void SettingsManager::RepositionSettingsManager()
 {
-    const int width = m_szPageSize.width() + SETTINGS_EXTRA_WIDTH;
-    const int height = m_szPageSize.height() + SETTINGS_EXTRA_HEIGHT;
+    const DialogUnits units(font());
+    const int width = m_szPageSize.width() + units.GrowX(SETTINGS_EXTRA_WIDTH);
+    const int height = m_szPageSize.height() + units.GrowY(SETTINGS_EXTRA_HEIGHT);
     resize(width, height);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
@@ -104,16 +106,19 @@ void SettingsManager::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
     const int width = this->width();
     const int height = this->height();
+    // The button band grows with the font, so that its texts stay whole.
+    const DialogUnits units(font());
     if (m_PropertySheet)
-        m_PropertySheet->setGeometry(0, 0, width, height - SETTINGS_BUTTON_BAND);
-    const int top = height - SETTINGS_BUTTON_TOP_FROM_BOTTOM;
-    const QSize size(SETTINGS_BUTTON_WIDTH, SETTINGS_BUTTON_HEIGHT);
-    if (m_btnOK)
-        m_btnOK->setGeometry(QRect(QPoint(width - SETTINGS_OK_FROM_RIGHT, top), size));
-    if (m_btnCancel)
-        m_btnCancel->setGeometry(QRect(QPoint(width - SETTINGS_CANCEL_FROM_RIGHT, top), size));
-    if (m_btnApply)
-        m_btnApply->setGeometry(QRect(QPoint(width - SETTINGS_APPLY_FROM_RIGHT, top), size));
+        m_PropertySheet->setGeometry(0, 0, width, height - units.GrowY(SETTINGS_BUTTON_BAND));
+    const int top = height - units.GrowY(SETTINGS_BUTTON_TOP_FROM_BOTTOM);
+    const QSize size = units.Grow(QSize(SETTINGS_BUTTON_WIDTH, SETTINGS_BUTTON_HEIGHT));
+    const auto place = [&](QPushButton* button, int fromRight) {
+        if (button)
+            button->setGeometry(QRect(QPoint(width - units.GrowX(fromRight), top), size));
+    };
+    place(m_btnOK, SETTINGS_OK_FROM_RIGHT);
+    place(m_btnCancel, SETTINGS_CANCEL_FROM_RIGHT);
+    place(m_btnApply, SETTINGS_APPLY_FROM_RIGHT);
 }
 
 void SettingsManager::CheckContentChange()

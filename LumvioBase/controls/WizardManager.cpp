@@ -4,6 +4,7 @@
 #include "controls/WizardFrameWnd.h"
 #include "controls/WizardPage.h"
 #include "platform/ControlId.h"
+#include "platform/DialogUnits.h"
 #include "platform/MessageBox.h"
 
 #include <QFrame>
@@ -119,8 +120,8 @@ QRect WizardManager::CalculateWizardRect() const
 {
     const QSize header = GetHeaderSize();
     const QSize panel = GetPagePanelSize();
-    return QRect(
-        pos(), QSize(header.width(), header.height() + panel.height() + WIZARD_EXTRA_HEIGHT));
+    const int extra = DialogUnits(font()).GrowY(WIZARD_EXTRA_HEIGHT);
+    return QRect(pos(), QSize(header.width(), header.height() + panel.height() + extra));
 }
 
 // Pages are laid out in dialog units of the system font, which here is wider than the font the
@@ -145,15 +146,20 @@ void WizardManager::RepositionWizard()
     setGeometry(m_rcWizard);
     const int width = m_rcWizard.width();
     const int height = m_rcWizard.height();
-    const int top = height - WIZARD_BUTTON_TOP_FROM_BOTTOM;
-    const QSize size(WIZARD_BUTTON_WIDTH, WIZARD_BUTTON_HEIGHT);
-    m_btnBack->setGeometry(QRect(QPoint(width - WIZARD_BACK_FROM_RIGHT, top), size));
-    m_btnNext->setGeometry(QRect(QPoint(width - WIZARD_NEXT_FROM_RIGHT, top), size));
-    m_btnCancel->setGeometry(QRect(QPoint(width - WIZARD_CANCEL_FROM_RIGHT, top), size));
-    m_btnFinish->setGeometry(QRect(QPoint(width - WIZARD_FINISH_FROM_RIGHT, top), size));
+    // The button band grows with the font, so that its texts stay whole.
+    const DialogUnits units(font());
+    const int top = height - units.GrowY(WIZARD_BUTTON_TOP_FROM_BOTTOM);
+    const QSize size = units.Grow(QSize(WIZARD_BUTTON_WIDTH, WIZARD_BUTTON_HEIGHT));
+    const auto place = [&](QPushButton* button, int fromRight) {
+        button->setGeometry(QRect(QPoint(width - units.GrowX(fromRight), top), size));
+    };
+    place(m_btnBack, WIZARD_BACK_FROM_RIGHT);
+    place(m_btnNext, WIZARD_NEXT_FROM_RIGHT);
+    place(m_btnCancel, WIZARD_CANCEL_FROM_RIGHT);
+    place(m_btnFinish, WIZARD_FINISH_FROM_RIGHT);
     // Only the etched frame's bottom edge shows, under the page area.
-    m_stcFrame->setGeometry(
-        DrawingTools::RectLTRB(-1, -1, width + 10, height - WIZARD_ETCHED_BOTTOM_FROM_BOTTOM));
+    m_stcFrame->setGeometry(DrawingTools::RectLTRB(
+        -1, -1, width + 10, height - units.GrowY(WIZARD_ETCHED_BOTTOM_FROM_BOTTOM)));
 }
 
 void WizardManager::InitWizardFrame()

@@ -33,12 +33,12 @@ CAuthenticationDlg::CAuthenticationDlg(QWidget* parent)
         { 16, 13, 239, 26 });
     intro->setWordWrap(true);
     intro->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    units.AddStatic(this, QStringLiteral("Connection Point :"), { 16, 45, 60, 8 });
+    units.AddStatic(this, QStringLiteral("Connection Point :"), { 16, 45, 64, 8 });
     m_pConnectionPoint = units.AddStatic(this, QString(), { 19, 58, 232, 8 });
     m_pConnectionPoint->setObjectName(QString::number(IDC_AUTH_CONNECTION_POINT));
     m_pConnectionPoint->setTextFormat(Qt::PlainText);
-    units.AddStatic(this, QStringLiteral("Login"), { 50, 76, 18, 8 });
-    units.AddStatic(this, QStringLiteral("Password"), { 50, 95, 32, 8 });
+    units.AddStatic(this, QStringLiteral("Login"), { 50, 76, 20, 8 });
+    units.AddStatic(this, QStringLiteral("Password"), { 50, 95, 34, 8 });
 
     m_pLogin = new QLineEdit(this);
     m_pLogin->setObjectName(QString::number(IDC_AUTH_LOGIN));

@@ -17,14 +17,14 @@ CTorrentRunTemplateDlg::CTorrentRunTemplateDlg(QWidget* parent)
     // Created in the template's tab order.
     units.AddButton(this, IDOK, QStringLiteral("OK"), { 232, 102, 50, 14 });
     units.AddButton(this, IDCANCEL, QStringLiteral("Cancel"), { 177, 102, 50, 14 });
-    units.AddStatic(this, QStringLiteral("Run Template :"), { 15, 51, 50, 8 });
+    units.AddStatic(this, QStringLiteral("Run Template :"), { 15, 51, 53, 8 });
     m_pRunTemplate = new QLineEdit(this);
     m_pRunTemplate->setObjectName(QString::number(IDC_RUN_TEMPLATE));
     m_pRunTemplate->setGeometry(units.Rect(20, 64, 254, 13));
     units.AddStatic(this,
         QStringLiteral("( %f : torrent full file path/url , %n torrent file name, %t torrentted "
                        "file name )"),
-        { 21, 81, 254, 8 });
+        { 21, 81, 266, 8 });
     QLabel* intro = units.AddStatic(this,
         QStringLiteral("In order to direct torrent files to installed torrent client on your "
                        "computer, Lumvio has to know how to call that client. Define that call "

@@ -83,8 +83,8 @@ CSweeperSettingsDlg::CSweeperSettingsDlg(QWidget* parent)
 
     m_pKeepRated = AddCheck(this, units, IDC_KEEP_RATED,
         QStringLiteral("Do not delete episodes rated higher than or equal to"),
-        { 15, 43, 190, 10 });
-    m_pRating = AddList(this, units, IDC_RATING, {}, false, { 210, 41, 60, 13 });
+        { 15, 43, 196, 10 });
+    m_pRating = AddList(this, units, IDC_RATING, {}, false, { 213, 41, 60, 13 });
     m_pKeepEnclosures = AddCheck(this, units, IDC_KEEP_ENCLOSURES,
         QStringLiteral("Do not delete posts with podcast episode"), { 15, 59, 250, 10 });
     m_pKeepDownloaded = AddCheck(this, units, IDC_KEEP_DOWNLOADED,
@@ -106,10 +106,10 @@ CSweeperSettingsDlg::CSweeperSettingsDlg(QWidget* parent)
 
     m_pAutoFiles = AddCheck(this, units, IDC_AUTO_FILES,
         QStringLiteral("Do not ask for confirmation before deleting downloaded files, instead"),
-        { 15, 110, 245, 10 });
+        { 15, 110, 253, 10 });
     m_pFileHandling = AddList(this, units, IDC_FILE_HANDLING,
         { QStringLiteral("delete them"), QStringLiteral("do not delete them") }, true,
-        { 262, 108, 75, 13 });
+        { 270, 108, 70, 13 });
     m_pNoTrash = AddCheck(this, units, IDC_NO_TRASH,
         QStringLiteral("Do not throw deleted posts into the Trashbin"), { 15, 128, 250, 10 });
 

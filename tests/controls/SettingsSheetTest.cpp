@@ -3,6 +3,7 @@
 #include "controls/ControlsConstants.h"
 #include "controls/SettingsManager.h"
 #include "controls/SettingsPage.h"
+#include "platform/DialogUnits.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
@@ -87,16 +88,25 @@ TEST_F(SettingsSheet, UntouchedOk_Returns1001_AppliesNothing_WindowCentred)
 {
     const int result = RunModal<SettingsManager>(m_sheet, [](SettingsManager& sheet) {
         EXPECT_EQ(sheet.windowTitle(), "Lumvio Settings");
-        EXPECT_EQ(sheet.size(), QSize(520, 435));
+        // The frame and the button band grow with the font from its 6 x 13 base units.
+        const DialogUnits units(sheet.font());
+        const int width = 500 + units.GrowX(20);
+        const int height = 400 + units.GrowY(35);
+        EXPECT_EQ(sheet.size(), QSize(width, height));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         EXPECT_EQ(sheet.pos(),
-            QPoint(
-                screen.x() + (screen.width() - 520) / 2, screen.y() + (screen.height() - 435) / 2));
+            QPoint(screen.x() + (screen.width() - width) / 2,
+                screen.y() + (screen.height() - height) / 2));
         ASSERT_NE(
             sheet.findChild<QTabWidget*>(QString::number(IDC_SETTINGS_PROPERTY_SHEET)), nullptr);
-        EXPECT_EQ(sheet.GetPropertySheet()->geometry(), QRect(0, 0, 520, 435 - 33));
-        EXPECT_EQ(Button(sheet, ID_SETTINGS_OK)->geometry(), QRect(520 - 224, 435 - 27, 70, 20));
-        EXPECT_EQ(Button(sheet, ID_SETTINGS_APPLY)->geometry(), QRect(440, 408, 70, 20));
+        EXPECT_EQ(
+            sheet.GetPropertySheet()->geometry(), QRect(0, 0, width, height - units.GrowY(33)));
+        const QSize button = units.Grow(QSize(70, 20));
+        const int top = height - units.GrowY(27);
+        EXPECT_EQ(Button(sheet, ID_SETTINGS_OK)->geometry(),
+            QRect(QPoint(width - units.GrowX(224), top), button));
+        EXPECT_EQ(Button(sheet, ID_SETTINGS_APPLY)->geometry(),
+            QRect(QPoint(width - units.GrowX(80), top), button));
         EXPECT_FALSE(Button(sheet, ID_SETTINGS_APPLY)->isEnabled());
         Button(sheet, ID_SETTINGS_OK)->click();
     });

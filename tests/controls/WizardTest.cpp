@@ -5,6 +5,7 @@
 #include "controls/WizardFrameWnd.h"
 #include "controls/WizardManager.h"
 #include "controls/WizardPage.h"
+#include "platform/DialogUnits.h"
 #include "platform/MessageBox.h"
 
 #include <QFontMetrics>
@@ -213,12 +214,16 @@ TEST_F(Wizard, Opening_SizesTheWindowAndPlacesButtonsAndPages)
     m_wizard.SetPagePanelSize(QSize(420, 290));
     m_wizard.m_bNoCancel = 1;
     RunModal<WizardManager>(m_wizard, [&](WizardManager& running) {
-        const int height = 55 + 290 + 80;
+        // The button band grows with the font from its 6 x 13 base units.
+        const DialogUnits units(running.font());
+        const int height = 55 + 290 + units.GrowY(80);
+        const QSize button = units.Grow(QSize(70, 22));
+        const int top = height - units.GrowY(32);
         EXPECT_EQ(running.size(), QSize(420, height));
-        EXPECT_EQ(
-            Button(running, ID_WIZARD_BACK)->geometry(), QRect(420 - 314, height - 32, 70, 22));
-        EXPECT_EQ(
-            Button(running, ID_WIZARD_FINISH)->geometry(), QRect(420 - 90, height - 32, 70, 22));
+        EXPECT_EQ(Button(running, ID_WIZARD_BACK)->geometry(),
+            QRect(QPoint(420 - units.GrowX(314), top), button));
+        EXPECT_EQ(Button(running, ID_WIZARD_FINISH)->geometry(),
+            QRect(QPoint(420 - units.GrowX(90), top), button));
         EXPECT_FALSE(Button(running, ID_WIZARD_CANCEL)->isEnabled());
         WizardFrameWnd* frame = running.GetWizardFrame();
         EXPECT_EQ(frame->geometry(), QRect(0, 0, 420, 345));
@@ -236,12 +241,14 @@ TEST_F(Wizard, PageLargerThanThePanel_GrowsTheWindowInsteadOfBeingCut)
     m_wizard.SetHeaderSize(QSize(420, 55));
     m_wizard.SetPagePanelSize(QSize(420, 290));
     RunModal<WizardManager>(m_wizard, [&](WizardManager& running) {
-        const int height = 55 + 400 + 80;
+        const DialogUnits units(running.font());
+        const int height = 55 + 400 + units.GrowY(80);
         EXPECT_EQ(running.size(), QSize(600, height));
         EXPECT_EQ(running.GetWizardFrame()->geometry(), QRect(0, 0, 600, 455));
         EXPECT_EQ(page.pos(), QPoint(0, 55));
-        EXPECT_EQ(
-            Button(running, ID_WIZARD_FINISH)->geometry(), QRect(600 - 90, height - 32, 70, 22));
+        EXPECT_EQ(Button(running, ID_WIZARD_FINISH)->geometry(),
+            QRect(QPoint(600 - units.GrowX(90), height - units.GrowY(32)),
+                units.Grow(QSize(70, 22))));
         running.OnWizardFinish();
     });
 }

@@ -599,7 +599,8 @@ TEST_P(LauncherSizesTest, LargeSizesOnlyAtExactly120DPI)
         EXPECT_EQ(panel, large ? QSize(600, 330) : QSize(500, 290)) << code;
     }
     EXPECT_EQ(Send(CMD_DLG_PREFERENCES), 1);
-    EXPECT_EQ(sheetPage, large ? QSize(590, 530) : QSize(500, 460));
+    // The page grows with the font as its controls do.
+    EXPECT_EQ(sheetPage, PreferencesPage::PageSize(large ? QSize(590, 530) : QSize(500, 460)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Launcher, LauncherSizesTest, testing::Values(96, 120, 144),
