@@ -340,13 +340,17 @@ TEST_F(HomeLiveTest, PlayedToTheEnd_EpisodeCountedAndShownInLastPlayed)
     ASSERT_TRUE(PumpUntil([&] { return m_pPlayList->GetRowCount() == 1; }, ChangeWaitMs));
     AskHome();
     ASSERT_TRUE(HomeLoaded());
-    Click(QStringLiteral("#LastActionsTable a[href='lastaction:played']"));
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            return Text(QStringLiteral("LastActionsTable"))
-                .contains(QLatin1String("There is no played podcast episode yet"));
-        },
-        ChangeWaitMs));
+    // On a loaded machine the page may still be settling when the first click lands: the
+    // tab is clicked again, as a user would, until it shows (its switch has its own test).
+    const auto playedTabShown = [&] {
+        return Text(QStringLiteral("LastActionsTable"))
+            .contains(QLatin1String("There is no played podcast episode yet"));
+    };
+    for (int attempt = 0; attempt < 3 && !playedTabShown(); ++attempt) {
+        Click(QStringLiteral("#LastActionsTable a[href='lastaction:played']"));
+        PumpUntil(playedTabShown, ChangeWaitMs / 2);
+    }
+    ASSERT_TRUE(playedTabShown()) << Text(QStringLiteral("LastActionsTable")).toStdString();
 
     engine->PlayItem(entry);
     // Played, and over: the row was playing and is no longer.
