@@ -93,7 +93,7 @@ CLumvioHomeTab::CLumvioHomeTab(QWidget* parent, bool withView)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     LoadColours();
-    if (withView && HomePageScheme::IsRegistered()) {
+    if (withView && HomePageScheme::IsAsked()) {
         m_pHTMLView = new CLumvioHomeTabHTMLView(this);
         m_pHTMLView->Create(QRect(), this, IDC_HOME_VIEW);
     }

@@ -26,6 +26,11 @@ bool IsRegistered()
     return HtmlEngine::IsSchemeRegistered(Name) && HtmlEngine::IsAvailable();
 }
 
+bool IsAsked()
+{
+    return HtmlEngine::IsSchemeRegistered(Name);
+}
+
 void Register()
 {
     HtmlEngine::RegisterScheme(Name);

@@ -18,6 +18,9 @@ void Register();
 // Whether Register ran in this process and the web engine's module is there to show
 // the pages.
 bool IsRegistered();
+// Whether Register ran in this process: its views show the pages, in the web engine or,
+// where that cannot start, in the text engine.
+bool IsAsked();
 // Puts the handler on the browser's profile (once per profile).
 void Install(HtmlEngineBrowser* browser);
 // The scheme's address of a file; an anchor ("#name") after the path is kept.

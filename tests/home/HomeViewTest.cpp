@@ -3,6 +3,7 @@
 #include "common/ScriptedHttpServer.h"
 #include "controls/ControlsConstants.h"
 #include "controls/HtmlEngineBrowser.h"
+#include "home/CLumvioHomeTab.h"
 #include "home/CLumvioHomeTabHTMLView.h"
 #include "home/HomePageScheme.h"
 #include "home/PostContentPanel.h"
@@ -542,6 +543,10 @@ TEST_F(HomeViewTest, WebEngineCannotStart_HomeAndPostPagesShowInTheTextEngine)
             EXPECT_EQ(post.GetBrowser(), nullptr);
             ASSERT_NE(post.GetTextBrowser(), nullptr);
             EXPECT_FALSE(post.GetTextBrowser()->toPlainText().trimmed().isEmpty());
+            // The Home tab makes its view all the same.
+            CLumvioHomeTab tab(&window);
+            ASSERT_NE(tab.GetHTMLView(), nullptr);
+            EXPECT_NE(tab.GetHTMLView()->GetTextBrowser(), nullptr);
         }
         EXPECT_FALSE(HtmlEngine::IsAvailable());
         if (!sandbox.isNull())
