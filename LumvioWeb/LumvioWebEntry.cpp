@@ -11,20 +11,6 @@ namespace QtWebEngineCore {
 Q_DECL_IMPORT void initialize();
 } // namespace QtWebEngineCore
 
-namespace {
-
-QtMessageHandler g_pOtherHandler = nullptr;
-
-void DropLateStartWarning(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (type == QtWarningMsg
-        && text.startsWith(QLatin1String("Qt WebEngine seems to be initialized from")))
-        return;
-    g_pOtherHandler(type, context, text);
-}
-
-} // namespace
-
 extern "C" {
 
 LUMVIOWEB_EXPORT void LumvioWebRegisterScheme(const char* name)
@@ -41,12 +27,8 @@ LUMVIOWEB_EXPORT void LumvioWebRegisterScheme(const char* name)
 
 LUMVIOWEB_EXPORT HtmlEngineBrowser* LumvioWebCreateBrowser(CFixHtmlView* view)
 {
-    // Once, before the engine's first object; the engine itself makes it only once. Loaded
-    // late on purpose (see above), the engine warns that it was not started with the
-    // application; that warning is expected here and is kept off the user's terminal.
-    g_pOtherHandler = qInstallMessageHandler(&DropLateStartWarning);
+    // Once, before the engine's first object; the engine itself makes it only once.
     QtWebEngineCore::initialize();
-    qInstallMessageHandler(g_pOtherHandler);
     return new HtmlEngineView(view);
 }
 

@@ -75,6 +75,20 @@ bool SandboxRefusesRoot()
     return true;
 }
 
+QtMessageHandler g_pOtherHandler = nullptr;
+
+// Loaded late on purpose, the engine warns as it loads and starts that it was not started
+// with the application; those warnings are expected and kept off the user's terminal.
+void DropLateStartWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg
+        && (text.startsWith(QLatin1String("Qt WebEngine seems to be initialized from a plugin"))
+            || text.startsWith(
+                QLatin1String("Attribute Qt::AA_ShareOpenGLContexts must be set before"))))
+        return;
+    g_pOtherHandler(type, context, text);
+}
+
 bool LoadModule(ModuleState& state)
 {
     if (state.m_pCreateBrowser)
@@ -85,6 +99,8 @@ bool LoadModule(ModuleState& state)
     auto library = std::make_unique<QLibrary>(ModulePath());
     // The engine keeps threads and static objects of its own: it stays to the end.
     library->setLoadHints(QLibrary::PreventUnloadHint);
+    if (!g_pOtherHandler)
+        g_pOtherHandler = qInstallMessageHandler(&DropLateStartWarnings);
     if (!library->load()) {
         qWarning("The web engine module is missing, pages show in the text engine: %s",
             qPrintable(library->errorString()));
