@@ -324,6 +324,84 @@ bool E2eSession::FocusMainWindow()
     return main && Focus(*main);
 }
 
+bool E2eSession::FocusWindow(const QString& title, int milliseconds)
+{
+    if (!WaitForLayout(
+            [&](const Layout& l) { return l.WindowTitled(title) != nullptr; }, milliseconds))
+        return false;
+    const Layout layout = CurrentLayout();
+    const LayoutEntry* window = layout.WindowTitled(title);
+    return window && Focus(*window);
+}
+
+bool E2eSession::WindowGone(const QString& title, int milliseconds)
+{
+    return WaitForLayout(
+        [&](const Layout& l) { return l.WindowTitled(title) == nullptr; }, milliseconds);
+}
+
+bool E2eSession::ClickControl(int id, int milliseconds)
+{
+    if (!WaitForLayout(
+            [&](const Layout& l) {
+                const LayoutEntry* control = l.Control(id);
+                return control && !control->m_sState.contains(QLatin1String("disabled"))
+                    && !control->m_rect.isEmpty();
+            },
+            milliseconds))
+        return false;
+    const Layout layout = CurrentLayout();
+    return ClickEntry(*layout.Control(id));
+}
+
+bool E2eSession::TypeInto(int id, const QString& text)
+{
+    return ClickControl(id) && Key(QStringLiteral("ctrl+a")) && Type(text)
+        && WaitForLayout([&](const Layout& l) {
+               const LayoutEntry* control = l.Control(id);
+               return control && control->m_sText == text;
+           });
+}
+
+bool E2eSession::ClickLink(const QString& href, const std::function<bool(const Layout&)>& done,
+    int attempts, const QString& scrolledPage)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        QRect last;
+        QRect page;
+        int steady = 0;
+        if (!WaitForLayout(
+                [&](const Layout& l) {
+                    const LayoutEntry* link = l.Link(href);
+                    if (!link)
+                        return false;
+                    if (!scrolledPage.isEmpty()) {
+                        page = QRect();
+                        for (const LayoutEntry& shown : l.Entries(QStringLiteral("page")))
+                            if (shown.m_sName.contains(scrolledPage))
+                                page = shown.m_rect;
+                        if (page.isEmpty())
+                            return false;
+                    }
+                    steady = link->m_rect == last ? steady + 1 : 0;
+                    last = link->m_rect;
+                    return steady >= 5;
+                },
+                StepMs))
+            return false;
+        if (!scrolledPage.isEmpty() && !page.contains(last.center())) {
+            for (int notch = 0; notch < 5; ++notch)
+                Click(page.center(), last.center().y() > page.bottom() ? 5 : 4);
+            continue;
+        }
+        if (!Click(last.center()))
+            return false;
+        if (WaitForLayout(done, 15000))
+            return true;
+    }
+    return false;
+}
+
 bool E2eSession::Key(const QString& keys)
 {
     // Several keys, separated by spaces, are pressed one after the other.

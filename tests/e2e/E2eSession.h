@@ -64,6 +64,11 @@ private:
     QList<LayoutEntry> m_aEntries;
 };
 
+// How long the program may take to show its first window, and a step for what it waits
+// for.
+inline constexpr int StartMs = 120000;
+inline constexpr int StepMs = 60000;
+
 // One run of the real program on its own X display, driven from outside with xdotool
 // and watched through its layout log, its files and its exit.
 class E2eSession {
@@ -99,6 +104,22 @@ public:
     bool Click(const QPoint& point, int button = 1);
     bool DoubleClick(const QPoint& point);
     bool ClickEntry(const LayoutEntry& entry) { return Click(entry.m_rect.center()); }
+
+    // Steps as a user takes them; the waiting ones wait for what they need to show.
+    bool MainKey(const QString& keys) { return FocusMainWindow() && Key(keys); }
+    // Waits for a window whose title contains the text and gives it the keyboard.
+    bool FocusWindow(const QString& title, int milliseconds = StepMs);
+    bool WindowGone(const QString& title, int milliseconds = StepMs);
+    // Waits until the control shows enabled, then clicks its middle.
+    bool ClickControl(int id, int milliseconds = StepMs);
+    // Clicks into a text field, replaces its text with the text typed.
+    bool TypeInto(int id, const QString& text);
+    // Clicks a link of the page once it holds still (the page lays itself out while its
+    // parts load), again while what the click should bring does not come. Given the page
+    // (a part of its address), that page is first scrolled by the wheel while the link is
+    // outside its visible part; a scroll uses up an attempt.
+    bool ClickLink(const QString& href, const std::function<bool(const Layout&)>& done,
+        int attempts = 3, const QString& scrolledPage = QString());
 
     // A PNG of the whole screen in the build's screenshot folder.
     void Screenshot(const QString& name);

@@ -1,4 +1,5 @@
 #include "E2eSession.h"
+#include "E2eSteps.h"
 #include "StoreReader.h"
 #include "common/ScriptedHttpServer.h"
 #include "media/ID3RawTag.h"
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMutex>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -29,8 +29,6 @@
 // after a failed one is skipped.
 namespace {
 
-constexpr int StartMs = 120000;
-constexpr int StepMs = 60000;
 constexpr char ChosenWord[] = "zephyrquill";
 
 struct FeedItem {
@@ -53,50 +51,31 @@ struct FeedLibrary {
 
 } // namespace
 
-class FirstWeek : public ::testing::Test {
+class FirstWeek : public StepSuite {
 protected:
     static void SetUpTestSuite()
     {
         s_pLibrary = std::make_unique<FeedLibrary>();
-        s_pServer = std::make_unique<ScriptedHttpServer>();
-        s_pSession = std::make_unique<E2eSession>();
-        s_pLibrary->m_aMp3 = MakeMp3();
+        CreateSuite();
+        // About twenty seconds: long enough that a slow machine still sees it play.
+        s_pLibrary->m_aMp3 = MakeMp3(Session().Root() + QStringLiteral("/tone.mp3"), 20);
         FillFeeds();
-        s_pServer->SetHandler(
-            [](const ScriptedHttpServer::Request& request) { return Serve(request); });
-        s_bReady
-            = !s_pLibrary->m_aMp3.isEmpty() && s_pServer->Start() && s_pSession->StartDisplay();
-        if (!s_bReady)
-            s_sWhyNotReady = QStringLiteral("set-up failed: ") + s_pSession->Error();
+        StartSuite(Serve, !s_pLibrary->m_aMp3.isEmpty());
     }
 
     static void TearDownTestSuite()
     {
-        s_pSession.reset();
-        s_pServer.reset();
+        EndSuite();
         s_pLibrary.reset();
-    }
-
-    void SetUp() override
-    {
-        if (!s_bReady)
-            GTEST_FAIL() << s_sWhyNotReady.toStdString();
-        if (s_bBroken)
-            GTEST_SKIP() << "an earlier step failed";
     }
 
     void TearDown() override
     {
         if (!HasFailure())
             return;
-        s_bBroken = true;
-        const QString name
-            = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        s_pSession->Screenshot(QStringLiteral("failed-") + name);
-        std::cerr << "--- layout log ---\n"
-                  << ReadText(s_pSession->Root() + QStringLiteral("/layout.log")).toStdString()
-                  << "--- program output (end) ---\n"
-                  << s_pSession->ProgramOutput().right(6000).toStdString() << std::endl;
+        Failed(QStringLiteral("failed-"),
+            "--- layout log ---\n"
+                + ReadText(Session().Root() + QStringLiteral("/layout.log")).toStdString());
     }
 
     static QString ReadText(const QString& path)
@@ -105,24 +84,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
-    // About twenty seconds of tone as MP3, made by GStreamer's LAME element: long enough
-    // that a slow machine still sees it play.
-    static QByteArray MakeMp3()
-    {
-        const QString path = s_pSession->Root() + QStringLiteral("/tone.mp3");
-        QProcess gst;
-        gst.start(QStringLiteral("gst-launch-1.0"),
-            { QStringLiteral("-q"), QStringLiteral("audiotestsrc"),
-                QStringLiteral("num-buffers=860"), QStringLiteral("!"),
-                QStringLiteral("audioconvert"), QStringLiteral("!"), QStringLiteral("lamemp3enc"),
-                QStringLiteral("!"), QStringLiteral("filesink"),
-                QStringLiteral("location=") + path });
-        gst.waitForFinished(60000);
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    static QString Url(const QString& path) { return s_pServer->Url(path); }
+    static QString Url(const QString& path) { return Server().Url(path); }
 
     static FeedItem Item(
         const QString& guid, const QString& title, int hoursAgo, const QString& words = {})
@@ -210,81 +172,6 @@ protected:
         return xml.toUtf8();
     }
 
-    static E2eSession& Session() { return *s_pSession; }
-
-    // Waits for a window whose title contains the text and gives it the keyboard.
-    static bool FocusWindow(const QString& title, int milliseconds = StepMs)
-    {
-        if (!Session().WaitForLayout(
-                [&](const Layout& l) { return l.WindowTitled(title) != nullptr; }, milliseconds))
-            return false;
-        const Layout layout = Session().CurrentLayout();
-        const LayoutEntry* window = layout.WindowTitled(title);
-        return window && Session().Focus(*window);
-    }
-
-    static bool WindowGone(const QString& title, int milliseconds = StepMs)
-    {
-        return Session().WaitForLayout(
-            [&](const Layout& l) { return l.WindowTitled(title) == nullptr; }, milliseconds);
-    }
-
-    // Waits until the control shows enabled, then clicks its middle.
-    static bool ClickControl(int id, int milliseconds = StepMs)
-    {
-        if (!Session().WaitForLayout(
-                [&](const Layout& l) {
-                    const LayoutEntry* control = l.Control(id);
-                    return control && !control->m_sState.contains(QLatin1String("disabled"))
-                        && !control->m_rect.isEmpty();
-                },
-                milliseconds))
-            return false;
-        const Layout layout = Session().CurrentLayout();
-        return Session().ClickEntry(*layout.Control(id));
-    }
-
-    // Clicks into a text field, replaces its text with the text typed.
-    static bool TypeInto(int id, const QString& text)
-    {
-        return ClickControl(id) && Session().Key(QStringLiteral("ctrl+a")) && Session().Type(text)
-            && Session().WaitForLayout([&](const Layout& l) {
-                   const LayoutEntry* control = l.Control(id);
-                   return control && control->m_sText == text;
-               });
-    }
-
-    // Clicks a link of the page once it stays in place (the page lays itself out while
-    // its parts load), again while what the click should bring does not come.
-    static bool ClickLink(const QString& href, const std::function<bool(const Layout&)>& done)
-    {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            QRect last;
-            int steady = 0;
-            if (!Session().WaitForLayout(
-                    [&](const Layout& l) {
-                        const LayoutEntry* link = l.Link(href);
-                        if (!link)
-                            return false;
-                        steady = link->m_rect == last ? steady + 1 : 0;
-                        last = link->m_rect;
-                        return steady >= 5;
-                    },
-                    StepMs))
-                return false;
-            if (!Session().Click(last.center()))
-                return false;
-            if (Session().WaitForLayout(done, 15000))
-                return true;
-        }
-        return false;
-    }
-
-    static bool MainKey(const QString& keys)
-    {
-        return Session().FocusMainWindow() && Session().Key(keys);
-    }
-
     // The rows of the lists of the main window whose text has the text.
     static int RowsWith(const QString& text)
     {
@@ -294,23 +181,24 @@ protected:
     // Ctrl+N, the feed's address, Finish: the new subscription is fetched at once.
     static bool SubscribeByAddress(const char* path)
     {
-        if (!MainKey(QStringLiteral("ctrl+n"))
-            || !FocusWindow(QStringLiteral("Adding a new podcast"))
-            || !TypeInto(4010, Url(QString::fromLatin1(path))))
+        if (!Session().MainKey(QStringLiteral("ctrl+n"))
+            || !Session().FocusWindow(QStringLiteral("Adding a new podcast"))
+            || !Session().TypeInto(4010, Url(QString::fromLatin1(path))))
             return false;
         Session().Screenshot(QStringLiteral("02-new-podcast-wizard"));
-        const int before = RequestsFor(path);
-        return ClickControl(12325) && WindowGone(QStringLiteral("Adding a new podcast"))
-            && Session().WaitFor([&] { return RequestsFor(path) > before; });
+        const int before = RequestsFor(Server(), path);
+        return Session().ClickControl(12325)
+            && Session().WindowGone(QStringLiteral("Adding a new podcast"))
+            && Session().WaitFor([&] { return RequestsFor(Server(), path) > before; });
     }
 
     // Alt+3 shows the Today tab (the column view); the subscription's group opens with a
     // click. True when the title is listed there.
     static bool TodayLists(const QString& group, const QString& title)
     {
-        if (!MainKey(QStringLiteral("alt+3")) || !Session().WaitForLayout([&](const Layout& l) {
-                return !l.RowsWith(group).isEmpty();
-            }))
+        if (!Session().MainKey(QStringLiteral("alt+3"))
+            || !Session().WaitForLayout(
+                [&](const Layout& l) { return !l.RowsWith(group).isEmpty(); }))
             return false;
         for (int attempt = 0; attempt < 3; ++attempt) {
             const Layout layout = Session().CurrentLayout();
@@ -329,7 +217,7 @@ protected:
     static bool ShowSubscriptionsTab(bool* missing)
     {
         *missing = false;
-        if (!MainKey(QStringLiteral("ctrl+3")))
+        if (!Session().MainKey(QStringLiteral("ctrl+3")))
             return false;
         bool tree = false;
         Session().WaitForLayout(
@@ -354,14 +242,6 @@ protected:
             if (l.RowsWith(QString::fromLatin1(name)).isEmpty())
                 return false;
         return true;
-    }
-
-    static int RequestsFor(const char* path)
-    {
-        int count = 0;
-        for (const ScriptedHttpServer::Request& request : s_pServer->Requests())
-            count += request.Path() == path;
-        return count;
     }
 
     static QString Setting(const QString& kindAndNumber)
@@ -404,11 +284,6 @@ protected:
     static QString ExportFile() { return Session().Root() + QStringLiteral("/export.opml"); }
 
     static inline std::unique_ptr<FeedLibrary> s_pLibrary;
-    static inline std::unique_ptr<ScriptedHttpServer> s_pServer;
-    static inline std::unique_ptr<E2eSession> s_pSession;
-    static inline bool s_bReady = false;
-    static inline bool s_bBroken = false;
-    static inline QString s_sWhyNotReady;
 };
 
 TEST_F(FirstWeek, Step01_FirstStart_WelcomeBoxAndInitialSettings)
@@ -426,15 +301,15 @@ TEST_F(FirstWeek, Step01_FirstStart_WelcomeBoxAndInitialSettings)
         << "a dialog opened at the first start";
     EXPECT_TRUE(QFile::exists(Session().DataFolder() + QStringLiteral("/ExitMark")));
 
-    ASSERT_TRUE(ClickLink(QStringLiteral("initpreferences:"), [](const Layout& l) {
+    ASSERT_TRUE(Session().ClickLink(QStringLiteral("initpreferences:"), [](const Layout& l) {
         return l.WindowTitled(QStringLiteral("CInitializePreferencesDlg")) != nullptr;
     })) << "no initial settings dialog";
-    ASSERT_TRUE(FocusWindow(QStringLiteral("CInitializePreferencesDlg")));
+    ASSERT_TRUE(Session().FocusWindow(QStringLiteral("CInitializePreferencesDlg")));
     QDir().mkpath(DownloadFolder());
-    ASSERT_TRUE(TypeInto(1137, DownloadFolder()));
+    ASSERT_TRUE(Session().TypeInto(1137, DownloadFolder()));
     Session().Screenshot(QStringLiteral("01-initial-settings"));
-    ASSERT_TRUE(ClickControl(1));
-    ASSERT_TRUE(WindowGone(QStringLiteral("CInitializePreferencesDlg")));
+    ASSERT_TRUE(Session().ClickControl(1));
+    ASSERT_TRUE(Session().WindowGone(QStringLiteral("CInitializePreferencesDlg")));
 }
 
 TEST_F(FirstWeek, Step02_SubscribeByAddress_TreeAndNewestFirst)
@@ -498,12 +373,12 @@ TEST_F(FirstWeek, Step03_ImportOpml_FolderAndThirdFeed)
     // Written now that the server listens: the addresses carry its port.
     ASSERT_TRUE(WriteOpmlFile(OpmlFile(), Url(QStringLiteral("/rss.xml")),
         Url(QStringLiteral("/atom.xml")), Url(QStringLiteral("/slow.xml"))));
-    ASSERT_TRUE(MainKey(QStringLiteral("ctrl+o")));
+    ASSERT_TRUE(Session().MainKey(QStringLiteral("ctrl+o")));
     ASSERT_TRUE(Session().WaitForLayout([](const Layout& l) { return l.Control(4120) != nullptr; }))
         << "Ctrl+O opened no OPML wizard";
-    ASSERT_TRUE(TypeInto(4120, OpmlFile()));
+    ASSERT_TRUE(Session().TypeInto(4120, OpmlFile()));
     Session().Screenshot(QStringLiteral("03-opml-file"));
-    ASSERT_TRUE(ClickControl(12324));
+    ASSERT_TRUE(Session().ClickControl(12324));
     ASSERT_TRUE(Session().WaitForLayout([](const Layout& l) {
         return !WizardRowState(l, QStringLiteral("Slow Talk")).isNull()
             && !WizardRowState(l, QStringLiteral("Week Radio")).isNull();
@@ -518,22 +393,24 @@ TEST_F(FirstWeek, Step03_ImportOpml_FolderAndThirdFeed)
             EXPECT_EQ(WizardRowState(layout, QString::fromLatin1(name)), QStringLiteral("checked"))
                 << name;
     }
-    const int atom = RequestsFor("/atom.xml");
-    const int slow = RequestsFor("/slow.xml");
-    ASSERT_TRUE(ClickControl(12325));
-    ASSERT_TRUE(WindowGone(QStringLiteral("WizardManager")));
+    const int atom = RequestsFor(Server(), "/atom.xml");
+    const int slow = RequestsFor(Server(), "/slow.xml");
+    ASSERT_TRUE(Session().ClickControl(12325));
+    ASSERT_TRUE(Session().WindowGone(QStringLiteral("WizardManager")));
     // Each imported feed is fetched as it is added, and again by the next refresh.
     ASSERT_TRUE(Session().WaitFor([&] {
-        return RequestsFor("/atom.xml") > atom && RequestsFor("/slow.xml") > slow;
+        return RequestsFor(Server(), "/atom.xml") > atom
+            && RequestsFor(Server(), "/slow.xml") > slow;
     })) << "the imported feeds were not fetched";
     // A refresh passes over a feed whose fetch is still being read; on a slow machine the
     // import's may be, so the user refreshes again.
     const auto refetched = [&] {
-        return RequestsFor("/atom.xml") > atom + 1 && RequestsFor("/slow.xml") > slow + 1;
+        return RequestsFor(Server(), "/atom.xml") > atom + 1
+            && RequestsFor(Server(), "/slow.xml") > slow + 1;
     };
     bool refreshed = false;
     for (int attempt = 0; attempt < 3 && !refreshed; ++attempt) {
-        ASSERT_TRUE(MainKey(QStringLiteral("ctrl+s")));
+        ASSERT_TRUE(Session().MainKey(QStringLiteral("ctrl+s")));
         refreshed = Session().WaitFor(refetched, 15000);
     }
     ASSERT_TRUE(refreshed) << "the refresh did not fetch the imported feeds";
@@ -550,21 +427,21 @@ TEST_F(FirstWeek, Step03_ImportOpml_FolderAndThirdFeed)
 
 TEST_F(FirstWeek, Step04_Refresh_NewItemOnceInListAndToday)
 {
-    const int before = RequestsFor("/rss.xml");
+    const int before = RequestsFor(Server(), "/rss.xml");
     {
         QMutexLocker locker(&s_pLibrary->m_lock);
         s_pLibrary->m_aRss.append(
             Item(QStringLiteral("rss-4"), QStringLiteral("Thursday Notes"), 1));
     }
-    ASSERT_TRUE(MainKey(QStringLiteral("ctrl+s")));
-    ASSERT_TRUE(Session().WaitFor([&] { return RequestsFor("/rss.xml") > before; }))
+    ASSERT_TRUE(Session().MainKey(QStringLiteral("ctrl+s")));
+    ASSERT_TRUE(Session().WaitFor([&] { return RequestsFor(Server(), "/rss.xml") > before; }))
         << "Ctrl+S fetched nothing";
     // The Today tab (the column view) lists it once.
     ASSERT_TRUE(TodayLists(QStringLiteral("Week Radio"), QStringLiteral("Thursday Notes")))
         << "the Today tab does not list the new item";
     EXPECT_EQ(RowsWith(QStringLiteral("Thursday Notes")), 1);
     Session().Screenshot(QStringLiteral("04-today"));
-    ASSERT_TRUE(MainKey(QStringLiteral("alt+4")));
+    ASSERT_TRUE(Session().MainKey(QStringLiteral("alt+4")));
 
     bool missing = false;
     ASSERT_TRUE(ShowSubscriptionsTab(&missing));
@@ -690,7 +567,7 @@ public:
     // Ctrl+2 shows the Player tab; the playlist's row of the episode.
     static bool PlaylistRow(const QString& title, LayoutEntry* row, int milliseconds = StepMs)
     {
-        return MainKey(QStringLiteral("ctrl+2"))
+        return Session().MainKey(QStringLiteral("ctrl+2"))
             && Session().WaitForLayout(
                 [&](const Layout& l) {
                     for (const LayoutEntry& r : l.Rows(QStringLiteral("playlist")))
@@ -915,12 +792,12 @@ TEST_F(FirstWeek, Step05_TagRuleAndDownload_FileInItsFolderWithThePostsTitle)
     ASSERT_TRUE(Week::ChooseFromMenu(row, QStringLiteral("Properties")))
         << "the subscription's menu has no Properties";
     const QString sheet = QStringLiteral("SettingsManager");
-    ASSERT_TRUE(FocusWindow(sheet)) << "no properties sheet";
+    ASSERT_TRUE(Session().FocusWindow(sheet)) << "no properties sheet";
     ASSERT_TRUE(Week::ClickTab(QStringLiteral("Advanced")));
     Session().Screenshot(QStringLiteral("05-advanced-page"));
     ASSERT_TRUE(Week::ClickIn(sheet, 1092));
     const QString rules = QStringLiteral("Automated Overwrite");
-    ASSERT_TRUE(FocusWindow(rules)) << "no overwrite rules dialog";
+    ASSERT_TRUE(Session().FocusWindow(rules)) << "no overwrite rules dialog";
     ASSERT_TRUE(Week::ClickIn(rules, 1086));
     ASSERT_TRUE(Week::ControlShows(rules, 1086, QStringLiteral("checked")));
     ASSERT_TRUE(Week::ClickIn(rules, 6011));
@@ -933,21 +810,21 @@ TEST_F(FirstWeek, Step05_TagRuleAndDownload_FileInItsFolderWithThePostsTitle)
         return l.WindowTitled(dropList) != nullptr;
     })) << "the post's values did not drop down";
     ASSERT_TRUE(Session().Key(QStringLiteral("Home Return")));
-    ASSERT_TRUE(WindowGone(dropList));
+    ASSERT_TRUE(Session().WindowGone(dropList));
     ASSERT_TRUE(Session().WaitForLayout([&](const Layout& l) {
         const LayoutEntry* value = Week::ControlIn(l, rules, QStringLiteral("1087"));
         return value && value->m_sText == QLatin1String("Title");
     })) << "the post's title could not be chosen";
     Session().Screenshot(QStringLiteral("05-overwrite-rules"));
     ASSERT_TRUE(Week::ClickIn(rules, 1));
-    ASSERT_TRUE(WindowGone(rules));
+    ASSERT_TRUE(Session().WindowGone(rules));
     ASSERT_TRUE(Week::ClickIn(sheet, QStringLiteral("OK")));
     // Changed rules offer to rewrite the tags of the files downloaded before: none yet.
     const QString question = QStringLiteral("QMessageBox");
-    ASSERT_TRUE(FocusWindow(question)) << "no offer to rewrite the downloaded files";
+    ASSERT_TRUE(Session().FocusWindow(question)) << "no offer to rewrite the downloaded files";
     Session().Screenshot(QStringLiteral("05-rewrite-question"));
     ASSERT_TRUE(Week::ClickIn(question, QStringLiteral("No")));
-    ASSERT_TRUE(WindowGone(sheet));
+    ASSERT_TRUE(Session().WindowGone(sheet));
 
     const QString title = QString::fromLatin1(Week::Downloaded);
     ASSERT_TRUE(Week::OpenSubscription(QString::fromLatin1(Week::Radio), title))
@@ -1028,8 +905,8 @@ TEST_F(FirstWeek, Step07_SearchFromHomePage_ListsThePost)
                 found = field;
         return found;
     };
-    ASSERT_TRUE(MainKey(QStringLiteral("ctrl+1")));
-    ASSERT_TRUE(ClickLink(QStringLiteral("showsearch:"), [&](const Layout& l) {
+    ASSERT_TRUE(Session().MainKey(QStringLiteral("ctrl+1")));
+    ASSERT_TRUE(Session().ClickLink(QStringLiteral("showsearch:"), [&](const Layout& l) {
         return !insideField(l).m_rect.isEmpty();
     })) << "the Search tab offers no search inside the subscriptions";
     Session().Screenshot(QStringLiteral("07-search-tab"));
@@ -1048,7 +925,7 @@ TEST_F(FirstWeek, Step07_SearchFromHomePage_ListsThePost)
         << "the results list a post without the word";
     Session().Screenshot(QStringLiteral("07-search-results"));
     // Back to the home page, as the next steps expect the home tab to show it.
-    ASSERT_TRUE(ClickLink(QStringLiteral("showhome:"), [](const Layout& l) {
+    ASSERT_TRUE(Session().ClickLink(QStringLiteral("showhome:"), [](const Layout& l) {
         return l.Link(QStringLiteral("preferences:")) != nullptr;
     })) << "the Latest tab did not bring the home page back";
 }
@@ -1056,15 +933,15 @@ TEST_F(FirstWeek, Step07_SearchFromHomePage_ListsThePost)
 TEST_F(FirstWeek, Step08_TrashBin_DeletedPostAndDownloadedEpisode)
 {
     // Ctrl+P, the Built-in Bins page: the Trash Bin is switched on.
-    ASSERT_TRUE(MainKey(QStringLiteral("ctrl+p")));
+    ASSERT_TRUE(Session().MainKey(QStringLiteral("ctrl+p")));
     const QString settings = QStringLiteral("Lumvio Settings");
-    ASSERT_TRUE(FocusWindow(settings)) << "Ctrl+P opened no settings";
+    ASSERT_TRUE(Session().FocusWindow(settings)) << "Ctrl+P opened no settings";
     ASSERT_TRUE(Week::ClickTab(QStringLiteral("Built-in Bins")));
     ASSERT_TRUE(Week::ClickIn(settings, 1012));
     ASSERT_TRUE(Week::ControlShows(settings, 1012, QStringLiteral("checked")));
     Session().Screenshot(QStringLiteral("08-built-in-bins"));
     ASSERT_TRUE(Week::ClickIn(settings, QStringLiteral("OK")));
-    ASSERT_TRUE(WindowGone(settings));
+    ASSERT_TRUE(Session().WindowGone(settings));
     const QString trash = QStringLiteral("Trash Bin");
     bool missing = false;
     ASSERT_TRUE(ShowSubscriptionsTab(&missing));
@@ -1105,7 +982,7 @@ TEST_F(FirstWeek, Step08_TrashBin_DeletedPostAndDownloadedEpisode)
     ASSERT_TRUE(Week::FirstRow(letter, &row));
     ASSERT_TRUE(Week::ChooseFromMenu(row, QStringLiteral("Delete")));
     const QString confirm = QStringLiteral("CDeletionConfirmationDlg");
-    ASSERT_TRUE(FocusWindow(confirm)) << "no deletion dialog for the downloaded episode";
+    ASSERT_TRUE(Session().FocusWindow(confirm)) << "no deletion dialog for the downloaded episode";
     // Its list starts ticked (delete every file); Invert Selection unticks the episode and
     // ticks it again: its file is deleted as the last choice says.
     const auto rowShows = [&](const QString& state) {
@@ -1124,7 +1001,7 @@ TEST_F(FirstWeek, Step08_TrashBin_DeletedPostAndDownloadedEpisode)
     ASSERT_TRUE(rowShows(QStringLiteral("checked"))) << "the episode could not be ticked again";
     Session().Screenshot(QStringLiteral("08-deletion-dialog"));
     ASSERT_TRUE(Week::ClickIn(confirm, 1));
-    ASSERT_TRUE(WindowGone(confirm));
+    ASSERT_TRUE(Session().WindowGone(confirm));
     EXPECT_TRUE(Session().WaitFor([&] { return !QFile::exists(path); }))
         << "the file chosen for deletion is still there";
     for (const QString& file : before)
@@ -1137,24 +1014,24 @@ TEST_F(FirstWeek, Step08_TrashBin_DeletedPostAndDownloadedEpisode)
     // The played episode stays in the playlist unless playing removed it.
     if (!Week::s_sDownloadedFile.isEmpty())
         Week::s_bInPlaylist = Week::PlaylistRow(QString::fromLatin1(Week::Downloaded), &row, 5000);
-    ASSERT_TRUE(MainKey(QStringLiteral("ctrl+1")));
+    ASSERT_TRUE(Session().MainKey(QStringLiteral("ctrl+1")));
 }
 
 TEST_F(FirstWeek, Step09_ExportOpml_NamesEverySubscription)
 {
     // The user is done with the welcome box: closed, it stays closed.
-    ASSERT_TRUE(MainKey(QStringLiteral("ctrl+1")));
+    ASSERT_TRUE(Session().MainKey(QStringLiteral("ctrl+1")));
     // The page keeps showing it until it is built again; the restart checks it is gone.
-    ASSERT_TRUE(
-        ClickLink(QStringLiteral("closewelcomepanel:"), [](const Layout&) { return true; }));
-    ASSERT_TRUE(ClickControl(19102));
+    ASSERT_TRUE(Session().ClickLink(
+        QStringLiteral("closewelcomepanel:"), [](const Layout&) { return true; }));
+    ASSERT_TRUE(Session().ClickControl(19102));
     ASSERT_TRUE(Session().WaitForLayout(
         [](const Layout& l) { return l.OtherWindows().size() >= 1; }, 10000))
         << "the main menu did not open";
     Session().Screenshot(QStringLiteral("09-main-menu"));
     // "Export Subscriptions" is the fourth entry, separators passed over.
     ASSERT_TRUE(Session().Key(QStringLiteral("Down Down Down Down Return")));
-    ASSERT_TRUE(FocusWindow(QStringLiteral("QFileDialog"))) << "no file dialog";
+    ASSERT_TRUE(Session().FocusWindow(QStringLiteral("QFileDialog"))) << "no file dialog";
     ASSERT_TRUE(Session().Key(QStringLiteral("ctrl+a")));
     ASSERT_TRUE(Session().Type(ExportFile()));
     Session().Screenshot(QStringLiteral("09-export-dialog"));
@@ -1172,7 +1049,7 @@ TEST_F(FirstWeek, Step09_ExportOpml_NamesEverySubscription)
 
 TEST_F(FirstWeek, Step10_ExitFromMenu_EndsCleanly)
 {
-    ASSERT_TRUE(ClickControl(19102));
+    ASSERT_TRUE(Session().ClickControl(19102));
     ASSERT_TRUE(Session().WaitForLayout(
         [](const Layout& l) { return l.OtherWindows().size() >= 1; }, 10000))
         << "the main menu did not open";
@@ -1247,15 +1124,15 @@ TEST_F(FirstWeek, Step12_KillDuringRefresh_NothingLostOrDoubled)
             ASSERT_TRUE(Session().WaitForLayout(
                 [](const Layout& l) { return l.MainWindow() != nullptr; }, StartMs));
         }
-        const int before = RequestsFor("/slow.xml");
+        const int before = RequestsFor(Server(), "/slow.xml");
         {
             QMutexLocker locker(&s_pLibrary->m_lock);
             s_pLibrary->m_bSlow = true;
             s_pLibrary->m_aSlow.append(Item(QStringLiteral("slow-k%1").arg(round),
                 QStringLiteral("Slow Kill %1").arg(round), 1));
         }
-        ASSERT_TRUE(MainKey(QStringLiteral("ctrl+s")));
-        ASSERT_TRUE(Session().WaitFor([&] { return RequestsFor("/slow.xml") > before; }))
+        ASSERT_TRUE(Session().MainKey(QStringLiteral("ctrl+s")));
+        ASSERT_TRUE(Session().WaitFor([&] { return RequestsFor(Server(), "/slow.xml") > before; }))
             << "no refresh of the slow feed";
         Session().KillProgram();
         ASSERT_FALSE(Session().IsRunning());
@@ -1273,20 +1150,21 @@ TEST_F(FirstWeek, Step12_KillDuringRefresh_NothingLostOrDoubled)
         EXPECT_TRUE(Session().CurrentLayout().OtherWindows().isEmpty())
             << "a dialog (a report) was offered after the kill";
         // A second refresh fetches every feed again and must store nothing twice.
-        const int fetched = RequestsFor("/slow.xml");
-        ASSERT_TRUE(MainKey(QStringLiteral("ctrl+s")));
-        ASSERT_TRUE(Session().WaitFor([&] { return RequestsFor("/slow.xml") > fetched; }));
+        const int fetched = RequestsFor(Server(), "/slow.xml");
+        ASSERT_TRUE(Session().MainKey(QStringLiteral("ctrl+s")));
+        ASSERT_TRUE(
+            Session().WaitFor([&] { return RequestsFor(Server(), "/slow.xml") > fetched; }));
         // The Today tab (the column view) lists what the refresh brought, once.
         const QString killed = QStringLiteral("Slow Kill %1").arg(round);
         ASSERT_TRUE(TodayLists(QStringLiteral("Slow Talk"), killed))
             << "the item served during the kill is not listed after the refresh";
         EXPECT_EQ(RowsWith(killed), 1);
         Session().Screenshot(QStringLiteral("12-after-kill"));
-        ASSERT_TRUE(MainKey(QStringLiteral("alt+4")));
+        ASSERT_TRUE(Session().MainKey(QStringLiteral("alt+4")));
     }
 
     // Quit, then read what the next start will find.
-    ASSERT_TRUE(ClickControl(19102));
+    ASSERT_TRUE(Session().ClickControl(19102));
     ASSERT_TRUE(Session().WaitForLayout(
         [](const Layout& l) { return l.OtherWindows().size() >= 1; }, 10000));
     ASSERT_TRUE(Session().Key(QStringLiteral("Up Return")));

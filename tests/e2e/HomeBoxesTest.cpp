@@ -1,16 +1,14 @@
 #include "E2eSession.h"
+#include "E2eSteps.h"
 #include "common/ScriptedHttpServer.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QLocale>
 #include <QMutex>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <memory>
 
 // The Home tab kept true while a user works: a refresh while it shows, "Delete all" of a
@@ -18,8 +16,6 @@
 // other on one display, one data folder and one feed server.
 namespace {
 
-constexpr int StartMs = 120000;
-constexpr int StepMs = 60000;
 constexpr char Feed[] = "/home-show.xml";
 
 struct ShowItem {
@@ -36,69 +32,35 @@ struct ShowLibrary {
 
 } // namespace
 
-class HomeBoxes : public ::testing::Test {
+class HomeBoxes : public StepSuite {
 protected:
     static void SetUpTestSuite()
     {
         s_pLibrary = std::make_unique<ShowLibrary>();
-        s_pServer = std::make_unique<ScriptedHttpServer>();
-        s_pSession = std::make_unique<E2eSession>();
-        s_pLibrary->m_aMp3 = MakeMp3();
+        CreateSuite();
+        // About two seconds of tone.
+        s_pLibrary->m_aMp3 = MakeMp3(Session().Root() + QStringLiteral("/short.mp3"), 2);
         s_pLibrary->m_aItems = { Item(QStringLiteral("home-1"), QStringLiteral("Alpha Hour"), 30) };
-        s_pServer->SetHandler(
-            [](const ScriptedHttpServer::Request& request) { return Serve(request); });
-        s_bReady
-            = !s_pLibrary->m_aMp3.isEmpty() && s_pServer->Start() && s_pSession->StartDisplay();
-        if (!s_bReady)
-            s_sWhyNotReady = QStringLiteral("set-up failed: ") + s_pSession->Error();
+        StartSuite(Serve, !s_pLibrary->m_aMp3.isEmpty());
     }
     static void TearDownTestSuite()
     {
-        s_pSession.reset();
-        s_pServer.reset();
+        EndSuite();
         s_pLibrary.reset();
-    }
-    void SetUp() override
-    {
-        if (!s_bReady)
-            GTEST_FAIL() << s_sWhyNotReady.toStdString();
-        if (s_bBroken)
-            GTEST_SKIP() << "an earlier step failed";
     }
     void TearDown() override
     {
         if (!HasFailure())
             return;
-        s_bBroken = true;
-        const QString name
-            = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        s_pSession->Screenshot(QStringLiteral("home-failed-") + name);
-        std::cerr << "--- page text ---\n"
-                  << Session().CurrentLayout().PageText().toStdString()
-                  << "--- program output (end) ---\n"
-                  << s_pSession->ProgramOutput().right(6000).toStdString() << std::endl;
+        Failed(QStringLiteral("home-failed-"),
+            "--- page text ---\n" + Session().CurrentLayout().PageText().toStdString());
     }
 
-    // About two seconds of tone as MP3.
-    static QByteArray MakeMp3()
-    {
-        const QString path = s_pSession->Root() + QStringLiteral("/short.mp3");
-        QProcess gst;
-        gst.start(QStringLiteral("gst-launch-1.0"),
-            { QStringLiteral("-q"), QStringLiteral("audiotestsrc"),
-                QStringLiteral("num-buffers=86"), QStringLiteral("!"),
-                QStringLiteral("audioconvert"), QStringLiteral("!"), QStringLiteral("lamemp3enc"),
-                QStringLiteral("!"), QStringLiteral("filesink"),
-                QStringLiteral("location=") + path });
-        gst.waitForFinished(60000);
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
     static ShowItem Item(const QString& guid, const QString& title, int minutesAgo)
     {
         return { guid, title, QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo) };
     }
-    static QString Url(const QString& path) { return s_pServer->Url(path); }
+    static QString Url(const QString& path) { return Server().Url(path); }
     static ScriptedHttpServer::Response Serve(const ScriptedHttpServer::Request& request)
     {
         const QByteArray path = request.Path();
@@ -128,90 +90,10 @@ protected:
         response.Header("Content-Type", "text/xml; charset=utf-8");
         return response;
     }
-    static int RequestsFor(const char* path)
-    {
-        int count = 0;
-        for (const ScriptedHttpServer::Request& request : s_pServer->Requests())
-            count += request.Path() == path;
-        return count;
-    }
-
-    static E2eSession& Session() { return *s_pSession; }
-
-    static bool MainKey(const QString& keys)
-    {
-        return Session().FocusMainWindow() && Session().Key(keys);
-    }
-    static bool FocusWindow(const QString& title)
-    {
-        if (!Session().WaitForLayout(
-                [&](const Layout& l) { return l.WindowTitled(title) != nullptr; }, StepMs))
-            return false;
-        const Layout layout = Session().CurrentLayout();
-        const LayoutEntry* window = layout.WindowTitled(title);
-        return window && Session().Focus(*window);
-    }
-    static bool WindowGone(const QString& title)
-    {
-        return Session().WaitForLayout(
-            [&](const Layout& l) { return l.WindowTitled(title) == nullptr; }, StepMs);
-    }
-    static bool ClickControl(int id)
-    {
-        if (!Session().WaitForLayout(
-                [&](const Layout& l) {
-                    const LayoutEntry* control = l.Control(id);
-                    return control && !control->m_sState.contains(QLatin1String("disabled"))
-                        && !control->m_rect.isEmpty();
-                },
-                StepMs))
-            return false;
-        const Layout layout = Session().CurrentLayout();
-        return Session().ClickEntry(*layout.Control(id));
-    }
-    static bool TypeInto(int id, const QString& text)
-    {
-        return ClickControl(id) && Session().Key(QStringLiteral("ctrl+a")) && Session().Type(text)
-            && Session().WaitForLayout([&](const Layout& l) {
-                   const LayoutEntry* control = l.Control(id);
-                   return control && control->m_sText == text;
-               });
-    }
-    // Clicks a link of the page once it holds still, the page first scrolled by the wheel
-    // while the link is below its visible part; again while what it should bring does
-    // not come.
+    // The home page may be taller than the window: the link is first scrolled into view.
     static bool ClickLink(const QString& href, const std::function<bool(const Layout&)>& done)
     {
-        for (int attempt = 0; attempt < 6; ++attempt) {
-            QRect last;
-            QRect page;
-            int steady = 0;
-            if (!Session().WaitForLayout(
-                    [&](const Layout& l) {
-                        const LayoutEntry* link = l.Link(href);
-                        page = QRect();
-                        for (const LayoutEntry& shown : l.Entries(QStringLiteral("page")))
-                            if (shown.m_sName.contains(QLatin1String("/Tmp/home.")))
-                                page = shown.m_rect;
-                        if (!link || page.isEmpty())
-                            return false;
-                        steady = link->m_rect == last ? steady + 1 : 0;
-                        last = link->m_rect;
-                        return steady >= 5;
-                    },
-                    StepMs))
-                return false;
-            if (!page.contains(last.center())) {
-                for (int notch = 0; notch < 5; ++notch)
-                    Session().Click(page.center(), last.center().y() > page.bottom() ? 5 : 4);
-                continue;
-            }
-            if (!Session().Click(last.center()))
-                return false;
-            if (Session().WaitForLayout(done, 15000))
-                return true;
-        }
-        return false;
+        return Session().ClickLink(href, done, 6, QStringLiteral("/Tmp/home."));
     }
     // The question box's text, once it shows; its button by text.
     static QString Question(const Layout& l)
@@ -237,7 +119,7 @@ protected:
                 return true;
             }))
             return false;
-        return Session().Click(point) && WindowGone(QStringLiteral("QMessageBox"));
+        return Session().Click(point) && Session().WindowGone(QStringLiteral("QMessageBox"));
     }
     // The links of the page that begin with the text.
     static int LinksTo(const Layout& l, const QString& start)
@@ -260,25 +142,20 @@ protected:
     }
 
     static inline std::unique_ptr<ShowLibrary> s_pLibrary;
-    static inline std::unique_ptr<ScriptedHttpServer> s_pServer;
-    static inline std::unique_ptr<E2eSession> s_pSession;
-    static inline bool s_bReady = false;
-    static inline bool s_bBroken = false;
-    static inline QString s_sWhyNotReady;
 };
 
 TEST_F(HomeBoxes, Step01_Subscribe_HomeShows)
 {
     ASSERT_TRUE(Session().StartProgram()) << Session().Error().toStdString();
     ASSERT_TRUE(Session().WaitForLayout(HomeShows, StartMs)) << "no home page";
-    ASSERT_TRUE(MainKey(QStringLiteral("ctrl+n")));
-    ASSERT_TRUE(FocusWindow(QStringLiteral("Adding a new podcast")));
-    ASSERT_TRUE(TypeInto(4010, Url(QString::fromLatin1(Feed))));
-    const int before = RequestsFor(Feed);
-    ASSERT_TRUE(ClickControl(12325));
-    ASSERT_TRUE(WindowGone(QStringLiteral("Adding a new podcast")));
-    ASSERT_TRUE(Session().WaitFor([&] { return RequestsFor(Feed) > before; }));
-    ASSERT_TRUE(MainKey(QStringLiteral("ctrl+1")));
+    ASSERT_TRUE(Session().MainKey(QStringLiteral("ctrl+n")));
+    ASSERT_TRUE(Session().FocusWindow(QStringLiteral("Adding a new podcast")));
+    ASSERT_TRUE(Session().TypeInto(4010, Url(QString::fromLatin1(Feed))));
+    const int before = RequestsFor(Server(), Feed);
+    ASSERT_TRUE(Session().ClickControl(12325));
+    ASSERT_TRUE(Session().WindowGone(QStringLiteral("Adding a new podcast")));
+    ASSERT_TRUE(Session().WaitFor([&] { return RequestsFor(Server(), Feed) > before; }));
+    ASSERT_TRUE(Session().MainKey(QStringLiteral("ctrl+1")));
     ASSERT_TRUE(Session().WaitForLayout(HomeShows));
     Session().Screenshot(QStringLiteral("home-01-subscribed"));
 }
@@ -292,12 +169,12 @@ TEST_F(HomeBoxes, Step02_RefreshWhileHomeShows_LatestBoxChanges)
         s_pLibrary->m_aItems.prepend(
             Item(QStringLiteral("home-2"), QStringLiteral("Bravo Hour"), 2));
     }
-    const int before = RequestsFor(Feed);
+    const int before = RequestsFor(Server(), Feed);
     Session().Screenshot(QStringLiteral("home-02-before-refresh"));
     // "Check my subscriptions" on the page itself: nothing but the refresh's own
     // notifications changes the page.
     ASSERT_TRUE(ClickLink(QStringLiteral("checksubscriptions:"),
-        [&](const Layout&) { return RequestsFor(Feed) > before; }));
+        [&](const Layout&) { return RequestsFor(Server(), Feed) > before; }));
     EXPECT_TRUE(Session().WaitForLayout(
         [](const Layout& l) {
             return l.PageText().contains(QLatin1String("Bravo Hour"))
@@ -318,12 +195,12 @@ TEST_F(HomeBoxes, Step03_PlayedToTheEnd_ShowsInLastPlayed)
         if (link.m_sName.startsWith(QLatin1String("playpostitem:")) && play.isEmpty())
             play = link.m_sName;
     ASSERT_FALSE(play.isEmpty()) << "the latest box offers no play link";
-    const int before = RequestsFor("/media/home-3.mp3");
+    const int before = RequestsFor(Server(), "/media/home-3.mp3");
     ASSERT_TRUE(ClickLink(play, [&](const Layout&) {
-        return RequestsFor("/media/home-3.mp3") > before;
+        return RequestsFor(Server(), "/media/home-3.mp3") > before;
     })) << "the play link started nothing";
     // Played to its end, the episode is the Last Played one.
-    ASSERT_TRUE(MainKey(QStringLiteral("ctrl+1")));
+    ASSERT_TRUE(Session().MainKey(QStringLiteral("ctrl+1")));
     ASSERT_TRUE(ClickLink(QStringLiteral("lastaction:played"),
         [](const Layout& l) { return LastActions(l).contains(QLatin1String("Charlie Hour")); }))
         << "the played episode is not in Last Played: "
@@ -333,16 +210,16 @@ TEST_F(HomeBoxes, Step03_PlayedToTheEnd_ShowsInLastPlayed)
 
 TEST_F(HomeBoxes, Step04_ClearPlaylist_EmptiesThePlaylist)
 {
-    ASSERT_TRUE(MainKey(QStringLiteral("ctrl+2")));
+    ASSERT_TRUE(Session().MainKey(QStringLiteral("ctrl+2")));
     ASSERT_TRUE(Session().WaitForLayout([](const Layout& l) {
         return !l.Rows(QStringLiteral("playlist")).isEmpty();
     })) << "the playlist is empty before the clear";
-    ASSERT_TRUE(MainKey(QStringLiteral("ctrl+1")));
+    ASSERT_TRUE(Session().MainKey(QStringLiteral("ctrl+1")));
     ASSERT_TRUE(Session().WaitForLayout(HomeShows));
     ASSERT_TRUE(ClickLink(
         QStringLiteral("clearplaylist:"), [](const Layout& l) { return !Question(l).isEmpty(); }));
     ASSERT_TRUE(Answer(QStringLiteral("Yes")));
-    ASSERT_TRUE(MainKey(QStringLiteral("ctrl+2")));
+    ASSERT_TRUE(Session().MainKey(QStringLiteral("ctrl+2")));
     EXPECT_TRUE(Session().WaitForLayout([](const Layout& l) {
         return l.Rows(QStringLiteral("playlist")).isEmpty();
     })) << "the playlist still lists entries";
@@ -351,7 +228,7 @@ TEST_F(HomeBoxes, Step04_ClearPlaylist_EmptiesThePlaylist)
 
 TEST_F(HomeBoxes, Step05_DeleteAll_DeletesExactlyWhatTheBoxShows)
 {
-    ASSERT_TRUE(MainKey(QStringLiteral("ctrl+1")));
+    ASSERT_TRUE(Session().MainKey(QStringLiteral("ctrl+1")));
     ASSERT_TRUE(Session().WaitForLayout(HomeShows));
     // What the audio box lists: its items' own delete links, counted once the page holds.
     int listed = -1;
@@ -376,7 +253,7 @@ TEST_F(HomeBoxes, Step05_DeleteAll_DeletesExactlyWhatTheBoxShows)
 
 TEST_F(HomeBoxes, Step06_Restart_LastActionsStayFilled)
 {
-    ASSERT_TRUE(ClickControl(19102));
+    ASSERT_TRUE(Session().ClickControl(19102));
     ASSERT_TRUE(Session().WaitForLayout(
         [](const Layout& l) { return l.OtherWindows().size() >= 1; }, 10000));
     ASSERT_TRUE(Session().Key(QStringLiteral("Up Return")));
@@ -389,7 +266,7 @@ TEST_F(HomeBoxes, Step06_Restart_LastActionsStayFilled)
             && LastActions(l).contains(QLatin1String("Charlie Hour"));
     })) << LastActions(Session().CurrentLayout()).toStdString();
     Session().Screenshot(QStringLiteral("home-06-after-restart"));
-    ASSERT_TRUE(ClickControl(19102));
+    ASSERT_TRUE(Session().ClickControl(19102));
     ASSERT_TRUE(Session().WaitForLayout(
         [](const Layout& l) { return l.OtherWindows().size() >= 1; }, 10000));
     ASSERT_TRUE(Session().Key(QStringLiteral("Up Return")));

@@ -1,4 +1,5 @@
 #include "E2eSession.h"
+#include "E2eSteps.h"
 #include "StoreReader.h"
 #include "common/ScriptedHttpServer.h"
 
@@ -15,8 +16,6 @@
 // channel's GUID cache file appears: the next start's refresh stores every item, once.
 namespace {
 
-constexpr int StartMs = 120000;
-constexpr int StepMs = 60000;
 constexpr int Items = 500;
 
 QString Guid(int i)
@@ -98,14 +97,7 @@ protected:
                 },
                 StartMs);
     }
-    bool MainKey(const QString& keys) { return m_session.FocusMainWindow() && m_session.Key(keys); }
-    int Requests()
-    {
-        int count = 0;
-        for (const ScriptedHttpServer::Request& request : m_server.Requests())
-            count += request.Path() == "/kill.xml";
-        return count;
-    }
+    int Requests() const { return RequestsFor(m_server, "/kill.xml"); }
 
     E2eSession m_session;
     ScriptedHttpServer m_server;
@@ -115,7 +107,7 @@ TEST_F(RefreshKillE2e, KilledAsTheCacheFileAppears_NextStartStoresEveryItemOnce)
 {
     ASSERT_TRUE(StartAndWaitForHome()) << "no main window";
     // Ctrl+N, the address, Finish: the new subscription is fetched at once.
-    ASSERT_TRUE(MainKey(QStringLiteral("ctrl+n")));
+    ASSERT_TRUE(m_session.MainKey(QStringLiteral("ctrl+n")));
     ASSERT_TRUE(m_session.WaitForLayout([](const Layout& l) {
         return l.WindowTitled(QStringLiteral("Adding a new podcast")) != nullptr;
     }));
@@ -150,7 +142,7 @@ TEST_F(RefreshKillE2e, KilledAsTheCacheFileAppears_NextStartStoresEveryItemOnce)
     // The next start, and a refresh of every feed.
     ASSERT_TRUE(StartAndWaitForHome()) << "no main window after the kill";
     const int fetched = Requests();
-    ASSERT_TRUE(MainKey(QStringLiteral("ctrl+s")));
+    ASSERT_TRUE(m_session.MainKey(QStringLiteral("ctrl+s")));
     ASSERT_TRUE(E2eSession::WaitFor([&] { return Requests() > fetched; }, StepMs));
     QHash<QString, int> stored;
     E2eSession::WaitFor(

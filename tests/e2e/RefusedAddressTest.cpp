@@ -1,4 +1,5 @@
 #include "E2eSession.h"
+#include "E2eSteps.h"
 #include "common/ScriptedHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,6 @@
 // refusal is told in a box, and the program goes on to subscribe to the good address.
 namespace {
 
-constexpr int StartMs = 120000;
-constexpr int StepMs = 60000;
 // Controls of the new podcast wizard: the address field and Finish.
 constexpr int AddressField = 4010;
 constexpr int FinishButton = 12325;
@@ -48,40 +47,6 @@ protected:
                   << m_session.ProgramOutput().right(6000).toStdString() << std::endl;
     }
 
-    bool FocusWindow(const QString& title)
-    {
-        if (!m_session.WaitForLayout(
-                [&](const Layout& l) { return l.WindowTitled(title) != nullptr; }, StepMs))
-            return false;
-        const Layout layout = m_session.CurrentLayout();
-        const LayoutEntry* window = layout.WindowTitled(title);
-        return window && m_session.Focus(*window);
-    }
-    bool WindowGone(const QString& title)
-    {
-        return m_session.WaitForLayout(
-            [&](const Layout& l) { return l.WindowTitled(title) == nullptr; }, StepMs);
-    }
-    bool ClickControl(int id)
-    {
-        if (!m_session.WaitForLayout(
-                [&](const Layout& l) {
-                    const LayoutEntry* control = l.Control(id);
-                    return control && !control->m_sState.contains(QLatin1String("disabled"))
-                        && !control->m_rect.isEmpty();
-                },
-                StepMs))
-            return false;
-        return m_session.ClickEntry(*m_session.CurrentLayout().Control(id));
-    }
-    bool TypeInto(int id, const QString& text)
-    {
-        return ClickControl(id) && m_session.Key(QStringLiteral("ctrl+a")) && m_session.Type(text)
-            && m_session.WaitForLayout([&](const Layout& l) {
-                   const LayoutEntry* control = l.Control(id);
-                   return control && control->m_sText == text;
-               });
-    }
     // Ctrl+N (again while no wizard comes), the address, Finish: the wizard closes.
     bool SubmitAddress(const QString& address)
     {
@@ -93,16 +58,10 @@ protected:
             opened = m_session.WaitForLayout(
                 [&](const Layout& l) { return l.WindowTitled(wizard) != nullptr; }, 15000);
         }
-        return opened && FocusWindow(wizard) && TypeInto(AddressField, address)
-            && ClickControl(FinishButton) && WindowGone(wizard);
+        return opened && m_session.FocusWindow(wizard) && m_session.TypeInto(AddressField, address)
+            && m_session.ClickControl(FinishButton) && m_session.WindowGone(wizard);
     }
-    int FeedRequests() const
-    {
-        int count = 0;
-        for (const ScriptedHttpServer::Request& request : m_server.Requests())
-            count += request.Path() == "/feed.xml";
-        return count;
-    }
+    int FeedRequests() const { return RequestsFor(m_server, "/feed.xml"); }
 
     ScriptedHttpServer m_server;
     E2eSession m_session;
@@ -125,10 +84,10 @@ TEST_F(RefusedAddress, TwoRefusedAddresses_ThenAGoodOne_TheProgramGoesOn)
         ASSERT_TRUE(SubmitAddress(QString::fromLatin1(refused)));
         // The box names the address (the layout log does not list a box's text: see the
         // screenshot).
-        ASSERT_TRUE(FocusWindow(box)) << "the refusal was not told";
+        ASSERT_TRUE(m_session.FocusWindow(box)) << "the refusal was not told";
         m_session.Screenshot(QStringLiteral("refused-address-box"));
         ASSERT_TRUE(m_session.Key(QStringLiteral("Return")));
-        ASSERT_TRUE(WindowGone(box));
+        ASSERT_TRUE(m_session.WindowGone(box));
         ASSERT_TRUE(m_session.IsRunning()) << "the program ended after the refusal";
     }
 
@@ -139,7 +98,7 @@ TEST_F(RefusedAddress, TwoRefusedAddresses_ThenAGoodOne_TheProgramGoesOn)
     ASSERT_TRUE(m_session.IsRunning());
     m_session.Screenshot(QStringLiteral("refused-address-then-subscribed"));
 
-    ASSERT_TRUE(ClickControl(MainMenuButton));
+    ASSERT_TRUE(m_session.ClickControl(MainMenuButton));
     ASSERT_TRUE(m_session.WaitForLayout(
         [](const Layout& l) { return l.OtherWindows().size() >= 1; }, 10000))
         << "the main menu did not open";
