@@ -327,6 +327,10 @@ TEST_F(HomeLiveTest, ClearPlaylist_EmptiesThePlaylistOnceConfirmed)
 // count, the last actions and the Home page's Last Played tab.
 TEST_F(HomeLiveTest, PlayedToTheEnd_EpisodeCountedAndShownInLastPlayed)
 {
+    // The page first, as the program shows it before anything plays: the web engine makes
+    // its graphics context before the player's pipelines exist.
+    AskHome();
+    ASSERT_TRUE(HomeLoaded());
     StartSound();
     PlayListCtrl::SetTimerScale(4.0);
     PlayerInstance::SetAudioSinkDescription(QStringLiteral("fakesink sync=true"));
@@ -338,8 +342,6 @@ TEST_F(HomeLiveTest, PlayedToTheEnd_EpisodeCountedAndShownInLastPlayed)
     Focusable* entry = AddToPlaylist(episode, file);
     ASSERT_NE(entry, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return m_pPlayList->GetRowCount() == 1; }, ChangeWaitMs));
-    AskHome();
-    ASSERT_TRUE(HomeLoaded());
     // On a loaded machine the page may still be settling when the first click lands: the
     // tab is clicked again, as a user would, until it shows (its switch has its own test).
     const auto playedTabShown = [&] {
@@ -353,15 +355,16 @@ TEST_F(HomeLiveTest, PlayedToTheEnd_EpisodeCountedAndShownInLastPlayed)
     ASSERT_TRUE(playedTabShown()) << Text(QStringLiteral("LastActionsTable")).toStdString();
 
     engine->PlayItem(entry);
-    // Played, and over: the row was playing and is no longer.
-    bool playing = false;
+    // Played, and over: counted, and the row no longer playing. (A loaded machine may play
+    // the whole second between two looks at the row, so the count is what is waited for.)
     ASSERT_TRUE(PumpUntil(
         [&] {
-            const int status = m_pPlayList->GetRowStatus(0);
-            playing = playing || status == PLAYLIST_STATUS_PLAYING;
-            return playing && status != PLAYLIST_STATUS_PLAYING;
+            return episode->GetFieldInt(PlayListConstants::EPISODE_PLAY_COUNT) >= 1
+                && m_pPlayList->GetRowStatus(0) != PLAYLIST_STATUS_PLAYING;
         },
-        LoadWaitMs));
+        LoadWaitMs))
+        << "count " << episode->GetFieldInt(PlayListConstants::EPISODE_PLAY_COUNT) << ", status "
+        << m_pPlayList->GetRowStatus(0);
     PumpFor(200);
 
     EXPECT_EQ(episode->GetFieldInt(PlayListConstants::EPISODE_PLAY_COUNT), 1);

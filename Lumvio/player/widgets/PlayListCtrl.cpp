@@ -886,6 +886,9 @@ void PlayListCtrl::SetPlayTime(int seconds, int minutes)
 void PlayListCtrl::OnCountPlayed()
 {
     m_tCountPlayed.stop();
+    // A duration that came after the count restarts the timer: a play counts once.
+    if (m_bPlayCounted)
+        return;
     LockPanel();
     Focusable* entry = m_pCurrent && m_pCurrent->m_nStatus == PLAYLIST_STATUS_PLAYING
         ? Held(m_pCurrent->m_pEntry)
@@ -912,7 +915,12 @@ void PlayListCtrl::OnItemFinished()
         [this, entry] {
             // A medium shorter than the count's wait, or whose duration never came,
             // ends before the timer counted it.
-            if (!m_bPlayCounted) {
+            // Only while the entry is still the current one: a play begun since has a
+            // count of its own.
+            LockPanel();
+            const bool current = m_pCurrent && m_pCurrent->m_pEntry == entry;
+            UnLockPanel();
+            if (current && !m_bPlayCounted) {
                 m_tCountPlayed.stop();
                 CountPlayed(entry);
             }
