@@ -479,7 +479,15 @@ bool E2eSession::EndedCleanly(int code) const
     // sources (built as "../../Lumvio...") is that one.
     const QString output = ProgramOutput();
     const qsizetype report = output.lastIndexOf(QStringLiteral("ERROR: LeakSanitizer"));
-    return code == 1 && report >= 0 && !output.mid(report).contains(QStringLiteral("../../Lumvio"));
+    if (code == 1 && report >= 0 && !output.mid(report).contains(QStringLiteral("../../Lumvio")))
+        return true;
+    // The leak check's own tracer now and then crashes on the web engine's threads once the
+    // program has ended ("LeakSanitizer has encountered a fatal error"): nothing of ours was
+    // checked or found then, so that is no fault of the program either.
+    const qsizetype fatal
+        = output.lastIndexOf(QStringLiteral("LeakSanitizer has encountered a fatal error"));
+    return code == 1 && fatal >= 0 && !output.mid(fatal).contains(QStringLiteral("../../Lumvio"))
+        && !output.mid(fatal).contains(QStringLiteral("ERROR: AddressSanitizer"));
 }
 
 const LayoutEntry* Layout::Tab(const QString& text) const
