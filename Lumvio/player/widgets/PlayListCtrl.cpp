@@ -883,17 +883,23 @@ void PlayListCtrl::SetPlayTime(int seconds, int minutes)
     });
 }
 
+Focusable* PlayListCtrl::HeldPlayingEntry()
+{
+    LockPanel();
+    Focusable* entry = m_pCurrent && m_pCurrent->m_nStatus == PLAYLIST_STATUS_PLAYING
+        ? Held(m_pCurrent->m_pEntry)
+        : nullptr;
+    UnLockPanel();
+    return entry;
+}
+
 void PlayListCtrl::OnCountPlayed()
 {
     m_tCountPlayed.stop();
     // A duration that came after the count restarts the timer: a play counts once.
     if (m_bPlayCounted)
         return;
-    LockPanel();
-    Focusable* entry = m_pCurrent && m_pCurrent->m_nStatus == PLAYLIST_STATUS_PLAYING
-        ? Held(m_pCurrent->m_pEntry)
-        : nullptr;
-    UnLockPanel();
+    Focusable* entry = HeldPlayingEntry();
     if (!entry)
         return;
     CountPlayed(entry);
@@ -904,11 +910,7 @@ void PlayListCtrl::OnItemFinished()
 {
     // Taken before the engine's stopped status reaches the row; the count itself runs on
     // the window's thread, where its timer lives.
-    LockPanel();
-    Focusable* entry = m_pCurrent && m_pCurrent->m_nStatus == PLAYLIST_STATUS_PLAYING
-        ? Held(m_pCurrent->m_pEntry)
-        : nullptr;
-    UnLockPanel();
+    Focusable* entry = HeldPlayingEntry();
     if (!entry)
         return;
     RunOnGuiThread(

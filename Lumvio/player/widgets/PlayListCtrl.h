@@ -178,6 +178,8 @@ private:
     void RemoveRow(Focusable* entry, bool isCurrent);
     void OnItemStarted(Focusable* entry, int duration);
     void StartCountTimers(int duration, bool afterDuration);
+    // The entry of the row now playing, held; null when none plays.
+    Focusable* HeldPlayingEntry();
     void OnCountPlayed();
     void CountPlayed(Focusable* entry);
     void OnPlayedMinute();
