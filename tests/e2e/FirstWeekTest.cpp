@@ -2,6 +2,8 @@
 #include "E2eSteps.h"
 #include "StoreReader.h"
 #include "common/ScriptedHttpServer.h"
+#include "controller/ControllerConstants.h"
+#include "database/RelationIds.h"
 #include "media/ID3RawTag.h"
 
 #include <QDateTime>
@@ -1186,13 +1188,19 @@ TEST_F(FirstWeek, Step12_KillDuringRefresh_NothingLostOrDoubled)
                 guids << item.m_sGuid;
     }
     // Each served item is stored, and no kind of record holds it twice (a post, its
-    // episode and its playlist entry are records of different kinds).
+    // episode and its playlist entry are records of different kinds; so are the last
+    // actions "played" and "downloaded" of one episode).
     for (const QString& guid : guids) {
         const QString media = QStringLiteral("/media/") + guid + QStringLiteral(".mp3");
         QHash<QString, int> byKind;
-        for (const StoredRecord& record : records)
-            if (record.Mentions(media))
-                ++byKind[record.m_sFile + QLatin1Char('#') + QString::number(record.m_nRelation)];
+        for (const StoredRecord& record : records) {
+            if (!record.Mentions(media))
+                continue;
+            QString kind = record.m_sFile + QLatin1Char('#') + QString::number(record.m_nRelation);
+            if (record.m_nRelation == RELATION_LASTACTIONS)
+                kind += QStringLiteral(" kind ") + record.Field(LASTACTION_KIND);
+            ++byKind[kind];
+        }
         EXPECT_FALSE(byKind.isEmpty()) << guid.toStdString() << " is not stored";
         for (auto it = byKind.cbegin(); it != byKind.cend(); ++it)
             EXPECT_EQ(it.value(), 1)
