@@ -1,4 +1,5 @@
 #include "home/HomePageScheme.h"
+#include "platform/SessionBusAddress.h"
 #include "player/PlayerInstance.h"
 #include "shell/CMainApp.h"
 #include "shell/LayoutLog.h"
@@ -15,6 +16,8 @@ extern "C" __attribute__((used, visibility("default"))) const char* __asan_defau
 
 int main(int argc, char** argv)
 {
+    // Before any thread: the environment is read by the threads that connect to the bus.
+    SessionBusAddress::KeepFromAutolaunch();
     // With an X display and no platform asked for, real X11 windows: frameless windows
     // placed by the program, the desk bar and hot keys need them.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
