@@ -394,7 +394,8 @@ TEST_F(HomeLiveTest, PlayedToTheEnd_EpisodeCountedAndShownInLastPlayed)
 
 // After a restart the stores know their episodes by a few fields until one is read whole.
 // A command chosen from the options of such an episode on the page (here Download, from
-// the Last Played tab) acts on the whole record: its enclosure is there to download.
+// the Last Played tab) reaches the controller with the stored record and acts on all of
+// it: its enclosure, which the page's own reading did not keep, is downloaded.
 TEST_F(HomeLiveTest, ItemOptions_CommandActsOnTheWholeStoredRecord)
 {
     const QString enclosure = QStringLiteral("http://127.0.0.1:9/whole.mp3");
