@@ -37,6 +37,7 @@ public:
     virtual int GetUnreadPostCount();
     virtual void SetUnreadPostCount(int count);
     virtual int GetNewlyInsertedUnreadPostCount();
+    // The store's highlighted posts still new, each reserved; only clear 1 clears them.
     virtual void GetPostsInHighlights(QList<Focusable*>* records, int clear);
     // Every record of the store, each reserved once for the caller.
     virtual void GetAllPosts(QList<Focusable*>* records);

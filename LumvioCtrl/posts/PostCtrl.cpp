@@ -621,7 +621,7 @@ void PostCtrl::GetPostsInHighlights(QList<Focusable*>* records, int clear, int)
         }
         record->Reserve();
         records->append(record);
-        if (!clear) {
+        if (clear <= 0) {
             ++i;
             continue;
         }

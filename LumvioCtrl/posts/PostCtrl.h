@@ -110,8 +110,9 @@ public:
     void DeRegisteredDownloadedFile(Focusable* episode);
 
     int GetPostCountInHighlights();
-    // Appends the highlighted posts still new, each reserved; with clear they leave the
-    // highlights and lose the new bit.
+    // Appends the highlighted posts still new, each reserved; with clear 1 they leave the
+    // highlights and lose the new bit. -1 only takes them: the commands that act on the
+    // new posts of every channel leave them new.
     void GetPostsInHighlights(QList<Focusable*>* records, int clear, int unused);
     // Takes the given posts (every post without an array) out of the highlights.
     void ClearNewItems(QList<Focusable*>* records);

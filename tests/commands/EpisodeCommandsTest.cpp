@@ -1,6 +1,7 @@
 #include "downloadrequests/DownloadRequestsSupport.h"
 
 #include "controller/ControllerCommands.h"
+#include "controller/ControllerConstants.h"
 #include "items/BinItem.h"
 #include "items/ChannelItem.h"
 #include "items/ItemConstants.h"
@@ -168,10 +169,18 @@ TEST_F(EpisodeCommandsTest, NewPosts_OfEveryChannelMarkedRead)
     ChannelItem* two = ShowWith({ "c" }, QStringLiteral("/two.xml"));
     ASSERT_EQ(one->GetNewlyInsertedUnreadPostCount(), 2);
     ASSERT_EQ(two->GetNewlyInsertedUnreadPostCount(), 1);
+    const auto newCount = [this] {
+        return m_pController->GetIntStatistic(STATCODE_NEW_OTHER)
+            + m_pController->GetIntStatistic(STATCODE_NEW_AUDIO)
+            + m_pController->GetIntStatistic(STATCODE_NEW_VIDEO);
+    };
+    ASSERT_EQ(newCount(), 3);
 
     EXPECT_EQ(Run(CMD_SUBS_MARK_NEW_POSTS_READ), 1);
     EXPECT_EQ(one->GetUnreadPostCount() + two->GetUnreadPostCount(), 0);
     EXPECT_EQ(one->GetNewlyInsertedUnreadPostCount() + two->GetNewlyInsertedUnreadPostCount(), 0);
+    // The Home page's counts of new items follow: none is new any more.
+    EXPECT_EQ(newCount(), 0);
 }
 
 TEST_F(EpisodeCommandsTest, DownloadNewOfChannels_SkipsListedAndDownloaded)

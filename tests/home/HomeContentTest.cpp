@@ -2,14 +2,15 @@
 
 #include "controller/ControllerConstants.h"
 #include "controller/LumvioStatistics.h"
+#include "items/ChannelItem.h"
 #include "items/ItemConstants.h"
 #include "items/PodcastItem.h"
+#include "posts/PostCtrl.h"
 
 #include <QDate>
 
 class HomeContentTest : public HeldEpisodesTest {
 protected:
-
     // A new unread episode for the latest lists, held by the test.
     CountedEpisode* Latest(const QString& title, const QString& enclosure)
     {
@@ -241,4 +242,52 @@ TEST_F(HomeContentTest, LastActions_ItemsTitlesAndBadges)
     EXPECT_EQ(all.count(QLatin1String("href='downloadlastaction:")), 1);
     EXPECT_TRUE(all.contains(QLatin1String("<a href='http://h/p.mp3'>Played</a>")));
     EXPECT_EQ(Builder()->GetLastActionItem(played), QString()) << "not a last-action record";
+}
+
+// The latest lists hold what arrived while the program runs: the stores forget at load
+// which of their episodes were new, so after a restart the boxes list nothing and no
+// count says "new", while the unplayed episodes are still counted as such.
+TEST_F(HomeContentTest, AfterARestart_LatestListsEmptyAndNothingCountedNew)
+{
+    ChannelItem* channel = AddChannelItem(QStringLiteral("http://127.0.0.1:9/restart.xml"));
+    QList<Focusable*> arrived;
+    for (const QString& title : { QStringLiteral("Kept One"), QStringLiteral("Kept Two") }) {
+        auto* episode = new PodcastItem;
+        episode->SetGUID(title);
+        episode->SetValueStr(PODCAST_POSTGUID, QStringLiteral("post-") + title, 1);
+        episode->SetValueStr(PODCAST_TITLE, title, 1);
+        episode->SetValueStr(
+            PODCAST_ENCLOSURE, QStringLiteral("http://127.0.0.1:9/%1.mp3").arg(arrived.size()), 1);
+        episode->SetFocusableStatus(FOCUSABLE_STATUS_UNREAD | EPISODE_STATUS_NEW);
+        arrived.append(InsertEpisode(channel->GetPostCtrl(0), episode));
+    }
+    MainResourcesCtrl::UpdateLatestPosts(0, arrived);
+    QString xml = Page(PVM_HOME_PAGE);
+    ASSERT_EQ(XPathCount(xml, QStringLiteral("/home/today/latestaudios/audiohighlight")), 2);
+    const int unplayed = m_pController->GetIntStatistic(STATCODE_UNREAD_AUDIO);
+    ASSERT_GE(unplayed, 2);
+
+    NewBuilder();
+    Restart();
+    xml = Page(PVM_HOME_PAGE);
+    EXPECT_EQ(XPathCount(xml, QStringLiteral("/home/today/*")), 0);
+    for (int statistic : { STATCODE_NEW_OTHER, STATCODE_NEW_AUDIO, STATCODE_NEW_VIDEO })
+        EXPECT_EQ(m_pController->GetIntStatistic(statistic), 0) << statistic;
+    const QString summary = Builder()->GetHighlightsSummaryBox(1);
+    EXPECT_FALSE(summary.contains(QLatin1String(" new<br>"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("%1 unplayed").arg(unplayed)))
+        << summary.toStdString();
+
+    // Still stored and unplayed; no longer new.
+    const QList<ChannelItem*> channels = MainResourcesCtrl::GetChannelList(1);
+    ASSERT_EQ(channels.size(), 1);
+    PostCtrl* store = channels[0]->GetPostCtrl(0);
+    for (const QString& title : { QStringLiteral("Kept One"), QStringLiteral("Kept Two") }) {
+        Focusable* kept = store->CheckFocusable(title, 0);
+        ASSERT_NE(kept, nullptr) << title.toStdString();
+        EXPECT_TRUE(kept->GetFocusableStatus() & FOCUSABLE_STATUS_UNREAD);
+        EXPECT_FALSE(kept->GetFocusableStatus() & EPISODE_STATUS_NEW);
+    }
+    for (ChannelItem* each : channels)
+        each->Release(nullptr);
 }

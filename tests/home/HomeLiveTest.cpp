@@ -4,10 +4,15 @@
 
 #include "HomeTestSupport.h"
 
+#include "controller/CLumvioMenu.h"
+#include "controller/ControllerCommands.h"
 #include "controller/ControllerConstants.h"
 #include "controller/LumvioStatistics.h"
 #include "controls/HtmlEngineBrowser.h"
+#include "download/ComRequest.h"
+#include "download/DownloadConstants.h"
 #include "home/CLumvioHomeTabHTMLView.h"
+#include "items/ChannelItem.h"
 #include "items/ItemConstants.h"
 #include "media/SoundCtrl.h"
 #include "media/SoundCtrlConstants.h"
@@ -16,6 +21,7 @@
 #include "player/PlayerInstance.h"
 #include "player/widgets/PlayListConstants.h"
 #include "player/widgets/PlayListCtrl.h"
+#include "posts/PostCtrl.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -384,4 +390,79 @@ TEST_F(HomeLiveTest, PlayedToTheEnd_EpisodeCountedAndShownInLastPlayed)
         },
         ChangeWaitMs))
         << Text(QStringLiteral("LastActionsTable")).toStdString();
+}
+
+// After a restart the stores know their episodes by a few fields until one is read whole.
+// A command chosen from the options of such an episode on the page (here Download, from
+// the Last Played tab) reaches the controller with the stored record and acts on all of
+// it: its enclosure, which the page's own reading did not keep, is downloaded.
+TEST_F(HomeLiveTest, ItemOptions_CommandActsOnTheWholeStoredRecord)
+{
+    const QString enclosure = QStringLiteral("http://127.0.0.1:9/whole.mp3");
+    {
+        auto* episode = new PodcastItem;
+        episode->SetGUID(QStringLiteral("whole"));
+        episode->SetValueStr(PODCAST_POSTGUID, QStringLiteral("post-whole"), 1);
+        episode->SetValueStr(PODCAST_TITLE, QStringLiteral("Read Whole"), 1);
+        episode->SetValueStr(PODCAST_ENCLOSURE, enclosure, 1);
+        episode->SetFocusableStatus(FOCUSABLE_STATUS_UNREAD);
+        ChannelItem* channel = AddChannelItem(QStringLiteral("http://127.0.0.1:9/whole.xml"));
+        PodcastItem* stored = InsertEpisode(channel->GetPostCtrl(0), episode);
+        ASSERT_NE(stored, nullptr);
+        ASSERT_EQ(LumvioStatistics::AddLastAction(LASTACTION_PLAYED, stored), 1);
+    }
+    m_pHome.reset();
+    Restart();
+    const QList<ChannelItem*> channels = MainResourcesCtrl::GetChannelList(1);
+    ASSERT_EQ(channels.size(), 1);
+    PostCtrl* store = channels[0]->GetPostCtrl(0);
+    for (ChannelItem* channel : channels)
+        channel->Release(nullptr);
+    ASSERT_NE(store, nullptr);
+    store->LoadResources(QString());
+    Focusable* stored = store->CheckFocusable(QStringLiteral("whole"), 0);
+    ASSERT_NE(stored, nullptr);
+
+    m_pHome = std::make_unique<CLumvioHomeTabHTMLView>(nullptr);
+    ASSERT_TRUE(m_pHome->Create(QRect(0, 0, 1000, 900), nullptr, 1105));
+    m_pHome->resize(1000, 900);
+    m_pHome->show();
+    AskHome();
+    ASSERT_TRUE(HomeLoaded());
+    const auto listed = [&] {
+        return Text(QStringLiteral("LastActionsTable")).contains(QLatin1String("Read Whole"));
+    };
+    for (int attempt = 0; attempt < 3 && !listed(); ++attempt) {
+        Click(QStringLiteral("#LastActionsTable a[href='lastaction:played']"));
+        PumpUntil(listed, ChangeWaitMs / 2);
+    }
+    ASSERT_TRUE(listed()) << Text(QStringLiteral("LastActionsTable")).toStdString();
+    // What the page read of it was for the page only: the store knows it by its few
+    // fields again.
+    ASSERT_EQ(stored->IsFullyLoaded(0), 0);
+
+    int menus = 0;
+    CLumvioMenu::SetChooser([&](CLumvioMenu*) {
+        ++menus;
+        return int(CMD_SUBS_DOWNLOAD);
+    });
+    Click(QStringLiteral("#LastActionsTable a[href^='optionsonlastaction:']"));
+    const auto requested = [&] {
+        for (const CommandRecorder::Command& command :
+            m_pDownloads->Commands(CMD_COM_QUEUE_REQUEST))
+            if (command.m_nRequestKind == REQUEST_KIND_EPISODE)
+                return true;
+        return false;
+    };
+    const bool downloaded = PumpUntil(requested, ChangeWaitMs);
+    CLumvioMenu::SetChooser(nullptr);
+    EXPECT_EQ(menus, 1);
+    EXPECT_TRUE(downloaded) << "the command found no enclosure to download";
+    for (const CommandRecorder::Command& command : m_pDownloads->Commands(CMD_COM_QUEUE_REQUEST)) {
+        if (command.m_nRequestKind != REQUEST_KIND_EPISODE)
+            continue;
+        auto* request = reinterpret_cast<ComRequest*>(command.m_nAttached);
+        EXPECT_EQ(request->m_sURL, enclosure);
+        request->Release();
+    }
 }

@@ -363,6 +363,10 @@ TEST_F(PlaylistTest, AddNewEpisodesTakesTheHighlightsOfEveryChannel)
     EXPECT_EQ(m_list.Count(PVNM_ITEM_ADDED), 1);
     for (Focusable* entry : Entries())
         EXPECT_FALSE(entry->GetFocusableStatus() & PLAYABLE_STATUS_PLAY);
+    // Taking them leaves them new: the highlights, the Today tab and the latest boxes
+    // still have them.
+    EXPECT_EQ(first->GetNewlyInsertedUnreadPostCount(), 3);
+    EXPECT_EQ(second->GetNewlyInsertedUnreadPostCount(), 1);
 
     // Without the subscriptions controller nothing is added.
     m_list.Clear();
