@@ -4,10 +4,12 @@
 #include "dialogs/SettingsPageCalls.h"
 #include "dialogs/SettingsPagesConstants.h"
 #include "framework/Preferences.h"
+#include "resources/LumvioSkin.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPixmap>
 
 namespace {
 // The tab index stored for each item of the start-up tab list; the fourth tab is not
@@ -39,7 +41,10 @@ CPrefDisplaySettings::CPrefDisplaySettings()
         QRect(300, 95, 180, 24));
 
     AddGroup(QStringLiteral("Lumvio in System Tray"), QRect(10, 135, 480, 120));
-    AddText(QString(), QRect(25, 155, 32, 32), IDC_DIS_TRAY_BITMAP);
+    QLabel* trayPicture = AddText(QString(), QRect(25, 155, 32, 32), IDC_DIS_TRAY_BITMAP);
+    LoadLumvioSkin();
+    trayPicture->setPixmap(QPixmap(QStringLiteral(":/bitmaps/%1.png").arg(IDC_DIS_TRAY_BITMAP)));
+    trayPicture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     AddText(QStringLiteral("By clicking 'Minimize' button, you can place Lumvio into the system "
                            "tray and save space in your Taskbar"),
         QRect(65, 155, 415, 35));

@@ -19,6 +19,7 @@
 #include "items/OPMLItem.h"
 #include "platform/DialogUnits.h"
 #include "platform/ThreadMessage.h"
+#include "resources/LumvioSkin.h"
 #include "utilities/Utility.h"
 #include "utilities/XmlFileText.h"
 
@@ -92,6 +93,7 @@ int CWizardPodcastSelection::OnInitDialog()
     m_ctrlPodcastList->m_bNotifyParent = 1;
     m_ctrlPodcastList->m_dwStyle |= SelectionListStyle;
     m_ctrlPodcastList->SetRowHeight(SelectionRowHeight);
+    LoadLumvioSkin();
     m_ctrlPodcastList->SetListImage(TreeImagesBitmap, TreeImageWidth, 1);
     m_ctrlPodcastList->m_bNoPropertiesMenu = 1;
     m_ctrlPodcastList->InsertHeaderColumn(

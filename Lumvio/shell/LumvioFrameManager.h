@@ -240,6 +240,9 @@ protected:
     void LayoutBars(int cx, int cy);
     void SetBarBackgrounds();
     QList<COLORREF> BandRows(const QRect& control) const;
+    // The colour of a row of the taller band under the player pane (Column mode, and
+    // Player mode without the video area).
+    COLORREF PaneBandRow(int row) const;
     static void MoveChild(QWidget* child, const QRect& rect);
     // The four transport buttons and the two bars, each with its laid-out rectangle.
     QList<std::pair<QWidget*, QRect>> TransportControls() const;

@@ -208,15 +208,35 @@ QList<COLORREF> LumvioFrameManager::BandRows(const QRect& control) const
     return rows;
 }
 
+COLORREF LumvioFrameManager::PaneBandRow(int row) const
+{
+    // The bottom band with ten more rows of its first gradient colour under its top lines,
+    // where the position bar lies: the bar sits on the band as in Full mode.
+    constexpr int TopLines = 3;
+    constexpr int Inserted = FRAME_PANE_BAND - FRAME_BOTTOM_BAND;
+    if (row < TopLines)
+        return m_crBottomBand[size_t(row)];
+    if (row < TopLines + Inserted)
+        return m_crBottomBand[size_t(TopLines)];
+    return m_crBottomBand[size_t(row - Inserted)];
+}
+
 void LumvioFrameManager::SetBarBackgrounds()
 {
     if (m_rcClient.isEmpty())
         return;
-    const bool whitePosition
+    const bool paneBand
         = m_nViewMode == VIEWMODE_COLUMN || (m_nViewMode == VIEWMODE_PLAYER && !IsVideoAreaShown());
-    m_aPositionBackground = whitePosition
-        ? QList<COLORREF>(m_rcPositionBar.height(), COLORREF(0xFFFFFF))
-        : BandRows(m_rcPositionBar);
+    if (paneBand) {
+        // The position bar lies in the top rows of the taller band and continues it.
+        m_aPositionBackground.clear();
+        const int first = m_rcPositionBar.top() - m_rcClient.height() + FRAME_PANE_BAND;
+        for (int row = 0; row < m_rcPositionBar.height(); ++row)
+            m_aPositionBackground.append(
+                PaneBandRow(std::clamp(first + row, 0, FRAME_PANE_BAND - 1)));
+    } else {
+        m_aPositionBackground = BandRows(m_rcPositionBar);
+    }
     m_aVolumeBackground = BandRows(m_rcVolumeBar);
     if (auto* bar = qobject_cast<LumvioPositionSeekerWnd*>(m_pPositionBar))
         bar->SetBackground(m_aPositionBackground);

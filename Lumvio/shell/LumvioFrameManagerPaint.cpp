@@ -92,14 +92,8 @@ void LumvioFrameManager::PaintBands(QPainter& dc)
     const bool paneShown = m_pTabSwitcher && m_pTabSwitcher->IsPlayerPaneShown();
     const auto paneBand = [&] {
         const int top = cy - FRAME_PANE_BAND;
-        for (int row = 0; row < FRAME_PANE_BAND; ++row) {
-            COLORREF colour = White;
-            if (row < 3)
-                colour = m_crBottomBand[size_t(row)];
-            else if (row >= 13)
-                colour = m_crBottomBand[size_t(row - 10)];
-            Row(dc, 0, cx, top + row, colour);
-        }
+        for (int row = 0; row < FRAME_PANE_BAND; ++row)
+            Row(dc, 0, cx, top + row, PaneBandRow(row));
     };
     const auto shortLines = [&] {
         const int top = m_rcTabArea.top() + m_rcTabArea.height();

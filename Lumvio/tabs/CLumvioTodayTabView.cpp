@@ -176,9 +176,11 @@ void CLumvioTodayTab::ApplySettings()
 void CLumvioTodayTab::OnContextMenu(QPoint point, Focusable* record)
 {
     CTodayEntryItem* row = record ? m_mRows.value(record, nullptr) : nullptr;
+    // The list reports the point in its own coordinates; the menus open at the tab's.
+    const QPoint inTab = mapFromGlobal(m_pList->mapToGlobal(point));
     if (!record) {
         SetFocusedFocusable(nullptr);
-        ShowPanelMenu(QPoint(point.x(), point.y() + HeaderHeight));
+        ShowPanelMenu(inTab);
         return;
     }
     if (row) {
@@ -186,7 +188,7 @@ void CLumvioTodayTab::OnContextMenu(QPoint point, Focusable* record)
         m_pList->update();
     }
     SetFocusedFocusable(record);
-    record->OpenFocusableProperties(point, this, 1, 0);
+    record->OpenFocusableProperties(inTab, this, 1, 0);
     if (row && m_mRows.value(record, nullptr) == row) {
         row->m_bSelected = false;
         m_pList->update();

@@ -9,6 +9,10 @@
 #include "dialogs/CPrefTrashbinSettings.h"
 #include "dialogs/SettingsPagesConstants.h"
 
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+
 namespace {
 
 using SynchPage = SettingsPagesTest;
@@ -91,6 +95,23 @@ TEST_F(DisplayPage, ClearedBoxes_StoreMinus1)
     ASSERT_EQ(page.OnPrefApply(), 1);
     EXPECT_EQ(SavedInt(Setting::ButtonsAtHover), -1);
     EXPECT_EQ(SavedInt(Setting::StartUpVisualMode), -1);
+}
+
+TEST_F(DisplayPage, TrayGroup_ShowsItsPicture)
+{
+    CPrefDisplaySettings page;
+    Open(&page);
+    auto* picture = Control<QLabel>(&page, IDC_DIS_TRAY_BITMAP);
+    const QImage image = picture->pixmap().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_LE(image.width(), picture->width());
+    EXPECT_LE(image.height(), picture->height());
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            opaque += qAlpha(image.pixel(x, y)) != 0 ? 1 : 0;
+    }
+    EXPECT_GT(opaque, image.width() * image.height() / 4);
 }
 
 TEST_F(DisplayPage, StartUpTabToggleAlone_MarksTheChange)

@@ -147,11 +147,28 @@ TEST_F(FrameManagerTest, Layout_BarBackgroundsContinueTheBottomBand)
     if (!skin.isNull()) {
         EXPECT_EQ(position.first(), DrawingTools::RefFromColor(QColor::fromRgb(skin.pixel(21, 6))));
     }
+}
 
-    CreateFrame(VIEWMODE_COLUMN);
-    const QList<COLORREF> white = m_frame->GetFrameManager()->GetPositionBarBackground();
-    ASSERT_EQ(white.size(), 15);
-    EXPECT_EQ(white.count(COLORREF(0xFFFFFF)), 15);
+// Under the player pane (Column mode, Player mode without the video area) the position bar
+// lies in the top rows of the taller band: its rows continue what the frame paints beside
+// it, with no white band behind it.
+TEST_F(FrameManagerTest, Layout_PositionBarContinuesThePaneBand)
+{
+    for (int mode : { VIEWMODE_COLUMN, VIEWMODE_PLAYER }) {
+        SCOPED_TRACE(mode);
+        LumvioFrameManager* manager = CreateFrame(mode);
+        const QRect bar = manager->GetPositionBar()->geometry();
+        const QList<COLORREF> rows = manager->GetPositionBarBackground();
+        ASSERT_EQ(rows.size(), bar.height());
+        const QImage painted = manager->grab().toImage();
+        for (int row = 0; row < rows.size(); ++row) {
+            EXPECT_NE(rows[row], COLORREF(0xFFFFFF)) << "row " << row;
+            // Beside the bar, between the frame's edge and the bar.
+            const QRgb beside = painted.pixel(bar.left() - 1, bar.top() + row) | 0xFF000000;
+            EXPECT_EQ(DrawingTools::RefFromColor(QColor::fromRgb(beside)), rows[row])
+                << "row " << row;
+        }
+    }
 }
 
 TEST_F(FrameManagerTest, Layout_ShowNextTabSkipsIndexThree)

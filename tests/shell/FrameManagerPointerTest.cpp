@@ -202,7 +202,7 @@ TEST_F(FrameManagerPaint, BandsPerMode)
             if (c.m_nBand != 61)
                 expected = corners.pixel(c.m_nColumn, row);
             else if (row >= 3 && row <= 12)
-                expected = qRgb(255, 255, 255);
+                expected = corners.pixel(c.m_nColumn, 3); // the band's first colour, not white
             else
                 expected = corners.pixel(c.m_nColumn, row < 3 ? row : row - 10);
             EXPECT_EQ(shot.pixel(400, 600 - c.m_nBand + row), expected)

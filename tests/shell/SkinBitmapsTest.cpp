@@ -1,8 +1,11 @@
 #include "resources/LumvioSkin.h"
 #include "utilities/Utility.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPixmap>
+#include <QSet>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -166,4 +169,160 @@ TEST(SkinBitmaps, DeskbarPicture_EndCapsAndRowColours)
         EXPECT_EQ(art.pixel(corner) | 0xFF000000, Magenta) << corner.x() << "," << corner.y();
     EXPECT_TRUE(HasInk(art, QRect(0, 0, 5, 26), Magenta));
     EXPECT_TRUE(HasInk(art, QRect(8, 0, 4, 26), Magenta));
+}
+
+namespace {
+
+// A bitmap the windows load, how they cut it (0: the whole picture) and the images of it
+// they show.
+struct NamedBitmap {
+    const char* name;
+    unsigned id;
+    int size;
+    std::vector<int> used;
+};
+
+void PrintTo(const NamedBitmap& bitmap, std::ostream* out)
+{
+    *out << bitmap.name;
+}
+
+class NamedBitmaps : public testing::TestWithParam<NamedBitmap> { };
+
+// The pixels of the image that are not its most frequent opaque colour (the face): its
+// sign, as a set of pixels.
+QSet<int> SignPixels(const QPixmap& picture)
+{
+    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0)
+                ++counts[image.pixel(x, y)];
+        }
+    }
+    QRgb face = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            face = it.key();
+        }
+    }
+    QSet<int> sign;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) != 0 && pixel != face)
+                sign.insert(y * image.width() + x);
+        }
+    }
+    return sign;
+}
+
+// The opaque pixels of the image: its outline.
+QSet<int> Shape(const QPixmap& picture)
+{
+    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    QSet<int> shape;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0)
+                shape.insert(y * image.width() + x);
+        }
+    }
+    return shape;
+}
+
+int Difference(const QSet<int>& a, const QSet<int>& b)
+{
+    return int((a - b).size() + (b - a).size());
+}
+
+QList<QPixmap> Strip(unsigned id, int size)
+{
+    QList<QPixmap> images;
+    Utility::GetTrueColorImageList(images, SkinPath(id), size);
+    return images;
+}
+
+} // namespace
+
+TEST_P(NamedBitmaps, LoadsWithAPictureInEveryImageShown)
+{
+    const NamedBitmap& bitmap = GetParam();
+    if (bitmap.size == 0) {
+        const QImage image(SkinPath(bitmap.id));
+        ASSERT_FALSE(image.isNull());
+        // A picture, not one plain colour.
+        const QRgb first = image.pixel(0, 0);
+        bool varied = false;
+        for (int y = 0; y < image.height() && !varied; ++y) {
+            for (int x = 0; x < image.width() && !varied; ++x)
+                varied = image.pixel(x, y) != first;
+        }
+        EXPECT_TRUE(varied);
+        return;
+    }
+    QList<QPixmap> images;
+    ASSERT_EQ(Utility::GetTrueColorImageList(images, SkinPath(bitmap.id), bitmap.size), 1);
+    for (int index : bitmap.used) {
+        ASSERT_LT(index, images.size());
+        EXPECT_EQ(images[index].width(), bitmap.size) << "image " << index;
+        EXPECT_TRUE(HasInk(images[index])) << "image " << index;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SkinBitmaps, NamedBitmaps,
+    testing::Values(NamedBitmap { "ListRowIcons141", 141, 16, { 4, 5, 7, 18, 19, 20, 21 } },
+        NamedBitmap { "FrameCorners174", 174, 0, {} }, NamedBitmap { "Grip175", 175, 16, { 0 } },
+        NamedBitmap { "FrameEdges176", 176, 0, {} }, NamedBitmap { "TabLabels177", 177, 0, {} },
+        NamedBitmap { "SelectedTabLabels178", 178, 0, {} },
+        NamedBitmap { "TabHeader179", 179, 0, {} }, NamedBitmap { "PlaylistMark181", 181, 0, {} },
+        NamedBitmap { "PlayAt40_182", 182, 40, { 0, 1, 2, 3, 4, 5 } },
+        NamedBitmap { "TransportAt31_183", 183, 31, { 0, 1, 2, 3, 4, 5, 6, 7, 8 } },
+        NamedBitmap { "Volume184", 184, 16, { 0, 1, 2, 3, 5, 6, 7 } },
+        NamedBitmap { "EpisodeTypes186", 186, 21, { 0, 1, 2, 3, 7, 8, 9, 10, 11, 12, 13, 14, 15 } },
+        NamedBitmap { "PlayAt35_187", 187, 35, { 0, 1, 2, 3, 4, 5 } },
+        NamedBitmap { "TransportAt28_188", 188, 28, { 0, 1, 2, 3, 4, 5, 6, 7, 8 } },
+        NamedBitmap { "DeskbarStrip189", 189, 0, {} },
+        NamedBitmap { "HomeNavigation190", 190, 0, {} },
+        NamedBitmap { "TodayButtons191", 191, 16, { 0, 1, 2, 3, 4, 5, 6, 7 } },
+        NamedBitmap { "DisplayPageTray4032", 4032, 0, {} },
+        NamedBitmap { "WizardHeader4033", 4033, 0, {} },
+        NamedBitmap { "TreeIcons5003", 5003, 16,
+            { 0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 17, 18, 19, 20, 21, 22, 25 } },
+        NamedBitmap { "DeskbarTransport5006", 5006, 16, { 0, 1, 2, 3, 4, 5, 6, 7, 10 } },
+        NamedBitmap { "CaptionButtons5008", 5008, 16, { 0, 1, 2, 3, 4, 5, 10, 11 } },
+        NamedBitmap { "MenuCheckMark5013", 5013, 16, { 14 } },
+        NamedBitmap { "DeskbarButtons5015", 5015, 17, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 } },
+        NamedBitmap { "Stars5017", 5017, 0, {} },
+        NamedBitmap { "PlayerIcons5023", 5023, 16, { 1, 5, 6, 7, 8, 9, 10, 11 } },
+        NamedBitmap { "TodayActions6000", 6000, 16, { 1, 2, 3, 4, 8, 9, 10, 11, 14 } },
+        NamedBitmap { "TreeListExpandAndCheckBoxes1002", 1002, 16, { 17, 18, 19, 20, 21, 22 } }),
+    [](const testing::TestParamInfo<NamedBitmap>& info) { return std::string(info.param.name); });
+
+TEST(SkinBitmaps, TodayActionImages_EachActionHasASignOfItsOwn)
+{
+    const QList<QPixmap> images = Strip(6000, 16);
+    ASSERT_GE(images.size(), 12);
+    // Download, play, add to playlist, add to download list: plain and hot.
+    for (int first : { 8, 1 }) {
+        for (int a = first; a < first + 4; ++a) {
+            EXPECT_GE(SignPixels(images[a]).size(), 12) << "image " << a;
+            for (int b = a + 1; b < first + 4; ++b)
+                EXPECT_GE(Difference(SignPixels(images[a]), SignPixels(images[b])), 12)
+                    << "images " << a << " and " << b;
+        }
+    }
+}
+
+TEST(SkinBitmaps, TreeIcons_FeedsAndListsAreNotDrawnAsFolders)
+{
+    const QList<QPixmap> images = Strip(5003, 16);
+    ASSERT_GE(images.size(), 26);
+    const QSet<int> folder = Shape(images[0]);
+    // Feeds (podcast, new, text, web, failed), OPML lists and playlists.
+    for (int index : { 1, 2, 7, 8, 9, 10, 17, 21, 22, 25 })
+        EXPECT_GE(Difference(Shape(images[index]), folder), 12) << "image " << index;
 }

@@ -7,6 +7,9 @@
 #include "tabs/CTodayEntryItem.h"
 #include "tabs/CTodayGroupItem.h"
 
+#include <QApplication>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -419,6 +422,47 @@ TEST_F(TodayTabTest, StatusText_ChecksThenNewItems)
     }
     GlobalResourceCtrl::DeRegisterResourceCtrl(&counts);
     GlobalResourceCtrl::RegisterResourceCtrl(m_pDownloads);
+}
+
+// A feed's group row (the panel's menu) and an episode's row (the episode's own menu): each
+// menu opens at the pointer, right-aligned, its top-right corner there.
+TEST_F(TodayTabTest, RowMenus_OpenAtThePointer)
+{
+    CreateTab();
+    m_owner.move(300, 30);
+    m_owner.show();
+    PodcastItem* episode = Post(QStringLiteral("A"), QStringLiteral("http://x/a.mp3"));
+    Notify(PVNM_ITEM_ADDED, episode);
+    ASSERT_NE(Group(), nullptr);
+    CLumvioListCtrl* list = m_pTab->GetList();
+    Group()->m_bExpanded = true;
+    m_pTab->grab();
+    CTodayEntryItem* entry = m_pTab->GetEntryRow(episode);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_FALSE(Group()->m_rcItem.isEmpty());
+    ASSERT_FALSE(entry->m_rcItem.isEmpty());
+
+    CLumvioMenu::SetChooser(nullptr);
+    struct Case {
+        const char* name;
+        QPoint point;
+    } const cases[] = { { "feed", Group()->m_rcItem.topLeft() + QPoint(40, 5) },
+        { "episode", entry->m_rcItem.topLeft() + QPoint(120, 5) } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QRect shown;
+        QTimer::singleShot(50, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                shown = popup->geometry();
+                popup->close();
+            }
+        });
+        QTest::mousePress(list, Qt::RightButton, Qt::NoModifier, c.point);
+        QTest::mouseRelease(list, Qt::RightButton, Qt::NoModifier, c.point);
+        ASSERT_FALSE(shown.isEmpty()) << "no menu";
+        const QPoint pointer = list->mapToGlobal(c.point);
+        EXPECT_EQ(shown.topRight() + QPoint(1, 0), pointer);
+    }
 }
 
 } // namespace

@@ -11,8 +11,7 @@ constexpr int Count = 8;
 
 QImage DrawTodayButtons()
 {
-    QImage image(Size * Count, Size, QImage::Format_RGB32);
-    image.fill(qRgb(255, 0, 255));
+    QImage image = SkinStrip(Count, Size);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < Count; ++i) {
@@ -31,7 +30,8 @@ QImage DrawTodayButtons()
             p.drawLine(QPointF(x + 11, 5), QPointF(x + 5, 11));
         }
     }
-    return image;
+    p.end();
+    return SkinKeyed(image);
 }
 
 const SkinBitmapRegistration Registration(191, DrawTodayButtons);

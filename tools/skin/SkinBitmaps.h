@@ -46,6 +46,10 @@ QRgb SkinHeaderLine(int row);
 QImage SkinCanvas(int width, int height, QRgb fill);
 // A strip of count square images of the given size on a transparent background.
 QImage SkinStrip(int count, int size);
+// The smoothed drawing on a transparent strip as an opaque picture on magenta: pixels at
+// least half covered keep their colour, the others become the key, so that no edge pixel
+// is a blend with the key that would show as a pink fringe.
+QImage SkinKeyed(const QImage& drawing);
 // A label in the rectangle, centred, without smoothing so that no pixel blends with a
 // transparent key colour; the font shrinks until the text fits.
 void SkinLabel(QImage& image, const QRect& rect, const QString& text, QRgb colour, bool bold);

@@ -57,6 +57,19 @@ QImage SkinStrip(int count, int size)
     return image;
 }
 
+QImage SkinKeyed(const QImage& drawing)
+{
+    const QImage source = drawing.convertToFormat(QImage::Format_ARGB32);
+    QImage keyed(source.size(), QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* to = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+        for (int x = 0; x < source.width(); ++x)
+            to[x] = qAlpha(from[x]) >= 128 ? (from[x] | 0xFF000000) : SkinMagenta;
+    }
+    return keyed;
+}
+
 void SkinLabel(QImage& image, const QRect& rect, const QString& text, QRgb colour, bool bold)
 {
     QPainter painter(&image);
