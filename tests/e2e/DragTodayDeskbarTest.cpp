@@ -199,7 +199,7 @@ protected:
                 QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
                 QString::number(from.x() + 6), QString::number(from.y() + 3),
                 QStringLiteral("mousemove"), QString::number(from.x() + 16),
-                QString::number(from.y() + 8) })
+                QString::number(from.y() + 8), QStringLiteral("sleep"), QStringLiteral("0.3") })
                     .isNull();
     }
     static bool Release(const QPoint& to)
@@ -213,6 +213,19 @@ protected:
     }
     static bool Drag(const QPoint& from, const QPoint& to) { return Press(from) && Release(to); }
 
+    // Keys for the main window once it is the active one: under the window manager a key
+    // that comes before the window has taken the focus finds no window to go to.
+    static bool MainKey(const QString& keys)
+    {
+        return Session().FocusMainWindow()
+            && Session().WaitForLayout(
+                [](const Layout& l) {
+                    return l.MainWindow()
+                        && l.MainWindow()->m_sState.startsWith(QLatin1String("active"));
+                },
+                10000)
+            && Session().Key(keys);
+    }
     // A point on the row's text (a tree row is dragged by its text, not by its icon).
     static QPoint RowPoint(const QString& text)
     {
@@ -270,8 +283,12 @@ TEST_F(DragTodayDeskbar, Step01_ImportWithAFolder_TrashBinOn)
         return !Xdotool({ QStringLiteral("get_desktop") }).isNull();
     })) << "the window manager did not start";
     ASSERT_TRUE(Session().StartProgram()) << Session().Error().toStdString();
+    // The home page in place: until the web engine has started, the window it shows in is
+    // made anew, and keys sent meanwhile may reach the one going away.
     ASSERT_TRUE(Session().WaitForLayout(
-        [](const Layout& l) { return l.MainWindow() != nullptr; }, StartMs));
+        [](const Layout& l) { return l.Link(QStringLiteral("initpreferences:")) != nullptr; },
+        StartMs))
+        << "no home page";
 
     const QString opml = Session().Root() + QStringLiteral("/shows.opml");
     {
@@ -289,7 +306,7 @@ TEST_F(DragTodayDeskbar, Step01_ImportWithAFolder_TrashBinOn)
                     Url(QString::fromLatin1(InnerFeed)), QString::fromLatin1(Folder))
                 .toUtf8());
     }
-    ASSERT_TRUE(Session().MainKey(QStringLiteral("ctrl+o")));
+    ASSERT_TRUE(MainKey(QStringLiteral("ctrl+o")));
     ASSERT_TRUE(Session().TypeInto(4120, opml));
     ASSERT_TRUE(Session().ClickControl(12324));
     ASSERT_TRUE(Session().WaitForLayout(
@@ -303,7 +320,7 @@ TEST_F(DragTodayDeskbar, Step01_ImportWithAFolder_TrashBinOn)
 
     // The Trash Bin is off at first: the Built-in Bins page of the settings turns it on.
     const QString settings = QStringLiteral("Lumvio Settings");
-    ASSERT_TRUE(Session().MainKey(QStringLiteral("ctrl+p")));
+    ASSERT_TRUE(MainKey(QStringLiteral("ctrl+p")));
     ASSERT_TRUE(Session().FocusWindow(settings));
     {
         const Layout layout = Session().CurrentLayout();
@@ -341,7 +358,7 @@ TEST_F(DragTodayDeskbar, Step01_ImportWithAFolder_TrashBinOn)
             *layout.ControlOf(layout.WindowTitled(settings)->m_sName, QStringLiteral("OK"))));
     }
     ASSERT_TRUE(Session().WindowGone(settings));
-    ASSERT_TRUE(Session().MainKey(QStringLiteral("ctrl+3")));
+    ASSERT_TRUE(MainKey(QStringLiteral("ctrl+3")));
     ASSERT_TRUE(Session().WaitForLayout([](const Layout& l) {
         const QStringList order = TreeOrder(l);
         return order.contains(QLatin1String("Trash Bin")) && order.contains(QLatin1String(Folder))
@@ -450,7 +467,7 @@ TEST_F(DragTodayDeskbar, Step05_PositionBar_PreviewStaleAndCompact)
         return false;
     })) << "Stop did not stop the play";
     Session().Screenshot(QStringLiteral("dragtoday-05-position-stale"));
-    ASSERT_TRUE(Session().MainKey(QStringLiteral("alt+3")));
+    ASSERT_TRUE(MainKey(QStringLiteral("alt+3")));
     ASSERT_TRUE(Session().WaitForLayout(
         [](const Layout& l) { return !l.Rows(QString::fromLatin1(TodayList)).isEmpty(); }));
     Session().Screenshot(QStringLiteral("dragtoday-05-position-compact"));
@@ -527,7 +544,7 @@ TEST_F(DragTodayDeskbar, Step06_MinimisedRefreshWithTheNotifier_TodayListsEveryI
 TEST_F(DragTodayDeskbar, Step07_Deskbar_MinimisedAndRestoredByItsButtonAndByTheWindowManager)
 {
     const QString frame = WindowOf(Session().CurrentLayout(), QString::fromLatin1(MainFrame));
-    ASSERT_TRUE(Session().MainKey(QStringLiteral("alt+1")));
+    ASSERT_TRUE(MainKey(QStringLiteral("alt+1")));
     // The first switch explains the mode once.
     ASSERT_TRUE(Session().WaitForLayout([](const Layout& l) {
         const LayoutEntry* intro = l.WindowTitled(QStringLiteral("CDeskbarModeIntroDlg"));
