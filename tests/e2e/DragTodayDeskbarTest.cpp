@@ -445,6 +445,11 @@ TEST_F(DragTodayDeskbar, Step04_EpisodeIntoThePlaylist_ItsWebPlaylistPlays)
 
 TEST_F(DragTodayDeskbar, Step05_PositionBar_PreviewStaleAndCompact)
 {
+    // Once the engine reports a position (the elapsed time moves), the bar takes presses.
+    ASSERT_TRUE(Session().WaitForLayout([](const Layout& l) {
+        const LayoutEntry* time = l.ControlNamed(QStringLiteral("0:02"));
+        return time && time->m_sName == QLatin1String("playtime");
+    })) << "the elapsed time does not move";
     const Layout shown = Session().CurrentLayout();
     const LayoutEntry* found = shown.Control(1000);
     ASSERT_TRUE(found) << "no position bar";
@@ -459,7 +464,17 @@ TEST_F(DragTodayDeskbar, Step05_PositionBar_PreviewStaleAndCompact)
     Session().Screenshot(QStringLiteral("dragtoday-05-position-preview"));
     ASSERT_FALSE(Xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") }).isNull());
     // Stopped, the position belongs to nothing until the next play reports one.
-    ASSERT_TRUE(Session().ClickControl(19111));
+    // The transport's Stop (the Downloads tab uses its id too).
+    QPoint stop;
+    ASSERT_TRUE(Session().WaitForLayout([&](const Layout& l) {
+        for (const LayoutEntry& control : l.Entries(QStringLiteral("control")))
+            if (control.m_sName == QLatin1String("19111")
+                && control.m_sClass == QLatin1String("CImageButton")
+                && !control.m_sState.contains(QLatin1String("disabled")))
+                stop = control.m_rect.center();
+        return !stop.isNull();
+    })) << "Stop is not enabled while the episode plays";
+    ASSERT_TRUE(Session().Click(stop));
     ASSERT_TRUE(Session().WaitForLayout([](const Layout& l) {
         for (const LayoutEntry& row : l.Rows(QStringLiteral("playlist")))
             if (row.m_sState.contains(QLatin1String("status=4")))
