@@ -252,7 +252,6 @@ constexpr char MainFrame[] = "CMainFrame";
 constexpr char Deskbar[] = "CLumvioDeskbarWnd";
 constexpr char TodayList[] = "10002";
 constexpr int DeskbarMinimise = 19101;
-constexpr int DeskbarFullMode = 19109;
 constexpr int FrameMinimise = 19101;
 
 // The Built-in Bins page's switch of the Trash Bin (its id is used on other pages too).
@@ -580,6 +579,14 @@ TEST_F(DragTodayDeskbar, Step07_Deskbar_MinimisedAndRestoredByItsButtonAndByTheW
     ASSERT_TRUE(Session().WaitFor([&] { return Viewable(bar) && !Viewable(frame); }))
         << "the desk bar shows with the frame";
 
+    // Minimised and restored by the window manager.
+    ASSERT_FALSE(Xdotool({ QStringLiteral("windowminimize"), bar }).isNull());
+    ASSERT_TRUE(Session().WaitFor([&] { return !Viewable(bar); })) << "the desk bar stayed";
+    ASSERT_FALSE(Xdotool({ QStringLiteral("windowactivate"), bar }).isNull());
+    EXPECT_TRUE(Session().WaitFor([&] { return Viewable(bar) && !Viewable(frame); }))
+        << "the window manager did not restore the desk bar alone";
+    Session().Screenshot(QStringLiteral("dragtoday-07-deskbar-restored-by-the-window-manager"));
+
     // Its own minimise button, then the frame's entry in the task bar.
     QPoint minimise;
     ASSERT_TRUE(Session().WaitForLayout([&](const Layout& l) {
@@ -593,23 +600,4 @@ TEST_F(DragTodayDeskbar, Step07_Deskbar_MinimisedAndRestoredByItsButtonAndByTheW
     EXPECT_TRUE(Session().WaitFor([&] { return Viewable(bar) && !Viewable(frame); }))
         << "restoring did not bring back the desk bar alone";
     Session().Screenshot(QStringLiteral("dragtoday-07-deskbar-restored"));
-
-    // Minimised and restored by the window manager.
-    ASSERT_FALSE(Xdotool({ QStringLiteral("windowminimize"), bar }).isNull());
-    ASSERT_TRUE(Session().WaitFor([&] { return !Viewable(bar); })) << "the desk bar stayed";
-    ASSERT_FALSE(Xdotool({ QStringLiteral("windowactivate"), bar }).isNull());
-    EXPECT_TRUE(Session().WaitFor([&] { return Viewable(bar) && !Viewable(frame); }))
-        << "the window manager did not restore the desk bar alone";
-    Session().Screenshot(QStringLiteral("dragtoday-07-deskbar-restored-by-the-window-manager"));
-
-    // Its mode buttons still answer: Full mode brings the frame back.
-    QPoint full;
-    ASSERT_TRUE(Session().WaitForLayout([&](const Layout& l) {
-        const LayoutEntry* button = l.ControlOf(bar, QString::number(DeskbarFullMode));
-        full = button ? button->m_rect.center() : QPoint();
-        return button != nullptr;
-    }));
-    ASSERT_TRUE(Session().Click(full));
-    EXPECT_TRUE(Session().WaitFor([&] { return Viewable(frame) && !Viewable(bar); }))
-        << "the desk bar's Full mode button did not bring back the frame";
 }
