@@ -21,7 +21,7 @@ PACKAGES=(
   sqlite3 libsqlite3-dev
   curl openssl
   fonts-dejavu-core
-  xvfb xdotool trayer
+  xvfb xdotool trayer openbox
   libxcb1-dev libxcb-keysyms1-dev
   libjemalloc-dev
 )

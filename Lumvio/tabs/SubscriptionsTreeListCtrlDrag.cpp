@@ -87,7 +87,13 @@ int SubscriptionsTreeListCtrl::OnDragEnter(QPoint point)
     // A press on the scroll bars or the header drags nothing.
     if (m_bVThumbDrag || m_bHThumbDrag || m_bResizingColumn)
         return 0;
-    return IsClickedOnRow(point) && IsFocusedAreaPressed(point) ? 1 : 0;
+    if (!IsClickedOnRow(point))
+        return 0;
+    // The press has just selected the row, and its text's area is known once the row is
+    // drawn selected: a quick hand moves before that drawing comes.
+    if (!IsFocusedAreaPressed(point))
+        repaint();
+    return IsFocusedAreaPressed(point) ? 1 : 0;
 }
 
 int SubscriptionsTreeListCtrl::OnDragOver(QObject* source, QPoint point)

@@ -130,6 +130,15 @@ TEST_F(DragRoads, SubscriptionOntoAFolder_MovesUnderIt)
     ASSERT_TRUE(PumpUntil([&] { return m_pC->GetParentFocusableID() == m_pA->GetFocusableID(); }));
 }
 
+TEST_F(DragRoads, SubscriptionPressedWhileAnotherIsSelected_TheMoveStraightAwayDragsIt)
+{
+    // The press selects the row; the move comes before the row is drawn selected.
+    Select(m_pA);
+    const QPoint press = PointOf(m_pC);
+    Drag(m_pTree, press, m_pTree, PointOf(m_pA));
+    ASSERT_TRUE(PumpUntil([&] { return m_pC->GetParentFocusableID() == m_pA->GetFocusableID(); }));
+}
+
 TEST_F(DragRoads, TheTreeLosingTheFocus_EndsADragOfItsRows)
 {
     Select(m_pC);
