@@ -334,8 +334,8 @@ void PodcastItem::CheckForErroneousCase(int checkDisk)
         QString name;
         const QString path = GetSupposedToBeSavedFileFullPath(name);
         BinItem* bin = path.isEmpty() || !IsRegularFile(path) ? nullptr : GetOwningBin();
-        const GlobalResourceCtrl::ControllerHold held = OwningStore(this);
-        auto* store = bin ? dynamic_cast<PostCtrl*>(held.Get()) : nullptr;
+        const GlobalResourceCtrl::ControllerHold held(bin ? GetOriginedResourceControllerID() : -1);
+        auto* store = dynamic_cast<PostCtrl*>(held.Get());
         PodcastItem* owner = store ? store->IsDownloadedEpisode(name) : nullptr;
         if (store && (!owner || owner == this)) {
             if (status & Downloads) {
