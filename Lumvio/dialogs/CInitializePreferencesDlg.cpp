@@ -152,7 +152,7 @@ bool CInitializePreferencesDlg::MoveBaseFolder(const QString& folder)
             MB_OK | MB_ICONWARNING);
         return false;
     }
-    if (ResourceController* downloads = GlobalResourceCtrl::GetResourceController(RCID_DOWNLOADS)) {
+    if (const GlobalResourceCtrl::ControllerHold downloads { RCID_DOWNLOADS }) {
         if (downloads->GetIntStatistic(RunningDownloadsStatistic) > 0) {
             LumMessageBox(QStringLiteral("First, make sure that all downloads are paused first!"),
                 Caption, MB_OK | MB_ICONWARNING);

@@ -69,7 +69,7 @@ void Fill(FocusableTreeListCtrl* list, bool withSubscriptions)
         return;
     }
     QList<Focusable*> records;
-    if (ResourceController* tree = GlobalResourceCtrl::GetResourceController(RCID_SUBSCRIPTIONS))
+    if (const GlobalResourceCtrl::ControllerHold tree { RCID_SUBSCRIPTIONS })
         tree->GetFocusables_wFilter(&records, nullptr);
     for (Focusable* record : std::as_const(records)) {
         auto* item = dynamic_cast<TreeItem*>(record);

@@ -48,14 +48,14 @@ int SettingsPageCalls::SendRecordCommand(
 
 int SettingsPageCalls::RunningDownloads()
 {
-    ResourceController* downloads = GlobalResourceCtrl::GetResourceController(RCID_DOWNLOADS);
+    const GlobalResourceCtrl::ControllerHold downloads(RCID_DOWNLOADS);
     return downloads ? downloads->GetIntStatistic(STAT_RUNNING_DOWNLOADS) : 0;
 }
 
 bool SettingsPageCalls::UpdateConnections()
 {
-    auto* downloads = dynamic_cast<CommunicationCtrl*>(
-        GlobalResourceCtrl::GetResourceController(RCID_DOWNLOADS));
+    const GlobalResourceCtrl::ControllerHold held(RCID_DOWNLOADS);
+    auto* downloads = dynamic_cast<CommunicationCtrl*>(held.Get());
     if (!downloads)
         return false;
     downloads->UpdateConnections();

@@ -178,18 +178,16 @@ void TreeItemPropertiesSheet::CopyBack(TreeItem* item, BinItem* copy)
         bin->SetBinItem(copy, 0, 0);
 }
 
-ResourceController* TreeItemPropertiesSheet::GetOwner(TreeItem* item)
+int TreeItemPropertiesSheet::GetOwnerID(TreeItem* item)
 {
-    const int owner
-        = item->GetFocusableRelation() == RELATION_PLAYLIST ? RCID_ITUNES : RCID_SUBSCRIPTIONS;
-    return GlobalResourceCtrl::GetResourceController(owner);
+    return item->GetFocusableRelation() == RELATION_PLAYLIST ? RCID_ITUNES : RCID_SUBSCRIPTIONS;
 }
 
 bool TreeItemPropertiesSheet::IsHeldByOwner(TreeItem* item)
 {
     if (item->IsFocusableDeleted())
         return false;
-    ResourceController* owner = GetOwner(item);
+    const GlobalResourceCtrl::ControllerHold owner(GetOwnerID(item));
     if (!owner)
         return true;
     return owner->GetFocusable_wID(item->GetFocusableID()) == item
@@ -198,7 +196,7 @@ bool TreeItemPropertiesSheet::IsHeldByOwner(TreeItem* item)
 
 void TreeItemPropertiesSheet::NotifyOwner(TreeItem* item)
 {
-    if (ResourceController* controller = GetOwner(item))
+    if (const GlobalResourceCtrl::ControllerHold controller { GetOwnerID(item) })
         controller->UpdateFocusable(item, 1);
 }
 

@@ -5,7 +5,6 @@
 
 class BinItem;
 class Focusable;
-class ResourceController;
 class QWidget;
 class SettingsManager;
 class TreeItemSettingsPage;
@@ -43,8 +42,8 @@ public:
     // The item's owner (the iTunes controller for a playlist, the subscriptions controller
     // otherwise) saves it and tells the panels.
     static void NotifyOwner(TreeItem* item);
-    // The controller that owns the item, when it runs.
-    static ResourceController* GetOwner(TreeItem* item);
+    // The id of the controller that owns the item.
+    static int GetOwnerID(TreeItem* item);
     // The item is still the owner's: not deleted and found under its id or GUID. An item
     // without a running owner is nobody else's.
     static bool IsHeldByOwner(TreeItem* item);

@@ -660,8 +660,8 @@ struct LinkCommands {
 
     static void AddWatchdog(Call& c)
     {
-        auto* controller = dynamic_cast<MainResourcesCtrl*>(
-            GlobalResourceCtrl::GetResourceController(RCID_SUBSCRIPTIONS));
+        const GlobalResourceCtrl::ControllerHold held(RCID_SUBSCRIPTIONS);
+        auto* controller = dynamic_cast<MainResourcesCtrl*>(held.Get());
         const QString words = LumtekHTMLCtrl::URLDecode(c.m_sParams, 1);
         if (c.m_sParams.isEmpty() || !controller)
             return;

@@ -101,7 +101,7 @@ void HomePageGenerator::SendServiceRequest(const QString& script, const QString&
     message.m_nCommand = CMD_COM_QUEUE_REQUEST;
     message.m_nAttachedObject = reinterpret_cast<quintptr>(request);
     if (GlobalResourceCtrl::InterpretGUICommand(&message, nullptr)
-        || GlobalResourceCtrl::GetResourceController(RCID_DOWNLOADS))
+        || GlobalResourceCtrl::ControllerHold(RCID_DOWNLOADS))
         return;
     // Nobody took the request: no completion will come.
     request->Release();

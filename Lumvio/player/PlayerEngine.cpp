@@ -272,7 +272,7 @@ void PlayerEngine::PlayPlaylistFile(const QString& path, Focusable* entry)
     message.m_nCommand = RC_COMMAND_START_REQUEST;
     message.m_nAttachedObject = quintptr(request);
     if (GlobalResourceCtrl::InterpretGUICommand(&message, nullptr)
-        || GlobalResourceCtrl::GetResourceController(RCID_DOWNLOADS))
+        || GlobalResourceCtrl::ControllerHold(RCID_DOWNLOADS))
         return; // the download engine reports back, also when it refuses the request
     request->Release();
     OpenAsx(QString());

@@ -90,8 +90,8 @@ int CAppUserResourcesCtrl::LogoffActiveUser()
     // wait below lets that happen before the program goes.
     QList<QPointer<QThread>> threads;
     for (int id = 0; id < RC_FIXED_ID_COUNT; ++id) {
-        auto* thread
-            = dynamic_cast<ControllerThread*>(GlobalResourceCtrl::GetResourceController(id));
+        const GlobalResourceCtrl::ControllerHold held(id);
+        auto* thread = dynamic_cast<ControllerThread*>(held.Get());
         if (thread && thread->GetQThread())
             threads.append(thread->GetQThread());
     }

@@ -69,7 +69,7 @@ DialogLauncherCtrl::~DialogLauncherCtrl() = default;
 DialogLauncherCtrl* DialogLauncherCtrl::Register()
 {
     if (!GlobalResourceCtrl::GetGlobalResourceCtrl()
-        || GlobalResourceCtrl::GetResourceController(RCID_DIALOGS))
+        || GlobalResourceCtrl::ControllerHold(RCID_DIALOGS))
         return nullptr;
     auto* launcher = new DialogLauncherCtrl;
     launcher->SetResourceControllerID(RCID_DIALOGS);

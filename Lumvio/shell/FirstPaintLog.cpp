@@ -70,8 +70,7 @@ bool FirstPaintLog::eventFilter(QObject* watched, QEvent* event)
 
 void FirstPaintLog::OpenNode()
 {
-    ResourceController* subscriptions
-        = GlobalResourceCtrl::GetResourceController(RCID_SUBSCRIPTIONS);
+    const GlobalResourceCtrl::ControllerHold subscriptions(RCID_SUBSCRIPTIONS);
     Focusable* node = subscriptions ? subscriptions->GetFocusable_wID(m_nOpenID) : nullptr;
     if (!node)
         return;

@@ -26,8 +26,8 @@ int Scaled(int period)
 
 int Statistic(int controller, int key, bool* found)
 {
-    ResourceController* owner = GlobalResourceCtrl::GetResourceController(controller);
-    *found = owner != nullptr;
+    const GlobalResourceCtrl::ControllerHold owner(controller);
+    *found = bool(owner);
     return owner ? owner->GetIntStatistic(key) : 0;
 }
 
@@ -125,8 +125,8 @@ void LumvioFrameManager::FreezeForSpace(const QString& warning)
     GlobalRelationsCtrl::FreezeAllActivities(1);
     if (g_fnPauseDownloads)
         g_fnPauseDownloads();
-    else if (auto* downloads = dynamic_cast<CommunicationCtrl*>(
-                 GlobalResourceCtrl::GetResourceController(RCID_DOWNLOADS)))
+    else if (const GlobalResourceCtrl::ControllerHold held(RCID_DOWNLOADS);
+             auto* downloads = dynamic_cast<CommunicationCtrl*>(held.Get()))
         downloads->PauseAllDownloads();
     LumMessageBox(warning, QStringLiteral("Lumvio"), MB_OK | MB_ICONWARNING);
 }

@@ -65,9 +65,9 @@ int FilterSetting()
     return Preferences::GetCurrentPreferencesIntValue(Setting::TaskTabListingFilter);
 }
 
-ResourceController* Activities()
+GlobalResourceCtrl::ControllerHold Activities()
 {
-    return GlobalResourceCtrl::GetResourceController(RCID_ACTIVITIES);
+    return GlobalResourceCtrl::ControllerHold(RCID_ACTIVITIES);
 }
 
 int Kind(Focusable* record)
@@ -743,10 +743,10 @@ bool CLumvioDownloadsTab::IsActivityListed(Focusable* record) const
 
 QList<Focusable*> CLumvioDownloadsTab::ReservedActivities()
 {
-    ResourceController* controller = Activities();
+    const GlobalResourceCtrl::ControllerHold controller = Activities();
     if (!controller)
         return {};
-    ResourceLock lock(controller);
+    ResourceLock lock(controller.Get());
     QList<Focusable*> records = controller->GetFocusables();
     for (Focusable* record : std::as_const(records))
         record->Reserve();

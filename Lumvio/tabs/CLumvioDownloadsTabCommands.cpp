@@ -93,10 +93,10 @@ bool IsResumable(Focusable* activity)
         && state != ACTIVITY_STATE_QUEUED;
 }
 
-CommunicationCtrl* Downloads()
+// Held while in use: the log-off does not close it under the caller.
+GlobalResourceCtrl::ControllerHold DownloadsHeld()
 {
-    return dynamic_cast<CommunicationCtrl*>(
-        GlobalResourceCtrl::GetResourceController(RCID_DOWNLOADS));
+    return GlobalResourceCtrl::ControllerHold(RCID_DOWNLOADS);
 }
 
 void AddItem(CLumvioMenu* menu, int id, const QString& text, bool grayed, bool checked = false)
@@ -284,7 +284,8 @@ void CLumvioDownloadsTab::OnResumeAll()
 
 void CLumvioDownloadsTab::OnPauseAll()
 {
-    if (CommunicationCtrl* downloads = Downloads())
+    const GlobalResourceCtrl::ControllerHold held = DownloadsHeld();
+    if (auto* downloads = dynamic_cast<CommunicationCtrl*>(held.Get()))
         downloads->PauseAllDownloads();
 }
 
@@ -450,7 +451,8 @@ void CLumvioDownloadsTab::BuildActivityMenu(
         noRanges ? QStringLiteral("Stop Download") : QStringLiteral("Pause Download"), pauseGrayed);
     AddItem(menu, CMD_COM_CANCEL, QStringLiteral("Cancel Download"), cancelGrayed);
     menu->AppendSeparator();
-    CommunicationCtrl* downloads = Downloads();
+    const GlobalResourceCtrl::ControllerHold held = DownloadsHeld();
+    auto* downloads = dynamic_cast<CommunicationCtrl*>(held.Get());
     const bool queued = downloads && downloads->IsRequestInQueue(activity);
     AddItem(menu, ID_DOWNLOADS_MOVE_UP, QStringLiteral("Move Up in Queue"),
         !queued || downloads->IsRequestQueuedFirst(activity));
@@ -474,7 +476,7 @@ void CLumvioDownloadsTab::AddIPodSubmenu(CLumvioMenu* menu, Focusable* activity,
 {
     if (!Preferences::GetCurrentPreferencesBoolValue(Setting::IPodSupportActive))
         return;
-    ResourceController* itunes = GlobalResourceCtrl::GetResourceController(RCID_ITUNES);
+    const GlobalResourceCtrl::ControllerHold itunes(RCID_ITUNES);
     if (!itunes)
         return;
     menu->AppendSeparator();
@@ -487,7 +489,7 @@ void CLumvioDownloadsTab::AddIPodSubmenu(CLumvioMenu* menu, Focusable* activity,
     bool found = false;
     QList<Focusable*> playlists;
     {
-        ResourceLock lock(itunes);
+        ResourceLock lock(itunes.Get());
         playlists = itunes->GetFocusables();
         for (Focusable* record : std::as_const(playlists))
             record->Reserve();
@@ -609,10 +611,10 @@ void CLumvioDownloadsTab::OnIPodPlaylistCommand(int id)
     } else if (id != DOWNLOADS_IPOD_SELECT_NONE) {
         if (!Preferences::GetCurrentPreferencesBoolValue(Setting::IPodSupportActive))
             return;
-        ResourceController* itunes = GlobalResourceCtrl::GetResourceController(RCID_ITUNES);
+        const GlobalResourceCtrl::ControllerHold itunes(RCID_ITUNES);
         if (!itunes)
             return;
-        ResourceLock lock(itunes);
+        ResourceLock lock(itunes.Get());
         Focusable* playlist = nullptr;
         for (Focusable* record : itunes->GetFocusables()) {
             if (record->GetFocusableRelation() == RELATION_PLAYLIST
@@ -636,7 +638,8 @@ void CLumvioDownloadsTab::OnIPodPlaylistCommand(int id)
 void CLumvioDownloadsTab::MoveSelectedUp()
 {
     Focusable* activity = FocusedActivity();
-    CommunicationCtrl* downloads = Downloads();
+    const GlobalResourceCtrl::ControllerHold held = DownloadsHeld();
+    auto* downloads = dynamic_cast<CommunicationCtrl*>(held.Get());
     if (activity && downloads && downloads->IsRequestInQueue(activity)
         && !downloads->IsRequestQueuedFirst(activity))
         OnCommandRange(ID_DOWNLOADS_MOVE_UP);
@@ -645,7 +648,8 @@ void CLumvioDownloadsTab::MoveSelectedUp()
 void CLumvioDownloadsTab::MoveSelectedDown()
 {
     Focusable* activity = FocusedActivity();
-    CommunicationCtrl* downloads = Downloads();
+    const GlobalResourceCtrl::ControllerHold held = DownloadsHeld();
+    auto* downloads = dynamic_cast<CommunicationCtrl*>(held.Get());
     if (activity && downloads && downloads->IsRequestInQueue(activity)
         && !downloads->IsRequestQueuedLast(activity))
         OnCommandRange(ID_DOWNLOADS_MOVE_DOWN);

@@ -328,8 +328,8 @@ void CLumvioEpisodeListCtrl::Fill(int controllerID)
     m_sEmptyText = QString::fromLatin1(LUMLIST_DEFAULT_EMPTY_TEXT);
     m_nFeedErrorState = 0;
     m_sFeedAddress.clear();
-    ResourceController* controller = GlobalResourceCtrl::GetResourceController(controllerID);
-    SetPanelResourceCtrl(controller);
+    const GlobalResourceCtrl::ControllerHold controller(controllerID);
+    SetPanelResourceCtrl(controller.Get());
     PostCtrl* store = GetShownStore();
     BinItem* owner = store ? store->m_pOwnerItem : nullptr;
     if (owner) {

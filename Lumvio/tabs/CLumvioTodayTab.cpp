@@ -77,7 +77,7 @@ bool IsNewsSource(Focusable* record)
 
 int Statistic(int controllerID, int key)
 {
-    ResourceController* controller = GlobalResourceCtrl::GetResourceController(controllerID);
+    const GlobalResourceCtrl::ControllerHold controller(controllerID);
     return controller ? controller->GetIntStatistic(key) : 0;
 }
 
@@ -266,8 +266,8 @@ void CLumvioTodayTab::ApplyNotification(
         return;
     case PVNM_ITEM_ADDED: {
         // New posts of a plain folder's store show only through the highlights.
-        auto* store
-            = dynamic_cast<PostCtrl*>(GlobalResourceCtrl::GetResourceController(controllerID));
+        const GlobalResourceCtrl::ControllerHold held(controllerID);
+        auto* store = dynamic_cast<PostCtrl*>(held.Get());
         if (store && store->GetResourceControllerType() == RCTYPE_POST_STORE && store->m_pOwnerItem
             && store->m_pOwnerItem->GetTreeItemType() == TREETYPE_BIN)
             return;
@@ -322,8 +322,7 @@ void CLumvioTodayTab::OnFill(int controllerID)
 {
     if (m_bStoresRegistered || controllerID != RCID_SUBSCRIPTIONS)
         return;
-    ResourceController* subscriptions
-        = GlobalResourceCtrl::GetResourceController(RCID_SUBSCRIPTIONS);
+    const GlobalResourceCtrl::ControllerHold subscriptions(RCID_SUBSCRIPTIONS);
     if (!subscriptions)
         return;
     m_bStoresRegistered = 1;
@@ -392,7 +391,8 @@ int CLumvioTodayTab::IsItemAccepted(Focusable* record)
 BinItem* CLumvioTodayTab::SourceOf(Focusable* record, int* controllerID)
 {
     *controllerID = record->GetOriginedResourceControllerID();
-    auto* store = dynamic_cast<PostCtrl*>(GlobalResourceCtrl::GetResourceController(*controllerID));
+    const GlobalResourceCtrl::ControllerHold held(*controllerID);
+    auto* store = dynamic_cast<PostCtrl*>(held.Get());
     return store ? store->m_pOwnerItem : nullptr;
 }
 
@@ -701,7 +701,7 @@ void CLumvioTodayTab::OnCheckTimer()
 {
     const int checking = Statistic(RCID_DOWNLOADS, DownloadStatisticChecks)
         + Statistic(RCID_DOWNLOADS, DownloadStatisticQueuedChecks);
-    if (!GlobalResourceCtrl::GetResourceController(RCID_DOWNLOADS) || checking == m_nCheckingCount)
+    if (!GlobalResourceCtrl::ControllerHold(RCID_DOWNLOADS) || checking == m_nCheckingCount)
         return;
     m_nCheckingCount = checking;
     UpdateStatusText();

@@ -290,8 +290,7 @@ void SubscriptionsTreeListCtrl::FillFromSubscriptions()
 {
     ClearPanel(1, 0);
     QPointer<SubscriptionsTreeListCtrl> self(this);
-    ResourceController* subscriptions
-        = GlobalResourceCtrl::GetResourceController(RCID_SUBSCRIPTIONS);
+    const GlobalResourceCtrl::ControllerHold subscriptions(RCID_SUBSCRIPTIONS);
     if (subscriptions && subscriptions->GetLoadStatus(0)) {
         AddDefaultFeed();
         if (!self)
@@ -299,7 +298,7 @@ void SubscriptionsTreeListCtrl::FillFromSubscriptions()
         PANELVIEWMESSAGE fill;
         QList<Focusable*> records;
         subscriptions->GetFocusables_wFilter(&records, nullptr);
-        if (ResourceController* itunes = GlobalResourceCtrl::GetResourceController(RCID_ITUNES))
+        if (const GlobalResourceCtrl::ControllerHold itunes { RCID_ITUNES })
             itunes->GetFocusables_wFilter(&records, nullptr);
         fill.m_aSelection = records;
         FillPanelView(&fill, nullptr);
@@ -314,7 +313,7 @@ void SubscriptionsTreeListCtrl::FillFromSubscriptions()
 
 void SubscriptionsTreeListCtrl::FillFromITunes()
 {
-    ResourceController* itunes = GlobalResourceCtrl::GetResourceController(RCID_ITUNES);
+    const GlobalResourceCtrl::ControllerHold itunes(RCID_ITUNES);
     if (!Preferences::GetCurrentPreferencesBoolValue(Setting::IPodSupportActive) || !itunes)
         return;
     QList<Focusable*> records;
@@ -382,7 +381,7 @@ void SubscriptionsTreeListCtrl::MoveToParent(Focusable* record, RowItem* row)
     const bool misplaced = shownParent ? shownParent->GetFocusableID() != parentID : parentID != -1;
     if (!misplaced)
         return;
-    ResourceController* controller = GlobalResourceCtrl::GetResourceController(RCID_SUBSCRIPTIONS);
+    const GlobalResourceCtrl::ControllerHold controller(RCID_SUBSCRIPTIONS);
     Focusable* parent = controller ? controller->GetFocusable_wID(parentID) : nullptr;
     if (parent) {
         RowItem* parentRow = GetRow_withGUID(parent->GetGUID());

@@ -118,8 +118,7 @@ void FocusableTreeListCtrl::FillPanelView(PANELVIEWMESSAGE* message, ContentFilt
         for (Focusable* record : std::as_const(message->m_aSelection))
             take(record);
     } else if (message->m_nResourceCtrlID != -1) {
-        if (ResourceController* controller
-            = GlobalResourceCtrl::GetResourceController(message->m_nResourceCtrlID)) {
+        if (const GlobalResourceCtrl::ControllerHold controller { message->m_nResourceCtrlID }) {
             if (message->m_nOption1 & FOCUSABLE_TREELIST_NEW_ONLY)
                 controller->GetNewFocusables_wFilter(&records, filter);
             else

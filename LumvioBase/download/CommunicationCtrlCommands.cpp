@@ -57,9 +57,10 @@ QString PartialFilePath(Focusable* episode, const QString& folder)
     return SafeShell::IsPathInside(path, folder) ? path : QString();
 }
 
-ActivityCtrl* Activities()
+// Held while in use: the log-off does not close it under the caller.
+GlobalResourceCtrl::ControllerHold ActivitiesHeld()
 {
-    return dynamic_cast<ActivityCtrl*>(GlobalResourceCtrl::GetResourceController(RCID_ACTIVITIES));
+    return GlobalResourceCtrl::ControllerHold(RCID_ACTIVITIES);
 }
 
 } // namespace
@@ -339,7 +340,8 @@ void CommunicationCtrl::CancelEpisodes(const QList<Focusable*>& episodes, int gi
             running.append(episode);
             continue;
         }
-        ActivityCtrl* activities = Activities();
+        const GlobalResourceCtrl::ControllerHold held = ActivitiesHeld();
+        auto* activities = dynamic_cast<ActivityCtrl*>(held.Get());
         Focusable* activity
             = activities ? activities->GetActivityItem_wAssocFocGUID(episode->GetGUID()) : nullptr;
         // The partial file lies in the folder its request was given, which is the
@@ -460,7 +462,8 @@ void CommunicationCtrl::ResumeEpisodes(const QList<Focusable*>& episodes)
             QStringLiteral("Lumvio"), MB_OK | MB_ICONWARNING);
         return;
     }
-    ActivityCtrl* activities = Activities();
+    const GlobalResourceCtrl::ControllerHold held = ActivitiesHeld();
+    auto* activities = dynamic_cast<ActivityCtrl*>(held.Get());
     for (auto it = episodes.crbegin(); it != episodes.crend(); ++it) {
         Focusable* episode = *it;
         // The address goes out and is matched as stored.
@@ -507,8 +510,7 @@ void CommunicationCtrl::ResumeEpisodes(const QList<Focusable*>& episodes)
         }
         request->m_sURL = address;
         request->m_nKind = REQUEST_KIND_EPISODE;
-        if (ResourceController* main
-            = GlobalResourceCtrl::GetResourceController(RCID_SUBSCRIPTIONS))
+        if (const GlobalResourceCtrl::ControllerHold main { RCID_SUBSCRIPTIONS })
             request->m_pNotifyThread = main->GetResourceThread();
         if (request->m_pResponsible != episode) {
             if (request->m_pResponsible)
@@ -812,7 +814,7 @@ void CommunicationCtrl::EndScheduledDownload()
 
 void CommunicationCtrl::StartResumedDownloads()
 {
-    ResourceController* activities = GlobalResourceCtrl::GetResourceController(RCID_ACTIVITIES);
+    const GlobalResourceCtrl::ControllerHold activities(RCID_ACTIVITIES);
     if (!activities)
         return;
     QList<Focusable*> records;

@@ -636,12 +636,13 @@ int Focusable::BroadCastUpdate(int post, int message)
     const int controllerID = GetOriginedResourceControllerID();
     if (controllerID == -1 || !GlobalResourceCtrl::IsGlobalResourceValid())
         return 0;
-    ResourceController* controller = GlobalResourceCtrl::GetResourceController(controllerID);
+    const GlobalResourceCtrl::ControllerHold controller(controllerID);
     if (!controller)
         return 0;
     const auto notice = static_cast<unsigned>(message);
-    return post ? GlobalResourceCtrl::PostRC2PanelMessage(controller, notice, PVNK_UPDATED, this)
-                : GlobalResourceCtrl::SendRC2PanelMessage(controller, notice, PVNK_UPDATED, this);
+    return post
+        ? GlobalResourceCtrl::PostRC2PanelMessage(controller.Get(), notice, PVNK_UPDATED, this)
+        : GlobalResourceCtrl::SendRC2PanelMessage(controller.Get(), notice, PVNK_UPDATED, this);
 }
 
 int Focusable::OpenFocusable()

@@ -164,7 +164,7 @@ Focusable* Focusable::GetFocusable_wGUID(const QString& guid)
     int recordID = -1;
     if (ScanGUIDNumbers(guid, &controllerID, &recordID) < 2 || recordID == -1)
         return nullptr;
-    ResourceController* controller = GlobalResourceCtrl::GetResourceController(controllerID);
+    const GlobalResourceCtrl::ControllerHold controller(controllerID);
     if (!controller)
         return nullptr;
     Focusable* record = controller->GetFocusable_wID(recordID);

@@ -322,7 +322,7 @@ long GlobalResourceCtrl::RegisterPanel(IIPanel* panel, int controllerID, int fil
 
     if (!fill)
         return 1;
-    ResourceController* controller = GetResourceController(controllerID);
+    const ControllerHold controller(controllerID);
     if (!controller)
         return 1;
     const int loaded

@@ -317,9 +317,9 @@ int LumvioStatistics::AddLastAction(int actionKind, Focusable* record)
     }
     // The panels that show last actions (the Home page's box) show this one now, not at
     // their next build.
-    if (ResourceController* subscriptions
-        = added ? GlobalResourceCtrl::GetResourceController(RCID_SUBSCRIPTIONS) : nullptr)
-        GlobalResourceCtrl::SendRC2PanelMessage(subscriptions, PVNM_REFRESH, PVNK_GENERAL, nullptr);
+    if (const GlobalResourceCtrl::ControllerHold subscriptions { added ? RCID_SUBSCRIPTIONS : -1 })
+        GlobalResourceCtrl::SendRC2PanelMessage(
+            subscriptions.Get(), PVNM_REFRESH, PVNK_GENERAL, nullptr);
     return added;
 }
 

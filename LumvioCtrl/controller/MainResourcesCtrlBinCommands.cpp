@@ -133,7 +133,7 @@ void MainResourcesCtrl::OnIPodSupportCommand()
         return;
     }
     // A stand-in that already answers for the iPod counts as running.
-    if (!GlobalResourceCtrl::GetResourceController(RCID_ITUNES))
+    if (!GlobalResourceCtrl::ControllerHold(RCID_ITUNES))
         ITunesCtrl::Start();
     if (BinItem* iPod = EnterIPodBin())
         TellPanels(PVNM_NODE_ADDED, PVNK_ADDED, iPod);

@@ -297,8 +297,8 @@ void MainResourcesCtrl::OnRemoveFromDownloadListCommand(PANELVIEWMESSAGE* messag
     Focusable* episode = message->m_pFocusable;
     if (!IsEpisode(episode))
         return;
-    if (auto* activities
-        = dynamic_cast<ActivityCtrl*>(GlobalResourceCtrl::GetResourceController(RCID_ACTIVITIES))) {
+    if (const GlobalResourceCtrl::ControllerHold held(RCID_ACTIVITIES);
+        auto* activities = dynamic_cast<ActivityCtrl*>(held.Get())) {
         if (Focusable* activity = activities->GetActivityItem_wAssocFocGUID(episode->GetGUID())) {
             SendCommand(RC_COMMAND_REMOVE_ACTIVITY, activity);
             activity->Release(nullptr);

@@ -36,9 +36,10 @@ constexpr int UniqueNumberLimit = 9999;
 // Breaks a title may hold that no file name may; each becomes a blank.
 constexpr QStringView TitleBreaks = u"\n\r\t";
 
-ActivityCtrl* Activities()
+// Held while in use: the log-off does not close it under the caller.
+GlobalResourceCtrl::ControllerHold ActivitiesHeld()
 {
-    return dynamic_cast<ActivityCtrl*>(GlobalResourceCtrl::GetResourceController(RCID_ACTIVITIES));
+    return GlobalResourceCtrl::ControllerHold(RCID_ACTIVITIES);
 }
 
 int OptionsOf(BinItem* owner)
@@ -233,7 +234,8 @@ int MainResourcesCtrl::DownloadEpisode(
         return 0;
     }
     const RecordHold hold(episode);
-    ActivityCtrl* activities = Activities();
+    const GlobalResourceCtrl::ControllerHold held = ActivitiesHeld();
+    auto* activities = dynamic_cast<ActivityCtrl*>(held.Get());
     if (activities && activities->DownloadActivityExists(address)) {
         if (episode->GetFocusableStatus() & EPISODE_STATUS_DOWNLOADING)
             TellAlreadyDownloading(episode);
@@ -266,7 +268,7 @@ int MainResourcesCtrl::DownloadEpisode(
         return 0;
     }
     // Nothing would come back without the download engine.
-    if (!GlobalResourceCtrl::GetResourceController(RCID_DOWNLOADS))
+    if (!GlobalResourceCtrl::ControllerHold(RCID_DOWNLOADS))
         return 0;
     // Entered before the request exists: its completion may come on the controller
     // thread before the hand-over below returns.

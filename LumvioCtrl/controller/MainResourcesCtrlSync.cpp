@@ -131,7 +131,7 @@ int MainResourcesCtrl::SyncFeed(ChannelItem* channel)
     // would stay marked as updating for good. The running one is held until the request
     // is offered: logoff may close and free it meanwhile.
     const CommunicationCtrl::Use held;
-    if (!GlobalResourceCtrl::GetResourceController(RCID_DOWNLOADS)) {
+    if (!GlobalResourceCtrl::ControllerHold(RCID_DOWNLOADS)) {
         if (TakePendingFeedRequest(channel) == 1)
             channel->SetUpdateUnderWay(0);
         channel->BroadCastTreeItemUpdate(nullptr);

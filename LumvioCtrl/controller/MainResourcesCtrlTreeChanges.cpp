@@ -339,8 +339,8 @@ void MainResourcesCtrl::OnUpdateResourceCtrl(_struct_RESCTRLNOTIFMSG* message)
     if (change != 1 && change != 2 && change != 4)
         return;
     const int kind = change == 1 ? PVNK_ADDED : change == 2 ? PVNK_DELETED : PVNK_UPDATED;
-    auto* reporter = dynamic_cast<PostCtrl*>(
-        GlobalResourceCtrl::GetResourceController(message->m_nResourceCtrlID));
+    const GlobalResourceCtrl::ControllerHold held(message->m_nResourceCtrlID);
+    auto* reporter = dynamic_cast<PostCtrl*>(held.Get());
     if (!reporter)
         return;
     if (BinItem* owner = reporter->m_pOwnerItem) {

@@ -31,7 +31,7 @@ QString UnescapePart(QString part)
 // The Trash Bin, from the subscriptions controller's tree.
 BinItem* TrashBin()
 {
-    ResourceController* tree = GlobalResourceCtrl::GetResourceController(RCID_SUBSCRIPTIONS);
+    const GlobalResourceCtrl::ControllerHold tree(RCID_SUBSCRIPTIONS);
     return tree ? dynamic_cast<BinItem*>(tree->GetFocusable_wID(BIN_TRASH)) : nullptr;
 }
 }

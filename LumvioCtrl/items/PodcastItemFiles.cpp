@@ -34,10 +34,10 @@ constexpr QStringView PartialPrefix = u"0:";
 // The text that marks a tag frame that was empty while the tags are prepared.
 constexpr QStringView TagFiller = u"testyfilled";
 
-PostCtrl* OwningStore(Focusable* record)
+// The controller of the record's post store, held while in use.
+GlobalResourceCtrl::ControllerHold OwningStore(Focusable* record)
 {
-    return dynamic_cast<PostCtrl*>(
-        GlobalResourceCtrl::GetResourceController(record->GetOriginedResourceControllerID()));
+    return GlobalResourceCtrl::ControllerHold(record->GetOriginedResourceControllerID());
 }
 
 PostCtrl* DownloadedEpisodesStore()
@@ -221,7 +221,8 @@ QString PodcastItem::GetSupposedToBeSavedFileFullPath(QString& fileName)
 
 BinItem* PodcastItem::GetOwningBin()
 {
-    PostCtrl* store = OwningStore(this);
+    const GlobalResourceCtrl::ControllerHold held = OwningStore(this);
+    auto* store = dynamic_cast<PostCtrl*>(held.Get());
     return store ? store->m_pOwnerItem : nullptr;
 }
 
@@ -262,7 +263,8 @@ void PodcastItem::MoveFinishedDownload()
             filed = true;
             SetValueStr(PODCAST_SAVEDFILE, QStringLiteral("%1:%2").arg(binID).arg(placed), 1);
             SaveFocusable();
-            if (PostCtrl* store = OwningStore(this)) {
+            const GlobalResourceCtrl::ControllerHold held = OwningStore(this);
+            if (auto* store = dynamic_cast<PostCtrl*>(held.Get())) {
                 store->DeRegisteredDownloadedFile(this);
                 store->RegisterDownloadingFileName(placed, this);
             }
@@ -288,7 +290,8 @@ int PodcastItem::DeletePodcastFile(int force, int quiet)
 {
     const RecordHold hold(this);
     const QString saved = GetFieldString(PODCAST_SAVEDFILE, 0);
-    if (PostCtrl* store = OwningStore(this))
+    if (const GlobalResourceCtrl::ControllerHold held = OwningStore(this);
+        auto* store = dynamic_cast<PostCtrl*>(held.Get()))
         store->DeRegisteredDownloadedFile(this);
     if ((!m_bFileDeletable && !force) || saved.isEmpty()
         || (GetFocusableStatus() & FOCUSABLE_STATUS_DOWNLOADING))
@@ -331,7 +334,8 @@ void PodcastItem::CheckForErroneousCase(int checkDisk)
         QString name;
         const QString path = GetSupposedToBeSavedFileFullPath(name);
         BinItem* bin = path.isEmpty() || !IsRegularFile(path) ? nullptr : GetOwningBin();
-        PostCtrl* store = bin ? OwningStore(this) : nullptr;
+        const GlobalResourceCtrl::ControllerHold held(bin ? GetOriginedResourceControllerID() : -1);
+        auto* store = dynamic_cast<PostCtrl*>(held.Get());
         PodcastItem* owner = store ? store->IsDownloadedEpisode(name) : nullptr;
         if (store && (!owner || owner == this)) {
             if (status & Downloads) {

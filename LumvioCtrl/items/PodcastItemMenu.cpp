@@ -103,7 +103,7 @@ void PodcastItem::AddIPodMenu(CLumvioMenu* menu)
 {
     if (!Preferences::GetCurrentPreferencesBoolValue(Setting::IPodSupportActive))
         return;
-    ResourceController* itunes = GlobalResourceCtrl::GetResourceController(RCID_ITUNES);
+    const GlobalResourceCtrl::ControllerHold itunes(RCID_ITUNES);
     if (!itunes)
         return;
     menu->AppendSeparator();

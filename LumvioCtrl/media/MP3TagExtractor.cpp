@@ -376,18 +376,16 @@ const ID3RawFrame* TargetFrame(const ID3RawTag& tag, const QByteArray& id)
 }
 
 // Frames of a version 2.3 or 2.4 tag: the stored ones as they are, the changed ones
-// rewritten in place, so that no frame the change does not name is lost. A new year
-// leaves one year frame, as readers take the first they know.
+// rewritten in place, so that no frame the change does not name is lost. Any write
+// leaves one year frame, the one read here: other readers pick differently between two.
 QByteArray SpliceFrames(
     const ID3RawTag& tag, const QList<QPair<QByteArray, QString>>& changes, int version)
 {
     QByteArray frames;
     QList<QByteArray> done;
-    const bool newYear = std::any_of(changes.cbegin(), changes.cend(),
-        [](const auto& change) { return change.first == "TYER"; });
     const ID3RawFrame* year = FindYear(tag);
     for (const ID3RawFrame& frame : tag.Frames()) {
-        if (newYear && IsYearFrame(frame) && &frame != year)
+        if (IsYearFrame(frame) && &frame != year)
             continue;
         bool replaced = false;
         for (const auto& change : changes) {

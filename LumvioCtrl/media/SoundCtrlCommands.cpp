@@ -343,7 +343,7 @@ void SoundCtrl::AddNodeEpisodes(Focusable* node, int filterStatus, bool repair, 
 
 void SoundCtrl::AddNewEpisodes()
 {
-    if (!GlobalResourceCtrl::GetResourceController(RCID_SUBSCRIPTIONS))
+    if (!GlobalResourceCtrl::ControllerHold(RCID_SUBSCRIPTIONS))
         return;
     QList<Focusable*> entries;
     const QList<ChannelItem*> channels = MainResourcesCtrl::GetChannelList(1);

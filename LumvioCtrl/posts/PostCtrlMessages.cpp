@@ -641,7 +641,7 @@ void PostCtrl::ContinueDeletingPost(QList<Focusable*>* records)
         }
     }
     for (int id : std::as_const(order)) {
-        if (ResourceController* controller = GlobalResourceCtrl::GetResourceController(id))
+        if (const GlobalResourceCtrl::ControllerHold controller { id })
             controller->DeleteMsg(messages[id].get());
     }
     for (Focusable* record : std::as_const(*records))

@@ -183,7 +183,7 @@ void PostCtrl::UpdateFocusables(
         if (!origins.contains(origin))
             origins.append(origin);
         for (int id : std::as_const(ids)) {
-            if (id < 0 || !GlobalResourceCtrl::GetResourceController(id))
+            if (id < 0 || !GlobalResourceCtrl::ControllerHold(id))
                 continue;
             _struct_RESCTRLNOTIFMSG* message = changes.For(id, POSTCHANGE_UPDATE);
             if (message->m_aFocusables.contains(target))
@@ -213,7 +213,7 @@ void PostCtrl::UpdateFocusables(
             order.append(id);
     }
     for (int id : std::as_const(order)) {
-        if (ResourceController* controller = GlobalResourceCtrl::GetResourceController(id))
+        if (const GlobalResourceCtrl::ControllerHold controller { id })
             controller->UpdateMsg(changes.Get(id));
     }
     for (const auto& [target, id] : std::as_const(reserved))
@@ -304,9 +304,7 @@ void PostCtrl::DeleteFocusables(
             SoundCtrl::DeleteAssociatedPlayable(target);
     }
     for (int id : deletions.Order()) {
-        ResourceController* controller
-            = id < 0 ? nullptr : GlobalResourceCtrl::GetResourceController(id);
-        if (controller)
+        if (const GlobalResourceCtrl::ControllerHold controller { id })
             controller->DeleteMsg(deletions.Get(id));
     }
     if (!trashCopies.isEmpty()) {
@@ -353,9 +351,7 @@ void PostCtrl::DeletePostLinks(Focusable* record, QList<Focusable*>* records)
     if (record && IsLink(record))
         add(record);
     for (int id : deletions.Order()) {
-        ResourceController* controller
-            = id < 0 ? nullptr : GlobalResourceCtrl::GetResourceController(id);
-        if (controller)
+        if (const GlobalResourceCtrl::ControllerHold controller { id })
             controller->DeleteMsg(deletions.Get(id));
     }
 }
@@ -470,8 +466,8 @@ void PostCtrl::RepointLinks(Focusable* source, Focusable* copy)
     QList<int> ids = holders;
     ids.append(origin);
     for (int id : std::as_const(ids)) {
-        auto* holder = dynamic_cast<PostCtrl*>(
-            id < 0 ? nullptr : GlobalResourceCtrl::GetResourceController(id));
+        const GlobalResourceCtrl::ControllerHold held(id);
+        auto* holder = dynamic_cast<PostCtrl*>(held.Get());
         if (!holder)
             continue;
         Focusable* found = holder->CheckFocusable(guid, 0);

@@ -103,8 +103,8 @@ SearchCtrl::~SearchCtrl()
 SearchCtrl* SearchCtrl::Start()
 {
     QMutexLocker locker(&g_StartLock);
-    if (auto* running
-        = dynamic_cast<SearchCtrl*>(GlobalResourceCtrl::GetResourceController(RCID_SEARCH)))
+    if (const GlobalResourceCtrl::ControllerHold held(RCID_SEARCH);
+        auto* running = dynamic_cast<SearchCtrl*>(held.Get()))
         return running;
     auto* search = new SearchCtrl;
     search->SetResourceControllerID(RCID_SEARCH);
@@ -489,8 +489,8 @@ QList<qint8> SearchCtrl::StoredVerdicts(ABrixDB* database, const QList<Focusable
     return verdicts;
 }
 
-QList<bool> SearchCtrl::CheckResultsAgain(const QList<Focusable*>& results,
-    ContentFilter* filter, Run* run, int generation, QList<std::optional<OleDateTime>>* dates)
+QList<bool> SearchCtrl::CheckResultsAgain(const QList<Focusable*>& results, ContentFilter* filter,
+    Run* run, int generation, QList<std::optional<OleDateTime>>* dates)
 {
     // The posts of each file that are not in memory are matched on their texts as
     // stored, file by file; the others are checked as they are.

@@ -28,11 +28,11 @@ QMutex g_instanceLock;
 WebPageLinkSucker* g_pInstance = nullptr;
 std::atomic<int> g_nPageTimeoutMs { LINKSUCKER_PAGE_TIMEOUT_MS };
 
-// The post store that holds the post, or null.
-PostCtrl* StoreOf(Focusable* post)
+// The controller of the post store that holds the post (empty when there is none), held
+// while in use.
+GlobalResourceCtrl::ControllerHold StoreOf(Focusable* post)
 {
-    return dynamic_cast<PostCtrl*>(
-        GlobalResourceCtrl::GetResourceController(post->GetSourceResourceControllerID()));
+    return GlobalResourceCtrl::ControllerHold(post->GetSourceResourceControllerID());
 }
 
 } // namespace
@@ -235,7 +235,7 @@ bool WebPageLinkSucker::Navigate(const QString& address, int depth)
     // The engine answers a request it turns away (one on an address in work) through
     // the completion as well, and then says it took nothing.
     if (GlobalResourceCtrl::InterpretGUICommand(&message, nullptr)
-        || GlobalResourceCtrl::GetResourceController(RCID_DOWNLOADS)) {
+        || GlobalResourceCtrl::ControllerHold(RCID_DOWNLOADS)) {
         m_pRelay->Expect();
         return true;
     }
@@ -312,7 +312,8 @@ void WebPageLinkSucker::EndPost(const QString& link)
         const bool enclosureGiven
             = !link.isEmpty() && post->GetFieldString(POST_ENCLOSURE, 0).isEmpty();
         if (enclosureGiven) {
-            if (PostCtrl* store = StoreOf(post))
+            const GlobalResourceCtrl::ControllerHold held = StoreOf(post);
+            if (auto* store = dynamic_cast<PostCtrl*>(held.Get()))
                 store->SetFoundEnclosure(post, link);
             else
                 post->SetValueStr(POST_ENCLOSURE, link, 1);
@@ -339,7 +340,8 @@ void WebPageLinkSucker::EndPost(const QString& link)
 
 void WebPageLinkSucker::ApplyChannelRules(Focusable* post)
 {
-    PostCtrl* store = StoreOf(post);
+    const GlobalResourceCtrl::ControllerHold held = StoreOf(post);
+    auto* store = dynamic_cast<PostCtrl*>(held.Get());
     if (!store || !store->m_pOwnerItem
         || store->m_pOwnerItem->GetTreeItemType() != TREETYPE_CHANNEL)
         return;

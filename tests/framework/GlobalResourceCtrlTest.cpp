@@ -554,3 +554,42 @@ TEST_F(RegistryTest, OnClear_WaitsForACommandInsideAController_HoldsEndWithTheLo
     // Nothing hands it out any more.
     EXPECT_FALSE(GlobalResourceCtrl::ControllerHold(RCID_SUBSCRIPTIONS));
 }
+
+namespace {
+// A controller whose record look-up takes a while, on the thread that asks.
+class SlowLookUpController : public SlowCommandController {
+public:
+    using SlowCommandController::SlowCommandController;
+    Focusable* GetFocusable_wID(int) override
+    {
+        m_bInside = true;
+        QThread::msleep(300);
+        m_bInside = false;
+        return nullptr;
+    }
+};
+}
+
+// A record looked up by its GUID on another thread (as the download and post threads do)
+// keeps its controller until the look-up is done: the log-off waits for it.
+TEST_F(RegistryTest, OnClear_WaitsForALookUpByGUIDOnAnotherThread)
+{
+    SlowLookUpController subscriptions(RCID_SUBSCRIPTIONS);
+    GlobalResourceCtrl::RegisterResourceCtrl(&subscriptions);
+    const QString guid = QStringLiteral("R%1_G5").arg(RCID_SUBSCRIPTIONS);
+    std::unique_ptr<QThread> lookUp(
+        QThread::create([guid] { Focusable::GetFocusable_wGUID(guid); }));
+    lookUp->start();
+    QElapsedTimer timer;
+    timer.start();
+    while (!subscriptions.m_bInside && timer.elapsed() < 10000)
+        QThread::msleep(1);
+    ASSERT_TRUE(subscriptions.m_bInside);
+
+    GlobalResourceCtrl::InvalidateGlobalResources();
+    m_pRegistry->StartClosingResources();
+    m_pRegistry->OnClear();
+    EXPECT_EQ(subscriptions.IsResourceCtrlClosed(), 1);
+    EXPECT_FALSE(subscriptions.m_bClosedWhileInside);
+    lookUp->wait();
+}

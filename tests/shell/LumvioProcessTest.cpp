@@ -3,6 +3,8 @@
 #include "../common/ScriptedHttpServer.h"
 #include "database/RelationIds.h"
 #include "framework/FrameworkConstants.h"
+#include "framework/GlobalResourceCtrl.h"
+#include "framework/Preferences.h"
 #include "platform/ProfileStore.h"
 #include "platform/SingleInstance.h"
 #include "shell/ShellConstants.h"
@@ -139,6 +141,40 @@ TEST_F(LumvioProcessTest, TerminationSavesSettingsChangedSinceTheStart)
     EXPECT_EQ(first.ExitCode(), 0) << first.Output().toStdString();
     EXPECT_TRUE(QFile::exists(Home() + QStringLiteral("/Preferences.map")));
     EXPECT_FALSE(QFile::exists(Marker()));
+}
+
+// A text left empty is not in the settings file; the program reads it empty at its next
+// start, and so writes it back empty (not as its default) when it ends.
+TEST_F(LumvioProcessTest, EmptyTextWithADefault_StaysEmptyOverARestart)
+{
+    const QString oldPath = GlobalResourceCtrl::GetGlobalLumPath();
+    GlobalResourceCtrl::GetGlobalResourceCtrl();
+    GlobalResourceCtrl::SetGlobalLumPath(Home());
+    {
+        Preferences settings(QLatin1String(LUMVIO_USER), QString(), RELATION_SETTINGS);
+        settings.SetDefaultPreferencesValues();
+        ASSERT_FALSE(settings.GetFieldString(Setting::FreeSpaceCheckHardDrive, 0).isEmpty());
+        settings.SetValueStr(Setting::FreeSpaceCheckHardDrive, QString(), 1);
+        settings.SaveFocusable();
+    }
+    GlobalResourceCtrl::SetGlobalLumPath(oldPath);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first start" : "restart");
+        LumvioProcess program(Home());
+        program.Start();
+        ASSERT_TRUE(program.WaitUntilRunning(StartMs)) << program.Output().toStdString();
+        // What it ends with is what it holds: it writes the whole file again.
+        QFile::remove(Home() + QStringLiteral("/Preferences.map"));
+        ASSERT_TRUE(Send({ QLatin1String(QUIT_MESSAGE) }));
+        ASSERT_TRUE(program.WaitForExit(StartMs)) << program.Output().toStdString();
+        EXPECT_EQ(program.ExitCode(), 0) << program.Output().toStdString();
+        Preferences written(QLatin1String(LUMVIO_USER), QString(), RELATION_SETTINGS);
+        ASSERT_EQ(
+            Preferences::ReadPreferencesFile(Home() + QStringLiteral("/Preferences.map"), &written),
+            1);
+        EXPECT_EQ(written.GetFieldString(Setting::FreeSpaceCheckHardDrive, 0), QString());
+        EXPECT_EQ(written.GetFieldInt(Setting::ProxyPort), 8080);
+    }
 }
 
 TEST_F(LumvioProcessTest, FullUninstall_OnlyWhenNothingRuns_ExtraSectionKeepsProfile)

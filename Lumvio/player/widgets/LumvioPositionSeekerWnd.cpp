@@ -507,7 +507,7 @@ void LumvioPositionSeekerWnd::OnSlideIn()
     int display = 5000;
     switch (m_nInfoMode) {
     case INFO_STATE: {
-        ResourceController* downloads = GlobalResourceCtrl::GetResourceController(RCID_DOWNLOADS);
+        const GlobalResourceCtrl::ControllerHold downloads(RCID_DOWNLOADS);
         const bool syncing = downloads && downloads->GetIntStatistic(2) > 0;
         display = syncing ? 7500 : (seeking ? 15000 : 19000);
         break;
