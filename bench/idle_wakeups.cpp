@@ -306,7 +306,8 @@ Round RunOnce(const QString& program, const QString& folder, int settle, int mea
                     " helpers %.2f wakeups/s, %.3f %%; busiest:",
             round.m_dWakeups, ticks, round.m_dCpu, measure, qint64(after.m_threads.size()),
             round.m_dHelperWakeups, round.m_dHelperCpu);
-        for (size_t i = 0; i < std::min<size_t>(busiest.size(), 6); ++i)
+        // Every thread that woke at least once in two seconds, busiest first.
+        for (size_t i = 0; i < busiest.size() && busiest[i].first * 2 >= measure; ++i)
             std::printf(
                 " %s %.2f/s;", busiest[i].second.constData(), double(busiest[i].first) / measure);
         std::printf("\n");
