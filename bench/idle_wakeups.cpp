@@ -346,7 +346,10 @@ int main(int argc, char** argv)
     const int rounds = BenchStats::Rounds(3);
     bool failed = false;
     const std::pair<int, const char*> modes[] = { { StartFull, "full" }, { StartTray, "tray" } };
-    for (const auto& [mode, name] : modes) {
+    for (const auto& entry : modes) {
+        // Named apart: a lambda below captures the mode, which a structured binding cannot be.
+        const int mode = entry.first;
+        const char* name = entry.second;
         // A data folder per mode, so that each starts from its own settings.
         const QString folder = dir.filePath(QLatin1String(name));
         QDir(folder).mkpath(QStringLiteral("home"));
