@@ -18,7 +18,7 @@
 #include "player/PlayerEngine.h"
 #include "player/PlayerInstance.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -221,7 +221,11 @@ void Report(const char* name, const char* unit, double scale, std::pair<double, 
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The player's controls are widgets, so it needs a widget application; offscreen keeps
+    // the benchmark free of a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     int realTimeRounds = kRealTimeRounds;
     if (argc > 2 && std::strcmp(argv[1], "--realtime-rounds") == 0)
         realTimeRounds = std::max(1, std::atoi(argv[2]));

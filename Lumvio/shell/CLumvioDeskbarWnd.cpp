@@ -182,7 +182,22 @@ void CLumvioDeskbarWnd::OnCreate()
         m_RegionBuilder.DefineFramePoints(QPoint(0, 0), corner, corner, FrameBevel);
 
     connect(&m_tTransport, &QTimer::timeout, this, [this] { UpdateTransportButtons(); });
-    m_tTransport.start(TransportPeriod);
+    m_tTransport.setInterval(TransportPeriod);
+}
+
+// The bar is hidden outside Deskbar mode, most of the day: its transport timer runs only
+// while it is shown, so that a hidden bar does not wake the program five times a second.
+void CLumvioDeskbarWnd::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    UpdateTransportButtons();
+    m_tTransport.start();
+}
+
+void CLumvioDeskbarWnd::hideEvent(QHideEvent* e)
+{
+    m_tTransport.stop();
+    QWidget::hideEvent(e);
 }
 
 void CLumvioDeskbarWnd::ReadBackgroundColours()

@@ -95,8 +95,10 @@ public:
     void PostDroppedLink(const QString& text) override;
     void OnDropFiles(const QStringList& paths, bool ctrl) override;
 
-    // The transport buttons for the player's state; the timer calls it every 200 ms.
+    // The transport buttons for the player's state; the timer calls it every 200 ms
+    // while the bar is shown (a hidden bar's buttons are brought up to date as it shows).
     void UpdateTransportButtons();
+    bool IsTransportWatched() const { return m_tTransport.isActive(); }
 
     // For the tests and the painting: the layout of the last resize.
     QWidget* GetControl(int id) const;
@@ -121,6 +123,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void OnCreate();

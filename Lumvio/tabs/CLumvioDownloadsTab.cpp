@@ -240,8 +240,9 @@ void CLumvioDownloadsTab::OnCreate()
     SetResourceControllerID(RCID_ACTIVITIES);
     GlobalResourceCtrl::RegisterPanel(this, RCID_ACTIVITIES, 1);
 
-    m_pStatisticsTimer->start();
-    m_pMergeTimer->start();
+    // Both timers run only while they have work: the merge timer from the first queued
+    // change until its merge, the statistics timer while downloaded bytes wait to be
+    // counted, so that an idle tab never wakes the program.
 }
 
 QPointer<QObject> CLumvioDownloadsTab::GetCWnd()
@@ -325,8 +326,10 @@ void CLumvioDownloadsTab::OnTimer(int id)
 void CLumvioDownloadsTab::FlushStatistics()
 {
     RecursiveLockGuard guard(m_csStatistics);
-    if (m_nDownloadedKB <= 0)
+    if (m_nDownloadedKB <= 0) {
+        m_pStatisticsTimer->stop();
         return;
+    }
     LumvioStatistics::UpdateStat(DOWNLOADS_STAT_KB, int(qMin<qint64>(m_nDownloadedKB, INT_MAX)));
     m_nDownloadedKB = 0;
 }
@@ -498,6 +501,9 @@ void CLumvioDownloadsTab::OnPanelMessageCopy(unsigned message, PANELVIEWMESSAGE*
     default:
         break;
     }
+    const bool pending = !m_mToAdd.isEmpty() || !m_mToRemove.isEmpty() || !m_mToUpdate.isEmpty();
+    if (pending && !m_pMergeTimer->isActive())
+        m_pMergeTimer->start();
 }
 
 void CLumvioDownloadsTab::OnItemAdded(PANELVIEWMESSAGE* copy)
@@ -566,6 +572,8 @@ void CLumvioDownloadsTab::CountProgress(Focusable* record)
         RecursiveLockGuard guard(m_csStatistics);
         m_nDownloadedKB += step / 1024;
     }
+    if (!m_pStatisticsTimer->isActive())
+        m_pStatisticsTimer->start();
     m_mLastByteCount.insert(record, bytes);
 }
 
@@ -640,6 +648,7 @@ void CLumvioDownloadsTab::MergePendingChanges()
             row->Release();
         }
         ReleaseSet(m_mToUpdate);
+        m_pMergeTimer->stop();
 
         if (changed)
             SetFocusedFocusable(FocusedActivity());

@@ -639,10 +639,13 @@ bool DownloadThread::WriteChunk(const char* bytes, qint64 count)
             return false;
         }
         auto file = std::make_unique<QFile>(path);
-        // A body that is not the continuation of a range starts the file over.
-        const QIODevice::OpenMode mode = m_bRangeRequested
-            ? QIODevice::WriteOnly | QIODevice::Append
-            : QIODevice::WriteOnly | QIODevice::Truncate;
+        // A body that is not the continuation of a range starts the file over. An empty
+        // file (the one that reserved the name) is written as it stands: truncating it,
+        // empty as it is, makes ext4 flush the whole body when the file closes, which holds
+        // the download's end until the disk has caught up.
+        const bool append = m_bRangeRequested || QFileInfo(path).size() == 0;
+        const QIODevice::OpenMode mode = append ? QIODevice::WriteOnly | QIODevice::Append
+                                                : QIODevice::WriteOnly | QIODevice::Truncate;
         if (!file->open(mode)) {
             m_nFileError = file->error() == QFileDevice::PermissionsError ? 5 : 1;
             return false;

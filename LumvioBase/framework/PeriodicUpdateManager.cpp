@@ -70,8 +70,23 @@ PeriodicUpdateManager* PeriodicUpdateManager::GetCurrentScheduler()
 
 bool PeriodicUpdateManager::InitInstance()
 {
-    m_nMasterTimerID = AddTimer(SCHEDULER_MASTER_TICK_MS, this);
+    // Registrations made before the thread ran wait for the tick too.
+    RecursiveLockGuard guard(m_csScheduleLock);
+    if (!m_mPendingRecords.isEmpty() || !m_mPendingControllers.isEmpty())
+        WakeMasterTick();
     return true;
+}
+
+void PeriodicUpdateManager::WakeMasterTick()
+{
+    if (!m_nMasterTimerID)
+        m_nMasterTimerID = AddTimer(SCHEDULER_MASTER_TICK_MS, this);
+}
+
+bool PeriodicUpdateManager::IsMasterTickRunning()
+{
+    RecursiveLockGuard guard(m_csScheduleLock);
+    return m_nMasterTimerID != 0;
 }
 
 void PeriodicUpdateManager::OnThreadMessage(
@@ -90,6 +105,9 @@ void PeriodicUpdateManager::OnTimer(unsigned id, long)
 {
     if (GlobalResourceCtrl::IsRavlinClosing()) {
         RemoveTimer(id);
+        RecursiveLockGuard guard(m_csScheduleLock);
+        if (id == m_nMasterTimerID)
+            m_nMasterTimerID = 0;
         return;
     }
     if (id == m_nMasterTimerID) {
@@ -119,6 +137,12 @@ void PeriodicUpdateManager::MasterTick()
 {
     ScheduleRecords();
     ScheduleControllers();
+    // Nothing left waiting: the tick stops until the next registration, so that an idle
+    // program is not woken ten times a second for nothing.
+    if (m_mPendingRecords.isEmpty() && m_mPendingControllers.isEmpty()) {
+        RemoveTimer(m_nMasterTimerID);
+        m_nMasterTimerID = 0;
+    }
 }
 
 void PeriodicUpdateManager::ScheduleRecords()
@@ -197,6 +221,7 @@ void PeriodicUpdateManager::AddMaintenanceRCItem(
     self->m_mRegistrations.insert(code, nullptr);
     controller->Reserve();
     self->m_mPendingControllers[seconds].append({ controller, key });
+    self->WakeMasterTick();
 }
 
 int PeriodicUpdateManager::RemoveMaintenanceRCItem(ResourceController* controller, int key)
@@ -268,6 +293,7 @@ void PeriodicUpdateManager::AddMaintenanceItem(Focusable* record, long seconds, 
     RecursiveLockGuard guard(self->m_csScheduleLock);
     record->Reserve();
     self->m_mPendingRecords[seconds].append({ record, key });
+    self->WakeMasterTick();
 }
 
 int PeriodicUpdateManager::RemoveMaintenanceItem(Focusable* record, int key)

@@ -56,6 +56,9 @@ public:
 
     // Live schedules, for callers that watch the scheduler.
     int GetRCRunCount();
+    // Whether the tick that turns pending registrations into runs is set; it is only
+    // while something waits, so that a scheduler with nothing to do sleeps.
+    bool IsMasterTickRunning();
 
 protected:
     bool InitInstance() override;
@@ -67,6 +70,8 @@ private:
     PeriodicUpdateManager();
 
     void MasterTick();
+    // With the schedule lock held: sets the master tick when it is not.
+    void WakeMasterTick();
     void ScheduleRecords();
     void ScheduleControllers();
     // Takes the run out of the timer table and the run lists and lets go of it.

@@ -403,6 +403,18 @@ TEST_F(DeskbarTest, Transport_StatesFollowThePlayer)
     EXPECT_EQ(m_playList.m_aCalls, QStringList({ "SelectNextItem", "SelectPreviousItem" }));
 }
 
+// The bar is hidden most of the day; its transport timer must not wake the program then.
+TEST_F(DeskbarTest, Transport_WatchedOnlyWhileTheBarIsShown)
+{
+    EXPECT_FALSE(m_pBar->isVisible());
+    EXPECT_FALSE(m_pBar->IsTransportWatched());
+    ShowBar(QRect(100, 300, 400, 26));
+    EXPECT_TRUE(m_pBar->IsTransportWatched());
+    m_pManager->SwitchViewMode(VIEWMODE_FULL, 0, 0);
+    EXPECT_FALSE(m_pBar->isVisible());
+    EXPECT_FALSE(m_pBar->IsTransportWatched());
+}
+
 TEST_F(DeskbarTest, Transport_EngineEnded_ButtonsLeftAndCommandsIgnored)
 {
     ShowBar(QRect(100, 300, 400, 26));

@@ -228,3 +228,26 @@ TEST(ThreadTimers, WithoutValidRegistry_AddTimerCreatesNothing)
 }
 
 } // namespace
+
+TEST_F(SchedulerTest, MasterTick_RunsOnlyWhileRegistrationsWait)
+{
+    // A scheduler with nothing to schedule must not wake its thread at all.
+    ASSERT_TRUE(PumpUntil([&] { return !m_pScheduler->IsMasterTickRunning(); }, 1000));
+    QThread::msleep(300);
+    EXPECT_FALSE(m_pScheduler->IsMasterTickRunning());
+
+    CountingController& controller = Controller(RCID_DOWNLOADS);
+    PeriodicUpdateManager::AddMaintenanceRCItem(&controller, 1, 100);
+    EXPECT_TRUE(m_pScheduler->IsMasterTickRunning());
+    ASSERT_TRUE(PumpUntil([&] { return m_pScheduler->GetRCRunCount() == 1; }));
+    // Once the registration has its run, the tick has nothing left and stops; the run's
+    // own timer goes on calling.
+    ASSERT_TRUE(PumpUntil([&] { return !m_pScheduler->IsMasterTickRunning(); }, 1000));
+    ASSERT_TRUE(PumpUntil([&] { return controller.m_nCalls >= 1; }, 5000));
+
+    // A later registration wakes it again.
+    CountingController& later = Controller(RCID_DOWNLOADS + 1);
+    PeriodicUpdateManager::AddMaintenanceRCItem(&later, 1, 101);
+    ASSERT_TRUE(PumpUntil([&] { return later.m_nCalls >= 1; }, 5000));
+    EXPECT_EQ(m_pScheduler->GetRCRunCount(), 2);
+}

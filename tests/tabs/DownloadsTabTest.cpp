@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -216,6 +217,44 @@ TEST_F(DownloadsTab, Statistics_SmallStepsAddUpPast20KB_AndFlushIntoStatistic3)
     m_pTab->FlushStatistics();
     EXPECT_EQ(m_pTab->GetDownloadedKB(), 0);
     EXPECT_EQ(LumvioStatistics::GetTotalCount(DOWNLOADS_STAT_KB) - before, 30 + 28);
+}
+
+// The tab's timers wake the program only while they have work: none when idle, the merge
+// timer from a queued change until its merge, the statistics timer while counted bytes
+// wait for their flush.
+TEST_F(DownloadsTab, Timers_RunOnlyWhileTheyHaveWork)
+{
+    const auto running = [&] {
+        int active = 0;
+        for (QTimer* timer : m_pTab->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+            active += timer->isActive() ? 1 : 0;
+        return active;
+    };
+    EXPECT_EQ(running(), 0);
+    AddChannel({ ThreeItems.first() });
+    Focusable* activity = AddActivity(Episode(QStringLiteral("g1")));
+    // The posted copy queues the new row: the merge timer runs, and merges it by itself.
+    ASSERT_TRUE(PumpUntil([&] { return running() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return List()->GetRowCount() == 1 && running() == 0; }));
+
+    const auto progress = [&](int bytes) {
+        OnOtherThread([&] {
+            activity->SetValueInt(ACTIVITY_BYTES, bytes, 1);
+            activity->BroadCastUpdate(0, PVNM_ITEM_UPDATED);
+        });
+        Merge();
+    };
+    progress(10240);
+    EXPECT_EQ(running(), 0);
+    // The merge is done, the counted 30 KB wait for the statistics timer.
+    progress(40960);
+    ASSERT_EQ(m_pTab->GetDownloadedKB(), 30);
+    EXPECT_EQ(running(), 1);
+    m_pTab->FlushStatistics();
+    EXPECT_EQ(running(), 1);
+    // The next tick finds nothing to count and the timer stops.
+    m_pTab->FlushStatistics();
+    EXPECT_EQ(running(), 0);
 }
 
 TEST_F(DownloadsTab, ContextMenus_FollowTheActivityAndItsEpisode)
