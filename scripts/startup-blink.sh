@@ -83,13 +83,15 @@ for block in sys.stdin.read().split("\n\n"):
     v = dict(l.split("=", 1) for l in block.split() if "=" in l)
     if "WIDTH" in v and (best is None or int(v["WIDTH"]) * int(v["HEIGHT"]) > best[2] * best[3]):
         best = (int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"]))
-print(*best if best else ())')
+print(*best if best else ())') || true
   kill -INT "$GST" 2>/dev/null || true
   wait "$GST" 2>/dev/null || true
   kill "$PROGRAM" 2>/dev/null || true
   wait_for 20 bash -c "! kill -0 $PROGRAM" || kill -9 "$PROGRAM" 2>/dev/null || true
   if [ -z "$geometry" ]; then
-    echo "start $start: no main window was shown"; failed=1; continue
+    echo "start $start: no main window was shown; the program's output ends:"
+    tail -5 "$RUN/lumvio.log"
+    failed=1; continue
   fi
   if ! python3 - "$RUN/frames.raw" "$before" "$WIDTH" "$HEIGHT" $geometry "${LUMVIO_BLINK_KEEP:-}" "$start" <<'EOF'
 import sys, zlib, struct, os
