@@ -1,3 +1,4 @@
+#include "controls/HtmlEngineBrowser.h"
 #include "home/HomePageScheme.h"
 #include "platform/SessionBusAddress.h"
 #include "player/PlayerInstance.h"
@@ -23,10 +24,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     // The web engine's module is loaded only with the first web view, after the first
-    // paint; the views' own pages need their scheme asked for before then. No OpenGL
-    // context is shared with the engine: making one at start took a good part of the
-    // start (the software renderer starts its threads), and the pages need none.
+    // paint; the views' own pages need their scheme asked for before then, and the
+    // windows that will show its browsers their shared OpenGL contexts.
     HomePageScheme::Register();
+    HtmlEngine::PrepareBeforeApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumvio"));
     // The program ends when its main window closes for good, not when the last window

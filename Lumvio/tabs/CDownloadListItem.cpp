@@ -11,7 +11,9 @@
 #include "utilities/Utility.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -22,11 +24,13 @@ constexpr qint64 ReceivedCap = std::numeric_limits<int>::max();
 constexpr qint64 KB = 1024;
 constexpr qint64 MB = 1048576;
 
-// Fonts shared by every row, made on the first row drawn.
+// Fonts shared by every row, made on the first row drawn and again when a row is drawn
+// on a device of another density (the window moved to another screen).
 struct RowFonts {
     FontCtrl m_Title;
     FontCtrl m_Plain;
     FontCtrl m_Small;
+    int m_nDpi = 0;
     RowFonts()
     {
         m_Title.SetFontInfo(QStringLiteral("Tahoma"), 8, 1, 0, 0, 0);
@@ -35,11 +39,13 @@ struct RowFonts {
     }
     void Create(QPaintDevice* device)
     {
-        for (FontCtrl* font : { &m_Title, &m_Plain, &m_Small }) {
-            if (!font->IsCreated())
-                font->CreateFontW(device);
-        }
+        if (!device || (m_nDpi == device->logicalDpiY() && m_Title.IsCreated()))
+            return;
+        m_nDpi = device->logicalDpiY();
+        for (FontCtrl* font : { &m_Title, &m_Plain, &m_Small })
+            font->CreateFontW(device);
     }
+    int BandHeight() const;
 };
 
 RowFonts& Fonts()
@@ -48,19 +54,48 @@ RowFonts& Fonts()
     return fonts;
 }
 
-// The texts are drawn with mnemonic processing: "&&" shows one "&".
+// The band's places were chosen for texts 13 pixels high; a taller font (another face, a
+// denser screen) makes the band taller by what its three lines need.
+constexpr int LinesTop = 6;
+constexpr int LineGap = 5;
+constexpr int LinesBottomMargin = 7;
+// The widest status a download shows, for the width of the bar's column.
+constexpr char WidestStatus[] = "Downloading at 9999.9 KBs/sec";
+constexpr int BarColumnWidth = 190;
+constexpr int RightMargin = 10;
+constexpr int TitleGap = 10;
+constexpr int LinesGap = 50;
+
+int RowFonts::BandHeight() const
+{
+    if (!m_Title.IsCreated())
+        return DOWNLOADS_ROW_HEIGHT;
+    const int title = QFontMetrics(*m_Title.GetFont()).height();
+    const int plain = QFontMetrics(*m_Plain.GetFont()).height();
+    return qMax(DOWNLOADS_ROW_HEIGHT,
+        LinesTop + title + LineGap + plain + LineGap + plain + LinesBottomMargin);
+}
+
+// A text's width as the painter draws it, rounded up: a text given a pixel less than it
+// takes would be cut with an ellipsis.
+int TextWidth(QPainter* dc, const QString& text)
+{
+    return int(std::ceil(QFontMetricsF(dc->font(), dc->device())
+                             .horizontalAdvance(CEpisodeListItem::ShownText(text))));
+}
+
+// The texts are drawn with mnemonic processing: "&&" shows one "&". Cut with an ellipsis
+// only when the text is wider than its room, measured with the same font and device.
 void DrawLine(
     QPainter* dc, const QRect& rect, const QString& text, QRgb colour, int align = Qt::AlignLeft)
 {
     dc->setPen(QColor(colour));
-    const QString shown = dc->fontMetrics().elidedText(
-        CEpisodeListItem::ShownText(text), Qt::ElideRight, qMax(0, rect.width()));
+    const QString plain = CEpisodeListItem::ShownText(text);
+    const QString shown = TextWidth(dc, text) <= rect.width()
+        ? plain
+        : QFontMetricsF(dc->font(), dc->device())
+              .elidedText(plain, Qt::ElideRight, qreal(qMax(0, rect.width())));
     dc->drawText(rect, align | Qt::AlignTop | Qt::TextSingleLine, shown);
-}
-
-int TextWidth(QPainter* dc, const QString& text)
-{
-    return dc->fontMetrics().horizontalAdvance(CEpisodeListItem::ShownText(text));
 }
 
 QString SizeText(int failed, const QString& status, qint64 received, qint64 total, int percent,
@@ -118,7 +153,10 @@ const QList<QPixmap>& CDownloadListItem::SmallIcons()
 
 int CDownloadListItem::GetItemHeight(bool)
 {
-    return DOWNLOADS_ROW_HEIGHT;
+    RowFonts& fonts = Fonts();
+    if (m_pList)
+        fonts.Create(m_pList);
+    return fonts.BandHeight();
 }
 
 int CDownloadListItem::OnItemMouseMove(int x, int y)
@@ -237,10 +275,13 @@ int CDownloadListItem::UpdateItemContent(int redraw)
 int CDownloadListItem::DrawItem(
     QPainter* dc, QRect rowRect, int index, const QList<LumListColumn*>&)
 {
+    RowFonts& fonts = Fonts();
+    fonts.Create(dc->device());
+    const int height = fonts.BandHeight();
     const int left = rowRect.left();
     const int top = rowRect.top();
     const int right = rowRect.right() + 1;
-    m_rcItem = QRect(QPoint(left, top), QPoint(right - 2 - 1, top + DOWNLOADS_ROW_HEIGHT - 1));
+    m_rcItem = QRect(QPoint(left, top), QPoint(right - 2 - 1, top + height - 1));
 
     if (m_bDownload) {
         const QList<QPixmap>& icons = SmallIcons();
@@ -265,29 +306,51 @@ int CDownloadListItem::DrawItem(
         dc->fillRect(background, QColor(index % 2 ? 0xFFFFFF : DOWNLOADS_CLR_EVEN));
     }
 
-    RowFonts& fonts = Fonts();
-    fonts.Create(dc->device());
     const QFont before = dc->font();
+
+    // The bar's column is as wide as the widest status needs, and never narrower than
+    // chosen; the texts on the left end where it begins.
+    dc->setFont(*fonts.m_Plain.GetFont());
+    const int plainHeight = dc->fontMetrics().height();
+    const int column
+        = qMax(BarColumnWidth, TextWidth(dc, QLatin1String(WidestStatus))) + RightMargin;
+    const int columnLeft = right - column;
+
+    // Size and remaining time stand on line 2, right-aligned beside the bar's column.
+    const int sizeWidth = TextWidth(dc, m_sSizeText);
+    const int remainingWidth = m_sRemainingText.isEmpty() ? 0 : TextWidth(dc, m_sRemainingText);
 
     dc->setFont(*fonts.m_Title.GetFont());
     const int titleHeight = dc->fontMetrics().height();
-    const QRect title(
-        QPoint(left + 30, top + 6), QPoint(right - 210 - 1, top + 6 + titleHeight - 1));
+    const QRect title(QPoint(left + 30, top + LinesTop),
+        QPoint(columnLeft - TitleGap - 1, top + LinesTop + titleHeight - 1));
     DrawLine(dc, title, m_sTitle, DOWNLOADS_CLR_TEXT);
 
     dc->setFont(*fonts.m_Plain.GetFont());
-    const int plainHeight = dc->fontMetrics().height();
-    const int line2Top = title.bottom() + 1 + 5;
+    const int line2Top = title.bottom() + 1 + LineGap;
     const int line2Height = m_sAddress.isEmpty() ? titleHeight : plainHeight;
-    const QRect line2(left + 30, line2Top, qMax(0, right - 250 - left - 30), line2Height);
+    const int line2Bottom = line2Top + line2Height;
+    const QRect size(right - RightMargin - sizeWidth,
+        line2Bottom - (m_sSizeText.isEmpty() ? titleHeight : plainHeight), sizeWidth,
+        m_sSizeText.isEmpty() ? titleHeight : plainHeight);
+    const QRect remaining(
+        size.left() - 10 - remainingWidth, line2Bottom - plainHeight, remainingWidth, plainHeight);
+    // Lines 2 and 3 end where the bar's column begins, less a gap, and line 2 before the
+    // size and remaining time too.
+    const int linesRight = columnLeft - LinesGap;
+    const int line2Right = qMin(
+        linesRight, (m_sRemainingText.isEmpty() ? size.left() : remaining.left()) - TitleGap);
+    const QRect line2(left + 30, line2Top, qMax(0, line2Right - left - 30), line2Height);
     if (!m_sAddress.isEmpty())
         DrawLine(dc, line2, m_sAddress, DOWNLOADS_CLR_ADDRESS);
     const int line3Height = m_sDescription.isEmpty() ? titleHeight : plainHeight;
-    const QRect line3(left + 30, line2.bottom() + 1 + 5, line2.width(), line3Height);
+    const QRect line3(
+        left + 30, line2.bottom() + 1 + LineGap, qMax(0, linesRight - left - 30), line3Height);
     DrawLine(dc, line3, m_sDescription, DOWNLOADS_CLR_TEXT);
 
     // The progress bar: a grey box, filled in proportion and at least one pixel wide.
-    m_rcBar = QRect(QPoint(right - 200, top + 6), QPoint(right - 10 - 1, top + 20 - 1));
+    m_rcBar = QRect(QPoint(columnLeft, top + LinesTop),
+        QPoint(right - RightMargin - 1, top + LinesTop + qMax(14, plainHeight + 1) - 1));
     dc->fillRect(m_rcBar, Qt::white);
     dc->setPen(QColor(DOWNLOADS_CLR_BAR_EDGE));
     dc->setBrush(Qt::NoBrush);
@@ -311,21 +374,13 @@ int CDownloadListItem::DrawItem(
         dc->setFont(*fonts.m_Plain.GetFont());
     }
 
-    // Size, remaining time and status, right-aligned beside the bar's column.
-    const int sizeWidth = TextWidth(dc, m_sSizeText);
-    const int sizeHeight = m_sSizeText.isEmpty() ? titleHeight : plainHeight;
-    const QRect size(
-        right - 10 - sizeWidth, line2.bottom() + 1 - sizeHeight, sizeWidth, sizeHeight);
     DrawLine(dc, size, m_sSizeText, DOWNLOADS_CLR_TEXT, Qt::AlignRight);
-    if (!m_sRemainingText.isEmpty()) {
-        const int width = TextWidth(dc, m_sRemainingText);
-        const QRect remaining(
-            size.left() - 10 - width, line2.bottom() + 1 - plainHeight, width, plainHeight);
+    if (!m_sRemainingText.isEmpty())
         DrawLine(dc, remaining, m_sRemainingText, DOWNLOADS_CLR_REMAINING, Qt::AlignRight);
-    }
-    const QRect status(right - 200, line3.bottom() + 1 - plainHeight, 190, plainHeight);
+    const QRect status(
+        columnLeft, line3.bottom() + 1 - plainHeight, column - RightMargin, plainHeight);
     DrawLine(dc, status, m_sStatusText, DOWNLOADS_CLR_TEXT, Qt::AlignRight);
 
     dc->setFont(before);
-    return DOWNLOADS_ROW_HEIGHT;
+    return height;
 }

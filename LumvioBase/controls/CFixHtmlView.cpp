@@ -11,6 +11,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QStringDecoder>
 #include <QTextDocument>
 #include <QTimer>
@@ -115,9 +117,27 @@ int CFixHtmlView::Create(const QRect& rect, QWidget* parent, int id)
         CreateTextBrowser();
     } else {
         m_bEngineChosen = 1;
+        PrepareWindowSurface();
     }
     show();
     return 1;
+}
+
+void CFixHtmlView::PrepareWindowSurface()
+{
+    // The engine's browser draws through OpenGL into its window. A window made without an
+    // OpenGL surface is made again when the first such child comes (unmapped and mapped
+    // anew: black or gone for a moment, a second after it was painted). A hidden child of
+    // that kind, never drawn, gives the window its surface from the start when the window
+    // is not made yet. Only where OpenGL works and the application shares its contexts
+    // with the engine (made ready before the application, HtmlEngine).
+    const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    if (!shared || !shared->isValid())
+        return;
+    auto* surface = new QOpenGLWidget(this);
+    surface->setAttribute(Qt::WA_TransparentForMouseEvents);
+    surface->setGeometry(0, 0, 1, 1);
+    surface->hide();
 }
 
 void CFixHtmlView::showEvent(QShowEvent* event)

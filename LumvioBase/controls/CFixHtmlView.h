@@ -101,6 +101,8 @@ private:
     // The web engine was chosen: its browser now when the window has been painted, else
     // right after the window's first paint.
     void AskForEngineBrowser();
+    // Gives the view's window the OpenGL surface the engine's browser will need.
+    void PrepareWindowSurface();
     void CreateEngineBrowser();
     void CreateTextBrowser();
     // Loads the page asked for before the browser was there.

@@ -54,6 +54,10 @@ LUMVIOBASE_EXPORT bool IsSchemeRegistered(const QByteArray& name);
 // the engine can start in this process (not as root with its sandbox on). Without it the
 // views show their pages with the text engine.
 LUMVIOBASE_EXPORT bool IsAvailable();
+// Before the application is made: when the engine may start in this process, has the
+// application share its OpenGL contexts, as the engine's browsers need of the windows
+// they are shown in.
+LUMVIOBASE_EXPORT void PrepareBeforeApplication();
 // The view's browser, made by the module, which the first call loads; null when the
 // module cannot be loaded. The browser's window is a child of the view.
 LUMVIOBASE_EXPORT HtmlEngineBrowser* CreateBrowser(CFixHtmlView* view);

@@ -5,8 +5,11 @@
 #include "tabs/CEpisodeListItem.h"
 #include "tabs/DownloadsTabConstants.h"
 
+#include <QFontMetricsF>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QTextItem>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -224,5 +227,131 @@ TEST(DownloadRow, ResumeNotSupportedIsWrittenInTheBar)
     }
     EXPECT_GT(grey, 20);
 }
+
+// A device of a given density that keeps what a painter writes on it: each text as drawn
+// (after any cut) and the box its glyphs take.
+class TextRecorder : public QPaintDevice {
+public:
+    struct Text {
+        QString m_sText;
+        QRectF m_box;
+    };
+    TextRecorder(int dpi, QSize size)
+        : m_nDpi(dpi)
+        , m_size(size)
+    {
+    }
+    ~TextRecorder() override = default;
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    const QList<Text>& Texts() const { return m_engine.m_aTexts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return int(m_size.width() * 25.4 / m_nDpi);
+        case PdmHeightMM:
+            return int(m_size.height() * 25.4 / m_nDpi);
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return m_nDpi;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return std::numeric_limits<int>::max();
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override { }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
+        void drawRects(const QRectF*, int) override { }
+        void drawRects(const QRect*, int) override { }
+        void drawPath(const QPainterPath&) override { }
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override { }
+        void drawTextItem(const QPointF& origin, const QTextItem& item) override
+        {
+            m_aTexts.append({ item.text(),
+                QRectF(origin.x(), origin.y() - item.ascent(), item.width(),
+                    item.ascent() + item.descent()) });
+        }
+        Type type() const override { return QPaintEngine::User; }
+        QList<Text> m_aTexts;
+    };
+    int m_nDpi;
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
+// A row of a usual width on a screen of 96 and of 144 DPI: every text is drawn whole, inside
+// the row and clear of the others, the remaining time ("0:09 remains") and a title that
+// has room included.
+class DownloadRowTexts : public ::testing::TestWithParam<int> { };
+
+TEST_P(DownloadRowTexts, EveryTextThatHasRoomIsWholeInsideTheRowAndApart)
+{
+    Activity running = Make("Downloading", 2, 4096000 - 950 * 1024, 4096000, 100);
+    running.m_sTitle = QStringLiteral("Thursday Night Football & More");
+    running.m_sAddress = QStringLiteral("http://media.example/tnf/opener.mp3");
+    Activity large = Make("Downloading", 2, Cap, ThreeGiB, 1.5, 80);
+    large.m_sTitle = QStringLiteral("Thursday Night Football, the whole season");
+    for (const Activity& activity : { running, large }) {
+        Record record(activity);
+        CDownloadListItem* row = record.m_pRow.get();
+        record.m_pRecord->SetValueStr(
+            ACTIVITY_DESCRIPTION, QStringLiteral("The opener, with every play."), 1);
+        row->UpdateItemContent(0);
+        constexpr int Width = 900;
+        TextRecorder device(GetParam(), QSize(Width, 200));
+        QPainter painter(&device);
+        const int height = row->DrawItem(&painter, QRect(0, 0, Width, 0), 1, {});
+        painter.end();
+        EXPECT_EQ(height, row->GetItemHeight(true));
+
+        const QStringList whole { CEpisodeListItem::ShownText(row->m_sTitle), row->m_sSizeText,
+            row->m_sRemainingText, row->m_sStatusText, CEpisodeListItem::ShownText(row->m_sAddress),
+            CEpisodeListItem::ShownText(row->m_sDescription) };
+        QStringList drawn;
+        const QList<TextRecorder::Text>& texts = device.Texts();
+        for (const TextRecorder::Text& text : texts) {
+            drawn.append(text.m_sText);
+            EXPECT_GE(text.m_box.left(), 0) << qPrintable(text.m_sText);
+            EXPECT_LE(text.m_box.right(), Width) << qPrintable(text.m_sText);
+            EXPECT_GE(text.m_box.top(), 0) << qPrintable(text.m_sText);
+            EXPECT_LE(text.m_box.bottom(), height) << qPrintable(text.m_sText);
+            for (const TextRecorder::Text& other : texts) {
+                if (&other == &text)
+                    continue;
+                EXPECT_FALSE(text.m_box.intersects(other.m_box))
+                    << qPrintable(text.m_sText) << " covers " << qPrintable(other.m_sText);
+            }
+        }
+        for (const QString& text : whole)
+            EXPECT_TRUE(drawn.contains(text)) << qPrintable(text) << " is not drawn whole in "
+                                              << qPrintable(drawn.join(QStringLiteral(" | ")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, DownloadRowTexts, ::testing::Values(96, 144),
+    [](const ::testing::TestParamInfo<int>& info) {
+        return "At" + std::to_string(info.param) + "DPI";
+    });
 
 } // namespace
