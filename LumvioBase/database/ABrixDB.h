@@ -351,6 +351,9 @@ private:
     quint64 m_iFileInode = 0;
     // Bytes were written to the store file since it was last flushed to the disk.
     int m_bUnsynced = 0;
+    // The cache's unwritten bytes are only images of freed slots, which need no flush
+    // before the next operation's changes.
+    int m_bImagesOnly = 0;
     int m_hJournal = -1;
     int m_bJournalChecked = 0;
     int m_bJournalWritten = 0;

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace ABrixDBFormat;
 
@@ -298,9 +299,13 @@ bool ABrixDB::flushWrites()
 {
     if (m_iDirtyEnd <= m_iDirtyBegin)
         return true;
+    const bool images = std::exchange(m_bImagesOnly, 0) != 0;
+    const bool unsynced = m_bUnsynced != 0;
     const bool written = m_hFile >= 0
         && writeDirect(m_iReadCacheOffset + m_iDirtyBegin, m_aReadCache.constData() + m_iDirtyBegin,
             m_iDirtyEnd - m_iDirtyBegin);
+    if (images)
+        m_bUnsynced = unsynced ? 1 : 0;
     m_iDirtyBegin = INT_MAX;
     m_iDirtyEnd = 0;
     if (!written) {
@@ -364,6 +369,7 @@ bool ABrixDB::writeFresh(qint64 offset, const char* data, qint64 size)
 
 bool ABrixDB::cacheWindow(qint64 offset, qint64 size, char** window)
 {
+    m_bImagesOnly = 0;
     const qint64 cacheEnd = m_iReadCacheOffset + m_aReadCache.size();
     // Writes inside the cached bytes, or right after them, wait there for the end of the
     // record operation; the cache then holds what the file will hold.
@@ -512,9 +518,14 @@ bool ABrixDB::commitWrites()
     m_mPendingWrites.clear();
     m_iPendingBytes = 0;
     m_sFreedSlots.clear();
-    // A freed slot's old bytes are no longer read by anyone; its free image may wait.
+    // A freed slot's old bytes are no longer read by anyone; its free image may wait. It
+    // lands only after the status that frees the slot (flushed above), and in any order
+    // with what follows: nothing points at a free slot, so the next operation need not
+    // flush it before its own changes.
+    const bool clean = m_iDirtyEnd <= m_iDirtyBegin;
     for (auto it = m_mDeferredWrites.cbegin(); written && it != m_mDeferredWrites.cend(); ++it)
         written = writeFresh(it.key(), it.value().constData(), it.value().size());
+    m_bImagesOnly = clean && !m_mDeferredWrites.isEmpty() ? 1 : 0;
     m_mDeferredWrites.clear();
     if (!written) {
         // What the file holds is no longer what the maps say: they are read again.
