@@ -24,7 +24,7 @@ inline void Exec(sqlite3* db, const char* sql)
     Check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql);
 }
 
-// In WAL mode and, as our stores, without a flush to disk per transaction.
+// In WAL mode without a flush to disk per transaction (a durable run sets FULL).
 inline sqlite3* OpenSqlite(const QString& path)
 {
     sqlite3* db = nullptr;

@@ -5,7 +5,10 @@
 // Several rounds, each on new files; within a round the two sides take turns (batch by
 // batch while writing), the one going first changing every time. The medians count, and
 // their spread is printed beside them. LUMVIO_BENCH_ROUNDS sets the number of rounds.
-//   store_vs_sqlite [record count]
+// A durable run follows: the store flushes every record operation to the disk before it
+// returns, so there SQLite runs with synchronous=FULL and one transaction per operation
+// (a batch of posts written, one post deleted), the same promise.
+//   store_vs_sqlite [record count] [durable record count]
 #include "BenchStats.h"
 #include "database/ABrixDB.h"
 #include "database/BoolItem.h"
@@ -301,9 +304,124 @@ RoundTimes RunRound(int count, RGDBTemplate* table, bool oursFirst)
 }
 }
 
+// Writing batches and deleting single posts, each a transaction on both sides.
+enum DurablePhase : int { DURABLE_WRITE, DURABLE_DELETE, DURABLE_COUNT };
+const char* const DurableNames[DURABLE_COUNT]
+    = { "durable write (batch per transaction)", "durable delete (one per transaction)" };
+constexpr int DurableDeleteStep = 100;
+
+struct DurableTimes {
+    double ours[DURABLE_COUNT] = {};
+    double sqlite[DURABLE_COUNT] = {};
+};
+
+DurableTimes RunDurableRound(int count, bool oursFirst)
+{
+    DurableTimes times;
+    QTemporaryDir dir;
+    ABrixDB store(dir.path(), QStringLiteral("Posts"), 10, 1);
+    sqlite3* db = OpenSqlite(dir.filePath(QStringLiteral("posts.sqlite")));
+    Exec(db, "PRAGMA synchronous=FULL");
+    QStringList columns;
+    QStringList marks;
+    QStringList names;
+    for (int field : StoredFields) {
+        columns.append(ColumnName(field) + QStringLiteral(" TEXT"));
+        marks.append(QStringLiteral("?"));
+        names.append(ColumnName(field));
+    }
+    Exec(db,
+        QStringLiteral("CREATE TABLE posts (slot INTEGER PRIMARY KEY, %1)")
+            .arg(columns.join(u','))
+            .toUtf8()
+            .constData());
+    sqlite3_stmt* insert = nullptr;
+    const QByteArray sql = QStringLiteral("INSERT INTO posts (%1) VALUES (%2)")
+                               .arg(names.join(u','), marks.join(u','))
+                               .toUtf8();
+    Check(sqlite3_prepare_v2(db, sql.constData(), -1, &insert, nullptr), db, "prepare insert");
+    sqlite3_stmt* remove = nullptr;
+    Check(sqlite3_prepare_v2(db, "DELETE FROM posts WHERE slot=?", -1, &remove, nullptr), db,
+        "prepare delete");
+    std::vector<int> ourSlots;
+    QElapsedTimer timer;
+    const auto time = [&](double* total, const std::function<void()>& work) {
+        timer.start();
+        work();
+        *total += Seconds(timer);
+    };
+    const auto inTurn
+        = [&](bool first, const std::function<void()>& ours, const std::function<void()>& peer) {
+              if (first) {
+                  ours();
+                  peer();
+              } else {
+                  peer();
+                  ours();
+              }
+              return !first;
+          };
+    bool first = oursFirst;
+    for (int from = 0; from < count; from += BatchSize) {
+        std::vector<std::unique_ptr<Focusable>> batch;
+        QList<Focusable*> records;
+        for (int i = from; i < std::min(count, from + BatchSize); ++i) {
+            batch.push_back(MakePost(i));
+            records.append(batch.back().get());
+        }
+        first = inTurn(
+            first,
+            [&] {
+                time(&times.ours[DURABLE_WRITE],
+                    [&] { store.writeFocusablesSlot(&records, nullptr, nullptr); });
+            },
+            [&] {
+                time(&times.sqlite[DURABLE_WRITE], [&] {
+                    Exec(db, "BEGIN");
+                    for (Focusable* record : std::as_const(records)) {
+                        for (int i = 0; i < StoredFields.size(); ++i) {
+                            const QByteArray text
+                                = record->GetFieldString(StoredFields[i], 1).toUtf8();
+                            sqlite3_bind_text(insert, i + 1, text.constData(), int(text.size()),
+                                SQLITE_TRANSIENT);
+                        }
+                        Check(sqlite3_step(insert), db, "insert");
+                        sqlite3_reset(insert);
+                    }
+                    Exec(db, "COMMIT");
+                });
+            });
+        for (Focusable* record : std::as_const(records))
+            ourSlots.push_back(record->GetDBSlotIndex());
+    }
+    for (int i = 0; i < count; i += DurableDeleteStep) {
+        first = inTurn(
+            first,
+            [&] {
+                time(&times.ours[DURABLE_DELETE], [&] {
+                    Focusable record(RELATION_RSSPOST, nullptr);
+                    record.SetDBSlotIndex(ourSlots[size_t(i)]);
+                    store.deleteFocusableSlot(&record, nullptr, nullptr);
+                });
+            },
+            [&] {
+                time(&times.sqlite[DURABLE_DELETE], [&] {
+                    sqlite3_bind_int(remove, 1, i + 1);
+                    Check(sqlite3_step(remove), db, "delete");
+                    sqlite3_reset(remove);
+                });
+            });
+    }
+    sqlite3_finalize(insert);
+    sqlite3_finalize(remove);
+    sqlite3_close(db);
+    return times;
+}
+
 int main(int argc, char** argv)
 {
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int durableCount = argc > 2 ? std::atoi(argv[2]) : 20000;
     Item::InitializeItemCache();
     DoubleItem::InitializeDoubleItemCache();
     DateItem::InitializeDateItemCache();
@@ -334,6 +452,21 @@ int main(int argc, char** argv)
     }
     for (int phase = 0; phase < PHASE_COUNT; ++phase)
         BenchStats::Report(PhaseNames[phase], "sqlite", ours[phase], peer[phase], ratios[phase]);
+
+    BenchStats::Samples durableOurs[DURABLE_COUNT];
+    BenchStats::Samples durablePeer[DURABLE_COUNT];
+    BenchStats::Samples durableRatios[DURABLE_COUNT];
+    for (int round = 0; round < rounds; ++round) {
+        const DurableTimes times = RunDurableRound(durableCount, round % 2 == 0);
+        for (int phase = 0; phase < DURABLE_COUNT; ++phase) {
+            durableOurs[phase].Add(times.ours[phase]);
+            durablePeer[phase].Add(times.sqlite[phase]);
+            durableRatios[phase].Add(times.ours[phase] / times.sqlite[phase]);
+        }
+    }
+    for (int phase = 0; phase < DURABLE_COUNT; ++phase)
+        BenchStats::Report(DurableNames[phase], "sqlite (WAL, synchronous=FULL)",
+            durableOurs[phase], durablePeer[phase], durableRatios[phase]);
     delete registry;
     return complete ? 0 : 1;
 }

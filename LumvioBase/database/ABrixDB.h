@@ -311,6 +311,8 @@ private:
     bool openFile(int readOnly);
     void dropReadCache();
     bool writeDirect(qint64 offset, const char* data, qint64 size);
+    // Waits until what was written to the store file is on the disk (see commitWrites).
+    bool syncFile();
     // Writes the fresh bytes that wait in the cache; false when the file refused them.
     bool flushWrites();
     // Ends a record operation: its fresh bytes, then its live ones as one change, then
@@ -347,6 +349,11 @@ private:
     // another file of the same name.
     quint64 m_iFileDevice = 0;
     quint64 m_iFileInode = 0;
+    // Bytes were written to the store file since it was last flushed to the disk.
+    int m_bUnsynced = 0;
+    // The cache's unwritten bytes are only images of freed slots, which need no flush
+    // before the next operation's changes.
+    int m_bImagesOnly = 0;
     int m_hJournal = -1;
     int m_bJournalChecked = 0;
     int m_bJournalWritten = 0;

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace ABrixDBFormat;
 
@@ -121,6 +122,18 @@ bool WriteAllAt(int fd, qint64 offset, const char* data, qint64 size)
         done += n;
     }
     return true;
+}
+
+// A power cut may lose what was written and not yet flushed, and the disk may keep later
+// writes while it loses earlier ones: each flush is a point before which everything
+// written is kept.
+bool SyncData(int fd)
+{
+    int result;
+    do
+        result = ::fdatasync(fd);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 
 bool ReadAllAt(int fd, qint64 offset, char* data, qint64 size)
@@ -270,16 +283,29 @@ void ABrixDB::dropReadCache()
 bool ABrixDB::writeDirect(qint64 offset, const char* data, qint64 size)
 {
     m_iWriteStamp = NewWriteStamp();
+    m_bUnsynced = 1;
     return WriteAllAt(m_hFile, offset, data, size);
+}
+
+bool ABrixDB::syncFile()
+{
+    if (!m_bUnsynced)
+        return true;
+    m_bUnsynced = 0;
+    return m_hFile >= 0 && SyncData(m_hFile);
 }
 
 bool ABrixDB::flushWrites()
 {
     if (m_iDirtyEnd <= m_iDirtyBegin)
         return true;
+    const bool images = std::exchange(m_bImagesOnly, 0) != 0;
+    const bool unsynced = m_bUnsynced != 0;
     const bool written = m_hFile >= 0
         && writeDirect(m_iReadCacheOffset + m_iDirtyBegin, m_aReadCache.constData() + m_iDirtyBegin,
             m_iDirtyEnd - m_iDirtyBegin);
+    if (images)
+        m_bUnsynced = unsynced ? 1 : 0;
     m_iDirtyBegin = INT_MAX;
     m_iDirtyEnd = 0;
     if (!written) {
@@ -343,6 +369,7 @@ bool ABrixDB::writeFresh(qint64 offset, const char* data, qint64 size)
 
 bool ABrixDB::cacheWindow(qint64 offset, qint64 size, char** window)
 {
+    m_bImagesOnly = 0;
     const qint64 cacheEnd = m_iReadCacheOffset + m_aReadCache.size();
     // Writes inside the cached bytes, or right after them, wait there for the end of the
     // record operation; the cache then holds what the file will hold.
@@ -480,16 +507,25 @@ int ABrixDB::createDB()
 
 bool ABrixDB::commitWrites()
 {
-    // Fresh bytes first: nothing in the file points at them until the live bytes land.
+    // Fresh bytes first: nothing in the file points at them until the live bytes land,
+    // which they may only do once the fresh ones are on the disk. An operation is on the
+    // disk when it returns: a power cut keeps it (the promise a database makes with a
+    // flush per transaction).
     bool written = flushWrites();
     if (written && !m_mPendingWrites.isEmpty())
-        written = applyPendingWrites();
+        written = syncFile() && applyPendingWrites();
+    written = written && syncFile();
     m_mPendingWrites.clear();
     m_iPendingBytes = 0;
     m_sFreedSlots.clear();
-    // A freed slot's old bytes are no longer read by anyone; its free image may wait.
+    // A freed slot's old bytes are no longer read by anyone; its free image may wait. It
+    // lands only after the status that frees the slot (flushed above), and in any order
+    // with what follows: nothing points at a free slot, so the next operation need not
+    // flush it before its own changes.
+    const bool clean = m_iDirtyEnd <= m_iDirtyBegin;
     for (auto it = m_mDeferredWrites.cbegin(); written && it != m_mDeferredWrites.cend(); ++it)
         written = writeFresh(it.key(), it.value().constData(), it.value().size());
+    m_bImagesOnly = clean && !m_mDeferredWrites.isEmpty() ? 1 : 0;
     m_mDeferredWrites.clear();
     if (!written) {
         // What the file holds is no longer what the maps say: they are read again.
@@ -516,7 +552,9 @@ bool ABrixDB::applyPendingWrites()
     // Several places change: the journal holds them all before the first one is written,
     // so that a kill in between is finished at the next opening. Without a journal file
     // (a folder that takes no new file) the changes are written as they are.
-    const bool journal = writeJournal();
+    // The journal reaches the disk before the first change does, and the changes before
+    // the journal is marked done (or overwritten by the next operation's).
+    const bool journal = writeJournal() && SyncData(m_hJournal);
     for (auto it = m_mPendingWrites.cbegin(); it != m_mPendingWrites.cend(); ++it) {
         if (!writeDirect(it.key(), it.value().constData(), it.value().size()))
             return false;
@@ -524,9 +562,14 @@ bool ABrixDB::applyPendingWrites()
         copyIntoCache(it.key(), it.value().constData(), it.value().size());
     }
     if (journal) {
+        // The mark is on the disk before any later write: replaying the journal over a
+        // later change to the same bytes would undo that change.
+        if (!syncFile())
+            return false;
         char state[4];
         WriteNumber<quint32>(state, JournalApplied);
-        WriteAllAt(m_hJournal, JournalStateAt, state, sizeof state);
+        if (WriteAllAt(m_hJournal, JournalStateAt, state, sizeof state))
+            SyncData(m_hJournal);
     }
     return true;
 }
@@ -621,13 +664,15 @@ void ABrixDB::recoverJournal()
             m_iFileSize = std::max(m_iFileSize, entry.first + entry.second.size());
         }
         dropReadCache();
+        applied = applied && syncFile();
     }
     // A journal cut short while it was written (its operation never touched the file), or
     // one left for another file of this name, never becomes whole: it is done with too.
     if (applied) {
         char state[4];
         WriteNumber<quint32>(state, JournalApplied);
-        WriteAllAt(fd, JournalStateAt, state, sizeof state);
+        if (WriteAllAt(fd, JournalStateAt, state, sizeof state))
+            SyncData(fd);
     }
     ::close(fd);
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -258,6 +259,15 @@ QByteArray GUIDCacheFile::Read(const QString& path)
 namespace {
 std::atomic<GUIDCacheFile::WrittenHook> WrittenHookNow { nullptr };
 
+bool SyncData(int fd)
+{
+    int result;
+    do
+        result = ::fdatasync(fd);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
 bool Written(const QString& path, const QByteArray& text)
 {
     if (const GUIDCacheFile::WrittenHook hook = WrittenHookNow.load())
@@ -281,8 +291,10 @@ bool GUIDCacheFile::Rewrite(const QString& path, const QByteArray& text)
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return false;
         // The mark and the text go out as they are, without a copy of the text behind the mark.
+        // On the disk before the rename: a power cut may keep the new name and lose bytes
+        // not yet flushed, which would leave the cache in zeros.
         const bool written = file.write(ByteOrderMark) == ByteOrderMark.size()
-            && file.write(text) == text.size() && file.flush();
+            && file.write(text) == text.size() && file.flush() && SyncData(file.handle());
         file.close();
         if (!written) {
             QFile::remove(temporary);
@@ -290,7 +302,6 @@ bool GUIDCacheFile::Rewrite(const QString& path, const QByteArray& text)
         }
     }
     // rename() replaces the old file in one step; QFile::rename refuses an existing target.
-    // There is no fsync: a killed program leaves the old or the new file, whole either way.
     const QByteArray target = QFile::encodeName(path);
     const int old = ::open(target.constData(), O_RDONLY | O_CLOEXEC);
     if (std::rename(QFile::encodeName(temporary).constData(), target.constData()) != 0) {
@@ -329,6 +340,9 @@ bool GUIDCacheFile::Append(const QString& path, const QByteArray& text)
             bytes = QByteArrayLiteral("|");
     }
     bytes += text;
+    // The posts these entries name are in their store already; the entries are on the disk
+    // when the refresh that found them is done, so that a power cut never brings back an
+    // episode deleted since.
     return file.seek(size) && file.write(bytes) == bytes.size() && file.flush()
-        && Written(path, text);
+        && SyncData(file.handle()) && Written(path, text);
 }

@@ -1,0 +1,418 @@
+// A power cut at any moment of a recorded run: every crash state the run can leave (see
+// CrashStates.h) is opened with the program's own loaders, which must read nothing damaged
+// as a record, keep every operation that had returned, find the one in flight old or new,
+// and never have the GUID cache know a post its store lacks.
+
+#include "CrashRuns.h"
+#include "CrashStates.h"
+#include "store/KillWriterRecords.h"
+
+#include "database/ABrixDB.h"
+#include "database/BoolItem.h"
+#include "database/DBTaskItem.h"
+#include "database/DateItem.h"
+#include "database/DoubleItem.h"
+#include "database/IntItem.h"
+#include "database/LongItem.h"
+#include "database/RelationIds.h"
+#include "framework/Focusable.h"
+#include "framework/GlobalResourceCtrl.h"
+#include "framework/Preferences.h"
+#include "posts/GUIDCacheFile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QMap>
+#include <QScopeGuard>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using CrashStates::Folder;
+using CrashStates::Identities;
+using CrashStates::Point;
+
+// One operation of the marks: its "B" line's words, and whether its "E" came.
+struct Operation {
+    QList<QByteArray> words;
+    bool done = false;
+};
+
+QList<Operation> Operations(const QByteArray& marks)
+{
+    QList<Operation> operations;
+    // A line cut short is not there yet.
+    for (const QByteArray& line : marks.left(marks.lastIndexOf('\n') + 1).split('\n')) {
+        if (line.startsWith("B "))
+            operations.append({ line.split(' ').mid(1), false });
+        else if (line == "E" && !operations.isEmpty())
+            operations.last().done = true;
+    }
+    return operations;
+}
+
+QByteArray Key(const Identities& files, const QString& prefix, const QByteArray& expected)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(expected);
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        if (!it.key().startsWith(prefix))
+            continue;
+        hash.addData(it.key().toUtf8());
+        hash.addData(it.value());
+    }
+    return hash.result();
+}
+
+class CrashStateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Item::InitializeItemCache();
+        DoubleItem::InitializeDoubleItemCache();
+        DateItem::InitializeDateItemCache();
+        IntItem::InitializeIntItemCache();
+        BoolItem::InitializeBoolItemCache();
+        LongItem::InitializeLongItemCache();
+        m_pRegistry = GlobalResourceCtrl::GetGlobalResourceCtrl();
+        ASSERT_TRUE(m_dir.isValid());
+        m_sFolder = m_dir.filePath(QStringLiteral("data"));
+        m_sCopy = m_dir.filePath(QStringLiteral("state"));
+        ASSERT_TRUE(QDir().mkpath(m_sFolder));
+    }
+    void TearDown() override
+    {
+        delete m_pRegistry;
+        if (HasFailure()) {
+            m_dir.setAutoRemove(false);
+            ADD_FAILURE() << "kept " << m_dir.path().toStdString();
+        }
+    }
+
+    // Records the program's run and explores its crash states with the check, which
+    // answers what is wrong with one state (nothing: empty).
+    void Explore(const QString& program, const QStringList& arguments,
+        const std::function<QString(const Point&, const Folder&, const Identities&)>& check,
+        const CrashStates::Limits& limits = {})
+    {
+        const QString log = m_dir.filePath(QStringLiteral("run.log"));
+        const QString marks = m_dir.filePath(QStringLiteral("marks.txt"));
+        const QString failed = CrashStates::Record(program, arguments, m_sFolder, log, marks);
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+        bool whole = false;
+        const QList<CrashStates::Entry> entries = CrashStates::ReadLog(log, &whole);
+        ASSERT_TRUE(whole);
+        ASSERT_FALSE(entries.isEmpty());
+        int bad = 0;
+        QStringList samples;
+        const qint64 states = CrashStates::Explore(entries, m_sFolder, limits,
+            [&](const Point& point, const Folder& files, const Identities& identities) {
+                const QString fault = check(point, files, identities);
+                if (fault.isEmpty())
+                    return;
+                if (++bad <= 5)
+                    samples.append(
+                        QStringLiteral("after log entry %1: %2").arg(point.index).arg(fault));
+            });
+        std::printf("%lld crash states from %lld log entries, %d damaged or lost\n",
+            static_cast<long long>(states), static_cast<long long>(entries.size()), bad);
+        EXPECT_GT(states, 0);
+        EXPECT_EQ(bad, 0) << samples.join(u'\n').toStdString();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_sFolder;
+    QString m_sCopy;
+    GlobalResourceCtrl* m_pRegistry = nullptr;
+};
+
+// ---- the record store under inserts, rewrites and deletes ---------------------------------
+
+struct Versions {
+    int title = 0;
+    int desc = 0;
+    bool operator==(const Versions&) const = default;
+};
+
+QString CheckKilledStore(const QString& folder, const QByteArray& marks)
+{
+    QMap<int, Versions> expected;
+    const QList<Operation> operations = Operations(marks);
+    for (const Operation& operation : operations) {
+        if (!operation.done || operation.words.size() != 4)
+            continue;
+        const int id = operation.words[1].toInt();
+        if (operation.words[0] == "D")
+            expected.remove(id);
+        else
+            expected.insert(id, { operation.words[2].toInt(), operation.words[3].toInt() });
+    }
+    ABrixDB store(folder, KillWriter::StoreName, 10, 1);
+    QMap<int, Versions> found;
+    DBTaskItem everything;
+    everything.m_bAllFields = 1;
+    // Held open around the reads, as a store's load does.
+    store.openDB(0);
+    const auto close = qScopeGuard([&] { store.closeDB(); });
+    for (;;) {
+        Focusable record(-1, nullptr);
+        if (!store.readFocusableSlot(&record, nullptr, &everything)) {
+            if (store.GetLastDBErrorMsgCode() == ABrixDB::DBERR_NO_VALID_ENTRY)
+                break;
+            return QStringLiteral("a record reported broken (error %1)")
+                .arg(store.GetLastDBErrorMsgCode());
+        }
+        const KillWriter::Shape shape = KillWriter::ShapeOf(&record);
+        if (shape.id < 0 || shape.title < 0 || shape.desc < 0)
+            return QStringLiteral("a damaged record read as one (id %1)").arg(shape.id);
+        if (found.contains(shape.id))
+            return QStringLiteral("record %1 twice").arg(shape.id);
+        found.insert(shape.id, { shape.title, shape.desc });
+    }
+    if (!operations.isEmpty() && !operations.last().done) {
+        const Operation& flight = operations.last();
+        const int id = flight.words[1].toInt();
+        const bool present = found.contains(id);
+        const Versions now = found.value(id);
+        const Versions after { flight.words[2].toInt(), flight.words[3].toInt() };
+        const bool oldOrNew = flight.words[0] == "I" ? (!present || now == after)
+            : flight.words[0] == "U" ? (present && (now == expected.value(id) || now == after))
+                                     : (!present || now == expected.value(id));
+        if (!oldOrNew)
+            return QStringLiteral("operation %1 on %2 in flight is neither old nor new")
+                .arg(QString::fromLatin1(flight.words[0]))
+                .arg(id);
+        if (present)
+            expected.insert(id, now);
+        else
+            expected.remove(id);
+    }
+    if (found != expected)
+        return QStringLiteral("%1 records found, %2 expected (a finished operation lost)")
+            .arg(found.size())
+            .arg(expected.size());
+    return QString();
+}
+
+TEST_F(CrashStateTest, RecordStoreWrites_EveryCrashStateHoldsTheFinishedOperations)
+{
+    Explore(QStringLiteral(LUMVIO_TEST_TOOLS "/lumvio_storewriter"),
+        { m_sFolder, m_dir.filePath(QStringLiteral("marks.txt")), QStringLiteral("5959"),
+            QStringLiteral("120") },
+        [&](const Point& point, const Folder& files, const Identities& identities) {
+            if (!CrashStates::Lay(m_sCopy, files, identities))
+                return QStringLiteral("cannot lay the state");
+            return CheckKilledStore(m_sCopy, point.marks);
+        });
+}
+
+// ---- a refresh of many channels, deletes, moves, and the GUID caches --------------------------
+
+struct ChannelVerdict {
+    QString fault;
+    QSet<QString> found;
+};
+
+// What one channel's store and cache must hold after these operations.
+struct ChannelExpectation {
+    QSet<QString> present;
+    // Posts that may be there or not: those of the operation in flight.
+    QSet<QString> maybe;
+    // Posts the cache may know that the store no longer holds.
+    QSet<QString> gone;
+    // Posts the cache must know: those of the refreshes that were done.
+    QSet<QString> cached;
+    QByteArray Text() const
+    {
+        QStringList parts;
+        for (const auto* set : { &present, &maybe, &gone, &cached }) {
+            QStringList sorted(set->cbegin(), set->cend());
+            sorted.sort();
+            parts.append(sorted.join(u' '));
+        }
+        return parts.join(u'/').toUtf8();
+    }
+};
+
+QList<ChannelExpectation> Expectations(const QList<Operation>& operations)
+{
+    QList<ChannelExpectation> channels(CrashRuns::Channels);
+    for (const Operation& operation : operations) {
+        const QList<QByteArray>& w = operation.words;
+        const int channel = w.value(1).toInt();
+        ChannelExpectation& c = channels[channel];
+        if (w[0] == "R") {
+            for (int item = w[2].toInt(); item < w[3].toInt(); ++item) {
+                (operation.done ? c.present : c.maybe).insert(CrashRuns::Guid(channel, item));
+                if (operation.done)
+                    c.cached.insert(CrashRuns::Guid(channel, item));
+            }
+        } else if (w[0] == "D" || w[0] == "M") {
+            const QString guid = CrashRuns::Guid(channel, w[2].toInt());
+            c.gone.insert(guid);
+            c.present.remove(guid);
+            if (!operation.done)
+                c.maybe.insert(guid);
+            if (w[0] == "M")
+                (operation.done ? channels[w[3].toInt()].present : channels[w[3].toInt()].maybe)
+                    .insert(guid);
+        }
+    }
+    return channels;
+}
+
+ChannelVerdict CheckChannel(
+    const QString& folder, const QString& cache, const ChannelExpectation& expected)
+{
+    ChannelVerdict verdict;
+    ABrixDB store(folder, CrashRuns::StoreName(), 10, 1);
+    // A store the run had not made yet holds nothing.
+    const bool made = QFile::exists(store.GetDBPath());
+    DBTaskItem everything;
+    everything.m_bAllFields = 1;
+    if (made)
+        store.openDB(0);
+    const auto close = qScopeGuard([&] {
+        if (made)
+            store.closeDB();
+    });
+    for (; made;) {
+        Focusable record(-1, nullptr);
+        if (!store.readFocusableSlot(&record, nullptr, &everything)) {
+            if (store.GetLastDBErrorMsgCode() == ABrixDB::DBERR_NO_VALID_ENTRY)
+                break;
+            verdict.fault = QStringLiteral("a record reported broken (error %1)")
+                                .arg(store.GetLastDBErrorMsgCode());
+            return verdict;
+        }
+        const QString guid = record.GetFieldString(FIELD_GUID, 0);
+        if (record.GetFieldString(POST_TITLE, 0) != CrashRuns::Title(guid)
+            || record.GetFieldString(POST_LINK, 0) != guid) {
+            verdict.fault = QStringLiteral("a damaged post read as one: ") + guid.left(60);
+            return verdict;
+        }
+        verdict.found.insert(guid);
+    }
+    for (const QString& guid : expected.present)
+        if (!verdict.found.contains(guid)) {
+            verdict.fault = QStringLiteral("a finished operation's post is lost: ") + guid;
+            return verdict;
+        }
+    for (const QString& guid : std::as_const(verdict.found))
+        if (!expected.present.contains(guid) && !expected.maybe.contains(guid)) {
+            verdict.fault = QStringLiteral("a post no operation left there: ") + guid;
+            return verdict;
+        }
+    const GUIDCacheFile::Content content = GUIDCacheFile::Parse(GUIDCacheFile::Read(cache));
+    const QSet<QString> entries(content.m_aEntries.cbegin(), content.m_aEntries.cend());
+    for (const QString& guid : expected.cached)
+        if (!entries.contains(guid)) {
+            verdict.fault
+                = QStringLiteral("the GUID cache lost a post a finished refresh found: ") + guid;
+            return verdict;
+        }
+    // An append cut short leaves zeros where its last bytes were to go: such a token is no
+    // GUID, and no feed's GUID can match it.
+    for (const QString& entry : content.m_aEntries)
+        if (!entry.contains(QChar(u'\0')) && !verdict.found.contains(entry)
+            && !expected.gone.contains(entry)) {
+            verdict.fault = QStringLiteral("the GUID cache knows a post its store lacks: ")
+                + entry.left(60).toHtmlEscaped();
+            return verdict;
+        }
+    return verdict;
+}
+
+TEST_F(CrashStateTest, RefreshDeleteAndMove_StoresAndGUIDCachesAgreeInEveryCrashState)
+{
+    QHash<QByteArray, ChannelVerdict> verdicts;
+    qsizetype marksSize = -1;
+    QList<Operation> operations;
+    QList<ChannelExpectation> expected;
+    QList<QByteArray> texts;
+    CrashStates::Limits limits;
+    limits.randomStates = 2;
+    Explore(
+        QStringLiteral(LUMVIO_CRASH_DRIVER),
+        { QStringLiteral("refresh"), m_sFolder, m_dir.filePath(QStringLiteral("marks.txt")) },
+        [&](const Point& point, const Folder& files, const Identities& identities) {
+            // The marks change far less often than the files: what they expect is kept.
+            if (point.marks.size() != marksSize) {
+                marksSize = point.marks.size();
+                operations = Operations(point.marks);
+                expected = Expectations(operations);
+                texts.clear();
+                for (const ChannelExpectation& channel : std::as_const(expected))
+                    texts.append(channel.Text());
+            }
+            QList<QSet<QString>> found(CrashRuns::Channels);
+            for (int c = 0; c < CrashRuns::Channels; ++c) {
+                const QString prefix = QStringLiteral("Channel%1/").arg(c);
+                const QByteArray key = Key(identities, prefix, texts[c]);
+                auto it = verdicts.find(key);
+                if (it == verdicts.end()) {
+                    Folder own;
+                    for (auto file = files.cbegin(); file != files.cend(); ++file)
+                        if (file.key().startsWith(prefix))
+                            own.insert(file.key(), file.value());
+                    if (!CrashStates::Lay(m_sCopy, own, identities))
+                        return QStringLiteral("cannot lay the state");
+                    it = verdicts.insert(key,
+                        CheckChannel(CrashRuns::ChannelFolder(m_sCopy, c),
+                            CrashRuns::CachePath(m_sCopy, c), expected[c]));
+                }
+                if (!it->fault.isEmpty())
+                    return QStringLiteral("channel %1: %2").arg(c).arg(it->fault);
+                found[c] = it->found;
+            }
+            // An episode being moved is in one channel or the other, never in neither.
+            if (!operations.isEmpty() && !operations.last().done
+                && operations.last().words[0] == "M") {
+                const QList<QByteArray>& w = operations.last().words;
+                const QString guid = CrashRuns::Guid(w[1].toInt(), w[2].toInt());
+                if (!found[w[1].toInt()].contains(guid) && !found[w[3].toInt()].contains(guid))
+                    return QStringLiteral("a moved episode is in neither channel: ") + guid;
+            }
+            return QString();
+        },
+        limits);
+}
+
+// ---- the settings file ------------------------------------------------------------------------
+
+TEST_F(CrashStateTest, SettingsSaves_TheSettingsFileReadsOldOrNewInEveryCrashState)
+{
+    Explore(QStringLiteral(LUMVIO_CRASH_DRIVER),
+        { QStringLiteral("settings"), m_sFolder, m_dir.filePath(QStringLiteral("marks.txt")) },
+        [&](const Point& point, const Folder& files, const Identities&) {
+            const QList<Operation> operations = Operations(point.marks);
+            int done = 0;
+            int flight = 0;
+            for (const Operation& operation : operations)
+                (operation.done ? done : flight) = operation.words.value(1).toInt();
+            if (!CrashStates::Lay(m_sCopy, files, {}))
+                return QStringLiteral("cannot lay the state");
+            Preferences settings(QStringLiteral("LumvioUser"), QString(), RELATION_SETTINGS);
+            const QString path = m_sCopy + u'/' + QLatin1String(Preferences::FileName);
+            if (!Preferences::ReadPreferencesFile(path, &settings))
+                return done
+                    ? QStringLiteral("the settings file is unreadable after save %1").arg(done)
+                    : QString();
+            const int port = settings.GetFieldInt(Setting::ProxyPort) - 1000;
+            if (port != done && port != flight)
+                return QStringLiteral("the settings of save %1 read, %2 expected (or %3 in flight)")
+                    .arg(port)
+                    .arg(done)
+                    .arg(flight);
+            return QString();
+        });
+}
+
+} // namespace
