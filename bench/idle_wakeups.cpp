@@ -13,6 +13,7 @@
 //   idle_wakeups [settle seconds (12)] [measure seconds (20)]
 // LUMVIO_BENCH_ROUNDS sets the rounds per mode (3). The machine's load is printed with
 // each round, since other processes' work shows up as forced switches here too.
+#include "BenchProgram.h"
 #include "BenchStats.h"
 #include "SubscriptionTreeData.h"
 
@@ -43,11 +44,6 @@ constexpr int EndDeadlineMs = 60000;
 // Start-up modes as the settings store them.
 constexpr int StartFull = 3;
 constexpr int StartTray = 4;
-
-QString ProgramFolder()
-{
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
-}
 
 QByteArray ReadProc(const QString& path)
 {
@@ -191,38 +187,6 @@ void PrintMemory(pid_t pid)
 void PrintLoad()
 {
     std::printf("  load: %s", ReadProc(QStringLiteral("/proc/loadavg")).constData());
-}
-
-// An X server on a free display, which it names on a pipe; its pid, or -1.
-pid_t StartXvfb(QByteArray* display)
-{
-    int ends[2];
-    if (pipe(ends) != 0)
-        return -1;
-    const pid_t server = fork();
-    if (server == 0) {
-        close(ends[0]);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        const QByteArray fd = QByteArray::number(ends[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1280x1024x24",
-            "-nolisten", "tcp", nullptr);
-        _exit(127);
-    }
-    close(ends[1]);
-    QByteArray number;
-    char c = 0;
-    while (server > 0 && read(ends[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(ends[0]);
-    if (server <= 0 || number.isEmpty()) {
-        if (server > 0)
-            kill(server, SIGKILL);
-        return -1;
-    }
-    *display = ':' + number;
-    return server;
 }
 
 bool Reap(pid_t child, int deadlineMs)

@@ -12,6 +12,7 @@
 // (LUMVIO_BENCH_ROUNDS, 5); medians, the peak resident size of each child, and a "ratio:".
 //   startup_window [channels] [episodes per channel]
 // LUMVIO_BENCH_FOLDER keeps the data in that folder (made when missing) for profiling.
+#include "BenchProgram.h"
 #include "BenchStats.h"
 #include "PostStoreData.h"
 #include "SubscriptionTreeData.h"
@@ -42,11 +43,6 @@ constexpr int LineDeadlineMs = 120000;
 constexpr int EndDeadlineMs = 60000;
 // The descriptor the child writes its line to, named to it as /dev/fd/3.
 constexpr int LineDescriptor = 3;
-
-QString ProgramFolder()
-{
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
-}
 
 // The settings of a user who has used the program before: the welcome done, Full view on
 // the Subscriptions tab at start, no refresh at start.
@@ -83,38 +79,6 @@ bool MakeData(const QString& folder, int channels, int episodes)
     return InChild([&] { return WriteTree(folder, channels, false); }, &failed) && !failed
         && InChild([&] { return WritePosts(folder, channels, episodes); }, &failed) && !failed
         && InChild([&] { return WriteSettings(folder); }, &failed) && !failed;
-}
-
-// An X server on a free display, which it names on a pipe; its pid, or -1.
-pid_t StartXvfb(QByteArray* display)
-{
-    int ends[2];
-    if (pipe(ends) != 0)
-        return -1;
-    const pid_t server = fork();
-    if (server == 0) {
-        close(ends[0]);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        const QByteArray fd = QByteArray::number(ends[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1280x1024x24",
-            "-nolisten", "tcp", nullptr);
-        _exit(127);
-    }
-    close(ends[1]);
-    QByteArray number;
-    char c = 0;
-    while (server > 0 && read(ends[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(ends[0]);
-    if (server <= 0 || number.isEmpty()) {
-        if (server > 0)
-            kill(server, SIGKILL);
-        return -1;
-    }
-    *display = ':' + number;
-    return server;
 }
 
 struct Run {
