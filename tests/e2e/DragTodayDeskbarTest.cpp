@@ -564,13 +564,18 @@ TEST_F(DragTodayDeskbar, Step07_Deskbar_MinimisedAndRestoredByItsButtonAndByTheW
         const LayoutEntry* intro = l.WindowTitled(QStringLiteral("CDeskbarModeIntroDlg"));
         return intro && l.ControlOf(intro->m_sName, QStringLiteral("OK"));
     }));
-    {
+    // The window manager may still move the new dialog after its button was read: a click
+    // that missed is made again where the button is now.
+    bool gone = false;
+    for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
         const Layout layout = Session().CurrentLayout();
-        ASSERT_TRUE(Session().ClickEntry(
-            *layout.ControlOf(layout.WindowTitled(QStringLiteral("CDeskbarModeIntroDlg"))->m_sName,
-                QStringLiteral("OK"))));
+        const LayoutEntry* intro = layout.WindowTitled(QStringLiteral("CDeskbarModeIntroDlg"));
+        if (const LayoutEntry* ok
+            = intro ? layout.ControlOf(intro->m_sName, QStringLiteral("OK")) : nullptr)
+            ASSERT_TRUE(Session().ClickEntry(*ok));
+        gone = Session().WindowGone(QStringLiteral("CDeskbarModeIntroDlg"), 5000);
     }
-    ASSERT_TRUE(Session().WindowGone(QStringLiteral("CDeskbarModeIntroDlg")));
+    ASSERT_TRUE(gone);
     QString bar;
     ASSERT_TRUE(Session().WaitForLayout([&](const Layout& l) {
         bar = WindowOf(l, QString::fromLatin1(Deskbar));
