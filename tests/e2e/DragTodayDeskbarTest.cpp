@@ -571,8 +571,9 @@ TEST_F(DragTodayDeskbar, Step07_Deskbar_MinimisedAndRestoredByItsButtonAndByTheW
         const Layout layout = Session().CurrentLayout();
         const LayoutEntry* intro = layout.WindowTitled(QStringLiteral("CDeskbarModeIntroDlg"));
         if (const LayoutEntry* ok
-            = intro ? layout.ControlOf(intro->m_sName, QStringLiteral("OK")) : nullptr)
+            = intro ? layout.ControlOf(intro->m_sName, QStringLiteral("OK")) : nullptr) {
             ASSERT_TRUE(Session().ClickEntry(*ok));
+        }
         gone = Session().WindowGone(QStringLiteral("CDeskbarModeIntroDlg"), 5000);
     }
     ASSERT_TRUE(gone);
