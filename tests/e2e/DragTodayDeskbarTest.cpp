@@ -493,7 +493,9 @@ namespace {
 // title is listed.
 bool TodayListsEvery(const QList<QPair<QString, QString>>& groupsAndTitles, E2eSession& session)
 {
-    for (const auto& [group, title] : groupsAndTitles) {
+    for (const QPair<QString, QString>& entry : groupsAndTitles) {
+        const QString& group = entry.first;
+        const QString& title = entry.second;
         const auto listed = [&](const Layout& l) {
             for (const LayoutEntry& row : l.Rows(QString::fromLatin1(TodayList)))
                 if (row.m_sText == title)
