@@ -73,9 +73,27 @@ PIDS+=($!)
 wait_for 20 xdotool search --class trayer || fail "trayer did not start"
 
 start_lumvio() {
+  LUMVIO_LOG_FROM=$(stat -c %s "$WORK/lumvio.log" 2>/dev/null || echo 0)
   "$LUMVIO" "$@" >>"$WORK/lumvio.log" 2>&1 &
   LUMVIO_PID=$!
   PIDS+=("$LUMVIO_PID")
+}
+# The program's end: its code 0, or, in a sanitizer build, a leak report without a frame of
+# our own sources (built as "../../Lumvio..."). That one comes from the GL driver the web
+# engine loads and unloads before the report, so no suppression can name it; the end-to-end
+# suites count it as a clean end too.
+ended_cleanly() {
+  local code=0
+  wait "$LUMVIO_PID" || code=$?
+  clean_end "$code" "$LUMVIO_LOG_FROM"
+}
+# Whether an exit code and the log written since the given size make a clean end.
+clean_end() {
+  local out
+  [ "$1" -eq 0 ] && return 0
+  out=$(tail -c +$(($2 + 1)) "$WORK/lumvio.log")
+  [ "$1" -eq 1 ] && grep -q "ERROR: LeakSanitizer" <<<"$out" \
+    && ! grep -q -e "\.\./\.\./Lumvio" -e "ERROR: AddressSanitizer" -e "runtime error" <<<"$out"
 }
 # The program's visible windows as "id width": the main window, dialogs, the tray icon.
 program_windows() {
@@ -155,7 +173,7 @@ tray_menu Down Down Down Down Return
 wait_for 10 menu_closed || fail "the menu stayed open"
 tray_menu Up Return
 wait_for 30 ended || fail "Exit Lumvio did not end the program"
-wait "$LUMVIO_PID" || fail "the program ended with an error"
+ended_cleanly || fail "the program ended with an error"
 [ ! -e "$LUMVIO_HOME/ExitMark" ] || fail "the marker outlived a clean exit"
 [ "$(setting_value $AUTO_SYNCH)" = "0" ] || fail "Suspend Auto-Check was not kept"
 
@@ -176,7 +194,10 @@ wait_for 20 test -f "$LUMVIO_HOME/ExitMark" || fail "no marker of the restart"
 [ "$(setting_value $AUTO_SYNCH)" = "0" ] || fail "the setting was lost"
 
 BEFORE=$SECONDS
-"$LUMVIO" "pcast://127.0.0.1:$PORT/f.xml" >>"$WORK/lumvio.log" 2>&1 || fail "the later start failed"
+LATER_FROM=$(stat -c %s "$WORK/lumvio.log")
+LATER_CODE=0
+"$LUMVIO" "pcast://127.0.0.1:$PORT/f.xml" >>"$WORK/lumvio.log" 2>&1 || LATER_CODE=$?
+clean_end "$LATER_CODE" "$LATER_FROM" || fail "the later start failed"
 [ $((SECONDS - BEFORE)) -le 5 ] || fail "the later start did not return at once"
 wait_for 30 grep -q "GET /f.xml" "$WORK/http.log" || fail "the running program did not fetch the feed"
 running || fail "the running program ended"
