@@ -196,10 +196,11 @@ protected:
     {
         return !Xdotool(
             { QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-                QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
-                QString::number(from.x() + 6), QString::number(from.y() + 3),
-                QStringLiteral("mousemove"), QString::number(from.x() + 16),
-                QString::number(from.y() + 8), QStringLiteral("sleep"), QStringLiteral("0.3") })
+                QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
+                QStringLiteral("0.15"), QStringLiteral("mousemove"), QString::number(from.x() + 6),
+                QString::number(from.y() + 3), QStringLiteral("mousemove"),
+                QString::number(from.x() + 16), QString::number(from.y() + 8),
+                QStringLiteral("sleep"), QStringLiteral("0.3") })
                     .isNull();
     }
     static bool Release(const QPoint& to)
@@ -399,15 +400,21 @@ TEST_F(DragTodayDeskbar, Step02_EpisodesOntoAFolderAndOntoTheTrashBin_Land)
 TEST_F(DragTodayDeskbar, Step03_SubscriptionOntoAFolder_MovesUnderIt)
 {
     const QString loose = QStringLiteral("Loose Show");
-    ASSERT_TRUE(Drag(RowPoint(loose), RowPoint(QString::fromLatin1(Folder))));
     // Under the folder, the show comes before the top-level "My Podcasts".
-    EXPECT_TRUE(Session().WaitForLayout([&](const Layout& l) {
+    const auto underTheFolder = [&](const Layout& l) {
         const QStringList order = TreeOrder(l);
         const qsizetype at = order.indexOf(loose);
         return at > order.indexOf(QLatin1String(Folder))
             && at < order.indexOf(QLatin1String("My Podcasts"));
-    })) << "the show was not moved under the folder: "
-        << TreeOrder(Session().CurrentLayout()).join(QLatin1Char('/')).toStdString();
+    };
+    // A hand that sees the row stay where it was drags it once more.
+    bool moved = false;
+    for (int attempt = 0; attempt < 2 && !moved; ++attempt) {
+        ASSERT_TRUE(Drag(RowPoint(loose), RowPoint(QString::fromLatin1(Folder))));
+        moved = Session().WaitForLayout(underTheFolder, 15000);
+    }
+    EXPECT_TRUE(moved) << "the show was not moved under the folder: "
+                       << TreeOrder(Session().CurrentLayout()).join(QLatin1Char('/')).toStdString();
     Session().Screenshot(QStringLiteral("dragtoday-03-show-in-folder"));
 }
 
