@@ -8,6 +8,7 @@
 #include "framework/PANELVIEWMESSAGE.h"
 #include "framework/Preferences.h"
 #include "platform/ThreadMessage.h"
+#include "platform/WindowHints.h"
 #include "player/IPlayListCtrl.h"
 #include "player/PlayerEngine.h"
 #include "resources/LumvioResources.h"
@@ -409,6 +410,8 @@ void CMainFrame::changeEvent(QEvent* e)
         else
             RavlinManager::SetRavlinMaximized(0);
     } else if (!isMinimized() && wasMinimized && m_pFrameManager) {
+        // Shown again after the desk bar has hidden it, the frame would start minimised.
+        SetStartsNormal(this);
         // The taskbar entry of a minimised desk bar brings the desk bar back, not the frame;
         // after the desktop has finished its own restore.
         if (m_pFrameManager->GetViewMode() == VIEWMODE_DESKBAR && !MinimizesIntoTray())
