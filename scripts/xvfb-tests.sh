@@ -34,4 +34,4 @@ export QT_QPA_PLATFORM=xcb
 # as the test run does.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 
-"$BUILD/bin/test_shell" --gtest_filter='HotKeysX11Test.*'
+"$BUILD/bin/test_shell" --gtest_filter='HotKeysX11Test.*:MainFrameX11Test.*'
