@@ -1,6 +1,7 @@
 // The position bar as it is drawn: the track while seeking is off and on, the played
-// part only once a position has come, the preview's grey part and line, the elapsed
-// time's sign, and no information line in the compact layouts.
+// part only once a position has come, the preview's grey part and line, the preview's time
+// readable on the band behind it, the elapsed time's sign, and no information line in the
+// compact layouts.
 
 #include "PlayerWidgetsSupport.h"
 
@@ -8,6 +9,10 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -73,6 +78,41 @@ TEST_F(PositionBarDrawing, Preview_GreyPartBeyondThePosition)
     const QImage image = Draw();
     EXPECT_EQ(BarPixel(image, 0.1), qRgb(0xB5, 0x0B, 0x04));
     EXPECT_EQ(BarPixel(image, 0.4), qRgb(0x5D, 0x5D, 0x5D)) << "the preview's part";
+    QTest::mouseRelease(m_pBar.get(), Qt::LeftButton, {}, press);
+}
+
+// The preview's time stands out from the band it is drawn on: the top bar's dark band as
+// much as a light one.
+TEST_F(PositionBarDrawing, PreviewTime_ReadableOnDarkAndLightBands)
+{
+    AddEntry(QStringLiteral("Long Talk"));
+    m_pPanel->SetDuration(600);
+    ASSERT_EQ(PlayListCtrl::GetPlayListCtrl()->GetCurrentDuration(), 600);
+    m_pBar->SetSeekEnabled(1);
+    m_pBar->SetPosition(20);
+    const QRect bar = m_pBar->GetBarRect();
+    const QPoint press(bar.left() + bar.width() * 6 / 10, bar.center().y());
+    QTest::mousePress(m_pBar.get(), Qt::LeftButton, {}, press);
+    ASSERT_GT(m_pBar->GetPreview(), 0);
+    // The time ends left of the preview's line (the bar's range is 500 units), above the
+    // thumb.
+    const int line = bar.left() + int(std::floor(m_pBar->GetPreview()) * bar.width() / 500);
+    const QRect text(0, 3, line - 2, bar.top() - 9);
+    const struct {
+        const char* m_pName;
+        COLORREF m_band;
+    } bands[] = { { "dark", 0x262626 }, { "light", 0xE6E6E6 } };
+    for (const auto& band : bands) {
+        SCOPED_TRACE(band.m_pName);
+        m_pBar->SetBackground(QList<COLORREF>(50, band.m_band));
+        const QImage image = Draw();
+        const int behind = qGray(image.pixel(text.topLeft()));
+        int contrast = 0;
+        for (int y = text.top(); y <= text.bottom(); ++y)
+            for (int x = text.left(); x <= text.right(); ++x)
+                contrast = std::max(contrast, std::abs(qGray(image.pixel(x, y)) - behind));
+        EXPECT_GE(contrast, 0x80) << "the time hardly stands out from the band";
+    }
     QTest::mouseRelease(m_pBar.get(), Qt::LeftButton, {}, press);
 }
 

@@ -47,6 +47,18 @@ QColor ColourOf(COLORREF colour)
     return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
 }
 
+// Dark grey where the band behind is light; on a dark band, such as the top bar's, the
+// grey would vanish, so the text is drawn white like the elapsed and remaining times.
+QColor TextColourOn(const QList<COLORREF>& rows, const QRect& text)
+{
+    int sum = 0;
+    int count = 0;
+    for (int y = std::max(0, text.top()); y <= text.bottom() && y < rows.size(); ++y, ++count)
+        sum += qGray(ColourOf(rows[y]).rgb());
+    const bool light = count > 0 && sum / count >= 0x80;
+    return light ? QColor(0x40, 0x40, 0x40) : QColor(Qt::white);
+}
+
 QString TimeText(int seconds)
 {
     if (seconds >= 3600)
@@ -702,9 +714,9 @@ void LumvioPositionSeekerWnd::paintEvent(QPaintEvent*)
             const QString text = Utility::Int2Duration(seconds);
             const int textWidth = dc.fontMetrics().horizontalAdvance(text);
             const int left = x - m_rcBar.left() < textWidth ? x + 3 : x - 3 - textWidth;
-            dc.setPen(QColor(0x40, 0x40, 0x40));
-            dc.drawText(QRect(left, 3, textWidth, dc.fontMetrics().height()),
-                Qt::AlignLeft | Qt::AlignTop, text);
+            const QRect textRect(left, 3, textWidth, dc.fontMetrics().height());
+            dc.setPen(TextColourOn(m_aBackground, textRect));
+            dc.drawText(textRect, Qt::AlignLeft | Qt::AlignTop, text);
         }
     }
     VolumeImages::Draw(dc, VolumeImages::Knob, ThumbRect().topLeft());
