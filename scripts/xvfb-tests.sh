@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Tests that need a real X server: the global hot keys (key grabs on the root window,
-# keys sent through XTEST by xdotool). Runs them on an Xvfb display of their own with
+# keys sent through XTEST by xdotool) and the frame's hints after a restore by the window
+# manager. Runs them on an Xvfb display of their own with
 # the xcb platform; every wait has a deadline.
 # Usage: scripts/xvfb-tests.sh [build folder]   (default build/test)
 set -euo pipefail
