@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <unistd.h>
 
 std::atomic<double> g_dDownloadSpeedShare { 0.0 };
 
@@ -805,6 +806,10 @@ void DownloadThread::ReadLoop()
         SetStatusText(
             m_bTimedOut ? QStringLiteral("Connection Timeout") : QStringLiteral("Cancelled"));
     } else if (m_nStatus == 200 || m_nStatus == 206) {
+        // On this report the episode is marked downloaded: its file reaches the disk first,
+        // so that a power cut cannot leave a downloaded episode whose file has holes.
+        if (m_pFile && m_pFile->flush())
+            ::fdatasync(m_pFile->handle());
         SetActivityState(ACTIVITY_STATE_DONE);
         SetStatusText(QStringLiteral("Downloaded"));
     } else {
