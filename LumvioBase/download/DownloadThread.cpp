@@ -427,8 +427,15 @@ void DownloadThread::Run()
         }
     }
     request->m_nTransferSize = m_bRangeRequested ? m_nTotalSize : m_nContentLength;
-    if (IsEpisodeDownload())
+    if (IsEpisodeDownload()) {
+        // The file stays for the controller: a finished one is marked downloaded on this
+        // report, an unfinished one is continued from its end later, perhaps after a
+        // restart. Its bytes reach the disk first, so that a power cut leaves no holes in
+        // either.
+        if (!m_bCancel && m_pFile && m_pFile->flush())
+            ::fdatasync(m_pFile->handle());
         CloseTempFile();
+    }
     if (m_bQuit) {
         request->Release();
         request->Release();
@@ -806,10 +813,6 @@ void DownloadThread::ReadLoop()
         SetStatusText(
             m_bTimedOut ? QStringLiteral("Connection Timeout") : QStringLiteral("Cancelled"));
     } else if (m_nStatus == 200 || m_nStatus == 206) {
-        // On this report the episode is marked downloaded: its file reaches the disk first,
-        // so that a power cut cannot leave a downloaded episode whose file has holes.
-        if (m_pFile && m_pFile->flush())
-            ::fdatasync(m_pFile->handle());
         SetActivityState(ACTIVITY_STATE_DONE);
         SetStatusText(QStringLiteral("Downloaded"));
     } else {

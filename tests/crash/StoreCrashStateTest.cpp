@@ -320,11 +320,13 @@ QString CheckDownloads(const QString& folder, const QList<Operation>& operations
 {
     QList<int> done;
     int flight = -1;
+    // Downloads whose first run was cut: their partial files wait for a resume.
+    QList<int> cut;
     for (const Operation& operation : operations) {
-        if (operation.done)
-            done.append(operation.words.value(1).toInt());
-        else
+        if (!operation.done)
             flight = operation.words.value(1).toInt();
+        else
+            (operation.words[0] == "C" ? cut : done).append(operation.words.value(1).toInt());
     }
     QHash<int, QString> saved;
     ABrixDB posts(folder + QStringLiteral("/Channel"), QStringLiteral("Posts"), 10, 1);
@@ -374,6 +376,20 @@ QString CheckDownloads(const QString& folder, const QList<Operation>& operations
             return QStringLiteral("finished download %1 is not filed (\"%2\")")
                 .arg(download)
                 .arg(saved.value(download));
+
+    // The resume continues a partial file from its end: what the cut run wrote must be
+    // there whole.
+    for (const int download : std::as_const(cut)) {
+        if (saved.contains(download))
+            continue;
+        const QByteArray body = StoreRuns::DownloadBody(download);
+        const QByteArray partial = FileBytes(
+            folder + QStringLiteral("/Incomplete Downloads/") + StoreRuns::DownloadName(download));
+        if (partial.size() < body.size() / 2 || !body.startsWith(partial.left(body.size() / 2)))
+            return QStringLiteral("the partial file of cut download %1 lost what its first run "
+                                  "wrote")
+                .arg(download);
+    }
 
     LumvioStatistics::InitializeStatistics(folder);
     const auto close = qScopeGuard([] { LumvioStatistics::CloseStatistics(); });

@@ -17,6 +17,8 @@ constexpr int PlaylistEntries = 30;
 constexpr int PlaylistPasses = 2;
 // More downloads than the list of last downloads keeps, so that its oldest goes.
 constexpr int Downloads = 7;
+// The download whose first connection is cut halfway, and resumed by a second run.
+constexpr int CutDownload = 3;
 
 inline const char* ProfileSection()
 {

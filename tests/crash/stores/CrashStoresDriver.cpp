@@ -154,7 +154,7 @@ public:
 
 protected:
     void OnThreadMessage(
-        unsigned message, WPARAM, LPARAM lParam, std::unique_ptr<MessageRecord>) override
+        unsigned message, WPARAM wParam, LPARAM lParam, std::unique_ptr<MessageRecord>) override
     {
         auto* request = reinterpret_cast<ComRequest*>(lParam);
         if (message == WM_NETWORK_ACTIVITY_FINISHED) {
@@ -163,7 +163,11 @@ protected:
         }
         if (message != WM_DOWNLOAD_FINISHED)
             return;
-        request->Release();
+        // A run that retries soon gave the controller's hold back itself; one that waits
+        // for a timer or is paused keeps it for its restart.
+        const auto* worker = reinterpret_cast<DownloadThread*>(wParam);
+        if (!worker->m_bRetrySoon && !worker->m_bRetryLater && !request->m_bPaused)
+            request->Release();
         m_finished.Set();
     }
 
@@ -174,7 +178,8 @@ private:
 // Each download: the worker fetches the episode from a server on this machine into its
 // partial file; then, as the subscriptions controller finishes an episode's download,
 // the record is marked downloaded, the download joins the last actions, and the file is
-// filed into the channel's folder under the record's new name.
+// filed into the channel's folder under the record's new name. One download's first
+// connection is cut halfway: its partial file waits for the run that resumes it.
 int RunDownloads()
 {
     ScriptedMessageBox boxes;
@@ -189,8 +194,10 @@ int RunDownloads()
     ScriptedHttpServer server;
     server.SetHandler([](const ScriptedHttpServer::Request& request) {
         const int download = request.Path().mid(5).chopped(4).toInt();
-        ScriptedHttpServer::Response response;
-        response.m_aBody = StoreRuns::DownloadBody(download);
+        const QByteArray body = StoreRuns::DownloadBody(download);
+        ScriptedHttpServer::Response response = ScriptedHttpServer::ServeBody(request, body);
+        if (download == StoreRuns::CutDownload && !request.HasHeader("Range"))
+            response.m_nCutAfter = body.size() / 2;
         return response;
     });
     if (!server.Start())
@@ -199,9 +206,19 @@ int RunDownloads()
     DownloadThread worker(&controller);
     if (!worker.StartThread())
         return 16;
+    // One run of the worker, as the download controller starts it; answers the status.
+    const auto run = [&](ComRequest* request) {
+        request->Reserve(); // the controller's
+        request->m_bPaused = 0;
+        worker.Reset();
+        worker.StartRequest(request);
+        worker.PostThreadMessage(WM_START_DOWNLOAD);
+        return controller.Wait() ? request->m_nStatus : -1;
+    };
     int code = 0;
     for (int download = 0; download < StoreRuns::Downloads && !code; ++download) {
-        Note(QStringLiteral("B G %1").arg(download));
+        const bool cut = download == StoreRuns::CutDownload;
+        Note((cut ? QStringLiteral("B C %1") : QStringLiteral("B G %1")).arg(download));
         auto* episode = new Focusable(RELATION_EPISODE, nullptr);
         episode->Reserve();
         const auto release = qScopeGuard([&] { episode->Release(nullptr); });
@@ -223,21 +240,24 @@ int RunDownloads()
         request->m_pNotifyThread = &controller;
         request->m_bNoActivity = 1;
         request->SetResponsibleFocusable(episode);
-        request->Reserve(); // this run's own, given back once the report is read
+        request->Reserve(); // this loop's own, given back once the reports are read
         request->Reserve(); // the owner's
-        request->Reserve(); // the controller's
-        worker.Reset();
-        worker.StartRequest(request);
-        worker.PostThreadMessage(WM_START_DOWNLOAD);
-        const bool reported = controller.Wait();
-        const int status = request->m_nStatus;
-        const bool whole = status == 200
+        const auto releaseRequest = qScopeGuard([&] { request->Release(); });
+        int status = run(request);
+        if (cut) {
+            if (status != 0 || !request->m_bFinished) {
+                code = 22;
+                break;
+            }
+            Note(QStringLiteral("E"));
+            Note(QStringLiteral("B G %1").arg(download));
+            status = run(request);
+        }
+        const bool whole = (status == 200 || status == 206)
             && episode->GetFieldLong(EPISODE_DOWNLOADEDSIZE)
                 == StoreRuns::DownloadBody(download).size();
-        request->Release();
-        if (!reported || !whole) {
-            std::fprintf(
-                stderr, "download %d: reported %d, status %d\n", download, reported, status);
+        if (!whole) {
+            std::fprintf(stderr, "download %d: status %d\n", download, status);
             code = 17;
             break;
         }
