@@ -377,11 +377,35 @@ QString CheckDownloads(const QString& folder, const QList<Operation>& operations
                 .arg(download)
                 .arg(saved.value(download));
 
+    // The activities: an unfinished download's comes back paused after a restart.
+    QSet<int> active;
+    ABrixDB activities(folder, QStringLiteral("Activities"), 10, 0);
+    if (QFile::exists(activities.GetDBPath())) {
+        DBTaskItem everything;
+        everything.m_bAllFields = 1;
+        activities.openDB(0);
+        const auto close = qScopeGuard([&] { activities.closeDB(); });
+        for (;;) {
+            Focusable record(-1, nullptr);
+            if (!activities.readFocusableSlot(&record, nullptr, &everything)) {
+                if (activities.GetLastDBErrorMsgCode() == ABrixDB::DBERR_NO_VALID_ENTRY)
+                    break;
+                return QStringLiteral("an activity reported broken (error %1)")
+                    .arg(activities.GetLastDBErrorMsgCode());
+            }
+            const int download = DownloadOf(record.GetFieldString(ACTIVITY_SERVEDGUID, 0));
+            if (download < 0)
+                return QStringLiteral("a damaged activity read as one");
+            active.insert(download);
+        }
+    }
     // The resume continues a partial file from its end: what the cut run wrote must be
-    // there whole.
+    // there whole, and its activity must be there to resume it.
     for (const int download : std::as_const(cut)) {
         if (saved.contains(download))
             continue;
+        if (!active.contains(download))
+            return QStringLiteral("cut download %1 lost its activity").arg(download);
         const QByteArray body = StoreRuns::DownloadBody(download);
         const QByteArray partial = FileBytes(
             folder + QStringLiteral("/Incomplete Downloads/") + StoreRuns::DownloadName(download));

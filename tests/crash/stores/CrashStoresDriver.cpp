@@ -20,6 +20,7 @@
 #include "download/ComRequest.h"
 #include "download/DownloadConstants.h"
 #include "download/DownloadThread.h"
+#include "framework/ActivityCtrl.h"
 #include "framework/Focusable.h"
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
@@ -178,8 +179,9 @@ private:
 // Each download: the worker fetches the episode from a server on this machine into its
 // partial file; then, as the subscriptions controller finishes an episode's download,
 // the record is marked downloaded, the download joins the last actions, and the file is
-// filed into the channel's folder under the record's new name. One download's first
-// connection is cut halfway: its partial file waits for the run that resumes it.
+// filed into the channel's folder under the record's new name. Each download has its
+// activity, which goes when its request does. One download's first connection is cut
+// halfway: its partial file and its activity wait for the run that resumes it.
 int RunDownloads()
 {
     ScriptedMessageBox boxes;
@@ -191,6 +193,10 @@ int RunDownloads()
     if (!QDir().mkpath(channel) || !QDir().mkpath(filed))
         return 3;
     ABrixDB posts(channel, QStringLiteral("Posts"), 10, 1);
+    // The activity controller keeps each download's activity in the user's folder; it
+    // lives until the process ends, as in the program.
+    auto* activities = new ActivityCtrl;
+    activities->LoadResources(g_root);
     ScriptedHttpServer server;
     server.SetHandler([](const ScriptedHttpServer::Request& request) {
         const int download = request.Path().mid(5).chopped(4).toInt();
@@ -238,7 +244,6 @@ int RunDownloads()
         request->m_nKind = REQUEST_KIND_EPISODE;
         request->m_sIncompleteFolder = incomplete;
         request->m_pNotifyThread = &controller;
-        request->m_bNoActivity = 1;
         request->SetResponsibleFocusable(episode);
         request->Reserve(); // this loop's own, given back once the reports are read
         request->Reserve(); // the owner's
