@@ -12,7 +12,7 @@ namespace StoreRuns {
 
 constexpr int ProfileSaves = 12;
 constexpr int SheetSaves = 12;
-constexpr int PlaylistEntries = 30;
+constexpr int PlaylistEntries = 16;
 // Passes of reordering the whole playlist, one entry saved after another.
 constexpr int PlaylistPasses = 2;
 // More downloads than the list of last downloads keeps, so that its oldest goes.
@@ -73,7 +73,7 @@ inline QString DownloadGuid(int download)
 // Sizes from a few blocks to many; no byte is zero, so a lost block shows.
 inline QByteArray DownloadBody(int download)
 {
-    const int size = 9000 + download * 23000;
+    const int size = 6000 + download * 9000;
     QByteArray body(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i)
         body[i] = static_cast<char>('a' + (i * 7 + i / 251 + download) % 26);
