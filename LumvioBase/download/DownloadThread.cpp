@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <unistd.h>
 
 std::atomic<double> g_dDownloadSpeedShare { 0.0 };
 
@@ -426,8 +427,15 @@ void DownloadThread::Run()
         }
     }
     request->m_nTransferSize = m_bRangeRequested ? m_nTotalSize : m_nContentLength;
-    if (IsEpisodeDownload())
+    if (IsEpisodeDownload()) {
+        // The file stays for the controller: a finished one is marked downloaded on this
+        // report, an unfinished one is continued from its end later, perhaps after a
+        // restart. Its bytes reach the disk first, so that a power cut leaves no holes in
+        // either.
+        if (!m_bCancel && m_pFile && m_pFile->flush())
+            ::fdatasync(m_pFile->handle());
         CloseTempFile();
+    }
     if (m_bQuit) {
         request->Release();
         request->Release();
