@@ -12,6 +12,9 @@
 // Alternating rounds (LUMVIO_BENCH_ROUNDS, 3); per round both sides' wall and processor
 // time and the window's share (the program's less the engine's), then the medians and a
 // "ratio:" line. Exits 1 when a side failed or stored a different number of posts.
+// The stores' flushes to the disk weigh on both sides alike and, on a shared disk, may hide
+// the window's share in the wall time: run under eatmydata (LD_PRELOAD=libeatmydata.so)
+// to leave them out of both.
 //   refresh_window [feeds]
 #include "BenchProgram.h"
 #include "BenchStats.h"
