@@ -490,6 +490,14 @@ int main(int argc, char** argv)
         const int out = std::atoi(argv[4]);
         return write(out, &done, sizeof done) == ssize_t(sizeof done) ? 0 : 1;
     }
+    // The engine alone for refresh_window, which serves the feeds: both passes of our
+    // side, the first one's figures printed.
+    if (argc > 3 && std::strcmp(argv[1], "--engine") == 0) {
+        const RoundResult done = RunOurs(quint16(std::atoi(argv[2])), std::atoi(argv[3]));
+        std::printf("engine: wall %.3f s, processor %.3f s, %lld posts\n", done.m_dFirst,
+            done.m_costFirst.m_dProcessCpu, qlonglong(done.m_nPostsFirst));
+        return 0;
+    }
     const int feeds = FeedCount();
     Server server;
     // The program's own path, not /proc/self/exe: a tool the bench runs under (valgrind)

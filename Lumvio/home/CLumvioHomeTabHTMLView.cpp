@@ -25,6 +25,7 @@
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -43,6 +44,9 @@ bool IsOwnPage(const QUrl& address)
         return HomePageScheme::IsPageFile(address.toLocalFile());
     return !HomePageScheme::FileOfUrl(address).isEmpty();
 }
+
+// The least time between two replacements of the boxes for the subscriptions' notices.
+constexpr qint64 BoxesSpacingMs = 500;
 
 bool IsWebLink(const QString& link)
 {
@@ -102,7 +106,9 @@ LRESULT CLumvioHomeTabHTMLView::OnSendPanelMessage(unsigned message, WPARAM wPar
         ShowPage(request);
         return 0;
     case PVNM_REFRESH:
-        PostWindowMessage(this, PVNM_REFRESH, 0, 0);
+        // One notice waiting is enough: it replaces every box that changed until it runs.
+        if (!m_bRefreshPosted.exchange(true))
+            PostWindowMessage(this, PVNM_REFRESH, 0, 0);
         return 0;
     case PVNM_SHOW:
         OnShowRequest(int(wParam), request);
@@ -140,12 +146,39 @@ bool CLumvioHomeTabHTMLView::event(QEvent* event)
         OnShowRequest(int(message->wParam()), record.get());
         break;
     case PVNM_REFRESH:
-        OnRefreshBoxes(record.get());
+        if (record)
+            OnRefreshBoxes(record.get());
+        else
+            OnRefreshNotice();
         break;
     default:
         break;
     }
     return true;
+}
+
+void CLumvioHomeTabHTMLView::OnRefreshNotice()
+{
+    m_bRefreshPosted = false;
+    // Each replacement lays out and draws the page again (in software, without a graphics
+    // card): during a refresh of many channels the boxes follow at this pace, the last
+    // change included.
+    if (m_pBoxesTimer && m_pBoxesTimer->isActive())
+        return;
+    if (m_boxesRefreshed.isValid() && m_boxesRefreshed.elapsed() < BoxesSpacingMs) {
+        if (!m_pBoxesTimer) {
+            m_pBoxesTimer = new QTimer(this);
+            m_pBoxesTimer->setSingleShot(true);
+            connect(m_pBoxesTimer, &QTimer::timeout, this, [this] {
+                m_boxesRefreshed.start();
+                OnRefreshBoxes(nullptr);
+            });
+        }
+        m_pBoxesTimer->start(int(BoxesSpacingMs - m_boxesRefreshed.elapsed()));
+        return;
+    }
+    m_boxesRefreshed.start();
+    OnRefreshBoxes(nullptr);
 }
 
 int CLumvioHomeTabHTMLView::ShowPage(const PANELVIEWMESSAGE* request)

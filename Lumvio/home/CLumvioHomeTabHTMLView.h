@@ -6,10 +6,14 @@
 #include "home/HomePageGenerator.h"
 #include "platform/Locks.h"
 
+#include <QElapsedTimer>
 #include <QPoint>
+
+#include <atomic>
 
 class CLumvioHomeTab;
 class ComRequest;
+class QTimer;
 
 // The browser pane of the home tab. It owns the page builder, renders page requests into
 // page files and shows them, hands every clicked link of its own pages to the link
@@ -96,4 +100,10 @@ private:
     int m_bBoxesWaiting = 0;
     QString m_sWaitingBox;
     int m_nWaitingBoxKind = 0;
+    // The subscriptions' refresh notices, one posted at a time, and the boxes replaced at
+    // most once a spacing: a refresh of many channels sends one per channel.
+    std::atomic<bool> m_bRefreshPosted { false };
+    QTimer* m_pBoxesTimer = nullptr;
+    QElapsedTimer m_boxesRefreshed;
+    void OnRefreshNotice();
 };

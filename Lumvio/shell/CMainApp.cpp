@@ -16,6 +16,7 @@
 #include "shell/CMainFrame.h"
 #include "shell/DialogLauncherCtrl.h"
 #include "shell/FirstPaintLog.h"
+#include "shell/RefreshLog.h"
 #include "shell/ShellConstants.h"
 #include "utilities/Utility.h"
 
@@ -100,6 +101,7 @@ int CMainApp::InitInstance(const QStringList& arguments)
     DialogLauncherCtrl::Register();
 
     FirstPaintLog::InstallIfAsked();
+    RefreshLog::InstallIfAsked();
     m_pMainFrame = new CMainFrame;
     m_pMainFrame->SetHiddenInTray(commandLine.m_bBackground);
     m_pMainFrame->SetUserPlatform(m_pUserPlatform);

@@ -271,8 +271,7 @@ void CLumvioTodayTab::ApplyNotification(
         if (store && store->GetResourceControllerType() == RCTYPE_POST_STORE && store->m_pOwnerItem
             && store->m_pOwnerItem->GetTreeItemType() == TREETYPE_BIN)
             return;
-        for (Focusable* record : records)
-            AddTodayItem(record, 0);
+        AddTodayItems(records, 0);
         UpdateStatusText();
         RepaintList();
         return;
@@ -410,20 +409,71 @@ void CLumvioTodayTab::RequestNotifier()
 
 void CLumvioTodayTab::AddTodayItem(Focusable* record, int quiet)
 {
+    AddTodayItems({ record }, quiet);
+}
+
+void CLumvioTodayTab::AddTodayItems(const QList<Focusable*>& records, int quiet)
+{
+    // A refresh hands over a channel's new posts in one batch: sorted, counted and cut per
+    // post, a group of n new posts cost n sorts and the notifier n requests.
+    QList<int> sources;
+    QList<Focusable*> added;
+    for (Focusable* record : records) {
+        const int controllerID = AddTodayRow(record);
+        if (controllerID < 0)
+            continue;
+        added.append(record);
+        if (!sources.contains(controllerID))
+            sources.append(controllerID);
+    }
+    for (const int controllerID : std::as_const(sources)) {
+        CTodayGroupItem* group = m_mSourceGroups.value(controllerID, nullptr);
+        if (!group)
+            continue;
+        m_pList->SortChildRows(group, LUMLIST_SORTKEY_DATE, false);
+        group->UpdateItemContent(0);
+        // The source keeps its newest rows up to the limit.
+        while (group && m_nPerSourceLimit > 0
+            && m_mSourceCounts.value(controllerID) > m_nPerSourceLimit
+            && group->m_aChildren.size() > m_nPerSourceLimit) {
+            auto* oldest = dynamic_cast<CTodayEntryItem*>(group->m_aChildren.last());
+            if (!oldest || !oldest->GetRecord() || !RemoveTodayItem(oldest->GetRecord(), 0))
+                break;
+            group = m_mSourceGroups.value(controllerID, nullptr);
+        }
+    }
+    if (added.isEmpty())
+        return;
+    if (!quiet && !m_bSleepMode)
+        RequestNotifier();
+    // A link that kept its row follows its target's changes.
+    for (Focusable* record : std::as_const(added)) {
+        if (!m_mRows.contains(record) || record->GetFocusableRelation() != RELATION_LINK)
+            continue;
+        auto* link = dynamic_cast<FocusableLink*>(record);
+        if (Focusable* target = link ? link->GetLinkedFocusable() : nullptr) {
+            record->Reserve();
+            m_mLinks[target].append(record);
+        }
+    }
+}
+
+int CLumvioTodayTab::AddTodayRow(Focusable* record)
+{
     if (!record || record->GetFocusableRelation() == RELATION_OUTLINE || !IsItemAccepted(record)
         || record->IsFocusableDeleted())
-        return;
+        return -1;
     // A record already shown (a highlight and its notification both) keeps its one row.
     if (m_mRows.contains(record))
-        return;
+        return -1;
     int controllerID = -1;
     BinItem* bin = SourceOf(record, &controllerID);
     if (!bin || MainResourcesCtrl::IsBuildInBin(bin->GetFocusableID()))
-        return;
+        return -1;
     const QString key = RowKey(record);
     if (CLumvioListItem* existing = m_pList->FindRow(key)) {
         existing->Release();
-        return;
+        return -1;
     }
     m_mSourceCounts[controllerID] += 1;
     CTodayGroupItem* group = m_mSourceGroups.value(controllerID, nullptr);
@@ -431,38 +481,18 @@ void CLumvioTodayTab::AddTodayItem(Focusable* record, int quiet)
         group = new CTodayGroupItem(bin);
         m_mSourceGroups.insert(controllerID, group);
         m_pList->AddRow(group, bin->GetGUID(), nullptr, false);
-    } else {
-        group->UpdateItemContent(0);
     }
     const bool held = record->IsFullyLoaded(1) || record->LoadFocusable(nullptr, 1);
     if (HasEnclosure(record))
         ++m_nMediaCount;
     auto* row = new CTodayEntryItem(record);
     m_pList->AddRow(row, key, group, false);
-    m_pList->SortChildRows(group, LUMLIST_SORTKEY_DATE, false);
     m_pList->RegisterFocusable(record, row, 0);
     m_mRows.insert(record, row);
-    if (!quiet && !m_bSleepMode)
-        RequestNotifier();
     if (held)
         record->Release(nullptr);
     ++m_nRowCount;
-
-    if (m_nPerSourceLimit > 0 && m_mSourceCounts.value(controllerID) > m_nPerSourceLimit
-        && group->m_aChildren.size() > m_nPerSourceLimit) {
-        auto* oldest = dynamic_cast<CTodayEntryItem*>(group->m_aChildren.last());
-        if (oldest && oldest->GetRecord())
-            RemoveTodayItem(oldest->GetRecord(), 0);
-    }
-    if (!m_mRows.contains(record))
-        return;
-    if (record->GetFocusableRelation() == RELATION_LINK) {
-        auto* link = dynamic_cast<FocusableLink*>(record);
-        if (Focusable* target = link ? link->GetLinkedFocusable() : nullptr) {
-            record->Reserve();
-            m_mLinks[target].append(record);
-        }
-    }
+    return controllerID;
 }
 
 int CLumvioTodayTab::RemoveTodayItem(Focusable* record, int cascade)
@@ -599,10 +629,9 @@ void CLumvioTodayTab::SynchronizeItems()
             // Read only: the posts stay new, so that the next refill (a restore, a switch
             // back to Column mode) lists them again.
             bin->GetPostsInHighlights(&posts, 0);
-            for (Focusable* post : std::as_const(posts)) {
-                AddTodayItem(post, 1);
+            AddTodayItems(posts, 1);
+            for (Focusable* post : std::as_const(posts))
                 post->Release(nullptr);
-            }
         }
         record->Release(nullptr);
     }

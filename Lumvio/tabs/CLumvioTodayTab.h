@@ -84,6 +84,9 @@ public:
     // Items.
     int IsItemAccepted(Focusable* record);
     void AddTodayItem(Focusable* record, int quiet);
+    // A store's batch of new posts: each source's group is sorted, counted and cut to its
+    // limit once for the batch, and the notifier asked once.
+    void AddTodayItems(const QList<Focusable*>& records, int quiet);
     int RemoveTodayItem(Focusable* record, int cascade);
     void UpdateTodayItem(Focusable* record);
     void AddFinishedDownload(Focusable* record, int forced);
@@ -133,6 +136,9 @@ private:
     // The bin or channel of the store the record came from; null when there is none.
     static BinItem* SourceOf(Focusable* record, int* controllerID);
     void RequestNotifier();
+    // The record's row under its source's group, unsorted; the source's controller id, or
+    // -1 when no row was added.
+    int AddTodayRow(Focusable* record);
     QString RowKey(Focusable* record) const;
     void RepaintList();
 

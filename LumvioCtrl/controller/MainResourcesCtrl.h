@@ -239,6 +239,8 @@ public:
     int SyncUnderFolder(BinItem* bin);
     // Feed requests of the record handed over and not yet completed.
     int GetPendingFeedRequests(Focusable* record);
+    // Whether any record's feed request is handed over and not yet completed.
+    bool HasPendingFeedRequests();
     // The host of the Bloglines synchronisation service: profile value "BloglinesHost" of
     // the application section, host and optional port.
     static QString GetBloglinesHost();

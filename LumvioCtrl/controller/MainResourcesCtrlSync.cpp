@@ -52,6 +52,12 @@ int MainResourcesCtrl::GetPendingFeedRequests(Focusable* record)
     return m_mPendingFeedRequests.value(record, 0);
 }
 
+bool MainResourcesCtrl::HasPendingFeedRequests()
+{
+    QMutexLocker locker(&m_csPendingFeedRequests);
+    return !m_mPendingFeedRequests.isEmpty();
+}
+
 int MainResourcesCtrl::TakePendingFeedRequest(Focusable* record)
 {
     QMutexLocker locker(&m_csPendingFeedRequests);

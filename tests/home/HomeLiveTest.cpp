@@ -257,6 +257,34 @@ TEST_F(HomeLiveTest, LatestBoxes_ReplacedInPlaceAndTheirLinksActOnWhatTheyShow)
         << Listed(QStringLiteral("LATESTAUDIOS")).join(u'|').toStdString();
 }
 
+TEST_F(HomeLiveTest, LatestBox_RefreshNoticesInABurstReplaceItAtAPaceEndingOnTheLast)
+{
+    AskHome();
+    ASSERT_TRUE(HomeLoaded());
+    // Counts the box's replacements.
+    Script(m_pHome.get(),
+        QStringLiteral(
+            "window.replaced = 0; new MutationObserver(function() { window.replaced++; })"
+            ".observe(document.getElementById('LATESTAUDIOS'), {childList: true}); 1"));
+    // A refresh of many channels: a new episode and a notice every few milliseconds.
+    constexpr int Notices = 8;
+    for (int i = 0; i < Notices; ++i) {
+        MainResourcesCtrl::UpdateLatestPosts(0, { NewEpisode(QStringLiteral("Burst %1").arg(i)) });
+        Refresh();
+        PumpFor(60);
+    }
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            const QStringList listed = Listed(QStringLiteral("LATESTAUDIOS"));
+            return !listed.isEmpty() && listed.first() == QStringLiteral("Burst 7");
+        },
+        ChangeWaitMs))
+        << Listed(QStringLiteral("LATESTAUDIOS")).join(u'|').toStdString();
+    const int replaced = Script(m_pHome.get(), QStringLiteral("window.replaced")).toInt();
+    EXPECT_GE(replaced, 1);
+    EXPECT_LE(replaced, 3) << "each notice laid the page out and drew it again";
+}
+
 TEST_F(HomeLiveTest, SideBoxes_WelcomeClosesLastActionTabsSwitchAndFollowNewActions)
 {
     SetBool(Setting::WelcomeDone, 0);

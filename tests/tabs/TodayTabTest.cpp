@@ -2,6 +2,8 @@
 
 #include "controls/RavlinManager.h"
 #include "items/ItemConstants.h"
+#include "posts/PostConstants.h"
+#include "posts/PostCtrl.h"
 #include "shell/CPopupNotifierWnd.h"
 #include "tabs/CLumvioTodayTab.h"
 #include "tabs/CTodayEntryItem.h"
@@ -219,6 +221,55 @@ TEST_F(TodayTabTest, Filters_LimitAgeAndEpisodesOnly)
         Notify(PVNM_ITEM_ADDED, post);
         EXPECT_EQ(m_pTab->GetEntryRow(post) != nullptr, c.m_bShown) << c.m_pName;
     }
+}
+
+TEST_F(TodayTabTest, StoreBatch_SortedAndCutOnceWithOneNotifierRequest)
+{
+    CreateTab();
+    Preferences::SetCurrentPreferencesIntValue(Setting::HTMaxPostCountForEachFeed, 3);
+    m_pTab->OnPanelCommand(IDM_TODAY_SETTINGS);
+    const OleDateTime now = OleDateTime::GetCurrentTime();
+    // A refresh stores a channel's new posts in one insert, which the store announces in
+    // one notice.
+    const auto store = [&](const QList<std::pair<QString, OleDateTime>>& posts) {
+        _struct_RESCTRLNOTIFMSG insert;
+        insert.m_iChangeKind = POSTCHANGE_INSERT;
+        for (const auto& [title, published] : posts) {
+            auto* episode = new PodcastItem;
+            episode->SetGUID(QStringLiteral("batch-%1").arg(title));
+            episode->SetValueStr(PODCAST_POSTGUID, QStringLiteral("post-%1").arg(title), 1);
+            episode->SetValueStr(PODCAST_TITLE, title, 1);
+            episode->SetPublicationDateTime(published);
+            episode->SetFocusableStatus(FOCUSABLE_STATUS_UNREAD);
+            episode->SetFullyLoaded(1);
+            insert.m_aFocusables.append(episode);
+        }
+        EXPECT_EQ(Store()->InsertMsg(&insert), 1);
+        QCoreApplication::processEvents();
+    };
+    const auto titles = [&] {
+        QStringList shown;
+        for (CLumvioListItem* row : Group()->m_aChildren)
+            shown.append(dynamic_cast<CTodayEntryItem*>(row)->GetTitle());
+        return shown.join(u',');
+    };
+    QList<std::pair<QString, OleDateTime>> batch;
+    for (const int daysBack : { 4, 0, 5, 2, 1, 3 })
+        batch.append(
+            { QStringLiteral("Day %1").arg(daysBack), now - OleDateTimeSpan(daysBack, 0, 0, 0) });
+    store(batch);
+    ASSERT_NE(Group(), nullptr);
+    EXPECT_EQ(titles(), QStringLiteral("Day 0,Day 1,Day 2"));
+    EXPECT_EQ(Rows(), 3);
+    EXPECT_EQ(m_pTab->GetNotifierRequests(), 1) << "one request per notice, not per post";
+
+    // The next batch of the same source: a newer post pushes the oldest shown out.
+    store({ { QStringLiteral("Newest"), now + OleDateTimeSpan(0, 1, 0, 0) },
+        { QStringLiteral("Old"), now - OleDateTimeSpan(9, 0, 0, 0) } });
+    EXPECT_EQ(titles(), QStringLiteral("Newest,Day 0,Day 1"));
+    EXPECT_EQ(Rows(), 3);
+    EXPECT_EQ(m_pTab->GetNotifierRequests(), 2);
+    Preferences::SetCurrentPreferencesIntValue(Setting::HTMaxPostCountForEachFeed, 0);
 }
 
 TEST_F(TodayTabTest, PlainFolderPosts_OnlyThroughHighlights)
