@@ -125,6 +125,19 @@ private:
     // One connection round; false ends the transfer.
     bool ConnectionRound(bool& success);
     void ReadLoop();
+    // Why an episode's body writer took no more.
+    enum class BodyStop {
+        None,
+        // The answer ran past its range: nothing beyond it is written.
+        PastRange,
+        // The body decodes to far more than came over the wire.
+        DecodingBomb,
+        // The partial file could not be written (cause in m_nFileError).
+        FileError,
+    };
+    // Writes an episode's body bytes to the partial file as the session receives them;
+    // returns how many it wrote, fewer when it stops the body (m_eBodyStop says why).
+    qint64 WriteBody(const char* data, qint64 count, const DownloadLimits& limits);
     void SetStatusText(const QString& text);
     void SetActivityState(int state);
     void CloseConnection();
@@ -250,4 +263,7 @@ private:
     // The last answer brought all of its range and the file is not whole yet: the rest
     // is asked for within the same transfer.
     bool m_bAskForRest = false;
+    // Bytes of the answer in work written to the partial file, and why no more were.
+    qint64 m_nAnswerWritten = 0;
+    BodyStop m_eBodyStop = BodyStop::None;
 };

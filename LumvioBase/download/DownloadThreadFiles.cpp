@@ -644,8 +644,11 @@ bool DownloadThread::WriteChunk(const char* bytes, qint64 count)
         // empty as it is, makes ext4 flush the whole body when the file closes, which holds
         // the download's end until the disk has caught up.
         const bool append = m_bRangeRequested || QFileInfo(path).size() == 0;
-        const QIODevice::OpenMode mode = append ? QIODevice::WriteOnly | QIODevice::Append
-                                                : QIODevice::WriteOnly | QIODevice::Truncate;
+        // The body comes in pieces of libcurl's largest write (16 KiB), each written as it
+        // comes: a buffer of QFile's own size would copy every piece once more and write
+        // no larger pieces.
+        const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered
+            | (append ? QIODevice::Append : QIODevice::Truncate);
         if (!file->open(mode)) {
             m_nFileError = file->error() == QFileDevice::PermissionsError ? 5 : 1;
             return false;
