@@ -146,7 +146,7 @@ void DownloadThread::Reset()
     m_pActivity = nullptr;
     m_bRequestOpen = false;
     m_pSession->ClearInterrupt();
-    m_pFile.reset();
+    CloseTempFile();
     m_sTempName.clear();
     m_sBaseName.clear();
     m_sExtension.clear();
@@ -675,10 +675,12 @@ void DownloadThread::ReadLoop()
     m_nAnswerWritten = 0;
     m_eBodyStop = BodyStop::None;
     if (episode && m_bRequestOpen) {
-        // The body goes to the file as it arrives, in the pieces it arrives in.
-        m_pSession->SetBodyWriter([this, limits](const char* data, qint64 count) {
-            return WriteBody(data, count, limits);
-        });
+        // The body goes to the file as it arrives; what waits in the write buffer is
+        // written whenever the session has to wait for more, so that a slow body reaches
+        // the file as soon as it came.
+        m_pSession->SetBodyWriter([this, limits](const char* data,
+                                      qint64 count) { return WriteBody(data, count, limits); },
+            [this] { FlushWrites(); });
     }
     while (!m_bCancel && !m_bPause && !m_bQuit) {
         qint64 available = 0;
@@ -785,6 +787,11 @@ void DownloadThread::ReadLoop()
     }
     if (m_bQuit)
         return;
+    // Every byte counted is in the file before the answer's outcome is told.
+    if (episode && !FlushWrites()) {
+        HandleFileError(m_nFileError);
+        return;
+    }
     FinishBody();
     if (m_bBodyEndedCleanly && m_nAnswerRangeBytes > 0 && !m_bRetrySoon) {
         if (transferBytes < m_nAnswerRangeBytes) {

@@ -195,6 +195,7 @@ void HttpSession::CloseRequest()
     m_nSinkNew = 0;
     m_bSinkFull = false;
     m_fnWriter = nullptr;
+    m_fnIdle = nullptr;
     m_bWriterStopped = false;
 }
 
@@ -217,9 +218,10 @@ bool HttpSession::SetBodySink(QByteArray* sink, qint64 max)
     return true;
 }
 
-void HttpSession::SetBodyWriter(BodyWriter writer)
+void HttpSession::SetBodyWriter(BodyWriter writer, std::function<void()> idle)
 {
     m_fnWriter = std::move(writer);
+    m_fnIdle = std::move(idle);
     m_nSinkNew = 0;
     m_bWriterStopped = false;
     const qint64 pending = qint64(m_aBuffer.size() - m_nBufferPos);
@@ -425,6 +427,8 @@ template <class Condition> bool HttpSession::Pump(Condition done, int idleTimeou
         qint64 wait = std::min<qint64>(kPollSliceMs, idleTimeoutMs - idle);
         if (m_nDeadline > 0)
             wait = std::min(wait, m_nDeadline - now);
+        if (m_fnIdle)
+            m_fnIdle();
         curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::max<qint64>(wait, 1)), nullptr);
     }
 }

@@ -105,8 +105,10 @@ public:
     // From now on the current request's body goes to the writer as it arrives, bytes
     // buffered so far first, straight from libcurl's receive buffer: a large file is
     // written without a copy of ours in between. The reads then only count the bytes
-    // the writer took (their data is null). The request's end lets go of it.
-    void SetBodyWriter(BodyWriter writer);
+    // the writer took (their data is null). Before the session waits for more of the
+    // body, it calls idle (when given), so that the writer's bytes need not wait with it.
+    // The request's end lets go of both.
+    void SetBodyWriter(BodyWriter writer, std::function<void()> idle = {});
     // Ends the request in work; the cached connections stay for the next request.
     void CloseRequest();
     // Bounds the rest of the current request's body: once the time is up, waiting for it
@@ -180,6 +182,7 @@ private:
     qint64 m_nSinkNew = 0;
     bool m_bSinkFull = false;
     BodyWriter m_fnWriter;
+    std::function<void()> m_fnIdle;
     // The writer took fewer bytes than it was given.
     bool m_bWriterStopped = false;
     bool m_bPausedByBuffer = false;

@@ -202,6 +202,37 @@ TEST_F(DownloadTest, Episode_ConnectionCutMidBody_RetriesSoonAndResumesFromTheCu
     EXPECT_EQ(ReadPartial("show.mp3"), body);
 }
 
+// The worker gathers a body into large writes: a cut between them, and one inside the
+// gathered bytes, still leave the file holding every byte counted, and the resume goes on
+// from there.
+TEST_F(DownloadTest, Episode_CutPastSeveralWrites_FileHoldsEveryByteCountedAndResumes)
+{
+    const qint64 cut = 2 * 1024 * 1024 + 700 * 1024 + 333;
+    const QByteArray body = PatternBody(3 * 1024 * 1024 + 12345);
+    m_server.SetHandler([&](const Request& r) {
+        Response response = ScriptedHttpServer::ServeBody(r, body);
+        if (!r.HasHeader("Range"))
+            response.m_nCutAfter = cut;
+        return response;
+    });
+    Focusable* episode = MakeEpisode();
+    ComRequest* request = MakeRequest(m_server.Url("/long.mp3"), REQUEST_KIND_EPISODE, episode);
+
+    const RunResult first = RunOnce(request);
+    EXPECT_TRUE(first.m_bRetrySoon);
+    EXPECT_EQ(episode->GetFieldLong(EPISODE_DOWNLOADEDSIZE), cut);
+    EXPECT_EQ(ReadPartial("long.mp3"), body.left(cut));
+
+    request->m_bPaused = 0;
+    const RunResult second = RunOnce(request);
+    EXPECT_EQ(second.m_sStatusText, "Downloaded");
+    const QList<Request> seen = m_server.Requests();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[1].Header("Range"), QStringLiteral("bytes=%1-%2").arg(cut).arg(body.size()));
+    EXPECT_EQ(episode->GetFieldLong(EPISODE_DOWNLOADEDSIZE), body.size());
+    EXPECT_EQ(ReadPartial("long.mp3"), body);
+}
+
 TEST_F(DownloadTest, Episode_BodyShorterThanItsLength_IsNeverAFinishedDownload)
 {
     m_server.SetHandler([](const Request&) {
@@ -606,6 +637,8 @@ TEST_F(DownloadTest, Episode_PauseFromAnotherThread_KeepsThePartialFile)
     EXPECT_TRUE(request->m_bPaused);
     EXPECT_EQ(result.m_nOwnerNotices, 1);
     EXPECT_GT(ReadPartial("long.mp3").size(), 0);
+    // The resume starts where the file ends: it holds every byte counted.
+    EXPECT_EQ(ReadPartial("long.mp3").size(), episode->GetFieldLong(EPISODE_DOWNLOADEDSIZE));
     // The paused request keeps the controller's reference; the harness gives it back.
     request->Release();
 }
