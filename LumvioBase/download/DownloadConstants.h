@@ -66,7 +66,6 @@ constexpr int REQUEST_QUICK_RETRIES = 2;
 constexpr int REQUEST_WORKER_TRIES = 5;
 
 // Worker limits and timings.
-constexpr int DOWNLOAD_CHUNK_SIZE = 2048;
 constexpr int DOWNLOAD_CONNECT_ATTEMPTS = 3;
 constexpr int DOWNLOAD_WATCHDOG_SECONDS = 35;
 constexpr int DOWNLOAD_WATCHDOG_AFTER_SEND_FAILED = 20;

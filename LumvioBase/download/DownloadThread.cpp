@@ -147,7 +147,7 @@ void DownloadThread::Reset()
     m_pActivity = nullptr;
     m_bRequestOpen = false;
     m_pSession->ClearInterrupt();
-    m_pFile.reset();
+    CloseTempFile();
     m_sTempName.clear();
     m_sBaseName.clear();
     m_sExtension.clear();
@@ -649,7 +649,6 @@ void DownloadThread::ReadLoop()
     // Only a row that was in the activity list can be removed from it.
     const bool activityListed
         = m_pActivity && m_pActivity->GetOriginedResourceControllerID() != RCID_NONE;
-    char buffer[DOWNLOAD_CHUNK_SIZE];
     m_bBodyEndedCleanly = false;
     m_bAskForRest = false;
     if (m_bLengthUnreadable && m_bRequestOpen) {
@@ -681,10 +680,35 @@ void DownloadThread::ReadLoop()
             return;
         }
     }
+    m_nAnswerWritten = 0;
+    m_eBodyStop = BodyStop::None;
+    if (episode && m_bRequestOpen) {
+        // The body goes to the file as it arrives; what waits in the write buffer is
+        // written whenever the session has to wait for more, so that a slow body reaches
+        // the file as soon as it came.
+        m_pSession->SetBodyWriter([this, limits](const char* data,
+                                      qint64 count) { return WriteBody(data, count, limits); },
+            [this] { FlushWrites(); });
+    }
     while (!m_bCancel && !m_bPause && !m_bQuit) {
         qint64 available = 0;
         if (!m_bRequestOpen || !m_pSession->QueryDataAvailable(&available)) {
             const HttpSession::Error error = m_pSession->GetLastError();
+            if (m_bRequestOpen && error == HttpSession::ErrorBodyRefused) {
+                switch (m_eBodyStop) {
+                case BodyStop::PastRange:
+                    // An answer that contradicts itself: resumed from the range's end.
+                    EndReadAsFailure();
+                    return;
+                case BodyStop::DecodingBomb:
+                    FailBody(QStringLiteral("Response Too Large"));
+                    return;
+                case BodyStop::FileError:
+                case BodyStop::None:
+                    HandleFileError(m_nFileError);
+                    return;
+                }
+            }
             if (m_bRequestOpen && error == HttpSession::ErrorDeadline) {
                 FailBody(QStringLiteral("Response Too Slow"));
                 return;
@@ -741,17 +765,14 @@ void DownloadThread::ReadLoop()
             break;
         }
         qint64 read = 0;
-        const char* data = buffer;
-        // A fetch's body is in m_aBodyBytes already, where the session wrote it: the read
-        // only takes what came.
-        if (episode)
-            m_pSession->ReadData(buffer, std::min<qint64>(available, DOWNLOAD_CHUNK_SIZE), &read);
-        else
-            m_pSession->ReadData(&data, available, &read);
+        const char* data = nullptr;
+        // The body is in place already, where the session wrote it (a fetch's in
+        // m_aBodyBytes, an episode's in its file): the read only takes what came.
+        m_pSession->ReadData(&data, available, &read);
         if (activityListed && m_pActivity->GetOriginedResourceControllerID() == RCID_NONE)
             m_pRequest->m_bCancelled = 1;
         // A range answer's body that runs past its range: the bytes beyond are no part of
-        // the file and are never written.
+        // the file and are never taken (an episode's writer stops before them).
         const bool pastRange
             = m_nAnswerRangeBytes > 0 && transferBytes + read > m_nAnswerRangeBytes;
         if (pastRange)
@@ -759,18 +780,8 @@ void DownloadThread::ReadLoop()
         if (read > 0) {
             SetActivityState(ACTIVITY_STATE_TRANSFERRING);
             // A fetch's bound is kept by the session as it writes the body.
-            if (episode && IsDecodingBomb(transferBytes + read, limits)) {
-                FailBody(QStringLiteral("Response Too Large"));
-                return;
-            }
-            if (episode) {
-                if (!WriteChunk(buffer, read)) {
-                    HandleFileError(m_nFileError);
-                    return;
-                }
-            } else {
+            if (!episode)
                 DetectBodyEncoding(false);
-            }
             transferBytes += read;
             ReportProgress(read);
         }
@@ -784,6 +795,11 @@ void DownloadThread::ReadLoop()
     }
     if (m_bQuit)
         return;
+    // Every byte counted is in the file before the answer's outcome is told.
+    if (episode && !FlushWrites()) {
+        HandleFileError(m_nFileError);
+        return;
+    }
     FinishBody();
     if (m_bBodyEndedCleanly && m_nAnswerRangeBytes > 0 && !m_bRetrySoon) {
         if (transferBytes < m_nAnswerRangeBytes) {
@@ -820,6 +836,27 @@ void DownloadThread::ReadLoop()
         SetStatusText(m_nStatus == 0 ? QStringLiteral("Failed")
                                      : QStringLiteral("Failed with code : %1").arg(m_nStatus));
     }
+}
+
+qint64 DownloadThread::WriteBody(const char* data, qint64 count, const DownloadLimits& limits)
+{
+    qint64 take = count;
+    if (m_nAnswerRangeBytes > 0 && m_nAnswerWritten + take > m_nAnswerRangeBytes) {
+        take = m_nAnswerRangeBytes - m_nAnswerWritten;
+        m_eBodyStop = BodyStop::PastRange;
+    }
+    if (take <= 0)
+        return 0;
+    if (IsDecodingBomb(m_nAnswerWritten + take, limits)) {
+        m_eBodyStop = BodyStop::DecodingBomb;
+        return 0;
+    }
+    if (!WriteChunk(data, take)) {
+        m_eBodyStop = BodyStop::FileError;
+        return 0;
+    }
+    m_nAnswerWritten += take;
+    return take;
 }
 
 // An episode download is started again soon; a fetch cut in its body has nothing its

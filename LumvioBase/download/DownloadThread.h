@@ -100,8 +100,12 @@ public:
     void ChooseEpisodeFileName();
     QString ChooseFileName(int makeUnique);
     QString GetTempFilePath();
-    // False on a file error; the cause code is then in m_nFileError.
+    // False on a file error; the cause code is then in m_nFileError. The bytes may wait in
+    // the write buffer until FlushWrites or the file's close.
     bool WriteChunk(const char* bytes, qint64 count);
+    // Writes the bytes waiting in the write buffer; false on a file error (m_nFileError),
+    // and from then on until the file is closed.
+    bool FlushWrites();
     void CloseTempFile();
     void DeleteTempFile();
     int DetectFeedEncoding(const QByteArray& chunk);
@@ -125,6 +129,19 @@ private:
     // One connection round; false ends the transfer.
     bool ConnectionRound(bool& success);
     void ReadLoop();
+    // Why an episode's body writer took no more.
+    enum class BodyStop {
+        None,
+        // The answer ran past its range: nothing beyond it is written.
+        PastRange,
+        // The body decodes to far more than came over the wire.
+        DecodingBomb,
+        // The partial file could not be written (cause in m_nFileError).
+        FileError,
+    };
+    // Writes an episode's body bytes to the partial file as the session receives them;
+    // returns how many it wrote, fewer when it stops the body (m_eBodyStop says why).
+    qint64 WriteBody(const char* data, qint64 count, const DownloadLimits& limits);
     void SetStatusText(const QString& text);
     void SetActivityState(int state);
     void CloseConnection();
@@ -250,4 +267,12 @@ private:
     // The last answer brought all of its range and the file is not whole yet: the rest
     // is asked for within the same transfer.
     bool m_bAskForRest = false;
+    // Body bytes waiting to be written to the partial file, which gets them in large
+    // writes; held only while the file is open.
+    std::unique_ptr<char[]> m_pWriteBuffer;
+    qint64 m_nWritePending = 0;
+    bool m_bWriteFailed = false;
+    // Bytes of the answer in work written to the partial file, and why no more were.
+    qint64 m_nAnswerWritten = 0;
+    BodyStop m_eBodyStop = BodyStop::None;
 };

@@ -22,8 +22,13 @@
 
 #include <cctype>
 #include <climits>
+#include <cstring>
+#include <memory>
 
 namespace {
+
+// The partial file is written in pieces of this size (the last one of a body smaller).
+constexpr qint64 kWriteBufferBytes = 1024 * 1024;
 
 QMutex g_namesLock;
 QHash<QString, DownloadThread*> g_mReservedNames;
@@ -644,16 +649,46 @@ bool DownloadThread::WriteChunk(const char* bytes, qint64 count)
         // empty as it is, makes ext4 flush the whole body when the file closes, which holds
         // the download's end until the disk has caught up.
         const bool append = m_bRangeRequested || QFileInfo(path).size() == 0;
-        const QIODevice::OpenMode mode = append ? QIODevice::WriteOnly | QIODevice::Append
-                                                : QIODevice::WriteOnly | QIODevice::Truncate;
+        // The write buffer below gathers the body's pieces (16 KiB at most, as libcurl hands
+        // them out): QFile's own buffer would copy each once more to write 16 KiB at a time.
+        const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered
+            | (append ? QIODevice::Append : QIODevice::Truncate);
         if (!file->open(mode)) {
             m_nFileError = file->error() == QFileDevice::PermissionsError ? 5 : 1;
             return false;
         }
         m_pFile = std::move(file);
     }
-    if (m_pFile->write(bytes, count) != count) {
-        m_nFileError = m_pFile->error() == QFileDevice::ResourceError ? 13 : 1;
+    // Nothing follows bytes that never reached the file.
+    if (m_bWriteFailed)
+        return false;
+    // Each write costs the file system a round of its own: pieces are gathered into writes
+    // of a megabyte, one copy being cheaper than sixty-four writes.
+    if (m_nWritePending + count > kWriteBufferBytes && !FlushWrites())
+        return false;
+    if (count >= kWriteBufferBytes) {
+        if (m_pFile->write(bytes, count) != count) {
+            m_nFileError = m_pFile->error() == QFileDevice::ResourceError ? 13 : 1;
+            return false;
+        }
+        return true;
+    }
+    if (!m_pWriteBuffer)
+        m_pWriteBuffer = std::make_unique_for_overwrite<char[]>(kWriteBufferBytes);
+    std::memcpy(m_pWriteBuffer.get() + m_nWritePending, bytes, static_cast<size_t>(count));
+    m_nWritePending += count;
+    return true;
+}
+
+bool DownloadThread::FlushWrites()
+{
+    const qint64 pending = m_nWritePending;
+    if (m_bWriteFailed || pending == 0)
+        return !m_bWriteFailed;
+    m_nWritePending = 0;
+    if (!m_pFile || m_pFile->write(m_pWriteBuffer.get(), pending) != pending) {
+        m_nFileError = m_pFile && m_pFile->error() == QFileDevice::ResourceError ? 13 : 1;
+        m_bWriteFailed = true;
         return false;
     }
     return true;
@@ -661,6 +696,12 @@ bool DownloadThread::WriteChunk(const char* bytes, qint64 count)
 
 void DownloadThread::CloseTempFile()
 {
+    // The bytes counted as received go to the file before anything else reads or cuts it;
+    // an answer that ended cleanly flushed them already and heard of any failure.
+    FlushWrites();
+    m_pWriteBuffer.reset();
+    m_nWritePending = 0;
+    m_bWriteFailed = false;
     if (m_pFile)
         m_pFile->close();
     m_pFile.reset();

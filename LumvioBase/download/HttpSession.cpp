@@ -194,6 +194,9 @@ void HttpSession::CloseRequest()
     m_pSink = nullptr;
     m_nSinkNew = 0;
     m_bSinkFull = false;
+    m_fnWriter = nullptr;
+    m_fnIdle = nullptr;
+    m_bWriterStopped = false;
 }
 
 bool HttpSession::SetBodySink(QByteArray* sink, qint64 max)
@@ -213,6 +216,28 @@ bool HttpSession::SetBodySink(QByteArray* sink, qint64 max)
         curl_easy_pause(static_cast<CURL*>(m_pEasy), CURLPAUSE_CONT);
     }
     return true;
+}
+
+void HttpSession::SetBodyWriter(BodyWriter writer, std::function<void()> idle)
+{
+    m_fnWriter = std::move(writer);
+    m_fnIdle = std::move(idle);
+    m_nSinkNew = 0;
+    m_bWriterStopped = false;
+    const qint64 pending = qint64(m_aBuffer.size() - m_nBufferPos);
+    if (pending > 0) {
+        const qint64 taken = m_fnWriter(m_aBuffer.data() + m_nBufferPos, pending);
+        m_nSinkNew = taken;
+        m_bWriterStopped = taken < pending;
+    }
+    // The buffer is not needed again for this request: its memory goes now.
+    std::vector<char>().swap(m_aBuffer);
+    m_nBufferPos = 0;
+    if (m_bPausedByBuffer && !m_bWriterStopped) {
+        m_bPausedByBuffer = false;
+        // Hands the bytes held back by the pause to the writer.
+        curl_easy_pause(static_cast<CURL*>(m_pEasy), CURLPAUSE_CONT);
+    }
 }
 
 void HttpSession::SetBodyDeadline(int milliseconds)
@@ -402,6 +427,8 @@ template <class Condition> bool HttpSession::Pump(Condition done, int idleTimeou
         qint64 wait = std::min<qint64>(kPollSliceMs, idleTimeoutMs - idle);
         if (m_nDeadline > 0)
             wait = std::min(wait, m_nDeadline - now);
+        if (m_fnIdle)
+            m_fnIdle();
         curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::max<qint64>(wait, 1)), nullptr);
     }
 }
@@ -418,6 +445,11 @@ void HttpSession::SetFailure(int curlCode)
     if (m_bStrayBytes && curlCode == CURLE_OK) {
         m_eLastError = ErrorStrayBytes;
         m_sLastErrorText = QStringLiteral("Bytes nobody asked for followed the answer");
+        return;
+    }
+    if (m_bWriterStopped) {
+        m_eLastError = ErrorBodyRefused;
+        m_sLastErrorText = QStringLiteral("The body was not taken");
         return;
     }
     if (m_bSinkFull && curlCode != CURLE_OK) {
@@ -475,10 +507,15 @@ int HttpSession::QueryDataAvailable(qint64* available)
         m_eLastError = ErrorOther;
         return 0;
     }
-    if (m_pSink) {
+    if (m_pSink || m_fnWriter) {
         if (m_nSinkNew > 0) {
             *available = m_nSinkNew;
             return 1;
+        }
+        // The transfer may still run; what it brings is not wanted.
+        if (m_bWriterStopped) {
+            SetFailure(m_nResult);
+            return 0;
         }
     } else {
         if (m_nBufferPos < m_aBuffer.size()) {
@@ -498,10 +535,10 @@ int HttpSession::QueryDataAvailable(qint64* available)
         m_bPausedByBuffer = false;
         curl_easy_pause(static_cast<CURL*>(m_pEasy), CURLPAUSE_CONT);
     }
-    if (!Pump(
-            [this] { return m_pSink ? m_nSinkNew > 0 : !m_aBuffer.empty(); }, g_nReceiveTimeoutMs))
+    if (!Pump([this] { return m_pSink || m_fnWriter ? m_nSinkNew > 0 : !m_aBuffer.empty(); },
+            g_nReceiveTimeoutMs))
         return 0;
-    const qint64 pending = m_pSink ? m_nSinkNew : qint64(m_aBuffer.size());
+    const qint64 pending = m_pSink || m_fnWriter ? m_nSinkNew : qint64(m_aBuffer.size());
     if (pending > 0) {
         *available = pending;
         return 1;
@@ -516,16 +553,16 @@ int HttpSession::ReadData(char* buffer, qint64 max, qint64* read)
 {
     const char* data = nullptr;
     ReadData(&data, max, read);
-    if (*read)
+    if (*read && data)
         std::memcpy(buffer, data, static_cast<size_t>(*read));
     return 1;
 }
 
 int HttpSession::ReadData(const char** data, qint64 max, qint64* read)
 {
-    if (m_pSink) {
+    if (m_pSink || m_fnWriter) {
         const qint64 count = std::min(std::max<qint64>(max, 0), m_nSinkNew);
-        *data = m_pSink->constData() + (m_pSink->size() - m_nSinkNew);
+        *data = m_pSink ? m_pSink->constData() + (m_pSink->size() - m_nSinkNew) : nullptr;
         m_nSinkNew -= count;
         *read = count;
         return 1;
@@ -612,6 +649,21 @@ size_t HttpSession::OnBody(char* data, size_t size, size_t count, void* self)
         session->m_nSinkNew += qint64(bytes);
         session->m_nBodyBytes += static_cast<qint64>(bytes);
         return bytes;
+    }
+    if (session->m_fnWriter) {
+        if (session->m_bWriterStopped)
+            return 0;
+        session->m_bHeadersDone = true;
+        // Counted before the writer sees them, so that it may weigh them against the
+        // bytes received.
+        session->m_nBodyBytes += static_cast<qint64>(bytes);
+        const qint64 taken = session->m_fnWriter(data, static_cast<qint64>(bytes));
+        session->m_nSinkNew += taken;
+        if (taken == static_cast<qint64>(bytes))
+            return bytes;
+        // Ends the transfer with a write error, told apart by the flag.
+        session->m_bWriterStopped = true;
+        return 0;
     }
     if (session->m_aBuffer.size() - session->m_nBufferPos >= kBufferHighWater) {
         session->m_bPausedByBuffer = true;

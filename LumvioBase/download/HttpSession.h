@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 // One worker's HTTP session over one libcurl easy handle, used only on the thread that
@@ -39,6 +40,8 @@ public:
         // The answer came on a kept connection and more bytes followed it: it may be
         // another request's, or bytes nobody asked for.
         ErrorStrayBytes,
+        // The body writer took fewer bytes than it was given.
+        ErrorBodyRefused,
         ErrorOther,
     };
 
@@ -86,7 +89,7 @@ public:
     // cleanly; 0 on a failure or when no byte came within the receive time-out (the
     // transfer then goes on and may be polled again).
     int QueryDataAvailable(qint64* available);
-    // Copies up to max buffered bytes; call after QueryDataAvailable.
+    // Copies up to max buffered bytes; call after QueryDataAvailable (not with a writer).
     int ReadData(char* buffer, qint64 max, qint64* read);
     // Takes up to max buffered bytes in place: *data points at them until the next
     // QueryDataAvailable, saving the copy when the reader keeps them anyway.
@@ -96,6 +99,16 @@ public:
     // place. Past max bytes in the sink the transfer ends with ErrorBodyTooLarge; false
     // when the buffered bytes are too many already. The request's end lets go of it.
     bool SetBodySink(QByteArray* sink, qint64 max);
+    // Takes body bytes and returns how many it took; fewer than given ends the transfer
+    // with ErrorBodyRefused once the bytes it took were read.
+    using BodyWriter = std::function<qint64(const char* data, qint64 count)>;
+    // From now on the current request's body goes to the writer as it arrives, bytes
+    // buffered so far first, straight from libcurl's receive buffer: a large file is
+    // written without a copy of ours in between. The reads then only count the bytes
+    // the writer took (their data is null). Before the session waits for more of the
+    // body, it calls idle (when given), so that the writer's bytes need not wait with it.
+    // The request's end lets go of both.
+    void SetBodyWriter(BodyWriter writer, std::function<void()> idle = {});
     // Ends the request in work; the cached connections stay for the next request.
     void CloseRequest();
     // Bounds the rest of the current request's body: once the time is up, waiting for it
@@ -165,9 +178,13 @@ private:
     size_t m_nBufferPos = 0;
     QByteArray* m_pSink = nullptr;
     qint64 m_nSinkMax = 0;
-    // Bytes at the sink's end not handed out yet.
+    // Bytes at the sink's end, or taken by the writer, not handed out yet.
     qint64 m_nSinkNew = 0;
     bool m_bSinkFull = false;
+    BodyWriter m_fnWriter;
+    std::function<void()> m_fnIdle;
+    // The writer took fewer bytes than it was given.
+    bool m_bWriterStopped = false;
     bool m_bPausedByBuffer = false;
     qint64 m_nLastActivity = 0;
     qint64 m_nDeadline = 0;

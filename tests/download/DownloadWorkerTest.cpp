@@ -4,10 +4,14 @@
 #include "framework/Preferences.h"
 #include "platform/MessageBox.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSysInfo>
 #include <QThread>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using Response = ScriptedHttpServer::Response;
 using Request = ScriptedHttpServer::Request;
@@ -200,6 +204,81 @@ TEST_F(DownloadTest, Episode_ConnectionCutMidBody_RetriesSoonAndResumesFromTheCu
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen[1].Header("Range"), "bytes=70000-200000");
     EXPECT_EQ(ReadPartial("show.mp3"), body);
+}
+
+// The worker gathers a body into large writes: a body of several of them, cut after a
+// few, leaves the file holding every byte counted, and the resume goes on from there.
+TEST_F(DownloadTest, Episode_CutPastSeveralWrites_FileHoldsEveryByteCountedAndResumes)
+{
+    const qint64 cut = 2 * 1024 * 1024 + 700 * 1024 + 333;
+    const QByteArray body = PatternBody(3 * 1024 * 1024 + 12345);
+    m_server.SetHandler([&](const Request& r) {
+        Response response = ScriptedHttpServer::ServeBody(r, body);
+        if (!r.HasHeader("Range"))
+            response.m_nCutAfter = cut;
+        return response;
+    });
+    Focusable* episode = MakeEpisode();
+    ComRequest* request = MakeRequest(m_server.Url("/long.mp3"), REQUEST_KIND_EPISODE, episode);
+
+    const RunResult first = RunOnce(request);
+    EXPECT_TRUE(first.m_bRetrySoon);
+    EXPECT_EQ(episode->GetFieldLong(EPISODE_DOWNLOADEDSIZE), cut);
+    EXPECT_EQ(ReadPartial("long.mp3"), body.left(cut));
+
+    request->m_bPaused = 0;
+    const RunResult second = RunOnce(request);
+    EXPECT_EQ(second.m_sStatusText, "Downloaded");
+    const QList<Request> seen = m_server.Requests();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[1].Header("Range"),
+        "bytes=" + QByteArray::number(cut) + "-" + QByteArray::number(body.size()));
+    EXPECT_EQ(episode->GetFieldLong(EPISODE_DOWNLOADEDSIZE), body.size());
+    EXPECT_EQ(ReadPartial("long.mp3"), body);
+}
+
+// The file system refuses the partial file's growth midway (as a full disk does): the
+// user hears why, the download stops paused, and the file keeps what was written.
+TEST_F(DownloadTest, Episode_FileStopsGrowing_TellsTheUserAndPausesWithTheFileKept)
+{
+    const qint64 limit = 1536 * 1024;
+    const QByteArray body = PatternBody(4 * 1024 * 1024);
+    m_server.SetHandler([&](const Request& r) { return ScriptedHttpServer::ServeBody(r, body); });
+    Focusable* episode = MakeEpisode();
+    ComRequest* request = MakeRequest(m_server.Url("/full.mp3"), REQUEST_KIND_EPISODE, episode);
+
+    ScriptedMessageBox boxes;
+    rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit bounded = before;
+    bounded.rlim_cur = static_cast<rlim_t>(limit);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &bounded), 0);
+    // The worker's box waits for this thread, which answers it between its waits.
+    request->Reserve();
+    m_pWorker->Reset();
+    m_pWorker->StartRequest(request);
+    m_pWorker->PostThreadMessage(WM_START_DOWNLOAD);
+    RunResult result;
+    for (int i = 0; i < 600 && !result.m_bReported; ++i) {
+        QCoreApplication::processEvents();
+        result = m_harness.WaitForReport(100);
+    }
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+
+    ASSERT_TRUE(result.m_bReported);
+    EXPECT_EQ(result.m_sStatusText, "Failed");
+    EXPECT_TRUE(request->m_bPaused);
+    const QList<ScriptedMessageBox::Asked> asked = boxes.AskedBoxes();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].text.startsWith("Error : "));
+    const QByteArray kept = ReadPartial("full.mp3");
+    EXPECT_GT(kept.size(), 0);
+    EXPECT_LE(kept.size(), limit);
+    EXPECT_EQ(kept, body.left(kept.size()));
+    // The paused request keeps the controller's reference; the harness gives it back.
+    request->Release();
 }
 
 TEST_F(DownloadTest, Episode_BodyShorterThanItsLength_IsNeverAFinishedDownload)
@@ -606,6 +685,8 @@ TEST_F(DownloadTest, Episode_PauseFromAnotherThread_KeepsThePartialFile)
     EXPECT_TRUE(request->m_bPaused);
     EXPECT_EQ(result.m_nOwnerNotices, 1);
     EXPECT_GT(ReadPartial("long.mp3").size(), 0);
+    // The resume starts where the file ends: it holds every byte counted.
+    EXPECT_EQ(ReadPartial("long.mp3").size(), episode->GetFieldLong(EPISODE_DOWNLOADEDSIZE));
     // The paused request keeps the controller's reference; the harness gives it back.
     request->Release();
 }
