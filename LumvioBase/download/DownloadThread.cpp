@@ -432,7 +432,7 @@ void DownloadThread::Run()
         // report, an unfinished one is continued from its end later, perhaps after a
         // restart. Its bytes reach the disk first, so that a power cut leaves no holes in
         // either.
-        if (!m_bCancel && m_pFile && m_pFile->flush())
+        if (!m_bCancel && m_pFile && FlushWrites() && m_pFile->flush())
             ::fdatasync(m_pFile->handle());
         CloseTempFile();
     }
