@@ -155,6 +155,8 @@ public:
     // the interval of a request's pending retry timer in ms, 0 when none; the queue.
     long GetPlannedMaintenance(int key);
     unsigned GetRetryTimerInterval(ComRequest* request);
+    // The one-second tick rests: nothing to watch or dispatch.
+    bool IsTickResting();
     QList<ComRequest*> GetQueuedDownloads();
 
 protected:
@@ -243,6 +245,11 @@ private:
     int m_nQueuedDownloads = 0;
     int m_nQueuedSynchs = 0;
     unsigned m_nTickTimer = 0;
+    // The tick rests while it has nothing to watch or dispatch (set and read under
+    // m_csLock); queued work and a freeze wake it.
+    bool m_bTickResting = false;
+    void RestTickWhenIdle();
+    void WakeTick();
     int m_bHoldDispatch = 0;
     // Set once the thread's loop has ended: workers hand their reports to no one.
     bool m_bWorkersEnding = false;
