@@ -154,6 +154,7 @@ void LumvioFrameManager::FreezeForSpace(const QString& warning)
     if (GlobalRelationsCtrl::IsAllActivitiesFreezed())
         return;
     GlobalRelationsCtrl::FreezeAllActivities(1);
+    CommunicationCtrl::WatchFreeze();
     if (g_fnPauseDownloads)
         g_fnPauseDownloads();
     else if (const GlobalResourceCtrl::ControllerHold held(RCID_DOWNLOADS);

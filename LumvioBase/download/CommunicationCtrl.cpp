@@ -415,6 +415,12 @@ void CommunicationCtrl::RestTickWhenIdle()
     KillThreadTimer(m_nTickTimer);
 }
 
+void CommunicationCtrl::WatchFreeze()
+{
+    if (const Use running; running)
+        running->WakeTick();
+}
+
 void CommunicationCtrl::WakeTick()
 {
     RecursiveLockGuard guard(m_csLock);
@@ -940,8 +946,6 @@ void CommunicationCtrl::UpdateConnections()
 void CommunicationCtrl::PauseAllDownloads()
 {
     RecursiveLockGuard guard(m_csLock);
-    // Called with the freeze: the tick watches for the space to come back.
-    WakeTick();
     m_bHoldDispatch = 1;
     const QList<ComRequest*> queued = m_aQueuedDownloads;
     for (ComRequest* request : queued) {

@@ -76,6 +76,9 @@ public:
     static void SetTimerScale(double scale);
     // Tests: where free space is measured (null restores the real measure).
     static void SetFreeSpaceProvider(FreeSpaceProvider provider);
+    // A freeze for space, made by the controller or by the frame's watchdog, is watched by
+    // the running controller's tick until the space is back.
+    static void WatchFreeze();
 
     // The running controller, held while it is called from a thread other than its own:
     // logoff closes the controller and frees it once its thread has ended, which another
@@ -225,6 +228,7 @@ private:
     void MoveQueued(Focusable* activity, int up);
     void CheckFreeSpace();
     static bool IsSpaceEnough();
+
     static void ThawIfSpaceIsBack();
     void PlanMaintenance(int key, double seconds);
     void UnplanMaintenance(int key);

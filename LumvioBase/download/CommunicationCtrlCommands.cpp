@@ -697,6 +697,7 @@ void CommunicationCtrl::CheckFreeSpace()
     if (GlobalRelationsCtrl::IsAllActivitiesFreezed())
         return;
     GlobalRelationsCtrl::FreezeAllActivities(1);
+    WakeTick();
     LumMessageBox(IsDataSpaceEnough() ? NoSpaceMessage(FreeSpacePath())
                                       : NoDataSpaceMessage(GlobalResourceCtrl::GetGlobalLumPath()),
         QStringLiteral("Lumvio"), MB_OK | MB_ICONWARNING);
