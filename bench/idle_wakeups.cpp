@@ -271,10 +271,11 @@ Round RunOnce(const QString& program, const QString& folder, int settle, int mea
                     " helpers %.2f wakeups/s, %.3f %%; busiest:",
             round.m_dWakeups, ticks, round.m_dCpu, measure, qint64(after.m_threads.size()),
             round.m_dHelperWakeups, round.m_dHelperCpu);
-        // Every thread that woke at least once in two seconds, busiest first.
-        for (size_t i = 0; i < busiest.size() && busiest[i].first * 2 >= measure; ++i)
-            std::printf(
-                " %s %.2f/s;", busiest[i].second.constData(), double(busiest[i].first) / measure);
+        // The ten busiest threads that woke at all, with their count: at rest a thread
+        // wakes a few times a minute, and which one it is matters.
+        for (size_t i = 0; i < std::min<size_t>(busiest.size(), 10); ++i)
+            std::printf(" %s %.2f/s (%lld);", busiest[i].second.constData(),
+                double(busiest[i].first) / measure, busiest[i].first);
         std::printf("\n");
         if (last)
             PrintMemory(child);

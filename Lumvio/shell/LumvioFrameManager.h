@@ -426,12 +426,16 @@ public:
     void CheckDataDriveSpace();
 
 protected:
-    // Started at creation, stopped with the window.
+    // Made at creation. The status line's pair and the free-space watchdog run from a
+    // change of the background work (and once at creation) until that work is done; the
+    // settings save runs with the window.
     void StartFrameTimers();
+    void OnBackgroundWork();
     // The feed checks and the remote-media checks shown in turn on the status line.
     void OnFeedCheckTimer();
     void OnRemoteMediaTimer();
     void OnFreeSpaceTimer();
+    void CheckFreeSpace();
     void OnSaveSettingsTimer();
     // Freezes every activity, pauses the downloads and shows the warning, unless the
     // activities are frozen already.

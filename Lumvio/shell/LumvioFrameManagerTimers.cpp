@@ -5,6 +5,7 @@
 #include "database/GlobalRelationsCtrl.h"
 #include "database/RelationIds.h"
 #include "download/CommunicationCtrl.h"
+#include "framework/BackgroundWork.h"
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
 #include "framework/Preferences.h"
@@ -56,9 +57,20 @@ void LumvioFrameManager::StartFrameTimers()
     m_pFreeSpaceTimer = makeTimer(FRAME_FREE_SPACE_PERIOD, &LumvioFrameManager::OnFreeSpaceTimer);
     m_pSaveSettingsTimer
         = makeTimer(FRAME_SAVE_SETTINGS_PERIOD, &LumvioFrameManager::OnSaveSettingsTimer);
+    connect(BackgroundWork::Instance(), &BackgroundWork::WorkChanged, this,
+        &LumvioFrameManager::OnBackgroundWork);
+    // Work queued before the window was made is found by a first round.
     m_pFeedCheckTimer->start();
     m_pFreeSpaceTimer->start();
     m_pSaveSettingsTimer->start();
+}
+
+void LumvioFrameManager::OnBackgroundWork()
+{
+    if (!m_pFeedCheckTimer->isActive() && !m_pRemoteMediaTimer->isActive())
+        m_pFeedCheckTimer->start();
+    if (!m_pFreeSpaceTimer->isActive())
+        m_pFreeSpaceTimer->start();
 }
 
 void LumvioFrameManager::OnFeedCheckTimer()
@@ -83,16 +95,35 @@ void LumvioFrameManager::OnRemoteMediaTimer()
 {
     bool found = false;
     const int checks = Statistic(RCID_SUBSCRIPTIONS, SUBSCRIPTIONS_STAT_REMOTE_CHECKS, &found);
-    if (found && checks != m_nShownRemoteChecks) {
+    const bool changed = found && checks != m_nShownRemoteChecks;
+    if (changed) {
         m_nShownRemoteChecks = checks;
         if (checks > 0)
             SetStatusText(QStringLiteral("Checking %1 for Remote Media").arg(checks));
     }
     m_pRemoteMediaTimer->stop();
+    // The pair rests once a round found the remote-media count as shown and no feed check
+    // under way or still on the line; a queued or started check wakes it.
+    const int running = Statistic(RCID_DOWNLOADS, DOWNLOAD_STAT_SYNCHS_RUNNING, &found);
+    const int queued = Statistic(RCID_DOWNLOADS, DOWNLOAD_STAT_SYNCHS_QUEUED, &found);
+    if (!changed && running + queued == 0 && m_nShownSynchsRunning + m_nShownSynchsQueued == 0)
+        return;
     m_pFeedCheckTimer->start();
 }
 
 void LumvioFrameManager::OnFreeSpaceTimer()
+{
+    CheckFreeSpace();
+    // Only downloads fill the disk, and only a freeze waits for space to come back: with
+    // neither the watchdog rests until the next queued download.
+    bool found = false;
+    const int downloads = Statistic(RCID_DOWNLOADS, DOWNLOAD_STAT_DOWNLOADS_RUNNING, &found)
+        + Statistic(RCID_DOWNLOADS, DOWNLOAD_STAT_DOWNLOADS_QUEUED, &found);
+    if (downloads == 0 && !GlobalRelationsCtrl::IsAllActivitiesFreezed())
+        m_pFreeSpaceTimer->stop();
+}
+
+void LumvioFrameManager::CheckFreeSpace()
 {
     const int threshold = Preferences::GetCurrentPreferencesIntValue(Setting::FreeSpaceThreshold);
     if (threshold < 1) {
@@ -123,6 +154,7 @@ void LumvioFrameManager::FreezeForSpace(const QString& warning)
     if (GlobalRelationsCtrl::IsAllActivitiesFreezed())
         return;
     GlobalRelationsCtrl::FreezeAllActivities(1);
+    CommunicationCtrl::WatchFreeze();
     if (g_fnPauseDownloads)
         g_fnPauseDownloads();
     else if (const GlobalResourceCtrl::ControllerHold held(RCID_DOWNLOADS);

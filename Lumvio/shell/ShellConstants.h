@@ -221,4 +221,7 @@ constexpr int FRAME_SAVE_SETTINGS_PERIOD = 60000;
 // subscriptions controller's of remote-media checks.
 constexpr int DOWNLOAD_STAT_SYNCHS_RUNNING = 2;
 constexpr int DOWNLOAD_STAT_SYNCHS_QUEUED = 4;
+// The download controller's statistics of episode downloads running and queued.
+constexpr int DOWNLOAD_STAT_DOWNLOADS_RUNNING = 1;
+constexpr int DOWNLOAD_STAT_DOWNLOADS_QUEUED = 3;
 constexpr int SUBSCRIPTIONS_STAT_REMOTE_CHECKS = 0;

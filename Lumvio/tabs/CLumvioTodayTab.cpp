@@ -3,6 +3,7 @@
 #include "controller/MainResourcesCtrl.h"
 #include "controls/CImageButton.h"
 #include "database/RelationIds.h"
+#include "framework/BackgroundWork.h"
 #include "framework/FocusableLink.h"
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
@@ -124,6 +125,12 @@ CLumvioTodayTab::CLumvioTodayTab(QWidget* parent)
     m_pCheckTimer = new QTimer(this);
     m_pCheckTimer->setInterval(CheckTimerMs);
     connect(m_pCheckTimer, &QTimer::timeout, this, [this] { OnCheckTimer(); });
+    // The count is read while checks are queued or run: from a change of the background
+    // work (and once now, for checks queued before the tab) until it is back at 0.
+    connect(BackgroundWork::Instance(), &BackgroundWork::WorkChanged, this, [this] {
+        if (!m_pCheckTimer->isActive())
+            m_pCheckTimer->start();
+    });
     m_pCheckTimer->start();
     CMainFrame::SetTodayTab(this);
 }
@@ -730,6 +737,8 @@ void CLumvioTodayTab::OnCheckTimer()
 {
     const int checking = Statistic(RCID_DOWNLOADS, DownloadStatisticChecks)
         + Statistic(RCID_DOWNLOADS, DownloadStatisticQueuedChecks);
+    if (checking == 0)
+        m_pCheckTimer->stop();
     if (!GlobalResourceCtrl::ControllerHold(RCID_DOWNLOADS) || checking == m_nCheckingCount)
         return;
     m_nCheckingCount = checking;

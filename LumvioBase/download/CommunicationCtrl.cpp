@@ -9,6 +9,7 @@
 #include "download/DownloadSettings.h"
 #include "download/DownloadThread.h"
 #include "download/RealDownloadWorker.h"
+#include "framework/BackgroundWork.h"
 #include "framework/Focusable.h"
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
@@ -336,6 +337,12 @@ void CommunicationCtrl::DropRetryTimer(ComRequest* request)
     RemoveTimer(id);
 }
 
+bool CommunicationCtrl::IsTickResting()
+{
+    RecursiveLockGuard guard(m_csLock);
+    return m_bTickResting;
+}
+
 unsigned CommunicationCtrl::GetRetryTimerInterval(ComRequest* request)
 {
     RecursiveLockGuard guard(m_csLock);
@@ -393,6 +400,39 @@ void CommunicationCtrl::OnTick()
     ThawIfSpaceIsBack();
     CheckDownloadQueue(0);
     CheckSynchQueue();
+    RestTickWhenIdle();
+}
+
+void CommunicationCtrl::RestTickWhenIdle()
+{
+    RecursiveLockGuard guard(m_csLock);
+    // Feed updates to watch, requests waiting for their start or downloads under way keep
+    // it; so does a freeze, which the tick ends when space is back.
+    if (!m_aActiveSynchs.isEmpty() || !m_aSynchQueue.isEmpty() || !m_aQueuedDownloads.isEmpty()
+        || !m_aActiveDownloads.isEmpty() || GlobalRelationsCtrl::IsAllActivitiesFreezed())
+        return;
+    m_bTickResting = true;
+    KillThreadTimer(m_nTickTimer);
+}
+
+void CommunicationCtrl::WatchFreeze()
+{
+    if (const Use running; running)
+        running->WakeTick();
+}
+
+void CommunicationCtrl::WakeTick()
+{
+    RecursiveLockGuard guard(m_csLock);
+    if (!m_bTickResting || m_bClosed)
+        return;
+    m_bTickResting = false;
+    double scale = 1.0;
+    {
+        QMutexLocker locker(&g_HookLock);
+        scale = g_dTimerScale;
+    }
+    SetThreadTimer(m_nTickTimer, qMax(1u, unsigned(DOWNLOADCTRL_TICK_MS * scale)));
 }
 
 // The request leaves the engine at once. The cancelled worker still ends its transfer
@@ -509,6 +549,8 @@ void CommunicationCtrl::AddIntoQueuedDownloads(ComRequest* request)
     }
     m_aQueuedDownloads.append(request);
     UpdateQueueIndexValues(DOWNLOADCTRL_LIST_QUEUE);
+    WakeTick();
+    BackgroundWork::Changed();
 }
 
 void CommunicationCtrl::AddIntoActiveDownloads(ComRequest* request)

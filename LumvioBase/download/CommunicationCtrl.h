@@ -76,6 +76,9 @@ public:
     static void SetTimerScale(double scale);
     // Tests: where free space is measured (null restores the real measure).
     static void SetFreeSpaceProvider(FreeSpaceProvider provider);
+    // A freeze for space, made by the controller or by the frame's watchdog, is watched by
+    // the running controller's tick until the space is back.
+    static void WatchFreeze();
 
     // The running controller, held while it is called from a thread other than its own:
     // logoff closes the controller and frees it once its thread has ended, which another
@@ -155,6 +158,8 @@ public:
     // the interval of a request's pending retry timer in ms, 0 when none; the queue.
     long GetPlannedMaintenance(int key);
     unsigned GetRetryTimerInterval(ComRequest* request);
+    // The one-second tick rests: nothing to watch or dispatch.
+    bool IsTickResting();
     QList<ComRequest*> GetQueuedDownloads();
 
 protected:
@@ -223,6 +228,7 @@ private:
     void MoveQueued(Focusable* activity, int up);
     void CheckFreeSpace();
     static bool IsSpaceEnough();
+
     static void ThawIfSpaceIsBack();
     void PlanMaintenance(int key, double seconds);
     void UnplanMaintenance(int key);
@@ -243,6 +249,11 @@ private:
     int m_nQueuedDownloads = 0;
     int m_nQueuedSynchs = 0;
     unsigned m_nTickTimer = 0;
+    // The tick rests while it has nothing to watch or dispatch (set and read under
+    // m_csLock); queued work and a freeze wake it.
+    bool m_bTickResting = false;
+    void RestTickWhenIdle();
+    void WakeTick();
     int m_bHoldDispatch = 0;
     // Set once the thread's loop has ended: workers hand their reports to no one.
     bool m_bWorkersEnding = false;

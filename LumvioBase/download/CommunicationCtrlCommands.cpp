@@ -9,6 +9,7 @@
 #include "database/GlobalRelationsCtrl.h"
 #include "database/RelationIds.h"
 #include "framework/ActivityCtrl.h"
+#include "framework/BackgroundWork.h"
 #include "framework/Focusable.h"
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
@@ -231,6 +232,8 @@ int CommunicationCtrl::QueueRequests(const QList<ComRequest*>& requests)
                 ++m_nQueuedSynchs;
                 request->m_sHostKey = HostOf(request->m_sURL);
                 m_aSynchQueue.append(request);
+                WakeTick();
+                BackgroundWork::Changed();
                 if (Focusable* activity = request->m_pActivity)
                     activity->SetValueInt(
                         ACTIVITY_SORTKEY, DOWNLOADCTRL_KEY_FEED + int(m_aSynchQueue.size()), 1);
@@ -694,6 +697,7 @@ void CommunicationCtrl::CheckFreeSpace()
     if (GlobalRelationsCtrl::IsAllActivitiesFreezed())
         return;
     GlobalRelationsCtrl::FreezeAllActivities(1);
+    WakeTick();
     LumMessageBox(IsDataSpaceEnough() ? NoSpaceMessage(FreeSpacePath())
                                       : NoDataSpaceMessage(GlobalResourceCtrl::GetGlobalLumPath()),
         QStringLiteral("Lumvio"), MB_OK | MB_ICONWARNING);

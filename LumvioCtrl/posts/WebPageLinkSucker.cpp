@@ -4,6 +4,7 @@
 #include "download/ComRequest.h"
 #include "download/DownloadConstants.h"
 #include "download/DownloadCtrlConstants.h"
+#include "framework/BackgroundWork.h"
 #include "framework/Focusable.h"
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
@@ -166,6 +167,7 @@ void WebPageLinkSucker::CheckWebPage(Focusable* post)
             post->Reserve();
         m_aQueue.append({ post, held });
     }
+    BackgroundWork::Changed();
     post->ReSetFocusableStatus(EPISODE_STATUS_WEB_PAGE, 0);
     const QPointer<WebPageLinkSucker> self(this);
     post->BroadCastUpdate(0, PVNM_ITEM_UPDATED);
@@ -190,6 +192,8 @@ void WebPageLinkSucker::CheckQueue()
             m_bCurrentHeld = next.m_bHeld;
             m_bBusy = 1;
         }
+        // The remote-media count fell: the status line shows it.
+        BackgroundWork::Changed();
         if (StartPost())
             break;
         EndPost(QString());

@@ -419,6 +419,22 @@ TEST_F(FastDownloadCtrlTest, FeedWatchdog_GivesUpUnansweredFeedCheck)
     ASSERT_TRUE(WaitFor([&] { return feed->m_nRefCount == 2; }));
 }
 
+// The tick wakes the controller only while it has work: it rests when idle, runs while a
+// feed check waits for its answer (and gives it up), and rests again after.
+TEST_F(FastDownloadCtrlTest, Tick_RestsWhileIdleAndWatchesAQueuedFeedCheck)
+{
+    ASSERT_TRUE(WaitFor([&] { return m_pCtrl->IsTickResting(); }));
+    ComRequest* feed = Queue(QStringLiteral("http://127.0.0.1/feed"), REQUEST_KIND_FEED);
+    FakeWorker* worker = WorkerOf(feed);
+    ASSERT_NE(worker, nullptr);
+    EXPECT_FALSE(m_pCtrl->IsTickResting());
+    ASSERT_TRUE(WaitFor([&] { return m_pCtrl->GetIntStatistic(2) == 0; }));
+    EXPECT_TRUE(worker->m_bCancel);
+    worker->Finish();
+    ASSERT_TRUE(WaitFor([&] { return feed->m_nRefCount == 2; }));
+    EXPECT_TRUE(WaitFor([&] { return m_pCtrl->IsTickResting(); }));
+}
+
 TEST_F(DownloadCtrlTest, Close_GivesBackEveryReference)
 {
     Preferences::SetCurrentPreferencesIntValue(Setting::SimDownloadLimit, 1);

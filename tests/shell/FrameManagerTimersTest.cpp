@@ -4,6 +4,7 @@
 #include "database/RelationIds.h"
 #include "download/CommunicationCtrl.h"
 #include "framework/ActivityCtrl.h"
+#include "framework/BackgroundWork.h"
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
 #include "framework/Preferences.h"
@@ -41,10 +42,14 @@ public:
         ++m_nReads;
         return m_mValues.value(key);
     }
+    // As the real controllers do, a change of the work is announced.
     void Set(int key, int value)
     {
-        QMutexLocker locker(&m_mutex);
-        m_mValues[key] = value;
+        {
+            QMutexLocker locker(&m_mutex);
+            m_mValues[key] = value;
+        }
+        BackgroundWork::Changed();
     }
     int Reads()
     {
@@ -166,6 +171,12 @@ TEST_F(FrameManagerTimersTest, StatusLine_RemoteMediaChecksInTurnWithTheFeedChec
     auto downloads = RegisterStandIn(RCID_DOWNLOADS);
     auto subscriptions = RegisterStandIn(RCID_SUBSCRIPTIONS);
     LumvioFrameManager* frameManager = CreateFrame();
+    // A feed check keeps the pair running.
+    downloads->Set(DOWNLOAD_STAT_SYNCHS_RUNNING, 1);
+    EXPECT_TRUE(WaitFor([&] {
+        return frameManager->GetStatusText()
+            == QStringLiteral("Checking 1 subscriptions for updates");
+    }));
     subscriptions->Set(SUBSCRIPTIONS_STAT_REMOTE_CHECKS, 4);
     EXPECT_TRUE(WaitFor([&] {
         return frameManager->GetStatusText() == QStringLiteral("Checking 4 for Remote Media");
@@ -183,11 +194,82 @@ TEST_F(FrameManagerTimersTest, StatusLine_RemoteMediaChecksInTurnWithTheFeedChec
     EXPECT_EQ(frameManager->GetStatusText(), QStringLiteral("Checking 4 for Remote Media"));
 }
 
+// The status line's pair and the free-space watchdog run only while there is work: a first
+// round at creation, then from a queued check or download until it is done (or, for the
+// watchdog, while a freeze waits for space).
+TEST_F(FrameManagerTimersTest, StatusLineAndWatchdog_RestWithoutWork_AndWakeWhenWorkIsQueued)
+{
+    m_settings.SetInt(Setting::FreeSpaceThreshold, 20);
+    const QString checked = CommunicationCtrl::FreeSpacePath();
+    SetFree(checked, 500);
+    auto downloads = RegisterStandIn(RCID_DOWNLOADS);
+    auto subscriptions = RegisterStandIn(RCID_SUBSCRIPTIONS);
+    LumvioFrameManager* frameManager = CreateFrame();
+    QList<QTimer*> status;
+    QTimer* watchdog = nullptr;
+    for (QTimer* timer : frameManager->findChildren<QTimer*>()) {
+        if (timer->interval() == FRAME_STATUS_PERIOD / 100)
+            status.append(timer);
+        else if (timer->interval() == FRAME_FREE_SPACE_PERIOD / 100)
+            watchdog = timer;
+    }
+    ASSERT_EQ(status.size(), 2);
+    ASSERT_NE(watchdog, nullptr);
+    const auto statusRuns = [&] { return status[0]->isActive() || status[1]->isActive(); };
+    // At rest, and still at rest after many of the shortened periods.
+    const auto rests = [&] {
+        if (!WaitFor([&] { return !statusRuns() && !watchdog->isActive(); }))
+            return false;
+        WaitFor([] { return false; }, 150);
+        return !statusRuns() && !watchdog->isActive();
+    };
+    EXPECT_TRUE(rests());
+    EXPECT_EQ(Measures(checked), 1);
+
+    // A queued feed check: counted and shown, then the line cleared and the pair at rest.
+    downloads->Set(DOWNLOAD_STAT_SYNCHS_QUEUED, 2);
+    EXPECT_TRUE(statusRuns());
+    EXPECT_TRUE(WaitFor([&] {
+        return frameManager->GetStatusText()
+            == QStringLiteral("Checking 2 subscriptions for updates");
+    }));
+    downloads->Set(DOWNLOAD_STAT_SYNCHS_QUEUED, 0);
+    EXPECT_TRUE(WaitFor([&] { return frameManager->GetStatusText().isEmpty(); }));
+    EXPECT_TRUE(rests());
+
+    // A remote-media check alone wakes the pair too.
+    subscriptions->Set(SUBSCRIPTIONS_STAT_REMOTE_CHECKS, 3);
+    EXPECT_TRUE(WaitFor([&] {
+        return frameManager->GetStatusText() == QStringLiteral("Checking 3 for Remote Media");
+    }));
+    EXPECT_TRUE(rests());
+
+    // A running download: the watchdog measures at its period until the download ends.
+    downloads->Set(DOWNLOAD_STAT_DOWNLOADS_RUNNING, 1);
+    EXPECT_TRUE(watchdog->isActive());
+    EXPECT_TRUE(WaitForMeasures(checked));
+    downloads->Set(DOWNLOAD_STAT_DOWNLOADS_RUNNING, 0);
+    EXPECT_TRUE(rests());
+
+    // Frozen for space, it goes on measuring without downloads until the space is back.
+    downloads->Set(DOWNLOAD_STAT_DOWNLOADS_RUNNING, 1);
+    SetFree(checked, 5);
+    ASSERT_TRUE(WaitFor([] { return GlobalRelationsCtrl::IsAllActivitiesFreezed() != 0; }));
+    downloads->Set(DOWNLOAD_STAT_DOWNLOADS_RUNNING, 0);
+    EXPECT_TRUE(WaitForMeasures(checked));
+    EXPECT_TRUE(watchdog->isActive());
+    SetFree(checked, 500);
+    EXPECT_TRUE(WaitFor([] { return GlobalRelationsCtrl::IsAllActivitiesFreezed() == 0; }));
+    EXPECT_TRUE(rests());
+}
+
 TEST_F(FrameManagerTimersTest, FreeSpaceBelowTheThreshold_WarnsAndPausesOnceUntilItIsBack)
 {
     m_settings.SetInt(Setting::FreeSpaceThreshold, 20);
     const QString checked = CommunicationCtrl::FreeSpacePath();
     SetFree(checked, 15);
+    auto downloads = RegisterStandIn(RCID_DOWNLOADS);
+    downloads->Set(DOWNLOAD_STAT_DOWNLOADS_RUNNING, 1);
     CreateFrame();
     ASSERT_TRUE(WaitFor([] { return GlobalRelationsCtrl::IsAllActivitiesFreezed() != 0; }));
     ASSERT_TRUE(WaitForMeasures(checked));
@@ -214,6 +296,8 @@ TEST_F(FrameManagerTimersTest, DataFolderAtItsMinimum_FreezesWithoutAThreshold)
     const QString checked = CommunicationCtrl::FreeSpacePath();
     SetFree(checked, 1);
     SetFree(DataFolder(), 11);
+    auto downloads = RegisterStandIn(RCID_DOWNLOADS);
+    downloads->Set(DOWNLOAD_STAT_DOWNLOADS_QUEUED, 1);
     CreateFrame();
     ASSERT_TRUE(WaitForMeasures(DataFolder()));
     EXPECT_EQ(GlobalRelationsCtrl::IsAllActivitiesFreezed(), 0);

@@ -1,6 +1,7 @@
 #include "SubscriptionsSupport.h"
 
 #include "controls/RavlinManager.h"
+#include "framework/BackgroundWork.h"
 #include "items/ItemConstants.h"
 #include "posts/PostConstants.h"
 #include "posts/PostCtrl.h"
@@ -471,6 +472,33 @@ TEST_F(TodayTabTest, StatusText_ChecksThenNewItems)
         EXPECT_EQ(m_pTab->GetStatusText(), text);
         EXPECT_EQ(m_pTab->GetCheckingCount(), running + queued);
     }
+    GlobalResourceCtrl::DeRegisterResourceCtrl(&counts);
+    GlobalResourceCtrl::RegisterResourceCtrl(m_pDownloads);
+}
+
+// The checking count is read only while checks are queued or run: the timer rests at 0 and
+// a queued check, which the download controller announces, wakes it.
+TEST_F(TodayTabTest, CheckTimer_RunsOnlyWhileChecksAreUnderWay)
+{
+    GlobalResourceCtrl::DeRegisterResourceCtrl(m_pDownloads);
+    CheckCounts counts;
+    GlobalResourceCtrl::RegisterResourceCtrl(&counts);
+    CreateTab();
+    auto* timer = m_pTab->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(timer, nullptr);
+    // The first round at creation finds nothing and stops.
+    EXPECT_TRUE(WaitFor([&] { return !timer->isActive(); }));
+
+    counts.m_mCounts = { { 2, 1 }, { 4, 1 } };
+    BackgroundWork::Changed();
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_TRUE(WaitFor([&] { return m_pTab->GetStatusText() == "Checking 2 subscriptions"; }));
+    EXPECT_TRUE(timer->isActive());
+
+    counts.m_mCounts = { { 2, 0 }, { 4, 0 } };
+    EXPECT_TRUE(WaitFor([&] { return !timer->isActive(); }));
+    EXPECT_EQ(m_pTab->GetStatusText(), QString());
+    EXPECT_EQ(m_pTab->GetCheckingCount(), 0);
     GlobalResourceCtrl::DeRegisterResourceCtrl(&counts);
     GlobalResourceCtrl::RegisterResourceCtrl(m_pDownloads);
 }

@@ -34,6 +34,7 @@ constexpr int DownloadRecordKind = 5;
 constexpr int DownloadKindField = 10;
 constexpr unsigned WM_POSITION_REPAINT = PlayListConstants::WM_PLAYLIST_WORK + 10;
 constexpr unsigned WM_POSITION_RESTART = PlayListConstants::WM_PLAYLIST_WORK + 11;
+constexpr unsigned WM_POSITION_CHANGED = PlayListConstants::WM_PLAYLIST_WORK + 12;
 
 QFont Tahoma(int points)
 {
@@ -148,6 +149,7 @@ void LumvioPositionSeekerWnd::SetSeekEnabled(int enabled)
         update();
     else
         PostWindowMessage(this, WM_POSITION_REPAINT);
+    InfoMayHaveChanged();
 }
 
 void LumvioPositionSeekerWnd::RestartInfoRotation()
@@ -160,7 +162,19 @@ void LumvioPositionSeekerWnd::RestartInfoRotation()
     m_tSlideIn.stop();
     m_tDisplay.stop();
     m_bRefresh = true;
+    m_bResting = false;
     StartTimer(m_tSlideOut, 50);
+}
+
+void LumvioPositionSeekerWnd::InfoMayHaveChanged()
+{
+    if (!IsGuiThread()) {
+        PostWindowMessage(this, WM_POSITION_CHANGED);
+        return;
+    }
+    if (!m_bResting || (PrepareText(BuildText(m_nInfoMode)) == m_sInfoText && HasOneLineOnly()))
+        return;
+    RestartInfoRotation();
 }
 
 bool LumvioPositionSeekerWnd::event(QEvent* e)
@@ -170,6 +184,8 @@ bool LumvioPositionSeekerWnd::event(QEvent* e)
     auto* posted = static_cast<ThreadMessageEvent*>(e);
     if (posted->message() == WM_POSITION_RESTART)
         RestartInfoRotation();
+    else if (posted->message() == WM_POSITION_CHANGED)
+        InfoMayHaveChanged();
     else if (posted->message() == WM_POSITION_REPAINT)
         update();
     // A posted panel message's copy goes unread.
@@ -218,6 +234,7 @@ void LumvioPositionSeekerWnd::SetRange(int range)
 {
     m_dRange = range * m_dScale;
     m_dPixelsPerUnit = m_dRange > 0 ? m_rcBar.width() / m_dRange : 0.0;
+    m_bResting = false;
     StartTimer(m_tSlideOut, 60);
 }
 
@@ -515,6 +532,14 @@ void LumvioPositionSeekerWnd::OnSlideIn()
     }
     m_nOffset = SlideFull;
     m_tSlideIn.stop();
+    if (HasOneLineOnly()) {
+        // Shown until something changes it; no display time, no rebuilds meanwhile.
+        m_tDisplay.stop();
+        m_tRebuild.stop();
+        m_bResting = true;
+        RepaintInfo();
+        return;
+    }
     const bool seeking = m_bSeekEnabled.load();
     int display = 5000;
     switch (m_nInfoMode) {
@@ -563,6 +588,22 @@ void LumvioPositionSeekerWnd::OnDisplayEnded()
     }
     m_tRebuild.stop();
     StartTimer(m_tSlideOut, 60);
+}
+
+bool LumvioPositionSeekerWnd::HasOneLineOnly()
+{
+    if (m_nInfoMode != INFO_STATE || m_bRefresh || m_bSeekEnabled.load()
+        || !m_sPendingNotice.isEmpty())
+        return false;
+    LockPanel();
+    const bool announcing = m_pAnnounced != nullptr;
+    UnLockPanel();
+    if (announcing)
+        return false;
+    PlayerEngine* engine = PlayerEngine::GetEngine();
+    return !engine
+        || !(engine->IsPlaying() || engine->IsPaused() || engine->IsLoadingPlaylistFile()
+            || engine->IsOpeningLocalFile() || engine->IsConnectingStream());
 }
 
 void LumvioPositionSeekerWnd::OnStarWait()

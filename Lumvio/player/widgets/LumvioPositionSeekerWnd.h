@@ -46,6 +46,13 @@ public:
     void SetSeekEnabled(int enabled) override;
 
     void SetRange(int range);
+    // What the information line shows may have changed without a restart (the playlist's
+    // rows, its current row, seeking switched). A resting line builds its text again and
+    // slides the new one in only when it differs. Any thread.
+    void InfoMayHaveChanged();
+    // The line rests, with no timer running, while nothing plays and it has one text to
+    // show: there is nothing to rotate.
+    bool IsInfoResting() const { return m_bResting; }
     static void OnViewModeChanged(int mode);
     void SetBackground(const QList<COLORREF>& colours);
     void StepForward(int seconds);
@@ -97,6 +104,12 @@ public:
     QString ElapsedText() const;
     QString RemainingText() const;
     bool IsPositionStale() const { return m_bPositionStale.load() != 0; }
+    // A timer of the information line's rotation runs.
+    bool IsRotating() const
+    {
+        return m_tSlideOut.isActive() || m_tSlideIn.isActive() || m_tDisplay.isActive()
+            || m_tRebuild.isActive() || m_tStarWait.isActive() || m_tDeskbarWait.isActive();
+    }
 
 protected:
     bool event(QEvent* e) override;
@@ -118,6 +131,9 @@ private:
     void OnSlideIn();
     void OnDisplayEnded();
     void OnStarWait();
+    // Nothing plays, loads or waits to be announced, and the line shows the player's
+    // state: the rotation would show the same text again.
+    bool HasOneLineOnly();
     void SeekToPreview();
     QRect ThumbRect() const;
     QRect SeekArea() const;
@@ -150,6 +166,7 @@ private:
     QString m_sInfoText;
     int m_nOffset = 0;
     bool m_bRefresh = false;
+    bool m_bResting = false;
     QString m_sPendingNotice;
     QString m_sShownNotice;
     Focusable* m_pAnnounced = nullptr; // reserved while announced

@@ -277,6 +277,7 @@ bool PlayListCtrl::event(QEvent* e)
         else if (notice && kind == PVNM_ITEM_DELETED)
             for (Focusable* entry : std::as_const(notice->m_aEntries))
                 OnItemDeleted(entry);
+        TellInfoLine();
         return true;
     }
     case WM_PLAYLIST_VIDEO_FRAME:
@@ -347,6 +348,7 @@ LRESULT PlayListCtrl::OnSendPanelMessage(unsigned message, WPARAM, LPARAM lParam
     default:
         break;
     }
+    TellInfoLine();
     return 0;
 }
 
@@ -618,6 +620,14 @@ void PlayListCtrl::SetCurrentRow(int index)
 void PlayListCtrl::ReapplyButtons()
 {
     LumvioFrameManager::SetPlayerButtonsState(PLAYER_BUTTONS_LAST);
+    TellInfoLine();
+}
+
+void PlayListCtrl::TellInfoLine()
+{
+    // The position bar's line shows the current row and whether the list is empty.
+    if (LumvioPositionSeekerWnd* bar = LumvioPositionSeekerWnd::GetPositionSeeker())
+        bar->InfoMayHaveChanged();
 }
 
 // ---- The engine's queries (any thread) ----

@@ -187,6 +187,7 @@ private:
     void SaveOrder();
     QString ItemText(int index) const;
     void ReapplyButtons();
+    void TellInfoLine();
     // Tells the desk-bar strip which entry to show (GUI thread).
     static void NotifyDeskbar(Focusable* entry, int status);
     // Runs the work on the GUI thread: now when called there, else posted in order.
