@@ -238,9 +238,13 @@ bool StoredTextMatcher::IsPlain(const ABrixDB::StoredTextPiece& piece) const
     const auto* bytes = reinterpret_cast<const unsigned char*>(piece.m_pBytes);
     const qsizetype size = piece.m_iSize;
     char32_t code = 0;
-    qsizetype i = 0;
+    // Most texts are ASCII throughout: one look at 64 bytes at a time tells. The checks
+    // begin at the first byte above ASCII, the start of a character.
+    qsizetype i = NextHighByte(bytes, 0, size);
+    if (i >= size)
+        return true;
 #if defined(__SSE2__)
-    i = CheckedByBlocks(bytes, size, m_bFoldCase);
+    i += CheckedByBlocks(bytes + i, size - i, m_bFoldCase);
 #endif
     while (i < size) {
         i = NextHighByte(bytes, i, size);

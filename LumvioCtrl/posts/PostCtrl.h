@@ -243,4 +243,11 @@ private:
     QByteArray m_aGUIDCacheFile;
     qsizetype m_iGUIDCacheFileEntries = -1;
     quint64 m_iGUIDCacheFileGeneration = 0;
+    // The capacity the read derived from a file holding exactly what a rewrite writes,
+    // when only the entries' count raised it over the header's: every load of the same
+    // entries derives it again, so the load leaves that file alone. -1 otherwise.
+    int m_iGUIDCacheReadCapacity = -1;
+    // The file's header is below the capacity (a load left it so): the next write of the
+    // cache rewrites the file rather than append to it.
+    bool m_bGUIDCacheHeaderBehind = false;
 };

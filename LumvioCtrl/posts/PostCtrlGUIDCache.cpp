@@ -37,9 +37,11 @@ void PostCtrl::LoadGUIDCache()
         }
         ++m_iGUIDCacheFromFile;
     });
+    bool headerAtMinimum = false;
     if (content.m_iCapacity) {
         const int minimum = m_bBulkChannel ? GUIDCACHE_BULK_CAPACITY : GUIDCACHE_DEFAULT_CAPACITY;
         m_iGUIDCacheCapacity = std::max(*content.m_iCapacity, minimum);
+        headerAtMinimum = *content.m_iCapacity >= minimum;
     }
     matches = matches && content.m_bCanonical;
     m_bGUIDCacheLoaded = 1;
@@ -53,6 +55,7 @@ void PostCtrl::LoadGUIDCache()
     const qint64 entries = m_aGUIDCache.size();
     if (qint64(m_iGUIDCacheCapacity) + GUIDCACHE_HEADROOM < entries)
         m_iGUIDCacheCapacity = int(std::min<qint64>(entries + GUIDCACHE_HEADROOM, INT_MAX));
+    m_iGUIDCacheReadCapacity = matches && headerAtMinimum ? m_iGUIDCacheCapacity : -1;
 }
 
 int PostCtrl::DoesGUIDExist(const QString& guid, int mark)
@@ -129,6 +132,16 @@ void PostCtrl::UpdateGUIDCache(int append)
     if (!m_bGUIDCacheLoaded)
         return;
     const QString path = GetGUIDCachePath();
+    if (append && m_bGUIDCacheHeaderBehind) {
+        // Written as one rewrite, header and all, once there is something new to write.
+        const bool pending = std::any_of(
+            m_aGUIDCachePending.cbegin(), m_aGUIDCachePending.cend(), [this](const QString& entry) {
+                return m_mGUIDCacheStates.value(entry, -1) == GUIDCACHE_NEW;
+            });
+        if (!pending || path.isEmpty())
+            return;
+        append = 0;
+    }
     if (append) {
         QStringList pending;
         for (const QString& entry : std::as_const(m_aGUIDCachePending)) {
@@ -156,6 +169,15 @@ void PostCtrl::UpdateGUIDCache(int append)
         && m_iGUIDCacheFileCapacity == m_iGUIDCacheCapacity && !path.isEmpty()
         && QFileInfo(path).size() == m_iGUIDCacheFileSize)
         return;
+    // A load's rewrite that would change only the header, to the capacity every load of
+    // these entries derives again, is left to the next write: a start-up of many stores
+    // then writes nothing and waits for no disk.
+    if (m_bKeepGUIDCacheFile && dropped == 0 && m_iGUIDCacheFileCapacity >= 0
+        && m_iGUIDCacheCapacity == m_iGUIDCacheReadCapacity && !path.isEmpty()
+        && QFileInfo(path).size() == m_iGUIDCacheFileSize) {
+        m_bGUIDCacheHeaderBehind = true;
+        return;
+    }
     const bool complete = dropped == 0;
     // The file as read, when a load kept it and the cache still holds just its entries in
     // their order: every entry is written again, and only the header can change.
@@ -184,6 +206,7 @@ void PostCtrl::UpdateGUIDCache(int append)
     m_iGUIDCacheFileCapacity = -1;
     if (path.isEmpty() || !GUIDCacheFile::Rewrite(path, text))
         return;
+    m_bGUIDCacheHeaderBehind = false;
     if (complete) {
         m_iGUIDCacheFileCapacity = m_iGUIDCacheCapacity;
         m_iGUIDCacheFileSize = GUIDCacheFile::ByteOrderMarkSize + text.size();

@@ -380,10 +380,14 @@ TEST_F(GUIDCache, StoreLoad_RewritesOnlyAFileThatWouldChange)
         // 150 entries not seen again beyond the capacity of 100: the oldest 50 go.
         { "UnseenEntriesDropped", TREETYPE_CHANNEL, Mark + "#100#|" + Entries("u", 0, 150) + posts,
             Mark + "#100#|" + Entries("u", 50, 150) + posts },
-        // More entries than the header's capacity and its headroom: the capacity grows and
-        // the header says so once.
+        // More entries than the header's capacity and its headroom: the capacity grows, and
+        // the header says so with the next write (every load of these entries derives the
+        // same capacity; see StoreLoad_CapacityRaisedByTheEntries_WrittenWithTheNextEntries).
         { "CapacityRaisedByTheEntries", TREETYPE_CHANNEL,
-            Mark + "#100#|" + Entries("u", 0, 248) + posts,
+            Mark + "#100#|" + Entries("u", 0, 248) + posts, {} },
+        // Not when the header was below the minimum as well: that file is written at once.
+        { "CapacityRaisedByTheEntriesFromBelowTheMinimum", TREETYPE_CHANNEL,
+            Mark + "#40#|" + Entries("u", 0, 248) + posts,
             Mark + "#350#|" + Entries("u", 0, 248) + posts },
         { "CapacityRaisedForABulkChannel", TREETYPE_BULK_CHANNEL, Mark + "#100#|" + posts,
             Mark + "#500#|" + posts },
@@ -391,8 +395,7 @@ TEST_F(GUIDCache, StoreLoad_RewritesOnlyAFileThatWouldChange)
             Mark + "#100#|" + posts },
         { "OlderFormWithoutHeader", TREETYPE_CHANNEL, Mark + posts, Mark + "#100#|" + posts },
         { "WithoutMark", TREETYPE_CHANNEL, "#100#|" + posts, Mark + "#100#|" + posts },
-        { "CutShort", TREETYPE_CHANNEL, Mark + "#100#|feed-a|feed-b",
-            Mark + "#100#|" + posts },
+        { "CutShort", TREETYPE_CHANNEL, Mark + "#100#|feed-a|feed-b", Mark + "#100#|" + posts },
         { "RepeatedEntry", TREETYPE_CHANNEL, Mark + "#100#|feed-a|feed-a|feed-b|",
             Mark + "#100#|" + posts },
         { "HeaderWithoutClosingMark", TREETYPE_CHANNEL, Mark + "#100|" + posts,
@@ -429,6 +432,58 @@ TEST_F(GUIDCache, StoreLoad_RewritesOnlyAFileThatWouldChange)
         Drop(reopened);
         ForgetStoreFiles();
     }
+}
+
+// A load that only raised the capacity over the header's (its entries outnumber the header
+// and its headroom) leaves the file alone; the header is written with the next entries, in
+// one rewrite, and each load in between knows the same capacity.
+TEST_F(GUIDCache, StoreLoad_CapacityRaisedByTheEntries_WrittenWithTheNextEntries)
+{
+    const QByteArray posts = "feed-a|feed-b|";
+    const QByteArray before = Mark + "#100#|" + Entries("u", 0, 248) + posts;
+    const auto load = [this](int id) {
+        ChannelItem* channel = MakeChannel(id);
+        PostCtrl* store = channel->GetPostCtrl(0);
+        store->LoadResources(QString());
+        return std::pair(channel, store);
+    };
+    ChannelItem* channel = MakeChannel(30);
+    Insert(channel->GetPostCtrl(0),
+        { NewEpisode(QStringLiteral("a"), 2), NewEpisode(QStringLiteral("b"), 2) });
+    const QString path = channel->GetPostCtrl(0)->GetGUIDCachePath();
+    Drop(channel);
+    ForgetStoreFiles();
+    QDir().mkpath(QFileInfo(path).path());
+    WriteFile(path, before);
+
+    for (int round = 0; round < 2; ++round) {
+        auto [loaded, store] = load(30);
+        EXPECT_EQ(store->m_iGUIDCacheCapacity, 350);
+        EXPECT_EQ(FileBytes(path), before);
+        // Nothing new: nothing written.
+        store->UpdateGUIDCache(1);
+        EXPECT_EQ(FileBytes(path), before);
+        Drop(loaded);
+        ForgetStoreFiles();
+    }
+
+    auto [loaded, store] = load(30);
+    EXPECT_EQ(store->DoesGUIDExist(QStringLiteral("fresh"), 0), 0);
+    store->UpdateGUIDCache(1);
+    EXPECT_EQ(FileBytes(path), Mark + "#350#|" + Entries("u", 0, 248) + posts + "fresh|");
+    // Written once: the next entries are appended as usual.
+    EXPECT_EQ(store->DoesGUIDExist(QStringLiteral("later"), 0), 0);
+    store->UpdateGUIDCache(1);
+    EXPECT_EQ(FileBytes(path), Mark + "#350#|" + Entries("u", 0, 248) + posts + "fresh|later|");
+    Drop(loaded);
+    ForgetStoreFiles();
+
+    auto [again, reread] = load(30);
+    EXPECT_EQ(reread->m_iGUIDCacheCapacity, 350);
+    EXPECT_EQ(reread->DoesGUIDExist(QStringLiteral("u0"), 0), 1);
+    EXPECT_EQ(reread->DoesGUIDExist(QStringLiteral("fresh"), 0), 1);
+    Drop(again);
+    ForgetStoreFiles();
 }
 
 // The posts by feed GUID live beside the cache entries; a key with no entry is kept aside,
