@@ -100,6 +100,7 @@ int CMainApp::InitInstance(const QStringList& arguments)
     DialogLauncherCtrl::Register();
 
     FirstPaintLog::InstallIfAsked();
+    HomePaintLog::InstallIfAsked();
     m_pMainFrame = new CMainFrame;
     m_pMainFrame->SetHiddenInTray(commandLine.m_bBackground);
     m_pMainFrame->SetUserPlatform(m_pUserPlatform);

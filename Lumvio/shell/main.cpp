@@ -1,4 +1,3 @@
-#include "controls/HtmlEngineBrowser.h"
 #include "home/HomePageScheme.h"
 #include "platform/SessionBusAddress.h"
 #include "player/PlayerInstance.h"
@@ -24,10 +23,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     // The web engine's module is loaded only with the first web view, after the first
-    // paint; the views' own pages need their scheme asked for before then, and the
-    // windows that will show its browsers their shared OpenGL contexts.
+    // paint; the views' own pages need their scheme asked for before then. Nothing of
+    // OpenGL is asked for here: the engine's browsers have windows of their own
+    // (CFixHtmlView), and a start that only hands a link over never loads the driver.
     HomePageScheme::Register();
-    HtmlEngine::PrepareBeforeApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumvio"));
     // The program ends when its main window closes for good, not when the last window
