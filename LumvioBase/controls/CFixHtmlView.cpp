@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -88,6 +89,15 @@ QString DecodeHtml(const QByteArray& body)
     if (!decoder.isValid())
         decoder = QStringDecoder(QStringDecoder::Utf8);
     return decoder.decode(body);
+}
+
+// Whether the platform sets windows into windows: the X server and Wayland do; the
+// platforms without a screen of their own (offscreen, as the tests run) do not, and
+// there no window is ever seen being made again.
+bool HasChildWindows()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform == QLatin1String("wayland");
 }
 
 } // namespace
@@ -184,7 +194,13 @@ void CFixHtmlView::CreateEngineBrowser()
     }
     QWidget* browser = engine->GetWidget();
     browser->setObjectName(QString::number(IDC_HTML_BROWSER_PANE));
-    HostBrowser(browser);
+    if (HasChildWindows()) {
+        HostBrowser(browser);
+    } else {
+        browser->setParent(this);
+        browser->setGeometry(rect());
+        browser->show();
+    }
     m_pBrowser = browser;
     m_pEngineBrowser = engine;
     if (m_bAttachAsked)
@@ -270,6 +286,8 @@ void CFixHtmlView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_pBrowserFrame)
         m_pBrowserFrame->setGeometry(rect());
+    else if (m_pBrowser)
+        m_pBrowser->setGeometry(rect());
     if (m_pTextBrowser)
         m_pTextBrowser->setGeometry(rect());
 }
