@@ -126,7 +126,7 @@ bool HomePaintLog::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::Paint || m_bWritePosted)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    // The browser's own window lies inside the view, as a child window of it.
+    // The paint that counts is the Home view browser's own or one inside it, after its page.
     CLumvioHomeTabHTMLView* home = nullptr;
     for (QWidget* above = widget; above && !home; above = above->parentWidget())
         home = qobject_cast<CLumvioHomeTabHTMLView*>(above);
