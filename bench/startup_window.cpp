@@ -7,6 +7,9 @@
 //         by LUMVIO_FIRST_PAINT_LOG; LUMVIO_FIRST_PAINT_OPEN opens that channel);
 //   peer: startup_engine, the engine alone without a window, from exec until the tree is
 //         ready and the same channel's posts are loaded and sorted.
+//   then ours again starting on the Home tab, from exec to the first paint of the Home
+//         page in its browser once loaded (the line asked for by LUMVIO_HOME_PAINT_LOG),
+//         against the same peer.
 // Each run is a process of its own, ended once its line came (ours by SIGTERM, as a
 // session end; the peer logs off by itself). A warm-up each, then alternating rounds
 // (LUMVIO_BENCH_ROUNDS, 5); medians, the peak resident size of each child, and a "ratio:".
@@ -44,9 +47,13 @@ constexpr int EndDeadlineMs = 60000;
 // The descriptor the child writes its line to, named to it as /dev/fd/3.
 constexpr int LineDescriptor = 3;
 
+// The tabs a start shows first.
+constexpr int HomeTab = 0;
+constexpr int SubscriptionsTab = 2;
+
 // The settings of a user who has used the program before: the welcome done, Full view on
-// the Subscriptions tab at start, no refresh at start.
-int WriteSettings(const QString& folder)
+// the given tab at start, no refresh at start.
+int WriteSettings(const QString& folder, int tab)
 {
     int argc = 1;
     char name[] = "bench";
@@ -54,9 +61,9 @@ int WriteSettings(const QString& folder)
     QCoreApplication app(argc, argv);
     Setup setup(folder);
     Preferences::SetCurrentPreferencesBoolValue(Setting::WelcomeDone, 1);
-    // 3 starts in Full view, 2 is the Subscriptions tab.
+    // 3 starts in Full view.
     Preferences::SetCurrentPreferencesIntValue(Setting::StartUpVisualMode, 3);
-    Preferences::SetCurrentPreferencesIntValue(Setting::StartUpTab, 2);
+    Preferences::SetCurrentPreferencesIntValue(Setting::StartUpTab, tab);
     return setup.m_settings.SavePreferences() ? 0 : 1;
 }
 
@@ -78,7 +85,13 @@ bool MakeData(const QString& folder, int channels, int episodes)
     int failed = 0;
     return InChild([&] { return WriteTree(folder, channels, false); }, &failed) && !failed
         && InChild([&] { return WritePosts(folder, channels, episodes); }, &failed) && !failed
-        && InChild([&] { return WriteSettings(folder); }, &failed) && !failed;
+        && InChild([&] { return WriteSettings(folder, SubscriptionsTab); }, &failed) && !failed;
+}
+
+bool StartOnTab(const QString& folder, int tab)
+{
+    int failed = 0;
+    return InChild([&] { return WriteSettings(folder, tab); }, &failed) && !failed;
 }
 
 struct Run {
@@ -164,6 +177,58 @@ Run RunOnce(const QString& program, bool window, const QString& folder)
     return run;
 }
 
+// The line the next child writes to its descriptor: the Home page's first paint, or the
+// first paint with the tree and the opened channel's episodes.
+void AskForLine(bool home)
+{
+    const QByteArray line = QByteArray("/dev/fd/") + QByteArray::number(LineDescriptor);
+    if (home) {
+        qunsetenv("LUMVIO_FIRST_PAINT_LOG");
+        qunsetenv("LUMVIO_FIRST_PAINT_OPEN");
+        qputenv("LUMVIO_HOME_PAINT_LOG", line);
+        return;
+    }
+    qunsetenv("LUMVIO_HOME_PAINT_LOG");
+    qputenv("LUMVIO_FIRST_PAINT_LOG", line);
+    qputenv("LUMVIO_FIRST_PAINT_OPEN", QByteArray::number(OpenedChannel));
+}
+
+// One measured start-up: the samples of ours and of the peer, and their peaks.
+struct Phase {
+    BenchStats::Samples m_ours;
+    BenchStats::Samples m_peer;
+    BenchStats::Samples m_ratios;
+    long m_nOursPeak = 0;
+    long m_nPeerPeak = 0;
+};
+
+// A warm-up each, which fills the page cache with the program, its libraries and the
+// data, then alternating rounds. False when a run gave no line.
+bool Measure(const QString& ours, const QString& peer, const QString& folder, int rounds, bool home,
+    Phase* phase)
+{
+    for (int round = -1; round < rounds; ++round) {
+        AskForLine(home);
+        const Run window = RunOnce(ours, true, folder);
+        // The peer's line is always its load's end.
+        AskForLine(false);
+        const Run engine = RunOnce(peer, false, folder);
+        if (window.m_dMs < 0 || engine.m_dMs < 0) {
+            std::fprintf(stderr, "%s gave no line (its output: %s/run-output.log)\n",
+                window.m_dMs < 0 ? "lumvio" : "startup_engine", qPrintable(folder));
+            return false;
+        }
+        if (round < 0)
+            continue;
+        phase->m_ours.Add(window.m_dMs);
+        phase->m_peer.Add(engine.m_dMs);
+        phase->m_ratios.Add(window.m_dMs / engine.m_dMs);
+        phase->m_nOursPeak = std::max(phase->m_nOursPeak, window.m_nPeakKb);
+        phase->m_nPeerPeak = std::max(phase->m_nPeerPeak, engine.m_nPeakKb);
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -205,37 +270,18 @@ int main(int argc, char** argv)
     qputenv("DISPLAY", display);
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qputenv("LUMVIO_FIRST_PAINT_LOG", QByteArray("/dev/fd/") + QByteArray::number(LineDescriptor));
-    qputenv("LUMVIO_FIRST_PAINT_OPEN", QByteArray::number(OpenedChannel));
 
     const QString bin = ProgramFolder();
     const QString ours = bin + QStringLiteral("/lumvio");
     const QString peer = bin + QStringLiteral("/startup_engine");
     const int rounds = BenchStats::Rounds(5);
-    BenchStats::Samples oursMs;
-    BenchStats::Samples peerMs;
-    BenchStats::Samples ratios;
-    long oursPeak = 0;
-    long peerPeak = 0;
-    bool failed = false;
-    // The warm-up runs fill the page cache with the program, its libraries and the data.
-    for (int round = -1; round < rounds && !failed; ++round) {
-        const Run window = RunOnce(ours, true, folder);
-        const Run engine = RunOnce(peer, false, folder);
-        if (window.m_dMs < 0 || engine.m_dMs < 0) {
-            std::fprintf(stderr, "%s gave no line (its output: %s/run-output.log)\n",
-                window.m_dMs < 0 ? "lumvio" : "startup_engine", qPrintable(folder));
-            failed = true;
-            break;
-        }
-        if (round < 0)
-            continue;
-        oursMs.Add(window.m_dMs);
-        peerMs.Add(engine.m_dMs);
-        ratios.Add(window.m_dMs / engine.m_dMs);
-        oursPeak = std::max(oursPeak, window.m_nPeakKb);
-        peerPeak = std::max(peerPeak, engine.m_nPeakKb);
-    }
+    Phase firstPaint;
+    Phase homeContent;
+    // The first paint on the Subscriptions tab, then the Home page's on the Home tab.
+    const bool failed = !Measure(ours, peer, folder, rounds, false, &firstPaint)
+        || !StartOnTab(folder, HomeTab) || !Measure(ours, peer, folder, rounds, true, &homeContent);
+    // A kept folder starts the next time as made.
+    StartOnTab(folder, SubscriptionsTab);
     kill(xvfb, SIGTERM);
     int status = 0;
     rusage usage {};
@@ -243,8 +289,12 @@ int main(int argc, char** argv)
     if (failed)
         return 1;
 
-    std::printf(
-        "peak memory: ours %.1f MB, engine alone %.1f MB\n", oursPeak / 1024.0, peerPeak / 1024.0);
-    BenchStats::Report("first paint", "engine alone", oursMs, peerMs, ratios, "ms", 1);
+    std::printf("peak memory: ours %.1f MB, engine alone %.1f MB\n",
+        firstPaint.m_nOursPeak / 1024.0, firstPaint.m_nPeerPeak / 1024.0);
+    BenchStats::Report("first paint", "engine alone", firstPaint.m_ours, firstPaint.m_peer,
+        firstPaint.m_ratios, "ms", 1);
+    std::printf("peak memory with the Home page: ours %.1f MB\n", homeContent.m_nOursPeak / 1024.0);
+    BenchStats::Report("home content", "engine alone", homeContent.m_ours, homeContent.m_peer,
+        homeContent.m_ratios, "ms", 1);
     return 0;
 }

@@ -6,10 +6,13 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
+#include <cerrno>
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -93,6 +96,20 @@ QByteArray SingleInstance::EncodeMessage(const QString& text)
     QByteArray message(HeaderBytes, '\0');
     qToBigEndian<quint32>(static_cast<quint32>(payload.size()), message.data());
     return message + payload;
+}
+
+bool SingleInstance::IsHeldByAnother(const QString& dataFolder)
+{
+    QLockFile lock(LockFilePath(dataFolder));
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0)
+        return false;
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return false;
+    // A holder that is gone leaves its file behind; one of another user still runs.
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
 bool SingleInstance::TryBecomeInstance()

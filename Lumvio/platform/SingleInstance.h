@@ -40,6 +40,10 @@ public:
     // Hands every kept message and each one after it to the receiver, on this thread.
     void SetReceiver(Receiver receiver);
 
+    // Whether a live process holds the data folder's lock, read without touching the lock:
+    // a start may ask this before its application exists. Only a hint, since the holder
+    // may end, or another start take the lock, just after.
+    static bool IsHeldByAnother(const QString& dataFolder);
     // Sends the texts in order to the running instance of the data folder; true when
     // they were written. Keeps trying to connect until the time is up.
     static bool SendToRunningInstance(

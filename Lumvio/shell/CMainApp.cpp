@@ -102,6 +102,7 @@ int CMainApp::InitInstance(const QStringList& arguments)
 
     FirstPaintLog::InstallIfAsked();
     RefreshLog::InstallIfAsked();
+    HomePaintLog::InstallIfAsked();
     m_pMainFrame = new CMainFrame;
     m_pMainFrame->SetHiddenInTray(commandLine.m_bBackground);
     m_pMainFrame->SetUserPlatform(m_pUserPlatform);

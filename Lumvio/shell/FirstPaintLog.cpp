@@ -6,6 +6,7 @@
 #include "framework/GlobalResourceCtrl.h"
 #include "framework/PANELVIEWMESSAGE.h"
 #include "framework/ResourceController.h"
+#include "home/CLumvioHomeTabHTMLView.h"
 #include "shell/LumvioFrameManager.h"
 #include "tabs/CLumvioListCtrl.h"
 #include "tabs/EpisodeListConstants.h"
@@ -16,6 +17,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QMetaObject>
+#include <QTextBrowser>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -80,20 +82,73 @@ void FirstPaintLog::OpenNode()
     GlobalResourceCtrl::InterpretGUICommand(&open, nullptr);
 }
 
+namespace {
+
+// Opened without a seek, so that the name may be a pipe the measuring process reads.
+void AppendLine(const QString& path, const QString& text)
+{
+    const int log = ::open(
+        QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (log < 0)
+        return;
+    const QByteArray line = text.toUtf8() + '\n';
+    [[maybe_unused]] const ssize_t written = ::write(log, line.constData(), size_t(line.size()));
+    ::close(log);
+}
+
+} // namespace
+
 void FirstPaintLog::Write(int treeRows, int episodeRows)
 {
     qApp->removeEventFilter(this);
-    // Opened without a seek, so that the name may be a pipe the measuring process reads.
-    const int log = ::open(
-        QFile::encodeName(m_sPath).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (log >= 0) {
-        const QByteArray line = QStringLiteral("first paint: %1 tree rows, %2 episode rows\n")
-                                    .arg(treeRows)
-                                    .arg(episodeRows)
-                                    .toUtf8();
-        [[maybe_unused]] const ssize_t written
-            = ::write(log, line.constData(), size_t(line.size()));
-        ::close(log);
-    }
+    AppendLine(m_sPath,
+        QStringLiteral("first paint: %1 tree rows, %2 episode rows")
+            .arg(treeRows)
+            .arg(episodeRows));
+    deleteLater();
+}
+
+void HomePaintLog::InstallIfAsked()
+{
+    const QString path = qEnvironmentVariable("LUMVIO_HOME_PAINT_LOG");
+    if (!path.isEmpty())
+        qApp->installEventFilter(new HomePaintLog(path));
+}
+
+HomePaintLog::HomePaintLog(const QString& path)
+    : QObject(qApp)
+    , m_sPath(path)
+{
+}
+
+bool HomePaintLog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Paint || m_bWritePosted)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // The paint that counts is the Home view browser's own or one inside it, after its page.
+    CLumvioHomeTabHTMLView* home = nullptr;
+    for (QWidget* above = widget; above && !home; above = above->parentWidget())
+        home = qobject_cast<CLumvioHomeTabHTMLView*>(above);
+    if (!home || home->IsLoading() || home->GetLocationURL().isEmpty())
+        return false;
+    QWidget* browser = home->GetBrowser();
+    QTextBrowser* text = home->GetTextBrowser();
+    const bool engine = browser && (widget == browser || browser->isAncestorOf(widget));
+    if (!engine && !(text && widget == text->viewport()))
+        return false;
+    m_bWritePosted = true;
+    QMetaObject::invokeMethod(
+        this, [this, engine, url = home->GetLocationURL()] { Write(engine, url); },
+        Qt::QueuedConnection);
+    return false;
+}
+
+void HomePaintLog::Write(bool engine, const QString& url)
+{
+    qApp->removeEventFilter(this);
+    AppendLine(m_sPath,
+        QStringLiteral("home painted: %1 engine, %2")
+            .arg(QLatin1String(engine ? "web" : "text"), url));
     deleteLater();
 }

@@ -27,3 +27,22 @@ private:
     bool m_bOpenPosted = false;
     bool m_bWritePosted = false;
 };
+
+// The moment the Home page is on the screen: when LUMVIO_HOME_PAINT_LOG names a file, the
+// program appends one line to it after the first paint of the Home tab's browser (the web
+// engine's or the text engine's) once its page has finished loading.
+class HomePaintLog : public QObject {
+    Q_OBJECT
+public:
+    static void InstallIfAsked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit HomePaintLog(const QString& path);
+    void Write(bool engine, const QString& url);
+
+    QString m_sPath;
+    bool m_bWritePosted = false;
+};

@@ -1,6 +1,8 @@
 #include "controls/HtmlEngineBrowser.h"
 #include "home/HomePageScheme.h"
+#include "platform/Folders.h"
 #include "platform/SessionBusAddress.h"
+#include "platform/SingleInstance.h"
 #include "player/PlayerInstance.h"
 #include "shell/CMainApp.h"
 #include "shell/LayoutLog.h"
@@ -25,9 +27,12 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
     // The web engine's module is loaded only with the first web view, after the first
     // paint; the views' own pages need their scheme asked for before then, and the
-    // windows that will show its browsers their shared OpenGL contexts.
+    // windows that will show its browsers their shared OpenGL contexts. A start that
+    // finds the program running only hands its link over and shows no window: it has
+    // no use for the OpenGL driver, which the shared contexts would load.
     HomePageScheme::Register();
-    HtmlEngine::PrepareBeforeApplication();
+    if (!SingleInstance::IsHeldByAnother(Folders::DataFolder()))
+        HtmlEngine::PrepareBeforeApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumvio"));
     // The program ends when its main window closes for good, not when the last window

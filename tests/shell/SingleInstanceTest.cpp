@@ -4,8 +4,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -13,6 +15,9 @@
 
 #include <atomic>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +63,33 @@ TEST_F(SingleInstanceTest, OneHolderPerFolder_MessagesKeptUntilReceiverThenInOrd
     ASSERT_TRUE(SendFromAnotherStart({ "third" }));
     EXPECT_TRUE(WaitFor([this] { return m_aReceived.size() == 3; }));
     EXPECT_EQ(m_aReceived.value(2), "third");
+}
+
+TEST_F(SingleInstanceTest, HeldByAnother_OnlyWhileALiveProcessHoldsTheLock)
+{
+    // Asked before the application exists, to spare a start that only hands a link over
+    // the OpenGL driver: no lock, a lock held, a lock left by a process that is gone.
+    EXPECT_FALSE(SingleInstance::IsHeldByAnother(m_dir.path()));
+    {
+        SingleInstance holder(m_dir.path());
+        ASSERT_TRUE(holder.TryBecomeInstance());
+        EXPECT_TRUE(SingleInstance::IsHeldByAnother(m_dir.path()));
+        QTemporaryDir other;
+        EXPECT_FALSE(SingleInstance::IsHeldByAnother(other.path()));
+    }
+    EXPECT_FALSE(SingleInstance::IsHeldByAnother(m_dir.path()));
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    QFile left(SingleInstance::LockFilePath(m_dir.path()));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write(
+        QByteArray::number(gone) + "\nlumvio\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    left.close();
+    EXPECT_FALSE(SingleInstance::IsHeldByAnother(m_dir.path()));
+    left.remove();
 }
 
 TEST_F(SingleInstanceTest, NoRunningInstance_SenderGivesUpAfterItsTime)
