@@ -15,6 +15,7 @@
 // sides stored different numbers of posts.
 #include "BenchStats.h"
 #include "BenchSupport.h"
+#include "FeedServerChild.h"
 #include "RefreshPeers.h"
 #include "common/ScriptedHttpServer.h"
 #include "controller/ControllerRelations.h"
@@ -395,53 +396,6 @@ int RunCurl(const QString& list, int parallel, double* seconds)
     return ok;
 }
 
-struct Server {
-    pid_t m_nPid = -1;
-    int m_nInput = -1;
-    quint16 m_nPort = 0;
-    qint64 m_nBytes = 0;
-
-    bool Start(const char* self, int feeds)
-    {
-        int input[2];
-        int output[2];
-        if (pipe(input) != 0 || pipe(output) != 0)
-            return false;
-        m_nPid = fork();
-        if (m_nPid == 0) {
-            dup2(input[0], STDIN_FILENO);
-            dup2(output[1], STDOUT_FILENO);
-            close(input[1]);
-            close(output[0]);
-            const std::string count = std::to_string(feeds);
-            execl(self, self, "--serve", count.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(input[0]);
-        close(output[1]);
-        m_nInput = input[1];
-        std::string line;
-        char c = 0;
-        while (::read(output[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        close(output[0]);
-        unsigned port = 0;
-        long long bytes = 0;
-        if (std::sscanf(line.c_str(), "%u %lld", &port, &bytes) != 2)
-            return false;
-        m_nPort = quint16(port);
-        m_nBytes = bytes;
-        return true;
-    }
-    void Stop()
-    {
-        if (m_nInput >= 0)
-            close(m_nInput);
-        if (m_nPid > 0)
-            waitpid(m_nPid, nullptr, 0);
-    }
-};
-
 // The figures of one pass over the rounds, for one side.
 struct PassSamples {
     BenchStats::Samples m_wall;
@@ -499,7 +453,7 @@ int main(int argc, char** argv)
         return 0;
     }
     const int feeds = FeedCount();
-    Server server;
+    bench::FeedServerChild server;
     // The program's own path, not /proc/self/exe: a tool the bench runs under (valgrind)
     // may refuse to start that name.
     char self[4096] = "/proc/self/exe";

@@ -18,6 +18,7 @@
 //   refresh_window [feeds]
 #include "BenchProgram.h"
 #include "BenchStats.h"
+#include "FeedServerChild.h"
 #include "SubscriptionTreeData.h"
 
 #include <QDir>
@@ -231,57 +232,6 @@ Figures RunEngine(const QString& bin, quint16 port, int feeds)
     return figures;
 }
 
-// The feed server: a child of refresh_vs_peers, which prints its port and bytes and runs
-// until its input closes.
-struct Server {
-    pid_t m_nPid = -1;
-    int m_nInput = -1;
-    quint16 m_nPort = 0;
-
-    bool Start(const QString& program, int feeds)
-    {
-        int input[2];
-        int output[2];
-        if (pipe(input) != 0 || pipe(output) != 0)
-            return false;
-        const std::string path = program.toStdString();
-        const std::string count = std::to_string(feeds);
-        m_nPid = fork();
-        if (m_nPid == 0) {
-            dup2(input[0], STDIN_FILENO);
-            dup2(output[1], STDOUT_FILENO);
-            close(input[1]);
-            close(output[0]);
-            execl(
-                path.c_str(), path.c_str(), "--serve", count.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(input[0]);
-        close(output[1]);
-        m_nInput = input[1];
-        std::string line;
-        char c = 0;
-        while (::read(output[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        close(output[0]);
-        unsigned port = 0;
-        long long bytes = 0;
-        if (std::sscanf(line.c_str(), "%u %lld", &port, &bytes) != 2)
-            return false;
-        m_nPort = quint16(port);
-        std::printf("%d feeds of %d items, %.1f MB\n", feeds, ItemsPerFeed,
-            double(bytes) / (1024.0 * 1024.0));
-        return true;
-    }
-    void Stop()
-    {
-        if (m_nInput >= 0)
-            close(m_nInput);
-        if (m_nPid > 0)
-            waitpid(m_nPid, nullptr, 0);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -290,11 +240,13 @@ int main(int argc, char** argv)
     if (feeds <= 0)
         return 1;
     const QString bin = ProgramFolder();
-    Server server;
-    if (!server.Start(bin + QStringLiteral("/refresh_vs_peers"), feeds)) {
+    bench::FeedServerChild server;
+    if (!server.Start((bin + QStringLiteral("/refresh_vs_peers")).toStdString(), feeds)) {
         std::fprintf(stderr, "the feed server did not start\n");
         return 1;
     }
+    std::printf("%d feeds of %d items, %.1f MB\n", feeds, ItemsPerFeed,
+        double(server.m_nBytes) / (1024.0 * 1024.0));
     QByteArray display;
     const pid_t xvfb = StartXvfb(&display);
     if (xvfb < 0) {
