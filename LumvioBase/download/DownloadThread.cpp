@@ -432,9 +432,17 @@ void DownloadThread::Run()
         // report, an unfinished one is continued from its end later, perhaps after a
         // restart. Its bytes reach the disk first, so that a power cut leaves no holes in
         // either.
-        if (!m_bCancel && m_pFile && FlushWrites() && m_pFile->flush())
-            ::fdatasync(m_pFile->handle());
+        const bool onDisk = !m_bCancel && m_pFile && FlushWrites() && m_pFile->flush()
+            && ::fdatasync(m_pFile->handle()) == 0;
         CloseTempFile();
+        // Only now does the record learn the length: a resume after a power cut keeps no
+        // more of the file than the record says (see KeepStoredLength).
+        if (onDisk && IsEpisodeRecord()) {
+            Focusable* episode = m_pRequest->m_pResponsible;
+            episode->SetValueLong(EPISODE_DOWNLOADEDSIZE, m_nReceived, 1);
+            if (!m_bQuit && !GlobalResourceCtrl::IsRavlinClosing())
+                episode->SaveFocusable();
+        }
     }
     if (m_bQuit) {
         request->Release();
@@ -957,8 +965,9 @@ void DownloadThread::ReportProgress(qint64 bytes)
     }
     if (!IsEpisodeDownload())
         return;
-    if (IsEpisodeRecord())
-        m_pRequest->m_pResponsible->SetValueLong(EPISODE_DOWNLOADEDSIZE, m_nReceived, 1);
+    // The episode's downloaded size grows only once the bytes are on the disk, when the
+    // run reports: a save of the record meanwhile must not store a length the file may
+    // not hold after a power cut. The activity shows the progress.
     Throttle(now);
 }
 

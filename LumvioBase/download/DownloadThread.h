@@ -95,6 +95,11 @@ public:
     std::unique_ptr<WaitableEvent> m_hStopEvent = std::make_unique<WaitableEvent>(true, false);
 
     // --- Response headers, partial files and file names ---
+    // A partial file holds for sure only the length its episode record stored (the length
+    // it had when the worker last brought it to the disk): a power cut may leave zeros in
+    // what came after. Cuts the file back to that length; answers the length it has then,
+    // -1 when there is no file.
+    static qint64 KeepStoredLength(const QString& path, qint64 stored);
     void PrepareResume();
     int ProcessResponseHeaders();
     void ChooseEpisodeFileName();

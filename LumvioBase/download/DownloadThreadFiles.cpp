@@ -239,6 +239,17 @@ QString DownloadThread::GetTempFilePath()
     return IncompleteFolder() + '/' + m_sTempName;
 }
 
+qint64 DownloadThread::KeepStoredLength(const QString& path, qint64 stored)
+{
+    // A record that never stored a length (-1) vouches for nothing.
+    const qint64 vouched = std::max<qint64>(stored, 0);
+    QFile file(path);
+    const qint64 size = file.exists() ? file.size() : -1;
+    if (size <= vouched)
+        return size;
+    return file.resize(vouched) ? vouched : size;
+}
+
 void DownloadThread::PrepareResume()
 {
     if (!IsEpisodeRecord())
@@ -264,8 +275,8 @@ void DownloadThread::PrepareResume()
         || !file.open(QIODevice::ReadOnly)) {
         m_nRangeEnd = m_nRangeStart = 0;
     } else {
-        const qint64 size = file.size();
         file.close();
+        const qint64 size = KeepStoredLength(path, episode->GetFieldLong(EPISODE_DOWNLOADEDSIZE));
         m_nRangeStart = m_nReceived = size;
         m_nRangeEnd = m_nTotalSize = episode->GetFieldLong(EPISODE_ANNOUNCEDSIZE);
         if (m_nTotalSize != 0) {

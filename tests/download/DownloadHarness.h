@@ -141,8 +141,10 @@ protected:
         return request;
     }
 
-    // An episode record kept in memory, with its announced size and saved-file field.
-    Focusable* MakeEpisode(qint64 announced = 0, const QString& savedFile = QString())
+    // An episode record kept in memory, with its announced size, saved-file field and the
+    // length its partial file holds for sure (what an earlier run stored).
+    Focusable* MakeEpisode(
+        qint64 announced = 0, const QString& savedFile = QString(), qint64 stored = 0)
     {
         auto* episode = new Focusable(RELATION_EPISODE, nullptr);
         episode->SetFullyLoaded(1);
@@ -151,6 +153,7 @@ protected:
         episode->SetValueLong(EPISODE_ANNOUNCEDSIZE, announced, 1);
         if (!savedFile.isEmpty())
             episode->SetValueStr(EPISODE_SAVEDFILE, savedFile, 1);
+        episode->SetValueLong(EPISODE_DOWNLOADEDSIZE, stored, 1);
         m_aEpisodes.append(episode);
         return episode;
     }

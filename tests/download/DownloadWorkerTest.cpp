@@ -111,7 +111,7 @@ TEST_F(DownloadTest, Episode_PartialFile_ResumesWithRangeAndShowsPercentFirst)
     const QByteArray body = PatternBody(5000);
     WritePartial("show.mp3", body.left(1000));
     m_server.SetHandler([&](const Request& r) { return ScriptedHttpServer::ServeBody(r, body); });
-    Focusable* episode = MakeEpisode(5000, "0:show.mp3");
+    Focusable* episode = MakeEpisode(5000, "0:show.mp3", 1000);
     ComRequest* request = MakeRequest(m_server.Url("/show.mp3"), REQUEST_KIND_EPISODE, episode);
     request->m_nReceived = 1000;
     const RunResult result = RunOnce(request);
@@ -135,7 +135,7 @@ TEST_F(DownloadTest, Episode_RangeAnsweredWith200_StartsTheFileOver)
         response.m_aBody = body;
         return response;
     });
-    Focusable* episode = MakeEpisode(4000, "0:show.mp3");
+    Focusable* episode = MakeEpisode(4000, "0:show.mp3", 1000);
     ComRequest* request = MakeRequest(m_server.Url("/show.mp3"), REQUEST_KIND_EPISODE, episode);
     const RunResult result = RunOnce(request);
 
@@ -151,7 +151,7 @@ TEST_F(DownloadTest, Episode_416OnCompleteFile_AsksForTheWholeFileAgain)
     WritePartial("show.mp3", body);
     m_server.SetHandler([&](const Request& r) { return ScriptedHttpServer::ServeBody(r, body); });
     // The announced size is larger than the file really is.
-    Focusable* episode = MakeEpisode(6000, "0:show.mp3");
+    Focusable* episode = MakeEpisode(6000, "0:show.mp3", 5000);
     ComRequest* request = MakeRequest(m_server.Url("/show.mp3"), REQUEST_KIND_EPISODE, episode);
     const RunResult result = RunOnce(request);
 
@@ -168,7 +168,7 @@ TEST_F(DownloadTest, Episode_CompleteFileOnDisk_EndsAsFinishedWithoutAnyRequest)
 {
     WritePartial("show.mp3", PatternBody(3000));
     ComRequest* request = MakeRequest(
-        m_server.Url("/show.mp3"), REQUEST_KIND_EPISODE, MakeEpisode(3000, "0:show.mp3"));
+        m_server.Url("/show.mp3"), REQUEST_KIND_EPISODE, MakeEpisode(3000, "0:show.mp3", 3000));
     request->m_bNoActivity = 0;
     const RunResult result = RunOnce(request);
     EXPECT_EQ(result.m_nStatus, 200);
@@ -235,6 +235,25 @@ TEST_F(DownloadTest, Episode_CutPastSeveralWrites_FileHoldsEveryByteCountedAndRe
         "bytes=" + QByteArray::number(cut) + "-" + QByteArray::number(body.size()));
     EXPECT_EQ(episode->GetFieldLong(EPISODE_DOWNLOADEDSIZE), body.size());
     EXPECT_EQ(ReadPartial("long.mp3"), body);
+}
+
+// A power cut during a run may leave zeros where the file had not reached the disk: the
+// record stored only the length the worker had brought to the disk when it last reported.
+// The resume goes on from that length, and the episode ends whole.
+TEST_F(DownloadTest, Episode_PartialFileLongerThanItsStoredLength_ResumesFromTheStoredLength)
+{
+    const QByteArray body = PatternBody(20000);
+    WritePartial("show.mp3", body.left(6000) + QByteArray(3 * 4096, '\0'));
+    m_server.SetHandler([&](const Request& r) { return ScriptedHttpServer::ServeBody(r, body); });
+    Focusable* episode = MakeEpisode(body.size(), "0:show.mp3", 6000);
+    ComRequest* request = MakeRequest(m_server.Url("/show.mp3"), REQUEST_KIND_EPISODE, episode);
+    const RunResult result = RunOnce(request);
+
+    EXPECT_EQ(result.m_sStatusText, "Downloaded");
+    ASSERT_EQ(m_server.Requests().size(), 1);
+    EXPECT_EQ(m_server.Requests()[0].Header("Range"), "bytes=6000-20000");
+    EXPECT_EQ(ReadPartial("show.mp3"), body);
+    EXPECT_EQ(episode->GetFieldLong(EPISODE_DOWNLOADEDSIZE), body.size());
 }
 
 // The file system refuses the partial file's growth midway (as a full disk does): the
@@ -344,6 +363,7 @@ TEST_F(DownloadTest, Episode_PartialFileBeyondFourGiB_ResumesFromItsStoredSizes)
     Focusable* episode = MakeEpisode();
     episode->SetValue_wStr(EPISODE_ANNOUNCEDSIZE, FIELD_LONG, QString::number(size));
     episode->SetValueStr(EPISODE_SAVEDFILE, QStringLiteral("0:huge.mp4"), 1);
+    episode->SetValue_wStr(EPISODE_DOWNLOADEDSIZE, FIELD_LONG, QString::number(have));
     ComRequest* request = MakeRequest(m_server.Url("/huge.mp4"), REQUEST_KIND_EPISODE, episode);
     const RunResult result = RunOnce(request);
 

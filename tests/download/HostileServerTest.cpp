@@ -279,7 +279,7 @@ TEST_P(LyingRangeTest, Episode_206NotContinuingTheFile_StartsItAgainFromZero)
             response.Header("Content-Range", c.m_szContentRange);
         return response;
     });
-    Focusable* episode = MakeEpisode(5000, "0:show.mp3");
+    Focusable* episode = MakeEpisode(5000, "0:show.mp3", 1000);
     ComRequest* request = MakeRequest(m_server.Url("/show.mp3"), REQUEST_KIND_EPISODE, episode);
     const RunResult result = RunOnce(request);
 
@@ -347,7 +347,7 @@ TEST_F(DownloadTest, Episode_ServerNamesAnotherEpisodesFile_ThatFileIsUntouched)
         response.Header("Content-Disposition", "attachment; filename=\"victim.mp3\"");
         return response;
     });
-    Focusable* episode = MakeEpisode(5000, "0:mine.mp3");
+    Focusable* episode = MakeEpisode(5000, "0:mine.mp3", 1000);
     ComRequest* request = MakeRequest(m_server.Url("/mine.mp3"), REQUEST_KIND_EPISODE, episode);
     request->m_nReceived = 1000;
     const RunResult result = RunOnce(request);
@@ -576,7 +576,7 @@ TEST_P(ContradictingRangeTest, Episode_Resume_NeverEndsShortNorWritesPastTheRang
         response.m_aBody = body.mid(1000, c.m_nTrueBytes) + QByteArray(c.m_nJunkBytes, '#');
         return response;
     });
-    Focusable* episode = MakeEpisode(5000, "0:show.mp3");
+    Focusable* episode = MakeEpisode(5000, "0:show.mp3", 1000);
     ComRequest* request = MakeRequest(m_server.Url("/show.mp3"), REQUEST_KIND_EPISODE, episode);
     request->m_bNoActivity = 0;
 
