@@ -76,6 +76,33 @@ int Rename(const QString& from, const QString& to)
     return rename ? rename(from, to) : RenameNoReplace(from, to);
 }
 
+// Links the file under the new name, never replacing anything; 0 or the errno value.
+int LinkNoReplace(const QString& from, const QString& to)
+{
+    EpisodeFiles::RenameFunction rename;
+    {
+        QMutexLocker guard(&g_csRename);
+        rename = g_fnRename;
+    }
+    if (rename)
+        return rename(from, to);
+    return ::linkat(AT_FDCWD, Native(from).constData(), AT_FDCWD, Native(to).constData(), 0) == 0
+        ? 0
+        : errno;
+}
+
+// Brings the folder's names to the disk: a record may name a file only once its name is
+// there.
+bool SyncFolder(const QString& folder)
+{
+    const int fd = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
 // The bytes of the text in UTF-8.
 int Bytes(QStringView text)
 {
@@ -267,6 +294,36 @@ QString Transfer(const QString& source, const QString& folder, const QString& wa
     return placed;
 }
 
+// Puts a second name for the source into the folder (a link, or a copy across file
+// systems), brought to the disk; the name, empty on failure with nothing left behind.
+// moved tells that a file system without links moved the source instead.
+QString PlaceBeside(const QString& source, const QString& folder, const QString& name,
+    const EpisodeFiles::ProgressFunction& progress, bool* moved)
+{
+    *moved = false;
+    QString placed;
+    int error = PlaceUnderFreeName(source, folder, name, LinkNoReplace, &placed);
+    if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK) {
+        // A file system without links (FAT): the move as it always was.
+        error = PlaceUnderFreeName(source, folder, name, Rename, &placed);
+        *moved = error == 0;
+    }
+    if (error == EXDEV) {
+        const QString temporary = CopyToTemporary(source, folder, progress);
+        if (temporary.isEmpty())
+            return QString();
+        if (PlaceUnderFreeName(temporary, folder, name, RenameNoReplace, &placed) != 0) {
+            ::unlink(Native(temporary).constData());
+            return QString();
+        }
+        error = 0;
+    }
+    if (error != 0)
+        return QString();
+    SyncFolder(folder);
+    return placed;
+}
+
 } // namespace
 
 namespace EpisodeFiles {
@@ -323,6 +380,34 @@ QString MoveIntoFolder(const QString& source, const QString& folder, const QStri
     const ProgressFunction& progress)
 {
     return Transfer(source, folder, name, progress, true);
+}
+
+QString FileIntoFolder(const QString& source, const QString& folder, const QString& name,
+    const RecordFunction& record, const ProgressFunction& progress)
+{
+    if (!IsRegularFile(source) || !IsFolder(folder))
+        return QString();
+    const QString wanted
+        = SafeShell::SanitizeFileName(name.isEmpty() ? QFileInfo(source).fileName() : name);
+    if (wanted.isEmpty())
+        return QString();
+    if (IsSameFile(source, Join(folder, wanted)))
+        return record(wanted) ? wanted : QString();
+    bool moved = false;
+    const QString placed = PlaceBeside(source, folder, wanted, progress, &moved);
+    if (placed.isEmpty())
+        return QString();
+    const QString target = Join(folder, placed);
+    if (!record(placed)) {
+        if (moved)
+            RenameNoReplace(target, source);
+        else
+            ::unlink(Native(target).constData());
+        return QString();
+    }
+    if (!moved)
+        ::unlink(Native(source).constData());
+    return placed;
 }
 
 QString CopyIntoFolder(const QString& source, const QString& folder, const QString& name,

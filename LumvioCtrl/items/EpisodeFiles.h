@@ -42,11 +42,22 @@ LUMVIOCTRL_EXPORT QString FitFileName(const QString& name);
 LUMVIOCTRL_EXPORT QString MoveIntoFolder(const QString& source, const QString& folder,
     const QString& name = QString(), const ProgressFunction& progress = ProgressFunction());
 
+// Moves a file into the folder as MoveIntoFolder does, in an order that a power cut at
+// any moment leaves a record naming a whole file: the file is first linked (or, across
+// file systems, copied) into the folder under a free name and that name brought to the
+// disk; then record is told the name and stores it; only then does the source go. When
+// record fails (false), the new name goes again and the source stays. Returns the name
+// taken, empty on failure.
+using RecordFunction = std::function<bool(const QString& placed)>;
+LUMVIOCTRL_EXPORT QString FileIntoFolder(const QString& source, const QString& folder,
+    const QString& name, const RecordFunction& record,
+    const ProgressFunction& progress = ProgressFunction());
+
 // The same copy without deleting the source: the name taken, empty on failure.
 LUMVIOCTRL_EXPORT QString CopyIntoFolder(const QString& source, const QString& folder,
     const QString& name = QString(), const ProgressFunction& progress = ProgressFunction());
 
-// Replaces the rename the moves use (an empty function restores the real one), so tests
-// can make a move cross file systems.
+// Replaces the rename the moves use, and the link that FileIntoFolder makes (an empty
+// function restores the real ones), so tests can make a move cross file systems.
 LUMVIOCTRL_EXPORT void SetRenameFunction(RenameFunction rename);
 }

@@ -255,14 +255,21 @@ void PodcastItem::MoveFinishedDownload()
     bool filed = source.isEmpty();
     if (!source.isEmpty() && IsRegularFile(source)) {
         Utility::ValidateFolderExistance(folder);
-        const QString placed = EpisodeFiles::MoveIntoFolder(source, folder, name);
+        // The record learns the new name while the file still lies under the old one too:
+        // a power cut at any moment leaves the stored record naming a whole file.
+        const QString placed
+            = EpisodeFiles::FileIntoFolder(source, folder, name, [&](const QString& taken) {
+                  SetValueStr(PODCAST_SAVEDFILE, QStringLiteral("%1:%2").arg(binID).arg(taken), 1);
+                  if (SaveFocusable())
+                      return true;
+                  SetValueStr(PODCAST_SAVEDFILE, saved, 1);
+                  return false;
+              });
         if (placed.isEmpty()) {
             // The record keeps naming the file where it still lies.
             TellFailedMove(folder);
         } else {
             filed = true;
-            SetValueStr(PODCAST_SAVEDFILE, QStringLiteral("%1:%2").arg(binID).arg(placed), 1);
-            SaveFocusable();
             const GlobalResourceCtrl::ControllerHold held = OwningStore(this);
             if (auto* store = dynamic_cast<PostCtrl*>(held.Get())) {
                 store->DeRegisteredDownloadedFile(this);

@@ -98,6 +98,75 @@ TEST_F(EpisodeRecords, Filing_AcrossFileSystems_CopiesThenDeletes_AFailureKeepsT
     EXPECT_EQ(Read(BinFolder(12) + QStringLiteral("/show.mp3")), "episode");
 }
 
+namespace {
+
+// An episode whose every save first looks at what the record stored last: a power cut
+// just before the save leaves that record, and the file it names must be whole.
+class CutBeforeEachSave : public PodcastItem {
+public:
+    std::function<QString(const QString& saved)> m_fnPath;
+    QByteArray m_aWhole;
+    QString m_sStored;
+    QStringList m_aBroken;
+
+    int SaveFocusable() override
+    {
+        if (m_fnPath && !m_sStored.isEmpty()) {
+            QFile file(m_fnPath(m_sStored));
+            if (!file.open(QIODevice::ReadOnly) || file.readAll() != m_aWhole)
+                m_aBroken.append(m_sStored);
+        }
+        const int saved = PodcastItem::SaveFocusable();
+        if (saved)
+            m_sStored = GetFieldString(PODCAST_SAVEDFILE, 0);
+        return saved;
+    }
+};
+
+} // namespace
+
+// Filing a finished download: at every moment the stored record names the whole file,
+// on one file system (a link, then the record, then the partial name goes) and across
+// two (a copy put in place, then the record, then the partial file goes).
+TEST_F(EpisodeRecords, Filing_APowerCutAtAnyMomentLeavesTheRecordNamingTheWholeFile)
+{
+    for (const bool across : { false, true }) {
+        SCOPED_TRACE(across ? "across file systems" : "one file system");
+        EpisodeFiles::SetRenameFunction(across
+                ? EpisodeFiles::RenameFunction([](const QString&, const QString&) { return EXDEV; })
+                : EpisodeFiles::RenameFunction());
+        const QString name = across ? QStringLiteral("across.mp3") : QStringLiteral("one.mp3");
+        const QByteArray whole(3 * 4096 + 17, across ? 'x' : 'o');
+        Write(Incomplete() + u'/' + name, whole);
+        auto* made = new CutBeforeEachSave;
+        made->SetGUID(name);
+        made->SetValueStr(PODCAST_TITLE, name, 1);
+        made->SetValueStr(PODCAST_POSTGUID, QStringLiteral("feed-") + name, 1);
+        made->SetValueStr(PODCAST_ENCLOSURE, QStringLiteral("http://host/") + name, 1);
+        made->SetValueStr(PODCAST_SAVEDFILE, QStringLiteral("0:") + name, 1);
+        made->SetValueInt(FIELD_STATUS, Downloaded, 1);
+        auto* episode = dynamic_cast<CutBeforeEachSave*>(InsertEpisode(Store(12), made));
+        ASSERT_NE(episode, nullptr);
+        episode->m_aWhole = whole;
+        episode->m_fnPath = [this](const QString& saved) {
+            return (saved.startsWith(QStringLiteral("0:")) ? Incomplete() : BinFolder(12)) + u'/'
+                + saved.mid(saved.indexOf(u':') + 1);
+        };
+        ASSERT_TRUE(episode->SaveFocusable());
+
+        episode->MoveFinishedDownload();
+        EXPECT_EQ(Saved(episode), QStringLiteral("12:") + name);
+        EXPECT_EQ(episode->m_sStored, QStringLiteral("12:") + name);
+        EXPECT_EQ(Read(BinFolder(12) + u'/' + name), whole);
+        EXPECT_FALSE(QFileInfo::exists(Incomplete() + u'/' + name));
+        EXPECT_EQ(episode->m_aBroken, QStringList());
+        EXPECT_TRUE(
+            QDir(BinFolder(12))
+                .entryList(QStringList { QStringLiteral(".lumvio*") }, QDir::Files | QDir::Hidden)
+                .isEmpty());
+    }
+}
+
 TEST_F(EpisodeRecords, Delete_OnlyTheDownloadFoldersOwnRegularFiles)
 {
     const QString outside = m_dir.path() + QStringLiteral("/outside.mp3");
