@@ -165,6 +165,13 @@ static uint64_t InodeOf(int fd)
     return fstat(fd, &info) == 0 ? (uint64_t)info.st_ino : 0;
 }
 
+// A folder opened to bring its names to the disk is no file of the state.
+static int IsFolder(int fd)
+{
+    struct stat info;
+    return fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 static void Opened(int fd, int dirfd, const char* path, int flags)
 {
     if (fd < 0 || fd >= MAX_FDS)
@@ -176,7 +183,7 @@ static void Opened(int fd, int dirfd, const char* path, int flags)
     if (Absolute(dirfd, path, absolute)) {
         if (g_marks[0] && strcmp(absolute, g_marks) == 0) {
             g_fds[fd] = MARK_FD;
-        } else if (Watched(absolute)) {
+        } else if (Watched(absolute) && !IsFolder(fd)) {
             const uint64_t inode = InodeOf(fd);
             g_fds[fd] = inode;
             if ((flags & O_TMPFILE) == O_TMPFILE)

@@ -18,6 +18,8 @@
 #include "database/IntItem.h"
 #include "database/LongItem.h"
 #include "database/RelationIds.h"
+#include "download/DownloadConstants.h"
+#include "download/DownloadThread.h"
 #include "framework/Focusable.h"
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
@@ -316,6 +318,16 @@ QByteArray FileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The partial file of a download as the worker's resume leaves it before going on from
+// its end: no longer than its episode record says it holds for sure.
+QByteArray Resumed(const QString& folder, int download, qint64 stored)
+{
+    const QString path
+        = folder + QStringLiteral("/Incomplete Downloads/") + StoreRuns::DownloadName(download);
+    DownloadThread::KeepStoredLength(path, stored);
+    return FileBytes(path);
+}
+
 QString CheckDownloads(const QString& folder, const QList<Operation>& operations)
 {
     QList<int> done;
@@ -329,6 +341,8 @@ QString CheckDownloads(const QString& folder, const QList<Operation>& operations
             (operation.words[0] == "C" ? cut : done).append(operation.words.value(1).toInt());
     }
     QHash<int, QString> saved;
+    // What each episode record says its partial file holds for sure.
+    QHash<int, qint64> durable;
     ABrixDB posts(folder + QStringLiteral("/Channel"), QStringLiteral("Posts"), 10, 1);
     if (QFile::exists(posts.GetDBPath())) {
         DBTaskItem everything;
@@ -346,6 +360,7 @@ QString CheckDownloads(const QString& folder, const QList<Operation>& operations
             const int download = DownloadOf(record.GetGUID());
             if (download < 0)
                 return QStringLiteral("a damaged episode read as one");
+            durable.insert(download, record.GetFieldLong(EPISODE_DOWNLOADEDSIZE));
             if (!(record.GetFocusableStatus() & FOCUSABLE_STATUS_DOWNLOADED)) {
                 if (done.contains(download))
                     return QStringLiteral("finished download %1 is not marked").arg(download);
@@ -357,13 +372,6 @@ QString CheckDownloads(const QString& folder, const QList<Operation>& operations
                 + (name.startsWith(QStringLiteral("0:")) ? QStringLiteral("/Incomplete Downloads/")
                                                          : QStringLiteral("/Downloads/"))
                 + name.mid(2);
-            // The file is filed under its new name before the record learns that name:
-            // a cut between the two leaves the record naming a partial file that is gone
-            // while the whole file lies filed. No flush closes that gap; it is counted.
-            if (download == flight && name.startsWith(QStringLiteral("0:")) && !QFile::exists(path)
-                && FileBytes(folder + QStringLiteral("/Downloads/") + name.mid(2))
-                    == StoreRuns::DownloadBody(download))
-                return QStringLiteral("note: filed, the record not yet repointed");
             if (FileBytes(path) != StoreRuns::DownloadBody(download))
                 return QStringLiteral("downloaded episode %1's file \"%2\" is damaged or gone")
                     .arg(download)
@@ -407,9 +415,8 @@ QString CheckDownloads(const QString& folder, const QList<Operation>& operations
         if (!active.contains(download))
             return QStringLiteral("cut download %1 lost its activity").arg(download);
         const QByteArray body = StoreRuns::DownloadBody(download);
-        const QByteArray partial = FileBytes(
-            folder + QStringLiteral("/Incomplete Downloads/") + StoreRuns::DownloadName(download));
-        if (partial.size() < body.size() / 2 || !body.startsWith(partial.left(body.size() / 2)))
+        const QByteArray partial = Resumed(folder, download, durable.value(download));
+        if (partial.size() < body.size() / 2 || !body.startsWith(partial))
             return QStringLiteral("the partial file of cut download %1 lost what its first run "
                                   "wrote")
                 .arg(download);
@@ -435,13 +442,12 @@ QString CheckDownloads(const QString& folder, const QList<Operation>& operations
     for (qsizetype i = std::max<qsizetype>(0, done.size() - kept); i < done.size(); ++i)
         if (!listed.contains(done[i]))
             return QStringLiteral("the last downloads lost finished download %1").arg(done[i]);
-    // A partial file of the download in flight that a resume would continue from its end.
-    if (flight >= 0 && !saved.contains(flight)) {
-        const QByteArray partial = FileBytes(
-            folder + QStringLiteral("/Incomplete Downloads/") + StoreRuns::DownloadName(flight));
-        if (!StoreRuns::DownloadBody(flight).startsWith(partial))
-            return QStringLiteral("note: a partial file with holes, which a resume keeps");
-    }
+    // The partial file of the download in flight as a resume would continue it.
+    if (flight >= 0 && !saved.contains(flight)
+        && !StoreRuns::DownloadBody(flight).startsWith(
+            Resumed(folder, flight, durable.value(flight))))
+        return QStringLiteral("the partial file of download %1 would be resumed with holes")
+            .arg(flight);
     return QString();
 }
 

@@ -179,9 +179,10 @@ private:
 // Each download: the worker fetches the episode from a server on this machine into its
 // partial file; then, as the subscriptions controller finishes an episode's download,
 // the record is marked downloaded, the download joins the last actions, and the file is
-// filed into the channel's folder under the record's new name. Each download has its
-// activity, which goes when its request does. One download's first connection is cut
-// halfway: its partial file and its activity wait for the run that resumes it.
+// filed into the channel's folder, the record learning the new name in between. Each
+// download has its activity, which goes when its request does. One download's first
+// connection is cut halfway: its partial file and its activity wait for the run that
+// resumes it.
 int RunDownloads()
 {
     ScriptedMessageBox boxes;
@@ -272,15 +273,16 @@ int RunDownloads()
             break;
         }
         LumvioStatistics::AddLastAction(LASTACTION_DOWNLOADED, episode);
-        const QString placed = EpisodeFiles::MoveIntoFolder(
-            incomplete + u'/' + StoreRuns::DownloadName(download), filed);
+        bool stored = true;
+        const QString placed
+            = EpisodeFiles::FileIntoFolder(incomplete + u'/' + StoreRuns::DownloadName(download),
+                filed, QString(), [&](const QString& taken) {
+                    episode->SetValueStr(PODCAST_SAVEDFILE, QStringLiteral("1:") + taken, 1);
+                    stored = episode->SaveFocusable() != 0;
+                    return stored;
+                });
         if (placed.isEmpty()) {
-            code = 19;
-            break;
-        }
-        episode->SetValueStr(PODCAST_SAVEDFILE, QStringLiteral("1:") + placed, 1);
-        if (!episode->SaveFocusable()) {
-            code = 20;
+            code = stored ? 19 : 20;
             break;
         }
         Note(QStringLiteral("E"));
