@@ -4,10 +4,8 @@
 #include "database/RelationIds.h"
 #include "framework/ContentFilter.h"
 
-#include <QVarLengthArray>
 #include <QtEndian>
 
-#include <algorithm>
 #include <bit>
 
 #if defined(__SSE2__)
@@ -204,13 +202,11 @@ int StoredTextMatcher::Check(int relation, const ABrixDB::StoredTexts& texts)
         const char* text = nullptr;
         qsizetype size = 0;
         if (end - first == 1) {
-            const int marked = MarkPlainPiece(texts.m_aPieces[first]);
-            if (marked < 0)
+            const ABrixDB::StoredTextPiece& piece = texts.m_aPieces[first];
+            if (!IsPlain(piece))
                 return -1;
-            missing -= marked;
-            if (missing == 0 || (!m_bAllWords && missing < count))
-                return 1;
-            continue;
+            text = piece.m_pBytes;
+            size = piece.m_iSize;
         } else {
             m_aJoined.resize(0);
             for (int i = first; i < end; ++i) {
@@ -235,7 +231,7 @@ int StoredTextMatcher::Check(int relation, const ABrixDB::StoredTexts& texts)
 // ASCII bytes are characters; any other byte must start a sequence of two or three
 // bytes that it reads as one character: no stray or cut sequence (the reader skips or
 // ends there) and no overlong one (it may read as ASCII).
-bool StoredTextMatcher::IsPlain(const ABrixDB::StoredTextPiece& piece, qsizetype from) const
+bool StoredTextMatcher::IsPlain(const ABrixDB::StoredTextPiece& piece) const
 {
     if (!piece.m_bWide)
         return true;
@@ -244,7 +240,7 @@ bool StoredTextMatcher::IsPlain(const ABrixDB::StoredTextPiece& piece, qsizetype
     char32_t code = 0;
     // Most texts are ASCII throughout: one look at 64 bytes at a time tells. The checks
     // begin at the first byte above ASCII, the start of a character.
-    qsizetype i = NextHighByte(bytes, from, size);
+    qsizetype i = NextHighByte(bytes, 0, size);
     if (i >= size)
         return true;
 #if defined(__SSE2__)
@@ -262,121 +258,34 @@ bool StoredTextMatcher::IsPlain(const ABrixDB::StoredTextPiece& piece, qsizetype
     return true;
 }
 
-int StoredTextMatcher::MarkPlainPiece(const ABrixDB::StoredTextPiece& piece)
+int StoredTextMatcher::MarkKeywords(const char* text, qsizetype size)
 {
-    if (piece.m_iSize == 0)
-        return 0;
-    if (!piece.m_bWide)
-        return MarkKeywords(piece.m_pBytes, piece.m_iSize);
-    // Most wide pieces are ASCII throughout: the walk for the keywords tells, and the
-    // check for characters the reader would not take byte by byte starts only where it
-    // met a byte above ASCII or stopped early.
-    qsizetype high = 0;
-    const int marked = MarkKeywords(piece.m_pBytes, piece.m_iSize, &high);
-    if (high < piece.m_iSize && !IsPlain(piece, high))
-        return -1;
-    return marked;
-}
-
-int StoredTextMatcher::MarkKeywords(const char* text, qsizetype size, qsizetype* high)
-{
-    if (high)
-        *high = 0;
     int marked = 0;
-    // The keywords still looked for; an empty one is in every text that is not empty.
-    QVarLengthArray<Keyword*, 8> waiting;
-    qsizetype longest = 0;
+    qsizetype waiting = 0;
     for (Keyword& keyword : m_aKeywords) {
         if (keyword.m_bFound)
             continue;
+        // An empty keyword is in every text that is not empty.
         if (keyword.m_aText.isEmpty()) {
             keyword.m_bFound = true;
             ++marked;
         } else {
-            waiting.append(&keyword);
-            longest = std::max(longest, keyword.m_aText.size());
+            ++waiting;
         }
     }
-    if (waiting.isEmpty() || (marked && !m_bAllWords))
+    if (waiting == 0 || (marked && !m_bAllWords))
         return marked;
-    // Marks the keyword at that place of the waiting list; true when the walk is over.
-    const auto found = [&](qsizetype k) {
-        waiting[k]->m_bFound = true;
-        ++marked;
-        waiting.remove(k);
-        return waiting.isEmpty() || !m_bAllWords;
-    };
-#if defined(__SSE2__)
-    // One walk for every keyword: each block of sixteen places is loaded once, and a
-    // keyword is compared where both its first and its last byte lie at the right
-    // distance (a byte alone, a digit or a common letter, starts too many comparisons
-    // in long texts). The blocks stop where the longest keyword no longer fits.
-    const __m128i fold = _mm_set1_epi8(m_bFoldCase ? 0x20 : 0);
-    bool ascii = true;
-    qsizetype at = 0;
-    for (; at + longest - 1 + 16 <= size; at += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-        if (high && ascii) {
-            if (const int above = _mm_movemask_epi8(block)) {
-                *high = at + std::countr_zero(static_cast<unsigned>(above));
-                ascii = false;
-            }
-        }
-        const __m128i heads = _mm_or_si128(block, fold);
-        for (qsizetype k = 0; k < waiting.size();) {
-            const Keyword& keyword = *waiting[k];
-            const qsizetype length = keyword.m_aText.size();
-            const __m128i tails = _mm_or_si128(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + length - 1)), fold);
-            unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(
-                _mm_and_si128(_mm_cmpeq_epi8(heads, _mm_set1_epi8(char(keyword.m_iFirst))),
-                    _mm_cmpeq_epi8(tails, _mm_set1_epi8(char(keyword.m_iLast))))));
-            bool marks = false;
-            for (; hits && !marks; hits &= hits - 1)
-                marks = MatchesAt(text + at + std::countr_zero(hits), keyword.m_aText.constData(),
-                    length, m_bFoldCase);
-            if (!marks) {
-                ++k;
-                continue;
-            }
-            if (found(k)) {
-                if (high && ascii)
-                    *high = at;
-                return marked;
-            }
-        }
-    }
-    // The places left, keyword by keyword.
-    for (qsizetype k = 0; k < waiting.size();) {
-        const Keyword& keyword = *waiting[k];
-        const qsizetype length = keyword.m_aText.size();
-        bool marks = false;
-        for (qsizetype place = at; !marks && place + length <= size; ++place)
-            marks = MatchesAt(text + place, keyword.m_aText.constData(), length, m_bFoldCase);
-        if (!marks) {
-            ++k;
+    for (Keyword& keyword : m_aKeywords) {
+        if (keyword.m_bFound || !Occurs(text, size, keyword))
             continue;
-        }
-        if (found(k)) {
-            if (high && ascii)
-                *high = at;
-            return marked;
-        }
-    }
-    if (high && ascii)
-        *high = NextHighByte(reinterpret_cast<const unsigned char*>(text), at, size);
-#else
-    for (qsizetype k = 0; k < waiting.size();) {
-        if (!Occurs(text, size, *waiting[k]))
-            ++k;
-        else if (found(k))
+        keyword.m_bFound = true;
+        ++marked;
+        if (--waiting == 0 || !m_bAllWords)
             break;
     }
-#endif
     return marked;
 }
 
-#if !defined(__SSE2__)
 // Where both the first and the last byte of the keyword lie at the right distance, the
 // keyword is compared: a byte alone (a digit, a common letter) starts too many
 // comparisons in long texts.
@@ -390,6 +299,23 @@ bool StoredTextMatcher::Occurs(const char* text, qsizetype size, const Keyword& 
     const qsizetype places = size - length + 1;
     const qsizetype last = length - 1;
     qsizetype at = 0;
+#if defined(__SSE2__)
+    const __m128i fold = _mm_set1_epi8(m_bFoldCase ? 0x20 : 0);
+    const __m128i first = _mm_set1_epi8(static_cast<char>(keyword.m_iFirst));
+    const __m128i end = _mm_set1_epi8(static_cast<char>(keyword.m_iLast));
+    for (; at + 16 <= places; at += 16) {
+        const __m128i heads
+            = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), fold);
+        const __m128i tails = _mm_or_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + last)), fold);
+        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, end))));
+        for (; hits; hits &= hits - 1) {
+            if (MatchesAt(text + at + std::countr_zero(hits), word, length, m_bFoldCase))
+                return true;
+        }
+    }
+#else
     const quint64 fold = m_bFoldCase ? EveryByte * 0x20 : 0;
     const quint64 first = EveryByte * keyword.m_iFirst;
     const quint64 end = EveryByte * keyword.m_iLast;
@@ -403,10 +329,10 @@ bool StoredTextMatcher::Occurs(const char* text, qsizetype size, const Keyword& 
                 return true;
         }
     }
+#endif
     for (; at < places; ++at) {
         if (MatchesAt(text + at, word, length, m_bFoldCase))
             return true;
     }
     return false;
 }
-#endif

@@ -41,19 +41,11 @@ private:
 
     StoredTextMatcher() = default;
     // Whether the piece turns into its characters byte by byte as the record reader reads
-    // it, and has no character whose lower case is ASCII while case is ignored; its bytes
-    // before from are known to be ASCII.
-    bool IsPlain(const ABrixDB::StoredTextPiece& piece, qsizetype from = 0) const;
-    // Marks the keywords not found yet that occur in the text, all of them in one walk;
-    // answers how many. High, when given, receives the place of the first byte above
-    // ASCII that the walk met, or where it stopped short of the end without meeting one.
-    int MarkKeywords(const char* text, qsizetype size, qsizetype* high = nullptr);
-    // The keywords of a text held in one piece, which is checked in the same walk:
-    // how many were marked, or -1 when the piece is not plain.
-    int MarkPlainPiece(const ABrixDB::StoredTextPiece& piece);
-#if !defined(__SSE2__)
+    // it, and has no character whose lower case is ASCII while case is ignored.
+    bool IsPlain(const ABrixDB::StoredTextPiece& piece) const;
+    // Marks the keywords not found yet that occur in the text; answers how many.
+    int MarkKeywords(const char* text, qsizetype size);
     bool Occurs(const char* text, qsizetype size, const Keyword& keyword) const;
-#endif
 
     QList<Keyword> m_aKeywords;
     // A text in several pieces is joined here.
