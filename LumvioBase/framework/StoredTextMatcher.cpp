@@ -182,8 +182,11 @@ std::unique_ptr<StoredTextMatcher> StoredTextMatcher::ForFilter(const ContentFil
     return matcher;
 }
 
-int StoredTextMatcher::Check(int relation, const ABrixDB::StoredTexts& texts)
+int StoredTextMatcher::Check(int relation, const ABrixDB::StoredTexts& texts, bool* plain)
 {
+    const bool knownPlain = plain && *plain;
+    if (plain)
+        *plain = false;
     // The filter has conditions for one kind only: a record of another fails unread.
     if (relation != m_iRelation)
         return 0;
@@ -203,7 +206,7 @@ int StoredTextMatcher::Check(int relation, const ABrixDB::StoredTexts& texts)
         qsizetype size = 0;
         if (end - first == 1) {
             const ABrixDB::StoredTextPiece& piece = texts.m_aPieces[first];
-            if (!IsPlain(piece))
+            if (!knownPlain && !IsPlain(piece))
                 return -1;
             text = piece.m_pBytes;
             size = piece.m_iSize;
@@ -211,7 +214,7 @@ int StoredTextMatcher::Check(int relation, const ABrixDB::StoredTexts& texts)
             m_aJoined.resize(0);
             for (int i = first; i < end; ++i) {
                 const ABrixDB::StoredTextPiece& piece = texts.m_aPieces[i];
-                if (!IsPlain(piece))
+                if (!knownPlain && !IsPlain(piece))
                     return -1;
                 m_aJoined.append(piece.m_pBytes, piece.m_iSize);
             }
@@ -221,9 +224,14 @@ int StoredTextMatcher::Check(int relation, const ABrixDB::StoredTexts& texts)
         if (size == 0)
             continue;
         missing -= MarkKeywords(text, size);
-        if (missing == 0 || (!m_bAllWords && missing < count))
+        if (missing == 0 || (!m_bAllWords && missing < count)) {
+            if (plain)
+                *plain = knownPlain;
             return 1;
+        }
     }
+    if (plain)
+        *plain = true;
     return 0;
 }
 

@@ -140,6 +140,25 @@ protected:
         return m_aStores;
     }
 
+    // Gives the post a new title, writes it and lets it go, so that it is only in the
+    // file again.
+    static void Retitle(PostCtrl* store, const QString& guid, const QString& title)
+    {
+        for (Focusable* record : store->GetFocusables()) {
+            if (record->GetGUID() != guid)
+                continue;
+            ASSERT_TRUE(record->LoadFocusable(nullptr, 1));
+            record->SetValueStr(PODCAST_TITLE, title, 1);
+            ASSERT_TRUE(record->SaveFocusable());
+            int holders = 0;
+            while (record->Release(nullptr) == 0 && holders < 100)
+                ++holders;
+            for (int i = 0; i < holders; ++i)
+                record->Reserve();
+            EXPECT_FALSE(record->IsFullyLoaded(0));
+        }
+    }
+
     // Runs a search as the home page sends it; the answer it gave, when it gave one.
     std::optional<StandInFrame::Answer> Find(const QString& words)
     {
@@ -548,12 +567,12 @@ TEST_F(Search, StoredTexts_FoundAsInMemory)
     }
 }
 
-// Every keyword is looked for in one walk over each stored text, which checks its bytes
-// above ASCII on the way: stored posts are found as in memory whatever the keywords'
-// lengths and overlaps, with the match or a character only lower-casing matches at any
-// place of a text, in the blocks of the walk or the places it leaves to the end. The
-// texts are all of one length, so that their slots hold them whole.
-TEST_F(Search, StoredTexts_KeywordsInOneWalk_FoundAsInMemory)
+// The keywords are looked for in the stored bytes sixteen places at a time, and the bytes
+// above ASCII checked on the way: stored posts are found as in memory whatever the
+// keywords' lengths and overlaps, with the match or a character only lower-casing
+// matches at any place of a text, in the blocks of a walk or the places it leaves to the
+// end. The texts are all of one length, so that their slots hold them whole.
+TEST_F(Search, StoredTexts_KeywordLengthsAndPlaces_FoundAsInMemory)
 {
     constexpr int Length = 64;
     QList<Focusable*> records;
@@ -615,4 +634,20 @@ TEST_F(Search, StoredTexts_KeywordsInOneWalk_FoundAsInMemory)
             EXPECT_EQ(found, expected);
         }
     }
+}
+
+// A search takes the stored texts that the last one found free of characters only
+// lower-casing matches without looking for them again, as long as nothing was written to
+// their file since: a post given such a title after the first search is found by the next.
+TEST_F(Search, StoredTexts_RewrittenAfterTheLastSearch_CheckedAgain)
+{
+    Channel(100, { { "edited", "plain title", "", 1 }, { "other", "plain", "caf\u00E9", 2 } });
+    Channel(101, { { "kept", "Kelvin", "", 3 } });
+    const QList<PostCtrl*> stores = Restart();
+    EXPECT_EQ(Found(QStringLiteral("kelvin")), QStringList { "kept" });
+    EXPECT_EQ(Found(QStringLiteral("kelvin")), QStringList { "kept" });
+    Retitle(stores[0], QStringLiteral("edited"), QStringLiteral("\u212Aelvin"));
+    EXPECT_EQ(Found(QStringLiteral("kelvin")), (QStringList { "kept", "edited" }));
+    EXPECT_EQ(
+        Found(QStringLiteral("CAF\u00C9 kelvin")), (QStringList { "kept", "other", "edited" }));
 }
