@@ -95,7 +95,7 @@ struct SearchCtrl::Run {
     // same records only in it, gives the same answers without being read again.
     QHash<ABrixDB*, StoredPass> m_mPasses;
     // The last search's plain texts, and this one's.
-    const PlainTexts* m_pKnownPlain = nullptr;
+    PlainTexts* m_pKnownPlain = nullptr;
     PlainTexts m_Plain;
 };
 
@@ -478,13 +478,18 @@ QList<qint8> SearchCtrl::StoredVerdicts(ABrixDB* database, const QList<Focusable
     StoredTextMatcher* matcher = run->m_pMatcher.get();
     // In a pass over the store: which texts the last search found plain, and which this
     // one finds.
+    // The last search's answer is taken out, so that the two are not held at once.
+    PlainTexts::File last;
     const PlainTexts::File* known = nullptr;
     QBitArray plainSlots;
     if (pass) {
-        const auto last = run->m_pKnownPlain->m_mFiles.constFind(database);
-        if (last != run->m_pKnownPlain->m_mFiles.cend()
-            && (last->m_bFolded || !matcher->FoldsCase()))
-            known = &*last;
+        if (const auto kept = run->m_pKnownPlain->m_mFiles.find(database);
+            kept != run->m_pKnownPlain->m_mFiles.end()) {
+            last = std::move(*kept);
+            run->m_pKnownPlain->m_mFiles.erase(kept);
+            if (last.m_bFolded || !matcher->FoldsCase())
+                known = &last;
+        }
         plainSlots.resize(heads.last() + 1);
     }
     // The dates of the records found, while their bytes are at hand.
