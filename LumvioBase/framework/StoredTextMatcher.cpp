@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <bit>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -211,15 +212,21 @@ int StoredTextMatcher::Check(int relation, const ABrixDB::StoredTexts& texts, bo
             text = piece.m_pBytes;
             size = piece.m_iSize;
         } else {
-            m_aJoined.resize(0);
+            // Sized once and copied into: the buffer keeps its room from text to text.
             for (int i = first; i < end; ++i) {
                 const ABrixDB::StoredTextPiece& piece = texts.m_aPieces[i];
                 if (!knownPlain && !IsPlain(piece))
                     return -1;
-                m_aJoined.append(piece.m_pBytes, piece.m_iSize);
+                size += piece.m_iSize;
+            }
+            m_aJoined.resize(size);
+            char* into = m_aJoined.data();
+            for (int i = first; i < end; ++i) {
+                const ABrixDB::StoredTextPiece& piece = texts.m_aPieces[i];
+                std::memcpy(into, piece.m_pBytes, size_t(piece.m_iSize));
+                into += piece.m_iSize;
             }
             text = m_aJoined.constData();
-            size = m_aJoined.size();
         }
         if (size == 0)
             continue;
