@@ -439,6 +439,8 @@ QList<qint8> SearchCtrl::StoredVerdicts(ABrixDB* database, const QList<Focusable
         if (!same) {
             pass->m_Stamp = {};
             pass->m_aRecords.resize(0);
+            // Kept until the search ends, for every store: no room beyond what it holds.
+            pass->m_aRecords.reserve(stored.size());
             for (const auto& [slot, relation, index] : std::as_const(stored))
                 pass->m_aRecords.append({ slot, relation });
         }
