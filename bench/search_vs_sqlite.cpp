@@ -12,6 +12,8 @@
 // peak resident size.
 //   search_vs_sqlite [stores] [episodes per store]
 // LUMVIO_BENCH_FOLDER keeps the files in that folder and makes them only when missing.
+// Under callgrind (--instr-atstart=no) or a perf record with LUMVIO_BENCH_PERF_CONTROL
+// (see ProfileOnly), only our searches are profiled.
 #include "framework/LibraryEntry.h"
 #include "framework/PANELVIEWMESSAGE.h"
 #include "items/ChannelItem.h"
@@ -94,6 +96,8 @@ Result RunOurs(const Settings& settings)
         if (PostCtrl* store = channel->GetPostCtrl(0))
             store->LoadResources(QString());
     }
+    // The searches alone are what a profiler sees.
+    ProfileOnly(true);
     for (int i = 0; i < SearchCount; ++i) {
         PANELVIEWMESSAGE command;
         command.m_nCommand = RC_COMMAND_SEARCH;
@@ -103,6 +107,7 @@ Result RunOurs(const Settings& settings)
         result.m_aSeconds[i] = answers->m_dSeconds;
         result.m_aCounts[i] = answers->m_nCount;
     }
+    ProfileOnly(false);
     result.m_nPeak = PeakResidentBytes();
     // The child ends here; the tree is not taken down.
     return result;

@@ -9,6 +9,8 @@
 #include "database/RGDBTemplate.h"
 #include "framework/GlobalResourceCtrl.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -48,6 +50,21 @@ int PartStatus(const char* slot, const _struct_SubTableInfo* table, int position
     const bool statusRead = table->m_iSlotSize >= ABrixDB::SlotHeaderSize + fields + 2
         && slot[ABrixDB::SlotHeaderSize] == '[';
     return statusRead ? slot[ABrixDB::SlotHeaderSize + 1 + position] - '0' : PART_EMPTY;
+}
+
+// The part statuses of a slot, a digit for each field position; null when the slot has
+// no status area (every part is then empty).
+const char* PartStatuses(const char* slot, const _struct_SubTableInfo* table)
+{
+    const int fields = table->m_iFieldCount;
+    const bool statusRead = table->m_iSlotSize >= ABrixDB::SlotHeaderSize + fields + 2
+        && slot[ABrixDB::SlotHeaderSize] == '[';
+    return statusRead ? slot + ABrixDB::SlotHeaderSize + 1 : nullptr;
+}
+
+int StatusAt(const char* statuses, int position)
+{
+    return statuses ? statuses[position] - '0' : PART_EMPTY;
 }
 
 bool HasPart(int status, int width)
@@ -141,6 +158,8 @@ bool ABrixDB::readStoredRecordTexts(int slot, StoredTextBuffers* buffers)
     if (!table || !table->m_aHeadFlags[position])
         return false;
     RGDBTemplate* fields = nullptr;
+    // The part statuses of each slot of the chain.
+    QVarLengthArray<const char*, 4> chainStatuses;
     int previousSlot = -1;
     int fieldCount = 0;
     for (int place = 0;; ++place) {
@@ -173,11 +192,12 @@ bool ABrixDB::readStoredRecordTexts(int slot, StoredTextBuffers* buffers)
             return false;
         const qint8* kinds = buffers->m_aKinds.constData();
         const int positions = std::min(int(buffers->m_aKinds.size()), int(table->m_iFieldCount));
+        const char* statuses = PartStatuses(bytes, table);
         bool continues = false;
         for (int p = 0; p < positions; ++p) {
             if (!kinds[p])
                 continue;
-            const int status = PartStatus(bytes, table, p);
+            const int status = StatusAt(statuses, p);
             const int width = table->m_aWidths[p];
             if (!HasPart(status, width))
                 continue;
@@ -187,6 +207,7 @@ bool ABrixDB::readStoredRecordTexts(int slot, StoredTextBuffers* buffers)
         }
         chain.append(bytes);
         tables.append(table);
+        chainStatuses.append(statuses);
         fieldCount = std::max(fieldCount, positions);
         if (!continues)
             break;
@@ -200,8 +221,10 @@ bool ABrixDB::readStoredRecordTexts(int slot, StoredTextBuffers* buffers)
 
     // The pieces of each text field, slot after slot.
     const qint8* kinds = buffers->m_aKinds.constData();
+    texts.m_aFirstPiece.resize(fieldCount + 1);
+    int* firstPiece = texts.m_aFirstPiece.data();
     for (int p = 0; p < fieldCount; ++p) {
-        texts.m_aFirstPiece.append(static_cast<int>(texts.m_aPieces.size()));
+        firstPiece[p] = static_cast<int>(texts.m_aPieces.size());
         if (kinds[p] != 1)
             continue;
         for (qsizetype k = 0; k < chain.size(); ++k) {
@@ -210,11 +233,11 @@ bool ABrixDB::readStoredRecordTexts(int slot, StoredTextBuffers* buffers)
                 continue;
             const int width = own->m_aWidths[p];
             const char* at = chain[k] + own->m_aFieldOffsets[p];
-            if (HasPart(PartStatus(chain[k], own, p), width) && *at != '\0')
+            if (HasPart(StatusAt(chainStatuses[k], p), width) && *at != '\0')
                 texts.m_aPieces.append(TextPiece(at, width));
         }
     }
-    texts.m_aFirstPiece.append(static_cast<int>(texts.m_aPieces.size()));
+    firstPiece[fieldCount] = static_cast<int>(texts.m_aPieces.size());
     texts.m_iPlain = PlainValue(fields, buffers->m_iPlainField, chain, tables, &texts.m_Plain);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <bit>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -182,8 +183,11 @@ std::unique_ptr<StoredTextMatcher> StoredTextMatcher::ForFilter(const ContentFil
     return matcher;
 }
 
-int StoredTextMatcher::Check(int relation, const ABrixDB::StoredTexts& texts)
+int StoredTextMatcher::Check(int relation, const ABrixDB::StoredTexts& texts, bool* plain)
 {
+    const bool knownPlain = plain && *plain;
+    if (plain)
+        *plain = false;
     // The filter has conditions for one kind only: a record of another fails unread.
     if (relation != m_iRelation)
         return 0;
@@ -203,27 +207,38 @@ int StoredTextMatcher::Check(int relation, const ABrixDB::StoredTexts& texts)
         qsizetype size = 0;
         if (end - first == 1) {
             const ABrixDB::StoredTextPiece& piece = texts.m_aPieces[first];
-            if (!IsPlain(piece))
+            if (!knownPlain && !IsPlain(piece))
                 return -1;
             text = piece.m_pBytes;
             size = piece.m_iSize;
         } else {
-            m_aJoined.resize(0);
+            // Sized once and copied into: the buffer keeps its room from text to text.
             for (int i = first; i < end; ++i) {
                 const ABrixDB::StoredTextPiece& piece = texts.m_aPieces[i];
-                if (!IsPlain(piece))
+                if (!knownPlain && !IsPlain(piece))
                     return -1;
-                m_aJoined.append(piece.m_pBytes, piece.m_iSize);
+                size += piece.m_iSize;
+            }
+            m_aJoined.resize(size);
+            char* into = m_aJoined.data();
+            for (int i = first; i < end; ++i) {
+                const ABrixDB::StoredTextPiece& piece = texts.m_aPieces[i];
+                std::memcpy(into, piece.m_pBytes, size_t(piece.m_iSize));
+                into += piece.m_iSize;
             }
             text = m_aJoined.constData();
-            size = m_aJoined.size();
         }
         if (size == 0)
             continue;
         missing -= MarkKeywords(text, size);
-        if (missing == 0 || (!m_bAllWords && missing < count))
+        if (missing == 0 || (!m_bAllWords && missing < count)) {
+            if (plain)
+                *plain = knownPlain;
             return 1;
+        }
     }
+    if (plain)
+        *plain = true;
     return 0;
 }
 

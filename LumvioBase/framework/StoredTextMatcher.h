@@ -27,7 +27,12 @@ public:
     // that kind whose slot holds these texts: 1 or 0. -1 when only reading the record can
     // tell: the texts are of another kind, or hold bytes the reader would not turn one
     // to one into characters, or characters whose lower case is ASCII.
-    int Check(int relation, const ABrixDB::StoredTexts& texts);
+    // Plain, when given, tells on the way in that the texts are known to be free of both
+    // (their bytes above ASCII are not checked then), and on the way out whether they are
+    // known to be: false where the answer came before every text was checked.
+    int Check(int relation, const ABrixDB::StoredTexts& texts, bool* plain = nullptr);
+    // Texts plain for a matcher that folds case are plain for one that does not.
+    bool FoldsCase() const { return m_bFoldCase; }
 
 private:
     struct Keyword {

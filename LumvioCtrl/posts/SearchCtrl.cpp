@@ -16,6 +16,7 @@
 #include "utilities/LumtekDateTime.h"
 #include "utilities/Utility.h"
 
+#include <QBitArray>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -59,6 +60,21 @@ std::optional<OleDateTime> StoredPublicationDate(const ABrixDB::StoredTexts& tex
 }
 } // namespace
 
+// The records of each store file whose texts a search found plain, by head slot, while
+// the file is as the stamp says (a stamp is never given again to another state, nor to
+// another store): the next search takes their bytes without checking them for characters
+// the reader would not take byte by byte. Most texts are not rewritten between searches,
+// and that check is the dearest part of matching those with accented letters.
+struct SearchCtrl::PlainTexts {
+    struct File {
+        ABrixDB::StoredTextsStamp m_Stamp;
+        // Found plain while case was folded, which makes fewer texts plain.
+        bool m_bFolded = false;
+        QBitArray m_aSlots;
+    };
+    QHash<ABrixDB*, File> m_mFiles;
+};
+
 // What one search keeps from store to store.
 struct SearchCtrl::Run {
     // The answers of a store's file in the last pass: for its records only in the file,
@@ -78,9 +94,13 @@ struct SearchCtrl::Run {
     // Every pass uses the whole filter: a file unchanged since the last pass, with the
     // same records only in it, gives the same answers without being read again.
     QHash<ABrixDB*, StoredPass> m_mPasses;
+    // The last search's plain texts, and this one's.
+    PlainTexts* m_pKnownPlain = nullptr;
+    PlainTexts m_Plain;
 };
 
 SearchCtrl::SearchCtrl()
+    : m_pPlainTexts(std::make_unique<PlainTexts>())
 {
     g_pSearchCtrl = this;
     m_bAbortSearch = 0;
@@ -232,6 +252,7 @@ void SearchCtrl::Search(PANELVIEWMESSAGE* message)
     Run run;
     run.m_pMatcher = StoredTextMatcher::ForFilter(filter.get());
     run.m_Buffers.m_iPlainField = FIELD_PUBLICATIONDATE;
+    run.m_pKnownPlain = m_pPlainTexts.get();
 
     // Every pass uses the whole filter; the keyword only measures progress. The key map
     // keeps a post matched in an earlier pass from being listed twice.
@@ -273,6 +294,8 @@ void SearchCtrl::Search(PANELVIEWMESSAGE* message)
         results = std::move(kept);
     }
     filter.reset();
+    // Only the stores this search read are kept: the others may be gone.
+    m_pPlainTexts->m_mFiles = std::move(run.m_Plain.m_mFiles);
 
     if (!IsStopped(generation)) {
         if (results.size() > 1)
@@ -416,6 +439,8 @@ QList<qint8> SearchCtrl::StoredVerdicts(ABrixDB* database, const QList<Focusable
         if (!same) {
             pass->m_Stamp = {};
             pass->m_aRecords.resize(0);
+            // Kept until the search ends, for every store: no room beyond what it holds.
+            pass->m_aRecords.reserve(stored.size());
             for (const auto& [slot, relation, index] : std::as_const(stored))
                 pass->m_aRecords.append({ slot, relation });
         }
@@ -453,6 +478,22 @@ QList<qint8> SearchCtrl::StoredVerdicts(ABrixDB* database, const QList<Focusable
         }
     }
     StoredTextMatcher* matcher = run->m_pMatcher.get();
+    // In a pass over the store: which texts the last search found plain, and which this
+    // one finds.
+    // The last search's answer is taken out, so that the two are not held at once.
+    PlainTexts::File last;
+    const PlainTexts::File* known = nullptr;
+    QBitArray plainSlots;
+    if (pass) {
+        if (const auto kept = run->m_pKnownPlain->m_mFiles.find(database);
+            kept != run->m_pKnownPlain->m_mFiles.end()) {
+            last = std::move(*kept);
+            run->m_pKnownPlain->m_mFiles.erase(kept);
+            if (last.m_bFolded || !matcher->FoldsCase())
+                known = &last;
+        }
+        plainSlots.resize(heads.last() + 1);
+    }
     // The dates of the records found, while their bytes are at hand.
     QList<std::pair<qsizetype, OleDateTime>> found;
     const int read = database->readStoredTexts(
@@ -461,7 +502,12 @@ QList<qint8> SearchCtrl::StoredVerdicts(ABrixDB* database, const QList<Focusable
             if (!texts)
                 return;
             const auto& [slot, relation, index] = stored[i];
-            const int verdict = matcher->Check(relation, *texts);
+            // The stamp is the file's state as it is read now.
+            bool plain = known && known->m_Stamp == *stamp && slot < known->m_aSlots.size()
+                && known->m_aSlots.testBit(slot);
+            const int verdict = matcher->Check(relation, *texts, pass ? &plain : nullptr);
+            if (plain)
+                plainSlots.setBit(slot);
             verdicts[index] = static_cast<qint8>(verdict);
             if (verdict != 1 || (!pass && !dates))
                 return;
@@ -479,6 +525,8 @@ QList<qint8> SearchCtrl::StoredVerdicts(ABrixDB* database, const QList<Focusable
         for (qsizetype k = 0; k < stored.size(); ++k)
             verdicts[std::get<2>(stored[k])] = pass->m_aVerdicts[k];
     } else if (read == 1) {
+        run->m_Plain.m_mFiles.insert(
+            database, { pass->m_Stamp, matcher->FoldsCase(), std::move(plainSlots) });
         pass->m_aVerdicts.resize(stored.size());
         for (qsizetype k = 0; k < stored.size(); ++k)
             pass->m_aVerdicts[k] = verdicts[std::get<2>(stored[k])];

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class ABrixDB;
@@ -53,6 +54,7 @@ public:
 
 private:
     struct Run;
+    struct PlainTexts;
 
     void Search(PANELVIEWMESSAGE* message);
     // The stores to search, each held for the walk.
@@ -70,8 +72,8 @@ private:
     // Which results still pass the filter, their posts read again file by file; dates
     // receives the publication date of each result whose post has it only in its file,
     // as the file holds it now.
-    QList<bool> CheckResultsAgain(const QList<Focusable*>& results, ContentFilter* filter,
-        Run* run, int generation, QList<std::optional<OleDateTime>>* dates);
+    QList<bool> CheckResultsAgain(const QList<Focusable*>& results, ContentFilter* filter, Run* run,
+        int generation, QList<std::optional<OleDateTime>>* dates);
     // Takes the link out of the own list and gives back the search's hold on it.
     void DropResult(Focusable* link);
     // True when the search of that generation must stop: aborted, or overtaken by a
@@ -84,4 +86,6 @@ private:
     int m_iSearchDepth = 0;
     // Raised by every new search; a search whose number is not the latest is over.
     int m_iGeneration = 0;
+    // What the last search learnt of the stores' texts, for the next one.
+    std::unique_ptr<PlainTexts> m_pPlainTexts;
 };

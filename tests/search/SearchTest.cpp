@@ -140,6 +140,25 @@ protected:
         return m_aStores;
     }
 
+    // Gives the post a new title, writes it and lets it go, so that it is only in the
+    // file again.
+    static void Retitle(PostCtrl* store, const QString& guid, const QString& title)
+    {
+        for (Focusable* record : store->GetFocusables()) {
+            if (record->GetGUID() != guid)
+                continue;
+            ASSERT_TRUE(record->LoadFocusable(nullptr, 1));
+            record->SetValueStr(PODCAST_TITLE, title, 1);
+            ASSERT_TRUE(record->SaveFocusable());
+            int holders = 0;
+            while (record->Release(nullptr) == 0 && holders < 100)
+                ++holders;
+            for (int i = 0; i < holders; ++i)
+                record->Reserve();
+            EXPECT_FALSE(record->IsFullyLoaded(0));
+        }
+    }
+
     // Runs a search as the home page sends it; the answer it gave, when it gave one.
     std::optional<StandInFrame::Answer> Find(const QString& words)
     {
@@ -546,4 +565,89 @@ TEST_F(Search, StoredTexts_FoundAsInMemory)
             EXPECT_EQ(found, expected);
         }
     }
+}
+
+// The keywords are looked for in the stored bytes sixteen places at a time, and the bytes
+// above ASCII checked on the way: stored posts are found as in memory whatever the
+// keywords' lengths and overlaps, with the match or a character only lower-casing
+// matches at any place of a text, in the blocks of a walk or the places it leaves to the
+// end. The texts are all of one length, so that their slots hold them whole.
+TEST_F(Search, StoredTexts_KeywordLengthsAndPlaces_FoundAsInMemory)
+{
+    constexpr int Length = 64;
+    QList<Focusable*> records;
+    const auto add = [&records](const QString& guid, int at, const QString& text) {
+        PodcastItem* episode = NewEpisode(guid, 2);
+        episode->SetValueStr(
+            PODCAST_DESC, (QString(at, u'x') + text).leftJustified(Length, u'x', true), 1);
+        episode->SetValueDate(FIELD_PUBLICATIONDATE, OleDateTime(2007, 5, 1, 12, 0, 0), 1);
+        records.append(episode);
+    };
+    const QString tail = QStringLiteral("Qjklmnopqrst");
+    QStringList kelvins;
+    QStringList tails;
+    QStringList accented;
+    for (int at = 0; at + 8 <= Length; ++at) {
+        kelvins.append(QStringLiteral("k%1").arg(at));
+        add(kelvins.last(), at, QStringLiteral("\u212Aelvin"));
+        accented.append(QStringLiteral("a%1").arg(at));
+        add(accented.last(), at, QStringLiteral("\u00E9 Wq"));
+    }
+    for (int at = 0; at + tail.size() <= Length; ++at) {
+        tails.append(QStringLiteral("t%1").arg(at));
+        add(tails.last(), at, tail);
+    }
+    add(QStringLiteral("overlap"), 30, QStringLiteral("zabcabz"));
+    add(QStringLiteral("sevens"), 40, QStringLiteral(" 777 "));
+    add(QStringLiteral("case"), 20, QStringLiteral(" NeEdLe Case "));
+    ASSERT_TRUE(Insert(MakeChannel(100)->GetPostCtrl(0), records));
+
+    const QString longer = QStringLiteral("abcdefghijklmnopqrstuvwxyz0");
+    const struct {
+        QString m_sWords;
+        QStringList m_aFound;
+    } cases[] = {
+        { QStringLiteral("kelvin"), kelvins },
+        { QStringLiteral("kelvin,") + longer, kelvins },
+        { QStringLiteral("qj"), tails },
+        { QStringLiteral("QJKLMNOPQRST"), tails },
+        { longer + QStringLiteral(",mnop"), tails },
+        { QString(Length + 1, u'x') + QStringLiteral(",qrst"), tails },
+        { QStringLiteral("wq,qjklmnopqrst"), accented + tails },
+        { QStringLiteral("\u00E9 ") + longer, accented },
+        { QStringLiteral("bcab abca"), { "overlap" } },
+        { QStringLiteral("cabz,zab"), { "overlap" } },
+        { QStringLiteral("777,7777"), { "sevens" } },
+        { QStringLiteral("needle NEEDLE"), { "case" } },
+        { QStringLiteral("edle,case"), { "case" } },
+        { longer, {} },
+    };
+    for (const bool stored : { false, true }) {
+        if (stored)
+            Restart();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.m_sWords.toStdString() + (stored ? " stored" : " in memory"));
+            QStringList found = Found(c.m_sWords);
+            QStringList expected = c.m_aFound;
+            found.sort();
+            expected.sort();
+            EXPECT_EQ(found, expected);
+        }
+    }
+}
+
+// A search takes the stored texts that the last one found free of characters only
+// lower-casing matches without looking for them again, as long as nothing was written to
+// their file since: a post given such a title after the first search is found by the next.
+TEST_F(Search, StoredTexts_RewrittenAfterTheLastSearch_CheckedAgain)
+{
+    Channel(100, { { "edited", "plain title", "", 1 }, { "other", "plain", "caf\u00E9", 2 } });
+    Channel(101, { { "kept", "Kelvin", "", 3 } });
+    const QList<PostCtrl*> stores = Restart();
+    EXPECT_EQ(Found(QStringLiteral("kelvin")), QStringList { "kept" });
+    EXPECT_EQ(Found(QStringLiteral("kelvin")), QStringList { "kept" });
+    Retitle(stores[0], QStringLiteral("edited"), QStringLiteral("\u212Aelvin"));
+    EXPECT_EQ(Found(QStringLiteral("kelvin")), (QStringList { "kept", "edited" }));
+    EXPECT_EQ(
+        Found(QStringLiteral("CAF\u00C9 kelvin")), (QStringList { "kept", "other", "edited" }));
 }
