@@ -10,14 +10,14 @@
 // The files are made by a child process first; then each side runs in a child of its
 // own, one run each, and reports its times and its peak resident size.
 //   posts_vs_sqlite [stores] [episodes per store]
-// The ours side prints its start-up processor seconds and minor faults, which a busy
-// machine changes less than its time. LUMVIO_BENCH_FOLDER keeps the files in that folder
-// and makes them only when missing, so that runs after the first skip making them (each
-// run adds its new posts to them: for profiling, not for figures); LUMVIO_BENCH_SIDE=ours
-// or sqlite runs that side alone, in this process (for a profiler, which sees only ours'
-// start-up: see ProfileOnly), and none only makes the files. With bench/malloc_count
-// preloaded (LD_PRELOAD=.../libmalloc_count.so) ours also prints its allocations at
-// start-up.
+// The ours side prints its start-up time (also when it runs alone), its processor seconds
+// and its minor faults, which a busy machine changes less than its time.
+// LUMVIO_BENCH_FOLDER keeps the files in that folder and makes them only when missing,
+// so that runs after the first skip making them (each run adds its new posts to them: for
+// profiling, not for figures); LUMVIO_BENCH_SIDE=ours or sqlite runs that side alone, in
+// this process (for a profiler, which sees only ours' start-up: see ProfileOnly), and
+// none only makes the files. With bench/malloc_count preloaded
+// (LD_PRELOAD=.../libmalloc_count.so) ours also prints its allocations at start-up.
 #include "controller/ControllerRelations.h"
 #include "database/RelationIds.h"
 #include "framework/FrameworkConstants.h"
@@ -164,8 +164,8 @@ int RunOurs(const Settings& settings)
     ProfileOnly(false);
     // The processor's work and the pages first touched, which a busy machine changes
     // less than the time.
-    std::printf("ours start-up: %.3f s user, %.3f s system, %ld minor faults\n",
-        CpuSeconds(usageAfter.ru_utime) - CpuSeconds(usageBefore.ru_utime),
+    std::printf("ours start-up: %.3f s, %.3f s user, %.3f s system, %ld minor faults\n",
+        result.m_dStart, CpuSeconds(usageAfter.ru_utime) - CpuSeconds(usageBefore.ru_utime),
         CpuSeconds(usageAfter.ru_stime) - CpuSeconds(usageBefore.ru_stime),
         usageAfter.ru_minflt - usageBefore.ru_minflt);
     const long long allocations = AllocationCount() - allocationsBefore;
