@@ -10,14 +10,15 @@
 // The files are made by a child process first; then each side runs in a child of its
 // own, one run each, and reports its times and its peak resident size.
 //   posts_vs_sqlite [stores] [episodes per store]
-// The ours side prints its start-up processor seconds and minor faults, which a busy
-// machine changes less than its time. LUMVIO_BENCH_FOLDER keeps the files in that folder
-// and makes them only when missing, so that runs after the first skip making them (each
-// run adds its new posts to them: for profiling, not for figures); LUMVIO_BENCH_SIDE=ours
-// or sqlite runs that side alone, in this process (for a profiler, which sees only ours'
-// start-up: see ProfileOnly), and none only makes the files. With bench/malloc_count
-// preloaded (LD_PRELOAD=.../libmalloc_count.so) ours also prints its allocations at
-// start-up.
+// The ours side prints its start-up time (also when it runs alone), its processor seconds
+// and its minor faults, which a busy machine changes less than its time, and how long its
+// loading thread ran, waited for a core and was blocked.
+// LUMVIO_BENCH_FOLDER keeps the files in that folder and makes them only when missing,
+// so that runs after the first skip making them (each run adds its new posts to them: for
+// profiling, not for figures); LUMVIO_BENCH_SIDE=ours or sqlite runs that side alone, in
+// this process (for a profiler, which sees only ours' start-up: see ProfileOnly), and
+// none only makes the files. With bench/malloc_count preloaded
+// (LD_PRELOAD=.../libmalloc_count.so) ours also prints its allocations at start-up.
 #include "controller/ControllerRelations.h"
 #include "database/RelationIds.h"
 #include "framework/FrameworkConstants.h"
@@ -38,6 +39,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -145,6 +147,21 @@ double CpuSeconds(const timeval& time)
     return double(time.tv_sec) + double(time.tv_usec) / 1e6;
 }
 
+// The calling thread's seconds on a processor and waiting for one (runnable, its core
+// taken by others), from /proc/thread-self/schedstat; false where that is missing.
+bool ThreadSchedule(double* running, double* waiting)
+{
+    QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> parts = file.readAll().trimmed().split(' ');
+    if (parts.size() < 2)
+        return false;
+    *running = parts[0].toDouble() / 1e9;
+    *waiting = parts[1].toDouble() / 1e9;
+    return true;
+}
+
 int RunOurs(const Settings& settings)
 {
     Result result;
@@ -152,6 +169,9 @@ int RunOurs(const Settings& settings)
     const long long allocationsBefore = AllocationCount();
     // Start-up alone is what a profiler sees.
     ProfileOnly(true);
+    double runningBefore = 0;
+    double waitingBefore = 0;
+    const bool scheduled = ThreadSchedule(&runningBefore, &waitingBefore);
     rusage usageBefore {};
     getrusage(RUSAGE_SELF, &usageBefore);
     QElapsedTimer timer;
@@ -164,10 +184,21 @@ int RunOurs(const Settings& settings)
     ProfileOnly(false);
     // The processor's work and the pages first touched, which a busy machine changes
     // less than the time.
-    std::printf("ours start-up: %.3f s user, %.3f s system, %ld minor faults\n",
-        CpuSeconds(usageAfter.ru_utime) - CpuSeconds(usageBefore.ru_utime),
+    std::printf("ours start-up: %.3f s, %.3f s user, %.3f s system, %ld minor faults\n",
+        result.m_dStart, CpuSeconds(usageAfter.ru_utime) - CpuSeconds(usageBefore.ru_utime),
         CpuSeconds(usageAfter.ru_stime) - CpuSeconds(usageBefore.ru_stime),
         usageAfter.ru_minflt - usageBefore.ru_minflt);
+    // Where the loading thread's time went: a time far above its processor seconds was
+    // spent waiting for a core (a busy machine) or blocked (the kernel finding memory).
+    double running = 0;
+    double waiting = 0;
+    if (scheduled && ThreadSchedule(&running, &waiting)) {
+        running -= runningBefore;
+        waiting -= waitingBefore;
+        std::printf("ours start-up thread: %.3f s running, %.3f s waiting for a core, %.3f s "
+                    "blocked\n",
+            running, waiting, std::max(0.0, result.m_dStart - running - waiting));
+    }
     const long long allocations = AllocationCount() - allocationsBefore;
     for (PostCtrl* store : tree.m_aStores)
         result.m_nCount += store->GetTotalPostCount();
