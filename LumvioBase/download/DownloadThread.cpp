@@ -7,6 +7,7 @@
 #include "framework/Focusable.h"
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
+#include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "utilities/Utility.h"
 
@@ -434,6 +435,9 @@ void DownloadThread::Run()
         // either.
         if (!m_bCancel && m_pFile && FlushWrites() && m_pFile->flush())
             ::fdatasync(m_pFile->handle());
+        // And its name, made in the incomplete folder when the download began.
+        if (!m_bCancel && m_pFile)
+            Folders::SyncFolderOf(m_pFile->fileName());
         CloseTempFile();
     }
     if (m_bQuit) {

@@ -1,5 +1,6 @@
 #include "items/EpisodeFiles.h"
 
+#include "platform/Folders.h"
 #include "platform/SafeShell.h"
 
 #include <QByteArray>
@@ -249,8 +250,12 @@ QString Transfer(const QString& source, const QString& folder, const QString& wa
     if (move && IsSameFile(source, Join(folder, name)))
         return name;
     QString placed;
+    // The file's new name is on the disk before its caller records it, and before the
+    // source of a copy goes.
     if (move) {
         const int error = PlaceUnderFreeName(source, folder, name, Rename, &placed);
+        if (error == 0)
+            Folders::SyncFolder(folder);
         if (error != EXDEV)
             return error == 0 ? placed : QString();
         // Another file system: copy, then delete the source.
@@ -262,6 +267,7 @@ QString Transfer(const QString& source, const QString& folder, const QString& wa
         ::unlink(Native(temporary).constData());
         return QString();
     }
+    Folders::SyncFolder(folder);
     if (move)
         ::unlink(Native(source).constData());
     return placed;
