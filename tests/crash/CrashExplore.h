@@ -7,17 +7,21 @@
 
 #include "CrashStates.h"
 
+#include "database/ABrixDB.h"
 #include "database/BoolItem.h"
+#include "database/DBTaskItem.h"
 #include "database/DateItem.h"
 #include "database/DoubleItem.h"
 #include "database/IntItem.h"
 #include "database/LongItem.h"
 
+#include "framework/Focusable.h"
 #include "framework/GlobalResourceCtrl.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -86,6 +90,29 @@ inline QList<Operation> Operations(const QByteArray& marks)
             operations.last().partsDone.insert(line.mid(2).toInt());
     }
     return operations;
+}
+
+// Reads every record of the store as a load does, the file held open around the reads,
+// and hands each to the visitor, which answers what is wrong with it (empty: nothing),
+// ending the reading. Answers that, or that a record was reported broken.
+inline QString ReadRecords(ABrixDB& store, const std::function<QString(Focusable&)>& visit)
+{
+    DBTaskItem everything;
+    everything.m_bAllFields = 1;
+    store.openDB(0);
+    const auto close = qScopeGuard([&] { store.closeDB(); });
+    for (;;) {
+        Focusable record(-1, nullptr);
+        if (!store.readFocusableSlot(&record, nullptr, &everything)) {
+            if (store.GetLastDBErrorMsgCode() == ABrixDB::DBERR_NO_VALID_ENTRY)
+                return QString();
+            return QStringLiteral("a record reported broken (error %1)")
+                .arg(store.GetLastDBErrorMsgCode());
+        }
+        const QString fault = visit(record);
+        if (!fault.isEmpty())
+            return fault;
+    }
 }
 
 // What a check answers of one state: nothing when it is sound, "note: ..." when it is

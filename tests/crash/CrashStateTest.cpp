@@ -89,26 +89,17 @@ QString CheckKilledStore(const QString& folder, const QByteArray& marks)
     }
     ABrixDB store(folder, KillWriter::StoreName, 10, 1);
     QMap<int, Versions> found;
-    DBTaskItem everything;
-    everything.m_bAllFields = 1;
-    // Held open around the reads, as a store's load does.
-    store.openDB(0);
-    const auto close = qScopeGuard([&] { store.closeDB(); });
-    for (;;) {
-        Focusable record(-1, nullptr);
-        if (!store.readFocusableSlot(&record, nullptr, &everything)) {
-            if (store.GetLastDBErrorMsgCode() == ABrixDB::DBERR_NO_VALID_ENTRY)
-                break;
-            return QStringLiteral("a record reported broken (error %1)")
-                .arg(store.GetLastDBErrorMsgCode());
-        }
+    const QString fault = CrashExplore::ReadRecords(store, [&](Focusable& record) {
         const KillWriter::Shape shape = KillWriter::ShapeOf(&record);
         if (shape.id < 0 || shape.title < 0 || shape.desc < 0)
             return QStringLiteral("a damaged record read as one (id %1)").arg(shape.id);
         if (found.contains(shape.id))
             return QStringLiteral("record %1 twice").arg(shape.id);
         found.insert(shape.id, { shape.title, shape.desc });
-    }
+        return QString();
+    });
+    if (!fault.isEmpty())
+        return fault;
     if (!operations.isEmpty() && !operations.last().done) {
         const Operation& flight = operations.last();
         const int id = flight.words[1].toInt();
@@ -220,33 +211,18 @@ ChannelVerdict CheckChannel(const QString& folder, const QString& name, const QS
     ChannelVerdict verdict;
     ABrixDB store(folder, name, POSTSTORE_FILE_UNUSED, POSTSTORE_ADAPTIVE);
     // A store the run had not made yet holds nothing.
-    const bool made = QFile::exists(store.GetDBPath());
-    DBTaskItem everything;
-    everything.m_bAllFields = 1;
-    if (made)
-        store.openDB(0);
-    const auto close = qScopeGuard([&] {
-        if (made)
-            store.closeDB();
-    });
-    for (; made;) {
-        Focusable record(-1, nullptr);
-        if (!store.readFocusableSlot(&record, nullptr, &everything)) {
-            if (store.GetLastDBErrorMsgCode() == ABrixDB::DBERR_NO_VALID_ENTRY)
-                break;
-            verdict.fault = QStringLiteral("a record reported broken (error %1)")
-                                .arg(store.GetLastDBErrorMsgCode());
-            return verdict;
-        }
-        // Episodes are found by their feed's GUID; the reader takes a title without the
-        // spaces around it.
-        const QString guid = record.GetFieldString(PODCAST_POSTGUID, 0);
-        if (record.GetFieldString(POST_TITLE, 0) != CrashRuns::Title(guid).trimmed()) {
-            verdict.fault = QStringLiteral("a damaged post read as one: ") + guid.left(60);
-            return verdict;
-        }
-        verdict.found.insert(guid);
-    }
+    if (QFile::exists(store.GetDBPath()))
+        verdict.fault = CrashExplore::ReadRecords(store, [&](Focusable& record) {
+            // Episodes are found by their feed's GUID; the reader takes a title without
+            // the spaces around it.
+            const QString guid = record.GetFieldString(PODCAST_POSTGUID, 0);
+            if (record.GetFieldString(POST_TITLE, 0) != CrashRuns::Title(guid).trimmed())
+                return QStringLiteral("a damaged post read as one: ") + guid.left(60);
+            verdict.found.insert(guid);
+            return QString();
+        });
+    if (!verdict.fault.isEmpty())
+        return verdict;
     for (const QString& guid : expected.present)
         if (!verdict.found.contains(guid)) {
             verdict.fault = QStringLiteral("a finished operation's post is lost: ") + guid;
