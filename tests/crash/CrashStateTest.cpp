@@ -258,7 +258,8 @@ TEST_F(CrashStateTest, RefreshDeleteAndMove_StoresAndGUIDCachesAgreeInEveryCrash
     // The stores hold the program's episodes.
     RegisterControllerRelations();
     const QString layout = m_dir.filePath(QStringLiteral("layout.txt"));
-    // Known once the run is recorded: the driver writes it when the stores are made.
+    // Known once the run is recorded: the driver writes it after the refreshes made the
+    // stores.
     QList<ChannelFiles> places;
     const auto placesOf = [&]() -> const QList<ChannelFiles>& {
         if (!places.isEmpty())

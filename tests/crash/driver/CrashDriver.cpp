@@ -122,6 +122,16 @@ void RefreshAll(MainResourcesCtrl* controller, const QList<ChannelItem*>& channe
         return waiting.isEmpty();
     });
     Note(QStringLiteral("E"));
+    // A feed check that failed would leave its channel without the posts: the run is void.
+    bool whole = true;
+    controller->RunOnControllerThread([&] {
+        for (ChannelItem* channel : channels) {
+            PostCtrl* store = channel->GetPostCtrl(0);
+            whole = whole && store && store->GetTotalPostCount() == g_offered.load();
+        }
+    });
+    if (!whole)
+        Fail(35);
 }
 
 Focusable* PostOf(ChannelItem* channel, int index, int item)
