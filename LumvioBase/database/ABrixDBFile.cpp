@@ -1,6 +1,7 @@
 #include "database/ABrixDB.h"
 
 #include "database/ABrixDBFormat.h"
+#include "platform/Folders.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -478,7 +479,10 @@ int ABrixDB::createDB()
     m_sPath.remove(u'\n');
     const QByteArray path = QFile::encodeName(m_sPath);
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    // The new file's name is on the disk before its first operation is done.
+    if (fd < 0 || !Folders::SyncFolderOf(m_sPath)) {
+        if (fd >= 0)
+            ::close(fd);
         SetLastDBErrorMsgCode(DBERR_WRITE);
         return DBERR_WRITE;
     }
@@ -584,6 +588,11 @@ bool ABrixDB::writeJournal()
     if (m_hJournal < 0) {
         m_hJournal = ::open(
             QFile::encodeName(journalPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        // A journal whose name a power cut loses cannot finish the changes it holds.
+        if (m_hJournal >= 0 && !Folders::SyncFolderOf(journalPath())) {
+            ::close(m_hJournal);
+            m_hJournal = -1;
+        }
         if (m_hJournal < 0)
             return false;
     }

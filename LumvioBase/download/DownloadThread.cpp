@@ -7,6 +7,7 @@
 #include "framework/Focusable.h"
 #include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
+#include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "utilities/Utility.h"
 
@@ -434,6 +435,9 @@ void DownloadThread::Run()
         // either.
         const bool onDisk = !m_bCancel && m_pFile && FlushWrites() && m_pFile->flush()
             && ::fdatasync(m_pFile->handle()) == 0;
+        // And its name, made in the incomplete folder when the download began.
+        if (onDisk)
+            Folders::SyncFolderOf(m_pFile->fileName());
         CloseTempFile();
         // Only now does the record learn the length: a resume after a power cut keeps no
         // more of the file than the record says (see KeepStoredLength).

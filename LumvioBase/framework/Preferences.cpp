@@ -138,7 +138,8 @@ bool WriteSettingsFile(const QString& path, const QString& text)
     static const QByteArray Mark("\xEF\xBB\xBF");
     file.write(Mark);
     file.write(Utility::EncodeUTF8(text));
-    return file.commit();
+    // The rename is on the disk only once the folder is.
+    return file.commit() && Folders::SyncFolderOf(path);
 }
 } // namespace
 

@@ -6,6 +6,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 QString WithoutTrailingSlash(QString path)
@@ -70,4 +74,23 @@ QString ConfigFolder()
     return UserFolder("XDG_CONFIG_HOME", ".config");
 }
 
+}
+
+bool Folders::SyncFolder(const QString& folder)
+{
+    const int fd
+        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int result;
+    do
+        result = ::fsync(fd);
+    while (result != 0 && errno == EINTR);
+    ::close(fd);
+    return result == 0;
+}
+
+bool Folders::SyncFolderOf(const QString& file)
+{
+    return SyncFolder(QFileInfo(file).absolutePath());
 }

@@ -17,4 +17,9 @@ LUMVIOBASE_EXPORT QString DataFolder();
 LUMVIOBASE_EXPORT QString DocumentsFolder();
 // The config folder: $LUMVIO_HOME when set, else $XDG_CONFIG_HOME/Lumvio. Created when missing.
 LUMVIOBASE_EXPORT QString ConfigFolder();
+// Flushes the folder's own entries to the disk: until then a power cut may bring back
+// the names in it as they were, losing a file made there or a rename over an older file.
+LUMVIOBASE_EXPORT bool SyncFolder(const QString& folder);
+// The same for the folder that holds this file.
+LUMVIOBASE_EXPORT bool SyncFolderOf(const QString& file);
 }

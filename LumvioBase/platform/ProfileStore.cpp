@@ -75,7 +75,9 @@ QSettings OpenStore()
 bool Flush(QSettings& settings)
 {
     settings.sync();
-    return settings.status() == QSettings::NoError;
+    // The file is written anew and renamed over the old one: the rename is on the disk
+    // only once the folder is.
+    return settings.status() == QSettings::NoError && Folders::SyncFolderOf(settings.fileName());
 }
 
 QString AsText(const QVariant& value)

@@ -1,5 +1,6 @@
 #include "items/EpisodeFiles.h"
 
+#include "platform/Folders.h"
 #include "platform/SafeShell.h"
 
 #include <QByteArray>
@@ -89,18 +90,6 @@ int LinkNoReplace(const QString& from, const QString& to)
     return ::linkat(AT_FDCWD, Native(from).constData(), AT_FDCWD, Native(to).constData(), 0) == 0
         ? 0
         : errno;
-}
-
-// Brings the folder's names to the disk: a record may name a file only once its name is
-// there.
-bool SyncFolder(const QString& folder)
-{
-    const int fd = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
 }
 
 // The bytes of the text in UTF-8.
@@ -276,8 +265,12 @@ QString Transfer(const QString& source, const QString& folder, const QString& wa
     if (move && IsSameFile(source, Join(folder, name)))
         return name;
     QString placed;
+    // The file's new name is on the disk before its caller records it, and before the
+    // source of a copy goes.
     if (move) {
         const int error = PlaceUnderFreeName(source, folder, name, Rename, &placed);
+        if (error == 0)
+            Folders::SyncFolder(folder);
         if (error != EXDEV)
             return error == 0 ? placed : QString();
         // Another file system: copy, then delete the source.
@@ -289,6 +282,7 @@ QString Transfer(const QString& source, const QString& folder, const QString& wa
         ::unlink(Native(temporary).constData());
         return QString();
     }
+    Folders::SyncFolder(folder);
     if (move)
         ::unlink(Native(source).constData());
     return placed;
@@ -320,7 +314,8 @@ QString PlaceBeside(const QString& source, const QString& folder, const QString&
     }
     if (error != 0)
         return QString();
-    SyncFolder(folder);
+    // A record may name the file only once its name is on the disk.
+    Folders::SyncFolder(folder);
     return placed;
 }
 

@@ -1,6 +1,7 @@
 #include "posts/GUIDCacheFile.h"
 
 #include "database/MemoryHeap.h"
+#include "platform/Folders.h"
 #include "posts/PostConstants.h"
 #include "utilities/Utility.h"
 
@@ -312,7 +313,8 @@ bool GUIDCacheFile::Rewrite(const QString& path, const QByteArray& text)
     }
     if (old >= 0)
         ReplacedFiles::Close(old);
-    return Written(path, text);
+    // Until the folder is on the disk a power cut may bring the older cache back.
+    return Folders::SyncFolderOf(path) && Written(path, text);
 }
 
 void GUIDCacheFile::Remove(const QString& path)
@@ -326,7 +328,11 @@ bool GUIDCacheFile::Append(const QString& path, const QByteArray& text)
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     QFile file(path);
+    const bool made = !file.exists();
     if (!file.open(QIODevice::ReadWrite))
+        return false;
+    // A new cache's name is on the disk before the entries it holds are reported there.
+    if (made && !Folders::SyncFolderOf(path))
         return false;
     const qint64 size = file.size();
     QByteArray bytes;

@@ -5,6 +5,8 @@
 //   LUMVIO_CRASH_LOG     the log written
 //   LUMVIO_CRASH_MARKS   optional: a file whose writes are logged as marks (the program's
 //                        own notes of which operation began and which returned)
+// A folder under the watched one opened and flushed is logged as a folder flush (its
+// path), which makes the names made in it until then survive a power cut.
 // Each log entry: kind (1 byte), path length (4), inode (8), offset (8), data length (8),
 // the path, the data. Kinds are listed in CrashLogFormat.h.
 #define _GNU_SOURCE
@@ -28,6 +30,8 @@
 
 static pthread_mutex_t g_lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 static uint64_t g_fds[MAX_FDS];
+// Set for the folders under the watched one that are open.
+static char g_folders[MAX_FDS];
 static int g_log = -1;
 static int g_ready;
 static char g_folder[PATH_MAX];
@@ -165,13 +169,6 @@ static uint64_t InodeOf(int fd)
     return fstat(fd, &info) == 0 ? (uint64_t)info.st_ino : 0;
 }
 
-// A folder opened to bring its names to the disk is no file of the state.
-static int IsFolder(int fd)
-{
-    struct stat info;
-    return fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 static void Opened(int fd, int dirfd, const char* path, int flags)
 {
     if (fd < 0 || fd >= MAX_FDS)
@@ -180,10 +177,14 @@ static void Opened(int fd, int dirfd, const char* path, int flags)
     char absolute[PATH_MAX];
     pthread_mutex_lock(&g_lock);
     g_fds[fd] = 0;
+    g_folders[fd] = 0;
+    struct stat info;
     if (Absolute(dirfd, path, absolute)) {
         if (g_marks[0] && strcmp(absolute, g_marks) == 0) {
             g_fds[fd] = MARK_FD;
-        } else if (Watched(absolute) && !IsFolder(fd)) {
+        } else if (Watched(absolute) && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+            g_folders[fd] = 1;
+        } else if (Watched(absolute)) {
             const uint64_t inode = InodeOf(fd);
             g_fds[fd] = inode;
             if ((flags & O_TMPFILE) == O_TMPFILE)
@@ -409,6 +410,19 @@ int linkat(int fromDir, const char* from, int toDir, const char* to, int flags)
 
 static void Synced(int fd)
 {
+    if (fd >= 0 && fd < MAX_FDS && g_folders[fd]) {
+        char link[64];
+        char folder[PATH_MAX];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const ssize_t n = readlink(link, folder, sizeof folder - 1);
+        if (n <= 0)
+            return;
+        folder[n] = '\0';
+        pthread_mutex_lock(&g_lock);
+        Log('F', folder, 0, 0, NULL, 0);
+        pthread_mutex_unlock(&g_lock);
+        return;
+    }
     if (fd < 0 || fd >= MAX_FDS || !g_fds[fd] || g_fds[fd] == MARK_FD)
         return;
     pthread_mutex_lock(&g_lock);
@@ -437,6 +451,8 @@ int fdatasync(int fd)
 int close(int fd)
 {
     Resolve();
+    if (fd >= 0 && fd < MAX_FDS)
+        g_folders[fd] = 0;
     if (fd >= 0 && fd < MAX_FDS && g_fds[fd]) {
         pthread_mutex_lock(&g_lock);
         if (g_fds[fd] != MARK_FD)

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the crash driver writes and how the checker knows it again: the GUIDs and texts of
-// the posts of a refresh run, the settings values of a settings run. Every text follows
-// from its post's GUID, so a post read back can be checked whole on its own.
+// What the crash driver does and how the checker knows it again: the GUIDs and titles of
+// the items its feeds serve to a refresh run, the settings values of a settings run. Every
+// title follows from its item's GUID, so a post read back can be checked whole on its own.
 
 #include <QString>
 
@@ -16,22 +16,6 @@ constexpr int EditedChannels = 4;
 constexpr int DeletedItems = 5;
 constexpr int MovedItems = 3;
 constexpr int SettingsSaves = 12;
-
-inline QString ChannelFolder(const QString& root, int channel)
-{
-    return root + QStringLiteral("/Channel%1").arg(channel);
-}
-
-inline QString CachePath(const QString& root, int channel)
-{
-    return ChannelFolder(root, channel) + QStringLiteral("/Posts.guids");
-}
-
-inline const QString& StoreName()
-{
-    static const QString name = QStringLiteral("Posts");
-    return name;
-}
 
 inline QString Guid(int channel, int item)
 {

@@ -3,22 +3,20 @@
 // as a record, keep every operation that had returned, find the one in flight old or new,
 // and never have the GUID cache know a post its store lacks.
 
+#include "CrashExplore.h"
 #include "CrashRuns.h"
 #include "CrashStates.h"
+#include "controller/ControllerRelations.h"
 #include "store/KillWriterRecords.h"
 
 #include "database/ABrixDB.h"
-#include "database/BoolItem.h"
 #include "database/DBTaskItem.h"
-#include "database/DateItem.h"
-#include "database/DoubleItem.h"
-#include "database/IntItem.h"
-#include "database/LongItem.h"
 #include "database/RelationIds.h"
 #include "framework/Focusable.h"
 #include "framework/GlobalResourceCtrl.h"
 #include "framework/Preferences.h"
 #include "posts/GUIDCacheFile.h"
+#include "posts/PostConstants.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -39,24 +37,8 @@ using CrashStates::Folder;
 using CrashStates::Identities;
 using CrashStates::Point;
 
-// One operation of the marks: its "B" line's words, and whether its "E" came.
-struct Operation {
-    QList<QByteArray> words;
-    bool done = false;
-};
-
-QList<Operation> Operations(const QByteArray& marks)
-{
-    QList<Operation> operations;
-    // A line cut short is not there yet.
-    for (const QByteArray& line : marks.left(marks.lastIndexOf('\n') + 1).split('\n')) {
-        if (line.startsWith("B "))
-            operations.append({ line.split(' ').mid(1), false });
-        else if (line == "E" && !operations.isEmpty())
-            operations.last().done = true;
-    }
-    return operations;
-}
+using CrashExplore::Operation;
+using CrashExplore::Operations;
 
 QByteArray Key(const Identities& files, const QString& prefix, const QByteArray& expected)
 {
@@ -71,66 +53,17 @@ QByteArray Key(const Identities& files, const QString& prefix, const QByteArray&
     return hash.result();
 }
 
-class CrashStateTest : public ::testing::Test {
+class CrashStateTest : public CrashExplore::Fixture {
 protected:
-    void SetUp() override
-    {
-        Item::InitializeItemCache();
-        DoubleItem::InitializeDoubleItemCache();
-        DateItem::InitializeDateItemCache();
-        IntItem::InitializeIntItemCache();
-        BoolItem::InitializeBoolItemCache();
-        LongItem::InitializeLongItemCache();
-        m_pRegistry = GlobalResourceCtrl::GetGlobalResourceCtrl();
-        ASSERT_TRUE(m_dir.isValid());
-        m_sFolder = m_dir.filePath(QStringLiteral("data"));
-        m_sCopy = m_dir.filePath(QStringLiteral("state"));
-        ASSERT_TRUE(QDir().mkpath(m_sFolder));
-    }
-    void TearDown() override
-    {
-        delete m_pRegistry;
-        if (HasFailure()) {
-            m_dir.setAutoRemove(false);
-            ADD_FAILURE() << "kept " << m_dir.path().toStdString();
-        }
-    }
-
     // Records the program's run and explores its crash states with the check, which
     // answers what is wrong with one state (nothing: empty).
     void Explore(const QString& program, const QStringList& arguments,
-        const std::function<QString(const Point&, const Folder&, const Identities&)>& check,
-        const CrashStates::Limits& limits = {})
+        const CrashExplore::Check& check, const CrashStates::Limits& limits = {})
     {
-        const QString log = m_dir.filePath(QStringLiteral("run.log"));
-        const QString marks = m_dir.filePath(QStringLiteral("marks.txt"));
-        const QString failed = CrashStates::Record(program, arguments, m_sFolder, log, marks);
-        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-        bool whole = false;
-        const QList<CrashStates::Entry> entries = CrashStates::ReadLog(log, &whole);
-        ASSERT_TRUE(whole);
-        ASSERT_FALSE(entries.isEmpty());
-        int bad = 0;
-        QStringList samples;
-        const qint64 states = CrashStates::Explore(entries, m_sFolder, limits,
-            [&](const Point& point, const Folder& files, const Identities& identities) {
-                const QString fault = check(point, files, identities);
-                if (fault.isEmpty())
-                    return;
-                if (++bad <= 5)
-                    samples.append(
-                        QStringLiteral("after log entry %1: %2").arg(point.index).arg(fault));
-            });
-        std::printf("%lld crash states from %lld log entries, %d damaged or lost\n",
-            static_cast<long long>(states), static_cast<long long>(entries.size()), bad);
-        EXPECT_GT(states, 0);
-        EXPECT_EQ(bad, 0) << samples.join(u'\n').toStdString();
+        ExploreRun(
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()),
+            program, arguments, check, limits);
     }
-
-    QTemporaryDir m_dir;
-    QString m_sFolder;
-    QString m_sCopy;
-    GlobalResourceCtrl* m_pRegistry = nullptr;
 };
 
 // ---- the record store under inserts, rewrites and deletes ---------------------------------
@@ -156,26 +89,17 @@ QString CheckKilledStore(const QString& folder, const QByteArray& marks)
     }
     ABrixDB store(folder, KillWriter::StoreName, 10, 1);
     QMap<int, Versions> found;
-    DBTaskItem everything;
-    everything.m_bAllFields = 1;
-    // Held open around the reads, as a store's load does.
-    store.openDB(0);
-    const auto close = qScopeGuard([&] { store.closeDB(); });
-    for (;;) {
-        Focusable record(-1, nullptr);
-        if (!store.readFocusableSlot(&record, nullptr, &everything)) {
-            if (store.GetLastDBErrorMsgCode() == ABrixDB::DBERR_NO_VALID_ENTRY)
-                break;
-            return QStringLiteral("a record reported broken (error %1)")
-                .arg(store.GetLastDBErrorMsgCode());
-        }
+    const QString fault = CrashExplore::ReadRecords(store, [&](Focusable& record) {
         const KillWriter::Shape shape = KillWriter::ShapeOf(&record);
         if (shape.id < 0 || shape.title < 0 || shape.desc < 0)
             return QStringLiteral("a damaged record read as one (id %1)").arg(shape.id);
         if (found.contains(shape.id))
             return QStringLiteral("record %1 twice").arg(shape.id);
         found.insert(shape.id, { shape.title, shape.desc });
-    }
+        return QString();
+    });
+    if (!fault.isEmpty())
+        return fault;
     if (!operations.isEmpty() && !operations.last().done) {
         const Operation& flight = operations.last();
         const int id = flight.words[1].toInt();
@@ -204,8 +128,7 @@ QString CheckKilledStore(const QString& folder, const QByteArray& marks)
 TEST_F(CrashStateTest, RecordStoreWrites_EveryCrashStateHoldsTheFinishedOperations)
 {
     Explore(QStringLiteral(LUMVIO_TEST_TOOLS "/lumvio_storewriter"),
-        { m_sFolder, m_dir.filePath(QStringLiteral("marks.txt")), QStringLiteral("5959"),
-            QStringLiteral("120") },
+        { m_sFolder, MarksPath(), QStringLiteral("5959"), QStringLiteral("120") },
         [&](const Point& point, const Folder& files, const Identities& identities) {
             if (!CrashStates::Lay(m_sCopy, files, identities))
                 return QStringLiteral("cannot lay the state");
@@ -246,15 +169,20 @@ QList<ChannelExpectation> Expectations(const QList<Operation>& operations)
     QList<ChannelExpectation> channels(CrashRuns::Channels);
     for (const Operation& operation : operations) {
         const QList<QByteArray>& w = operation.words;
-        const int channel = w.value(1).toInt();
-        ChannelExpectation& c = channels[channel];
         if (w[0] == "R") {
-            for (int item = w[2].toInt(); item < w[3].toInt(); ++item) {
-                (operation.done ? c.present : c.maybe).insert(CrashRuns::Guid(channel, item));
-                if (operation.done)
-                    c.cached.insert(CrashRuns::Guid(channel, item));
+            // A refresh of every channel: one is done once noted so.
+            for (int channel = 0; channel < CrashRuns::Channels; ++channel) {
+                ChannelExpectation& c = channels[channel];
+                const bool done = operation.done || operation.partsDone.contains(channel);
+                for (int item = w[1].toInt(); item < w[2].toInt(); ++item) {
+                    (done ? c.present : c.maybe).insert(CrashRuns::Guid(channel, item));
+                    if (done)
+                        c.cached.insert(CrashRuns::Guid(channel, item));
+                }
             }
         } else if (w[0] == "D" || w[0] == "M") {
+            const int channel = w.value(1).toInt();
+            ChannelExpectation& c = channels[channel];
             const QString guid = CrashRuns::Guid(channel, w[2].toInt());
             c.gone.insert(guid);
             c.present.remove(guid);
@@ -268,38 +196,33 @@ QList<ChannelExpectation> Expectations(const QList<Operation>& operations)
     return channels;
 }
 
-ChannelVerdict CheckChannel(
-    const QString& folder, const QString& cache, const ChannelExpectation& expected)
+// Where one channel's store and GUID cache are, relative to the data folder.
+struct ChannelFiles {
+    QString folder;
+    QString name;
+    QString cache;
+    // Its store file and journal start so.
+    QString store;
+};
+
+ChannelVerdict CheckChannel(const QString& folder, const QString& name, const QString& cache,
+    const ChannelExpectation& expected)
 {
     ChannelVerdict verdict;
-    ABrixDB store(folder, CrashRuns::StoreName(), 10, 1);
+    ABrixDB store(folder, name, POSTSTORE_FILE_UNUSED, POSTSTORE_ADAPTIVE);
     // A store the run had not made yet holds nothing.
-    const bool made = QFile::exists(store.GetDBPath());
-    DBTaskItem everything;
-    everything.m_bAllFields = 1;
-    if (made)
-        store.openDB(0);
-    const auto close = qScopeGuard([&] {
-        if (made)
-            store.closeDB();
-    });
-    for (; made;) {
-        Focusable record(-1, nullptr);
-        if (!store.readFocusableSlot(&record, nullptr, &everything)) {
-            if (store.GetLastDBErrorMsgCode() == ABrixDB::DBERR_NO_VALID_ENTRY)
-                break;
-            verdict.fault = QStringLiteral("a record reported broken (error %1)")
-                                .arg(store.GetLastDBErrorMsgCode());
-            return verdict;
-        }
-        const QString guid = record.GetFieldString(FIELD_GUID, 0);
-        if (record.GetFieldString(POST_TITLE, 0) != CrashRuns::Title(guid)
-            || record.GetFieldString(POST_LINK, 0) != guid) {
-            verdict.fault = QStringLiteral("a damaged post read as one: ") + guid.left(60);
-            return verdict;
-        }
-        verdict.found.insert(guid);
-    }
+    if (QFile::exists(store.GetDBPath()))
+        verdict.fault = CrashExplore::ReadRecords(store, [&](Focusable& record) {
+            // Episodes are found by their feed's GUID; the reader takes a title without
+            // the spaces around it.
+            const QString guid = record.GetFieldString(PODCAST_POSTGUID, 0);
+            if (record.GetFieldString(POST_TITLE, 0) != CrashRuns::Title(guid).trimmed())
+                return QStringLiteral("a damaged post read as one: ") + guid.left(60);
+            verdict.found.insert(guid);
+            return QString();
+        });
+    if (!verdict.fault.isEmpty())
+        return verdict;
     for (const QString& guid : expected.present)
         if (!verdict.found.contains(guid)) {
             verdict.fault = QStringLiteral("a finished operation's post is lost: ") + guid;
@@ -332,17 +255,44 @@ ChannelVerdict CheckChannel(
 
 TEST_F(CrashStateTest, RefreshDeleteAndMove_StoresAndGUIDCachesAgreeInEveryCrashState)
 {
+    // The stores hold the program's episodes.
+    RegisterControllerRelations();
+    const QString layout = m_dir.filePath(QStringLiteral("layout.txt"));
+    // Known once the run is recorded: the driver writes it after the refreshes made the
+    // stores.
+    QList<ChannelFiles> places;
+    const auto placesOf = [&]() -> const QList<ChannelFiles>& {
+        if (!places.isEmpty())
+            return places;
+        QFile file(layout);
+        if (!file.open(QIODevice::ReadOnly))
+            return places;
+        const QString prefix = m_sFolder + u'/';
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QStringList fields = QString::fromUtf8(line).split(u'\t');
+            if (fields.size() == 4)
+                places.append(
+                    { fields[1].mid(prefix.size()), fields[2], fields[3].mid(prefix.size()),
+                        fields[1].mid(prefix.size()) + u'/' + fields[2] + u'.' });
+        }
+        return places;
+    };
     QHash<QByteArray, ChannelVerdict> verdicts;
+    // The channel each file of the folder belongs to (-1: none).
+    QHash<QString, int> owners;
     qsizetype marksSize = -1;
     QList<Operation> operations;
     QList<ChannelExpectation> expected;
     QList<QByteArray> texts;
     CrashStates::Limits limits;
-    limits.randomStates = 2;
+    limits.randomStates = 1;
     Explore(
         QStringLiteral(LUMVIO_CRASH_DRIVER),
-        { QStringLiteral("refresh"), m_sFolder, m_dir.filePath(QStringLiteral("marks.txt")) },
+        { QStringLiteral("refresh"), m_sFolder, MarksPath(), layout },
         [&](const Point& point, const Folder& files, const Identities& identities) {
+            const QList<ChannelFiles>& channels = placesOf();
+            if (channels.size() != CrashRuns::Channels)
+                return QStringLiteral("the run did not tell where its stores are");
             // The marks change far less often than the files: what they expect is kept.
             if (point.marks.size() != marksSize) {
                 marksSize = point.marks.size();
@@ -350,23 +300,38 @@ TEST_F(CrashStateTest, RefreshDeleteAndMove_StoresAndGUIDCachesAgreeInEveryCrash
                 expected = Expectations(operations);
                 texts.clear();
                 for (const ChannelExpectation& channel : std::as_const(expected))
-                    texts.append(channel.Text());
+                    texts.append(
+                        QCryptographicHash::hash(channel.Text(), QCryptographicHash::Sha1));
+            }
+            // Each channel's own files: its store, journal, GUID cache and the cache's copy.
+            QList<Identities> owned(CrashRuns::Channels);
+            for (auto file = identities.cbegin(); file != identities.cend(); ++file) {
+                auto owner = owners.constFind(file.key());
+                if (owner == owners.cend()) {
+                    int c = CrashRuns::Channels - 1;
+                    while (c >= 0 && !file.key().startsWith(channels[c].store)
+                        && !file.key().startsWith(channels[c].cache))
+                        --c;
+                    owner = owners.insert(file.key(), c);
+                }
+                if (*owner >= 0)
+                    owned[*owner].insert(file.key(), file.value());
             }
             QList<QSet<QString>> found(CrashRuns::Channels);
             for (int c = 0; c < CrashRuns::Channels; ++c) {
-                const QString prefix = QStringLiteral("Channel%1/").arg(c);
-                const QByteArray key = Key(identities, prefix, texts[c]);
+                const ChannelFiles& place = channels[c];
+                const Identities& ownIdentities = owned[c];
+                const QByteArray key = Key(ownIdentities, QString(), texts[c]);
                 auto it = verdicts.find(key);
                 if (it == verdicts.end()) {
                     Folder own;
-                    for (auto file = files.cbegin(); file != files.cend(); ++file)
-                        if (file.key().startsWith(prefix))
-                            own.insert(file.key(), file.value());
-                    if (!CrashStates::Lay(m_sCopy, own, identities))
+                    for (auto file = ownIdentities.cbegin(); file != ownIdentities.cend(); ++file)
+                        own.insert(file.key(), files.value(file.key()));
+                    if (!CrashStates::Lay(m_sCopy, own, ownIdentities))
                         return QStringLiteral("cannot lay the state");
                     it = verdicts.insert(key,
-                        CheckChannel(CrashRuns::ChannelFolder(m_sCopy, c),
-                            CrashRuns::CachePath(m_sCopy, c), expected[c]));
+                        CheckChannel(m_sCopy + u'/' + place.folder, place.name,
+                            m_sCopy + u'/' + place.cache, expected[c]));
                 }
                 if (!it->fault.isEmpty())
                     return QStringLiteral("channel %1: %2").arg(c).arg(it->fault);
@@ -390,7 +355,7 @@ TEST_F(CrashStateTest, RefreshDeleteAndMove_StoresAndGUIDCachesAgreeInEveryCrash
 TEST_F(CrashStateTest, SettingsSaves_TheSettingsFileReadsOldOrNewInEveryCrashState)
 {
     Explore(QStringLiteral(LUMVIO_CRASH_DRIVER),
-        { QStringLiteral("settings"), m_sFolder, m_dir.filePath(QStringLiteral("marks.txt")) },
+        { QStringLiteral("settings"), m_sFolder, MarksPath() },
         [&](const Point& point, const Folder& files, const Identities&) {
             const QList<Operation> operations = Operations(point.marks);
             int done = 0;

@@ -34,6 +34,28 @@ namespace {
         return value;
     }
 
+    // A change of the names in one folder: a name made or pointed at another file, one
+    // gone, or both at once (a rename).
+    struct NameChange {
+        QString set;
+        quint64 inode = 0;
+        QString removed;
+    };
+
+    QString FolderOf(const QString& name)
+    {
+        const qsizetype slash = name.lastIndexOf(u'/');
+        return slash < 0 ? QString() : name.left(slash);
+    }
+
+    void Apply(QMap<QString, quint64>& names, const NameChange& change)
+    {
+        if (!change.removed.isEmpty())
+            names.remove(change.removed);
+        if (!change.set.isEmpty())
+            names[change.set] = change.inode;
+    }
+
     void Resize(Inode& inode, qint64 size)
     {
         inode.current.resize(size, '\0');
@@ -86,7 +108,13 @@ qint64 Explore(const QList<Entry>& log, const QString& folder, const Limits& lim
     const std::function<void(const Point&, const Folder&, const Identities&)>& visit)
 {
     std::map<quint64, Inode> inodes;
+    // The names as the program sees them, and as a power cut keeps them for sure: those
+    // of each folder as of its last flush.
     QMap<QString, quint64> names;
+    QMap<QString, quint64> durable;
+    // Per folder, the changes of its names since its last flush, in order: a power cut
+    // keeps some first of them and loses the rest.
+    QMap<QString, QList<NameChange>> pending;
     QRandomGenerator random(limits.seed);
     QSet<QByteArray> seen;
     Point point;
@@ -94,6 +122,10 @@ qint64 Explore(const QList<Entry>& log, const QString& folder, const Limits& lim
     const QString prefix = folder + u'/';
     const auto relative = [&](const QString& path) {
         return path.startsWith(prefix) ? path.mid(prefix.size()) : QString();
+    };
+    const auto change = [&](const NameChange& change) {
+        Apply(names, change);
+        pending[FolderOf(change.set.isEmpty() ? change.removed : change.set)].append(change);
     };
 
     for (int index = 0; index < log.size(); ++index) {
@@ -103,8 +135,8 @@ qint64 Explore(const QList<Entry>& log, const QString& folder, const Limits& lim
         case 'O': {
             const QString name = relative(entry.path);
             inodes[entry.inode];
-            if (!name.isEmpty())
-                names[name] = entry.inode;
+            if (!name.isEmpty() && names.value(name) != entry.inode)
+                change({ name, entry.inode, QString() });
             if (entry.offset)
                 Resize(inodes[entry.inode], 0);
             break;
@@ -113,10 +145,12 @@ qint64 Explore(const QList<Entry>& log, const QString& folder, const Limits& lim
             inodes[entry.inode];
             changed = false;
             break;
-        case 'L':
-            if (!relative(entry.path).isEmpty())
-                names[relative(entry.path)] = entry.inode;
+        case 'L': {
+            const QString name = relative(entry.path);
+            if (!name.isEmpty() && names.value(name) != entry.inode)
+                change({ name, entry.inode, QString() });
             break;
+        }
         case 'W': {
             Inode& inode = inodes[entry.inode];
             const qint64 end = entry.offset + entry.data.size();
@@ -142,16 +176,26 @@ qint64 Explore(const QList<Entry>& log, const QString& folder, const Limits& lim
             changed = false;
             break;
         }
+        case 'F': {
+            const QString name = entry.path == folder ? QString() : relative(entry.path);
+            for (const NameChange& kept : pending.take(name))
+                Apply(durable, kept);
+            changed = false;
+            break;
+        }
         case 'R': {
             const QString from = relative(entry.path);
             const QString to = relative(entry.target);
             if (!to.isEmpty() && names.contains(from))
-                names[to] = names.take(from);
+                change({ to, names.value(from), from });
             break;
         }
-        case 'U':
-            names.remove(relative(entry.path));
+        case 'U': {
+            const QString name = relative(entry.path);
+            if (names.contains(name))
+                change({ QString(), 0, name });
             break;
+        }
         case 'M':
             point.marks += entry.data;
             changed = false;
@@ -164,18 +208,25 @@ qint64 Explore(const QList<Entry>& log, const QString& folder, const Limits& lim
             continue;
         point.index = index + 1;
 
-        // The unflushed blocks of the files that have a name.
-        QList<QPair<QString, qint64>> dirty;
-        for (auto it = names.cbegin(); it != names.cend(); ++it)
-            for (const qint64 block : inodes[it.value()].dirty)
-                dirty.append({ it.key(), block });
-        const int variants = dirty.isEmpty() ? 1 : 2 + limits.randomStates;
+        // Whether anything is unflushed: the blocks of the files that have a name, or names.
+        bool dirty = !pending.isEmpty();
+        for (auto it = names.cbegin(); !dirty && it != names.cend(); ++it)
+            dirty = !inodes[it.value()].dirty.empty();
+        const int variants = dirty ? 2 + limits.randomStates : 1;
         for (int variant = 0; variant < variants; ++variant) {
             Folder state;
             Identities identities;
             QCryptographicHash hash(QCryptographicHash::Sha1);
             hash.addData(point.marks);
-            for (auto it = names.cbegin(); it != names.cend(); ++it) {
+            // 0: every unflushed name change lost; 1: all kept; then some first ones of
+            // each folder's.
+            QMap<QString, quint64> kept = variant == 1 ? names : durable;
+            for (auto it = pending.cbegin(); variant > 1 && it != pending.cend(); ++it) {
+                const qsizetype count = random.bounded(int(it->size()) + 1);
+                for (qsizetype i = 0; i < count; ++i)
+                    Apply(kept, it->at(i));
+            }
+            for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
                 const Inode& inode = inodes[it.value()];
                 QByteArray bytes = inode.current;
                 QByteArray identity = QByteArray::number(it.value()) + ':'

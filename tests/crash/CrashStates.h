@@ -2,9 +2,11 @@
 
 // Reads what the recording layer (CrashLog.c) logged of a run and rebuilds the folder as a
 // power cut at each moment of it may leave it. The model: the names of files (creating,
-// renaming, linking, deleting) and their lengths change at once and in order, a rename
-// whole; the bytes written to a file since its last fsync/fdatasync may be lost, each 4 KiB
-// block on its own and in any subset, a lost block past the old end reading as zeros.
+// renaming, linking, deleting) change in order, a rename whole, and those changed in a
+// folder since its last flush may be lost, the later ones first (a power cut keeps some
+// first of them); the lengths of files change at once; the bytes written to a file since
+// its last fsync/fdatasync may be lost, each 4 KiB block on its own and in any subset, a
+// lost block past the old end reading as zeros.
 
 #include <QByteArray>
 #include <QList>

@@ -4,6 +4,7 @@
 // with the program's own loaders, which must read nothing damaged as a value or record,
 // keep every operation that had returned and find the one in flight old or new.
 
+#include "CrashExplore.h"
 #include "CrashStates.h"
 #include "StoreRuns.h"
 
@@ -11,12 +12,7 @@
 #include "controller/ControllerRelations.h"
 #include "controller/LumvioStatistics.h"
 #include "database/ABrixDB.h"
-#include "database/BoolItem.h"
 #include "database/DBTaskItem.h"
-#include "database/DateItem.h"
-#include "database/DoubleItem.h"
-#include "database/IntItem.h"
-#include "database/LongItem.h"
 #include "database/RelationIds.h"
 #include "download/DownloadConstants.h"
 #include "download/DownloadThread.h"
@@ -45,24 +41,8 @@ using CrashStates::Folder;
 using CrashStates::Identities;
 using CrashStates::Point;
 
-// One operation of the marks: its "B" line's words, and whether its "E" came.
-struct Operation {
-    QList<QByteArray> words;
-    bool done = false;
-};
-
-QList<Operation> Operations(const QByteArray& marks)
-{
-    QList<Operation> operations;
-    // A line cut short is not there yet.
-    for (const QByteArray& line : marks.left(marks.lastIndexOf('\n') + 1).split('\n')) {
-        if (line.startsWith("B "))
-            operations.append({ line.split(' ').mid(1), false });
-        else if (line == "E" && !operations.isEmpty())
-            operations.last().done = true;
-    }
-    return operations;
-}
+using CrashExplore::Operation;
+using CrashExplore::Operations;
 
 // The number of the last finished operation and of the one in flight (0: none).
 QPair<int, int> DoneAndFlight(const QList<Operation>& operations)
@@ -74,90 +54,16 @@ QPair<int, int> DoneAndFlight(const QList<Operation>& operations)
     return { done, flight };
 }
 
-class StoreCrashStateTest : public ::testing::Test {
+class StoreCrashStateTest : public CrashExplore::Fixture {
 protected:
-    void SetUp() override
-    {
-        Item::InitializeItemCache();
-        DoubleItem::InitializeDoubleItemCache();
-        DateItem::InitializeDateItemCache();
-        IntItem::InitializeIntItemCache();
-        BoolItem::InitializeBoolItemCache();
-        LongItem::InitializeLongItemCache();
-        m_pRegistry = GlobalResourceCtrl::GetGlobalResourceCtrl();
-        ASSERT_TRUE(m_dir.isValid());
-        m_sFolder = m_dir.filePath(QStringLiteral("data"));
-        m_sCopy = m_dir.filePath(QStringLiteral("state"));
-        ASSERT_TRUE(QDir().mkpath(m_sFolder));
-    }
-    void TearDown() override
-    {
-        delete m_pRegistry;
-        if (HasFailure()) {
-            m_dir.setAutoRemove(false);
-            ADD_FAILURE() << "kept " << m_dir.path().toStdString();
-        }
-    }
-
     // Records the run of the stores' driver and explores its crash states with the check,
-    // which answers what is wrong with one state (nothing: empty). A state whose files and
-    // marks were checked before has the verdict it had.
-    void Explore(const QString& run,
-        const std::function<QString(const Point&, const Folder&, const Identities&)>& check,
+    // which answers what is wrong with one state (nothing: empty).
+    void Explore(const QString& run, const CrashExplore::Check& check,
         const CrashStates::Limits& limits = {})
     {
-        const QString log = m_dir.filePath(QStringLiteral("run.log"));
-        const QString marks = m_dir.filePath(QStringLiteral("marks.txt"));
-        const QString failed = CrashStates::Record(
-            QStringLiteral(LUMVIO_CRASH_STORES), { run, m_sFolder, marks }, m_sFolder, log, marks);
-        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-        bool whole = false;
-        const QList<CrashStates::Entry> entries = CrashStates::ReadLog(log, &whole);
-        ASSERT_TRUE(whole);
-        ASSERT_FALSE(entries.isEmpty());
-        int bad = 0;
-        QStringList samples;
-        QHash<QByteArray, QString> verdicts;
-        // States that are sound but show a gap worth knowing of.
-        QSet<QString> notes;
-        int noted = 0;
-        const qint64 states = CrashStates::Explore(entries, m_sFolder, limits,
-            [&](const Point& point, const Folder& files, const Identities& identities) {
-                QCryptographicHash hash(QCryptographicHash::Sha1);
-                hash.addData(point.marks.left(point.marks.lastIndexOf('\n') + 1));
-                for (auto it = identities.cbegin(); it != identities.cend(); ++it) {
-                    hash.addData(it.key().toUtf8());
-                    hash.addData(it.value());
-                }
-                auto verdict = verdicts.find(hash.result());
-                if (verdict == verdicts.end())
-                    verdict = verdicts.insert(hash.result(), check(point, files, identities));
-                if (verdict->startsWith(QStringLiteral("note: "))) {
-                    notes.insert(verdict->mid(6));
-                    ++noted;
-                    return;
-                }
-                if (verdict->isEmpty())
-                    return;
-                if (++bad <= 5)
-                    samples.append(
-                        QStringLiteral("after log entry %1: %2").arg(point.index).arg(*verdict));
-            });
-        std::printf("%s: %lld crash states from %lld log entries, %lld checked, %d damaged or "
-                    "lost\n",
-            qPrintable(run), static_cast<long long>(states), static_cast<long long>(entries.size()),
-            static_cast<long long>(verdicts.size()), bad);
-        if (noted)
-            std::printf("%s: %d states noted: %s\n", qPrintable(run), noted,
-                qPrintable(QStringList(notes.cbegin(), notes.cend()).join(QStringLiteral("; "))));
-        EXPECT_GT(states, 0);
-        EXPECT_EQ(bad, 0) << samples.join(u'\n').toStdString();
+        ExploreRun(run, QStringLiteral(LUMVIO_CRASH_STORES), { run, m_sFolder, MarksPath() }, check,
+            limits);
     }
-
-    QTemporaryDir m_dir;
-    QString m_sFolder;
-    QString m_sCopy;
-    GlobalResourceCtrl* m_pRegistry = nullptr;
 };
 
 // ---- the profile ------------------------------------------------------------------------------
@@ -253,20 +159,9 @@ QString CheckPlaylist(const QString& folder, const QList<Operation>& operations)
         SoundCtrlConstants::PlaylistStoreUnused, 0);
     if (!QFile::exists(store.GetDBPath()))
         return expected.isEmpty() ? QString() : QStringLiteral("the playlist's store is gone");
-    DBTaskItem everything;
-    everything.m_bAllFields = 1;
-    store.openDB(0);
-    const auto close = qScopeGuard([&] { store.closeDB(); });
     QHash<int, int> found;
-    for (;;) {
-        Focusable record(-1, nullptr);
-        if (!store.readFocusableSlot(&record, nullptr, &everything)) {
-            if (store.GetLastDBErrorMsgCode() == ABrixDB::DBERR_NO_VALID_ENTRY)
-                break;
-            // The player deletes an entry it cannot read: the entry is lost.
-            return QStringLiteral("an entry reported broken (error %1)")
-                .arg(store.GetLastDBErrorMsgCode());
-        }
+    // The player deletes an entry it cannot read: a record reported broken is lost.
+    const QString fault = CrashExplore::ReadRecords(store, [&](Focusable& record) {
         const QString key = record.GetFieldString(SoundCtrlConstants::PLAYABLE_EPISODEKEY, 0);
         const int entry = key.mid(8).toInt();
         if (key != StoreRuns::EntryKey(entry)
@@ -276,7 +171,10 @@ QString CheckPlaylist(const QString& folder, const QList<Operation>& operations)
         if (found.contains(entry))
             return QStringLiteral("entry %1 twice").arg(entry);
         found.insert(entry, record.GetFieldInt(SoundCtrlConstants::PLAYABLE_FIELD18));
-    }
+        return QString();
+    });
+    if (!fault.isEmpty())
+        return fault;
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         if (!found.contains(it.key()))
             return QStringLiteral("entry %1 is lost").arg(it.key());

@@ -1,160 +1,264 @@
-// Does, through the program's own stores, what a crash test records: a refresh of many
-// channels and what follows it, or saving the settings again and again.
-//   lumvio_crashdriver refresh|settings FOLDER MARKS
+// Does, through the program's own controllers and stores, what a crash test records: a
+// refresh of many channels and what follows it, or saving the settings again and again.
+//   lumvio_crashdriver refresh|settings FOLDER MARKS [LAYOUT]
 // Before each operation a "B ..." line goes to MARKS, and an "E" line once it returned;
-// the recording layer logs those writes in order with the writes to the folder.
+// the recording layer logs those writes in order with the writes to the folder. The
+// refresh runs through the controllers, as the program does, from feeds served on this
+// machine; a pass refreshes every channel at once and notes "D <channel>" as each one is
+// done. LAYOUT then gets a line per channel: its number, its store's folder and name and
+// its GUID cache, tab-separated.
 
+#include "../CrashExplore.h"
 #include "../CrashRuns.h"
+#include "common/ScriptedHttpServer.h"
 
+#include "controller/ControllerRelations.h"
+#include "controller/MainResourcesCtrl.h"
 #include "database/ABrixDB.h"
-#include "database/BoolItem.h"
-#include "database/DBTaskItem.h"
-#include "database/DateItem.h"
-#include "database/DoubleItem.h"
-#include "database/IntItem.h"
-#include "database/LongItem.h"
 #include "database/RelationIds.h"
+#include "download/CommunicationCtrl.h"
 #include "framework/Focusable.h"
+#include "framework/FrameworkConstants.h"
 #include "framework/GlobalResourceCtrl.h"
+#include "framework/IIPanel.h"
+#include "framework/PANELVIEWMESSAGE.h"
 #include "framework/Preferences.h"
-#include "posts/GUIDCacheFile.h"
+#include "items/ChannelItem.h"
+#include "items/ItemConstants.h"
+#include "posts/PostCtrl.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QThread>
 
+#include <atomic>
 #include <cstdlib>
 #include <fcntl.h>
-#include <map>
+#include <functional>
 #include <memory>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
-int g_marks = -1;
-QString g_root;
+using CrashExplore::Note;
 
-void Note(const QString& line)
-{
-    const QByteArray bytes = line.toLatin1() + '\n';
-    if (::write(g_marks, bytes.constData(), size_t(bytes.size())) != bytes.size())
-        std::exit(4);
-}
+QString g_root;
 
 [[noreturn]] void Fail(int code)
 {
     std::exit(code);
 }
 
-struct Channel {
-    std::unique_ptr<ABrixDB> store;
-    // Slot of each item's record.
-    std::map<int, int> slotOf;
-    // Every GUID the channel has seen, in the order seen: what a rewrite of its cache holds.
-    QStringList known;
+// ---- the refresh through the controllers ------------------------------------------------------
+
+// Items each channel's feed offers now.
+std::atomic<int> g_offered { CrashRuns::FirstItems };
+
+QByteArray Feed(int channel)
+{
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                  "<rss version=\"2.0\"><channel><title>Show %1</title>"
+                                  "<link>http://feed%1.example.org/</link>\n")
+                       .arg(channel);
+    for (int item = g_offered.load() - 1; item >= 0; --item) {
+        const QString guid = CrashRuns::Guid(channel, item);
+        text += QStringLiteral("<item><guid isPermaLink=\"false\">%1</guid><title>%2</title>"
+                               "<link>%1</link></item>\n")
+                    .arg(guid, CrashRuns::Title(guid).toHtmlEscaped());
+    }
+    text += QStringLiteral("</channel></rss>\n");
+    return text.toUtf8();
+}
+
+class ReadyPanel : public IIPanel {
+public:
+    LRESULT OnSendPanelMessage(unsigned message, WPARAM, LPARAM lParam) override
+    {
+        if (message == PVNM_FILL)
+            m_bFilled = true;
+        const auto* note = reinterpret_cast<PANELVIEWMESSAGE*>(lParam);
+        if (message == PVNM_CONTROLLER_CLOSING && note)
+            GlobalResourceCtrl::DeRegisterPanel(this, note->m_nResourceCtrlID);
+        return 0;
+    }
+    QPointer<QObject> GetCWnd() override { return nullptr; }
+    std::atomic<bool> m_bFilled { false };
 };
 
-std::unique_ptr<Focusable> Post(const QString& guid)
+// Serves this thread's events until the condition holds, or fails the run after a while.
+void WaitFor(const std::function<bool()>& condition)
 {
-    auto post = std::make_unique<Focusable>(RELATION_RSSPOST, nullptr);
-    post->SetGUID(guid);
-    post->SetValueStr(POST_TITLE, CrashRuns::Title(guid), 1);
-    post->SetValueStr(POST_LINK, guid, 1);
+    for (int waited = 0; !condition(); ++waited) {
+        if (waited > 120000)
+            Fail(30);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        QThread::msleep(1);
+    }
+}
+
+// One refresh of every channel; each is noted done once its feed check is over and the
+// completion that stored its posts has run.
+void RefreshAll(MainResourcesCtrl* controller, const QList<ChannelItem*>& channels, int from)
+{
+    Note(QStringLiteral("B R %1 %2").arg(from).arg(g_offered.load()));
+    controller->RefreshFocusables(nullptr, nullptr);
+    QList<int> waiting;
+    for (int c = 0; c < channels.size(); ++c)
+        waiting.append(c);
+    WaitFor([&] {
+        QList<int> done;
+        for (const int c : std::as_const(waiting))
+            if (!controller->GetPendingFeedRequests(channels[c]))
+                done.append(c);
+        if (done.isEmpty())
+            return false;
+        controller->RunOnControllerThread([] {});
+        for (const int c : std::as_const(done)) {
+            Note(QStringLiteral("D %1").arg(c));
+            waiting.removeOne(c);
+        }
+        return waiting.isEmpty();
+    });
+    Note(QStringLiteral("E"));
+    // A feed check that failed would leave its channel without the posts: the run is void.
+    bool whole = true;
+    controller->RunOnControllerThread([&] {
+        for (ChannelItem* channel : channels) {
+            PostCtrl* store = channel->GetPostCtrl(0);
+            whole = whole && store && store->GetTotalPostCount() == g_offered.load();
+        }
+    });
+    if (!whole)
+        Fail(35);
+}
+
+Focusable* PostOf(ChannelItem* channel, int index, int item)
+{
+    PostCtrl* store = channel->GetPostCtrl(0);
+    Focusable* post = store ? store->PostExist(CrashRuns::Guid(index, item)) : nullptr;
+    if (!post)
+        Fail(31);
     return post;
 }
 
-// A refresh that finds new items: the store takes them in one batch, then the GUID cache
-// learns them.
-void Refresh(Channel& channel, int index, int from, int to)
+int RunRefresh(const QString& layout)
 {
-    Note(QStringLiteral("B R %1 %2 %3").arg(index).arg(from).arg(to));
-    std::vector<std::unique_ptr<Focusable>> posts;
-    QList<Focusable*> batch;
-    QStringList guids;
-    for (int item = from; item < to; ++item) {
-        guids.append(CrashRuns::Guid(index, item));
-        posts.push_back(Post(guids.last()));
-        batch.append(posts.back().get());
+    ScriptedHttpServer server;
+    server.SetHandler([](const ScriptedHttpServer::Request& request) {
+        // "/feed/<n>.xml"
+        const int channel = request.Path().mid(6).chopped(4).toInt();
+        ScriptedHttpServer::Response response(200);
+        response.Header("Content-Type", "application/rss+xml");
+        response.m_aBody = Feed(channel);
+        return response;
+    });
+    if (!server.Start())
+        return 15;
+
+    GlobalResourceCtrl::SetGlobalLumPath(g_root);
+    RegisterControllerRelations();
+    Preferences settings(QStringLiteral("LumvioUser"), QString(), RELATION_SETTINGS);
+    settings.SetDefaultPreferencesValues();
+    const QString user = g_root + QStringLiteral("/LumvioUser");
+    settings.SetUserRunningPath(user);
+    Preferences::SetGlobalPreferences(&settings);
+    Preferences::SetCurrentPreferencesStringValue(
+        Setting::LastReconfiguredVersion, QStringLiteral("1.0"));
+    Preferences::SetCurrentPreferencesStringValue(
+        Setting::DownloadBase, g_root + QStringLiteral("/Downloads"));
+    for (const int setting :
+        { Setting::AutoSynchAtStartup, Setting::IPodSupportActive, Setting::AutoStartNewDownload,
+            Setting::AutoAddIntoDownloadList, Setting::AutoAddIntoPlaylist,
+            Setting::AutoExtractDuration, Setting::TrashBinActivity })
+        Preferences::SetCurrentPreferencesBoolValue(setting, 0);
+    if (!QDir().mkpath(user))
+        return 3;
+    {
+        ABrixDB tree(user, QStringLiteral("Channels.54"), 0, 0);
+        for (int c = 0; c < CrashRuns::Channels; ++c) {
+            Focusable record(RELATION_TREEITEM, &tree);
+            record.SetGUID(QStringLiteral("R7_G%1").arg(101 + c));
+            record.SetValueInt(TREEITEM_PARENTID, -1, 1);
+            record.SetValueInt(TREEITEM_TYPE, TREETYPE_CHANNEL, 1);
+            record.SetValueStr(TREEITEM_CAPTION, QStringLiteral("Show %1").arg(c), 1);
+            record.SetValueStr(
+                TREEITEM_FEEDADDRESS, server.Url(QStringLiteral("/feed/%1.xml").arg(c)), 1);
+            record.SetValueStr(TREEITEM_SYNCCYCLE, QStringLiteral("0"), 1);
+            if (!record.SaveFocusable())
+                return 32;
+        }
     }
-    DBTaskItem all;
-    all.m_bAllFields = 1;
-    if (!channel.store->writeFocusablesSlot(&batch, nullptr, &all))
-        Fail(5);
-    for (int i = 0; i < batch.size(); ++i)
-        channel.slotOf[from + i] = batch[i]->GetDBSlotIndex();
-    if (!GUIDCacheFile::Append(
-            CrashRuns::CachePath(g_root, index), GUIDCacheFile::FormatAppend(guids)))
-        Fail(6);
-    channel.known += guids;
-    Note(QStringLiteral("E"));
-}
-
-void Delete(Channel& channel, int index, int item)
-{
-    Note(QStringLiteral("B D %1 %2").arg(index).arg(item));
-    Focusable record(RELATION_RSSPOST, nullptr);
-    record.SetGUID(CrashRuns::Guid(index, item));
-    record.SetDBSlotIndex(channel.slotOf.at(item));
-    if (!channel.store->deleteFocusableSlot(&record, nullptr, nullptr))
-        Fail(7);
-    channel.slotOf.erase(item);
-    Note(QStringLiteral("E"));
-}
-
-// Moving an episode to another channel: the other store takes it first, then this one
-// lets it go, so that a crash between the two leaves it in both rather than in neither.
-void Move(Channel& from, int index, Channel& to, int toIndex, int item)
-{
-    Note(QStringLiteral("B M %1 %2 %3").arg(index).arg(item).arg(toIndex));
-    const QString guid = CrashRuns::Guid(index, item);
-    auto post = Post(guid);
-    if (!to.store->writeFocusableSlot(post.get(), nullptr, nullptr))
-        Fail(8);
-    to.slotOf[-1 - item - 1000 * index] = post->GetDBSlotIndex();
-    Focusable record(RELATION_RSSPOST, nullptr);
-    record.SetGUID(guid);
-    record.SetDBSlotIndex(from.slotOf.at(item));
-    if (!from.store->deleteFocusableSlot(&record, nullptr, nullptr))
-        Fail(9);
-    from.slotOf.erase(item);
-    Note(QStringLiteral("E"));
-}
-
-// A cache grown by appends is written anew as a whole, as a store does when it compacts it.
-void RewriteCache(Channel& channel, int index)
-{
-    Note(QStringLiteral("B W %1").arg(index));
-    const int capacity = int(channel.known.size()) * 2;
-    if (!GUIDCacheFile::Rewrite(CrashRuns::CachePath(g_root, index),
-            GUIDCacheFile::FormatRewrite(capacity, channel.known)))
-        Fail(10);
-    Note(QStringLiteral("E"));
-}
-
-int RunRefresh()
-{
-    std::vector<Channel> channels(CrashRuns::Channels);
-    for (int c = 0; c < CrashRuns::Channels; ++c) {
-        if (!QDir().mkpath(CrashRuns::ChannelFolder(g_root, c)))
-            return 3;
-        channels[size_t(c)].store = std::make_unique<ABrixDB>(
-            CrashRuns::ChannelFolder(g_root, c), CrashRuns::StoreName(), 10, 1);
+    ReadyPanel panel;
+    GlobalResourceCtrl::RegisterPanel(&panel, RCID_SUBSCRIPTIONS, 0);
+    CommunicationCtrl::Start();
+    MainResourcesCtrl::Start();
+    WaitFor([&panel] { return panel.m_bFilled.load(); });
+    MainResourcesCtrl* controller = MainResourcesCtrl::GetInstance();
+    controller->RunOnControllerThread([] {});
+    // In the order of the tree: the channel of feed c is channels[c].
+    QList<ChannelItem*> channels(CrashRuns::Channels, nullptr);
+    for (ChannelItem* channel : MainResourcesCtrl::GetChannelList(0)) {
+        const QString address = channel->GetFieldString(TREEITEM_FEEDADDRESS, 0);
+        const int c = address.section(u'/', -1).chopped(4).toInt();
+        if (c >= 0 && c < CrashRuns::Channels)
+            channels[c] = channel;
     }
+    if (channels.contains(nullptr))
+        return 33;
+
     // The first refresh, and one that finds a few new items in every channel.
-    for (int c = 0; c < CrashRuns::Channels; ++c)
-        Refresh(channels[size_t(c)], c, 0, CrashRuns::FirstItems);
-    for (int c = 0; c < CrashRuns::Channels; ++c)
-        Refresh(channels[size_t(c)], c, CrashRuns::FirstItems,
-            CrashRuns::FirstItems + CrashRuns::AddedItems);
-    for (int c = 0; c < CrashRuns::EditedChannels; ++c) {
-        Channel& channel = channels[size_t(c)];
-        for (int item = 0; item < CrashRuns::DeletedItems; ++item)
-            Delete(channel, c, item);
-        for (int item = CrashRuns::DeletedItems;
-             item < CrashRuns::DeletedItems + CrashRuns::MovedItems; ++item)
-            Move(channel, c, channels[size_t(c + 1)], c + 1, item);
-        RewriteCache(channel, c);
+    RefreshAll(controller, channels, 0);
+    g_offered = CrashRuns::FirstItems + CrashRuns::AddedItems;
+    RefreshAll(controller, channels, CrashRuns::FirstItems);
+
+    QFile places(layout);
+    if (!places.open(QIODevice::WriteOnly))
+        return 34;
+    for (int c = 0; c < CrashRuns::Channels; ++c) {
+        PostCtrl* store = channels[c]->GetPostCtrl(0);
+        places.write(
+            QStringLiteral("%1\t%2\t%3\t%4\n")
+                .arg(c)
+                .arg(store->GetRunningPath(), store->GetRunningFile(), store->GetGUIDCachePath())
+                .toUtf8());
     }
+    places.close();
+
+    // Deleting and moving episodes, as the episode list's commands do.
+    for (int c = 0; c < CrashRuns::EditedChannels; ++c) {
+        for (int item = 0; item < CrashRuns::DeletedItems; ++item) {
+            Note(QStringLiteral("B D %1 %2").arg(c).arg(item));
+            Focusable* post = PostOf(channels[c], c, item);
+            post->Reserve();
+            PostCtrl::DeleteFocusables(post, nullptr, 0, 0);
+            post->Release(nullptr);
+            Note(QStringLiteral("E"));
+        }
+        for (int item = CrashRuns::DeletedItems;
+             item < CrashRuns::DeletedItems + CrashRuns::MovedItems; ++item) {
+            Note(QStringLiteral("B M %1 %2 %3").arg(c).arg(item).arg(c + 1));
+            Focusable* post = PostOf(channels[c], c, item);
+            post->Reserve();
+            PostCtrl::MoveFocusables(channels[c + 1], post, nullptr);
+            post->Release(nullptr);
+            Note(QStringLiteral("E"));
+        }
+    }
+
+    QPointer<QThread> thread = controller->GetQThread();
+    controller->CloseResourceCtrl();
+    WaitFor([&thread] { return thread.isNull(); });
+    if (CommunicationCtrl* downloads = CommunicationCtrl::GetInstance()) {
+        QPointer<QThread> downloadThread = downloads->GetQThread();
+        downloads->CloseResourceCtrl();
+        WaitFor([&downloadThread] { return downloadThread.isNull(); });
+    }
+    GlobalResourceCtrl::DeRegisterPanel(&panel, RCID_SUBSCRIPTIONS);
+    Preferences::SetGlobalPreferences(nullptr);
+    GlobalResourceCtrl::GetGlobalResourceCtrl()->ClearDBRegisteries();
+    server.Stop();
     return 0;
 }
 
@@ -179,26 +283,24 @@ int RunSettings()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     if (argc < 4)
         return 2;
-    Item::InitializeItemCache();
-    DoubleItem::InitializeDoubleItemCache();
-    DateItem::InitializeDateItemCache();
-    IntItem::InitializeIntItemCache();
-    BoolItem::InitializeBoolItemCache();
-    LongItem::InitializeLongItemCache();
+    // The profile lives in the program's own folder, here the watched one.
+    ::setenv("LUMVIO_HOME", argv[2], 1);
+    QCoreApplication app(argc, argv);
+    CrashExplore::InitializeItemCaches();
     std::unique_ptr<GlobalResourceCtrl> registry(GlobalResourceCtrl::GetGlobalResourceCtrl());
     const QByteArray run = argv[1];
     g_root = QString::fromLocal8Bit(argv[2]);
-    g_marks = ::open(argv[3], O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (g_marks < 0)
+    int& marks = CrashExplore::MarksFile();
+    marks = ::open(argv[3], O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (marks < 0)
         return 2;
     int code = 2;
     if (run == "refresh")
-        code = RunRefresh();
+        code = RunRefresh(argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString());
     else if (run == "settings")
         code = RunSettings();
-    ::close(g_marks);
+    ::close(marks);
     return code;
 }

@@ -4,6 +4,7 @@
 // Before each operation a "B ..." line goes to MARKS, and an "E" line once it returned;
 // the recording layer logs those writes in order with the writes to the folder.
 
+#include "../CrashExplore.h"
 #include "../StoreRuns.h"
 #include "common/ScriptedHttpServer.h"
 
@@ -11,11 +12,6 @@
 #include "controller/ControllerRelations.h"
 #include "controller/LumvioStatistics.h"
 #include "database/ABrixDB.h"
-#include "database/BoolItem.h"
-#include "database/DateItem.h"
-#include "database/DoubleItem.h"
-#include "database/IntItem.h"
-#include "database/LongItem.h"
 #include "database/RelationIds.h"
 #include "download/ComRequest.h"
 #include "download/DownloadConstants.h"
@@ -45,15 +41,9 @@
 
 namespace {
 
-int g_marks = -1;
-QString g_root;
+using CrashExplore::Note;
 
-void Note(const QString& line)
-{
-    const QByteArray bytes = line.toLatin1() + '\n';
-    if (::write(g_marks, bytes.constData(), size_t(bytes.size())) != bytes.size())
-        std::exit(4);
-}
+QString g_root;
 
 // ---- the profile ------------------------------------------------------------------------------
 
@@ -307,16 +297,12 @@ int main(int argc, char** argv)
     // The profile lives in the program's own folder, here the watched one.
     ::setenv("LUMVIO_HOME", argv[2], 1);
     QCoreApplication app(argc, argv);
-    Item::InitializeItemCache();
-    DoubleItem::InitializeDoubleItemCache();
-    DateItem::InitializeDateItemCache();
-    IntItem::InitializeIntItemCache();
-    BoolItem::InitializeBoolItemCache();
-    LongItem::InitializeLongItemCache();
+    CrashExplore::InitializeItemCaches();
     std::unique_ptr<GlobalResourceCtrl> registry(GlobalResourceCtrl::GetGlobalResourceCtrl());
     const QByteArray run = argv[1];
-    g_marks = ::open(argv[3], O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (g_marks < 0)
+    int& marks = CrashExplore::MarksFile();
+    marks = ::open(argv[3], O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (marks < 0)
         return 2;
     int code = 2;
     if (run == "profile")
@@ -327,6 +313,6 @@ int main(int argc, char** argv)
         code = RunPlaylist();
     else if (run == "downloads")
         code = RunDownloads();
-    ::close(g_marks);
+    ::close(marks);
     return code;
 }
