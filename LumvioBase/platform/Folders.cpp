@@ -86,8 +86,11 @@ bool Folders::SyncFolder(const QString& folder)
     do
         result = ::fsync(fd);
     while (result != 0 && errno == EINTR);
+    const int error = errno;
     ::close(fd);
-    return result == 0;
+    // A file system that cannot flush a folder (some network and FUSE ones) keeps its
+    // names as it keeps them: nothing more can be done, and no store may fail for it.
+    return result == 0 || error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
 bool Folders::SyncFolderOf(const QString& file)
