@@ -146,16 +146,6 @@ bool IsAvailable()
     return !state.m_bTried && QFileInfo(ModulePath()).isFile() && !SandboxRefusesRoot();
 }
 
-void PrepareBeforeApplication()
-{
-    // Without an application the program's folder is the one of its file.
-    const QString beside = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath()
-        + QLatin1Char('/') + QLatin1String(ModuleFileName);
-    if (!QFileInfo(beside).isFile() || SandboxRefusesRoot())
-        return;
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-}
-
 HtmlEngineBrowser* CreateBrowser(CFixHtmlView* view)
 {
     ModuleState& state = State();
