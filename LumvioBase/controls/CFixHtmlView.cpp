@@ -57,6 +57,13 @@ QEvent::Type CreateBrowserEventType()
     return type;
 }
 
+// Posted to the view to load the OpenGL driver while the browser waits.
+QEvent::Type LoadDriverEventType()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
 // The process's age, from the moment the library was loaded.
 const QElapsedTimer g_ProcessClock = [] {
     QElapsedTimer clock;
@@ -167,8 +174,14 @@ bool CFixHtmlView::eventFilter(QObject* watched, QEvent* event)
         && m_pWaitedWindow->isExposed()) {
         m_pWaitedWindow->removeEventFilter(this);
         m_pWaitedWindow = nullptr;
-        // The timer runs after the paint this exposure brings, and the low priority lets
-        // what is already waiting go first.
+        // The timers run after the paint this exposure brings, and the low priority lets
+        // what is already waiting go first. The OpenGL driver loads during the wait, which
+        // is long enough for it, so that the main window paints without waiting for it and
+        // the browser comes without it.
+        QTimer::singleShot(0, this, [this] {
+            QCoreApplication::postEvent(
+                this, new QEvent(LoadDriverEventType()), Qt::LowEventPriority);
+        });
         QTimer::singleShot(EngineWaitAfterFirstPaintMs(), this, [this] {
             QCoreApplication::postEvent(
                 this, new QEvent(CreateBrowserEventType()), Qt::LowEventPriority);
@@ -179,6 +192,10 @@ bool CFixHtmlView::eventFilter(QObject* watched, QEvent* event)
 
 bool CFixHtmlView::event(QEvent* event)
 {
+    if (event->type() == LoadDriverEventType()) {
+        HtmlEngine::LoadOpenGLDriver();
+        return true;
+    }
     if (event->type() != CreateBrowserEventType())
         return QWidget::event(event);
     m_bEngineAsked = 0;

@@ -54,6 +54,9 @@ LUMVIOBASE_EXPORT bool IsSchemeRegistered(const QByteArray& name);
 // the engine can start in this process (not as root with its sandbox on). Without it the
 // views show their pages with the text engine.
 LUMVIOBASE_EXPORT bool IsAvailable();
+// Loads the OpenGL driver the engine's browsers draw with, once, while the engine can
+// start: the engine's own start is then shorter by that time.
+LUMVIOBASE_EXPORT void LoadOpenGLDriver();
 // The view's browser, made by the module, which the first call loads; null when the
 // module cannot be loaded. The view places the browser's window.
 LUMVIOBASE_EXPORT HtmlEngineBrowser* CreateBrowser(CFixHtmlView* view);

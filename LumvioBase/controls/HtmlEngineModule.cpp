@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QOpenGLContext>
 #include <QStringList>
 
 #include <memory>
@@ -144,6 +145,17 @@ bool IsAvailable()
     if (state.m_pCreateBrowser)
         return true;
     return !state.m_bTried && QFileInfo(ModulePath()).isFile() && !SandboxRefusesRoot();
+}
+
+void LoadOpenGLDriver()
+{
+    static bool loaded = false;
+    if (loaded || State().m_pCreateBrowser || !IsAvailable())
+        return;
+    loaded = true;
+    // A context made and dropped: the driver stays loaded with the display's connection.
+    QOpenGLContext context;
+    context.create();
 }
 
 HtmlEngineBrowser* CreateBrowser(CFixHtmlView* view)
