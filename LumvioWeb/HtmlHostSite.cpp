@@ -170,8 +170,10 @@ bool HtmlNewWindowCatcher::acceptNavigationRequest(
     return false;
 }
 
+// Made without a parent: the view puts it into a window of its own, which must be the
+// first window it is ever in (see CFixHtmlView).
 HtmlEngineView::HtmlEngineView(CFixHtmlView* view)
-    : QWebEngineView(view)
+    : QWebEngineView(static_cast<QWidget*>(nullptr))
     , m_pView(view)
     , m_pHostSite(new HtmlHostSite(view, this))
 {

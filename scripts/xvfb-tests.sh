@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Tests that need a real X server: the global hot keys (key grabs on the root window,
-# keys sent through XTEST by xdotool) and the frame's hints after a restore by the window
-# manager. Runs them on an Xvfb display of their own with
+# keys sent through XTEST by xdotool), the frame's hints after a restore by the window
+# manager and the web engine's browser window set into its view. Runs them on an Xvfb
+# display of their own with
 # the xcb platform; every wait has a deadline.
 # Usage: scripts/xvfb-tests.sh [build folder]   (default build/test)
 set -euo pipefail
@@ -36,3 +37,10 @@ export QT_QPA_PLATFORM=xcb
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 
 "$BUILD/bin/test_shell" --gtest_filter='HotKeysX11Test.*:MainFrameX11Test.*'
+# The web engine's browser in a window of its own inside its view, which offscreen has not.
+# On a real display the engine's start leaves 240 bytes of a media library GStreamer loads
+# for it, from frames the leak checker cannot name (any engine test on X does): the leak
+# check is off for this run alone.
+export QTWEBENGINE_DISABLE_SANDBOX=1
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  "$BUILD/bin/test_htmlview" --gtest_filter='HtmlView.EngineBrowser_InAWindowOfItsOwn*'

@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVariant>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -259,7 +260,7 @@ private:
     {
         QStringList lines;
         for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (!window->isVisible())
+            if (!window->isVisible() || IsEmbedded(window))
                 continue;
             lines << QStringLiteral("window\t%1\t%2\t%3\t%4\t%5")
                          .arg(window->winId())
@@ -282,11 +283,35 @@ private:
             m_sLast = text;
     }
 
+    // A window set into another one (an HTML view's browser window) is part of that one.
+    static bool IsEmbedded(const QWidget* window)
+    {
+        const QWindow* handle = window->windowHandle();
+        return window->parentWidget() && handle && handle->parent();
+    }
+
+    static QWidget* ShownIn(QWidget* widget)
+    {
+        QWidget* window = widget->window();
+        while (IsEmbedded(window))
+            window = window->parentWidget()->window();
+        return window;
+    }
+
+    // The engine's browser sits in a window of its own inside its view.
+    static CFixHtmlView* HtmlViewOfBrowser(QWidget* widget)
+    {
+        QWidget* parent = widget->parentWidget();
+        if (parent && parent->isWindow())
+            parent = parent->parentWidget();
+        return qobject_cast<CFixHtmlView*>(parent);
+    }
+
     void LogChildren(QStringList& lines, QWidget* window)
     {
         const QList<QWidget*> children = window->findChildren<QWidget*>();
         for (QWidget* widget : children) {
-            if (!widget->isVisible() || widget->window() != window)
+            if (!widget->isVisible() || ShownIn(widget) != window)
                 continue;
             if (auto* tree = qobject_cast<TreeListCtrl*>(widget)) {
                 lines << QStringLiteral("list\t%1\t%2")
@@ -310,7 +335,7 @@ private:
                 LogPlayList(lines, playlist);
                 continue;
             }
-            if (auto* html = qobject_cast<CFixHtmlView*>(widget->parentWidget());
+            if (auto* html = HtmlViewOfBrowser(widget);
                 html && html->GetEngineBrowser() && widget == html->GetBrowser()) {
                 LogPage(lines, html->GetEngineBrowser());
                 continue;

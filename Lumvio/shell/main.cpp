@@ -1,8 +1,5 @@
-#include "controls/HtmlEngineBrowser.h"
 #include "home/HomePageScheme.h"
-#include "platform/Folders.h"
 #include "platform/SessionBusAddress.h"
-#include "platform/SingleInstance.h"
 #include "player/PlayerInstance.h"
 #include "shell/CMainApp.h"
 #include "shell/LayoutLog.h"
@@ -26,13 +23,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     // The web engine's module is loaded only with the first web view, after the first
-    // paint; the views' own pages need their scheme asked for before then, and the
-    // windows that will show its browsers their shared OpenGL contexts. A start that
-    // finds the program running only hands its link over and shows no window: it has
-    // no use for the OpenGL driver, which the shared contexts would load.
+    // paint; the views' own pages need their scheme asked for before then. Nothing of
+    // OpenGL is asked for here: the engine's browsers have windows of their own
+    // (CFixHtmlView), and a start that only hands a link over never loads the driver.
     HomePageScheme::Register();
-    if (!SingleInstance::IsHeldByAnother(Folders::DataFolder()))
-        HtmlEngine::PrepareBeforeApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumvio"));
     // The program ends when its main window closes for good, not when the last window

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -16,6 +17,7 @@
 #include <QStringDecoder>
 #include <QTextDocument>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
@@ -55,6 +57,13 @@ QEvent::Type CreateBrowserEventType()
     return type;
 }
 
+// Posted to the view to load the OpenGL driver while the browser waits.
+QEvent::Type LoadDriverEventType()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
 // The process's age, from the moment the library was loaded.
 const QElapsedTimer g_ProcessClock = [] {
     QElapsedTimer clock;
@@ -89,6 +98,15 @@ QString DecodeHtml(const QByteArray& body)
     return decoder.decode(body);
 }
 
+// Whether the platform sets windows into windows: the X server and Wayland do; the
+// platforms without a screen of their own (offscreen, as the tests run) do not, and
+// there no window is ever seen being made again.
+bool HasChildWindows()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform == QLatin1String("wayland");
+}
+
 } // namespace
 
 CFixHtmlView::CFixHtmlView() = default;
@@ -99,8 +117,10 @@ CFixHtmlView::~CFixHtmlView()
         m_pWaitedWindow->removeEventFilter(this);
     if (m_pReply)
         m_pReply->abort();
-    // The browser and its pages go before the rest of the view.
+    // The browser and its pages go before the rest of the view, and the browser's window
+    // before the frame that holds it in the view.
     delete m_pBrowser.data();
+    delete m_pBrowserHost.data();
     delete m_pTextBrowser.data();
 }
 
@@ -117,27 +137,9 @@ int CFixHtmlView::Create(const QRect& rect, QWidget* parent, int id)
         CreateTextBrowser();
     } else {
         m_bEngineChosen = 1;
-        PrepareWindowSurface();
     }
     show();
     return 1;
-}
-
-void CFixHtmlView::PrepareWindowSurface()
-{
-    // The engine's browser draws through OpenGL into its window. A window made without an
-    // OpenGL surface is made again when the first such child comes (unmapped and mapped
-    // anew: black or gone for a moment, a second after it was painted). A hidden child of
-    // that kind, never drawn, gives the window its surface from the start when the window
-    // is not made yet. Only where OpenGL works and the application shares its contexts
-    // with the engine (made ready before the application, HtmlEngine).
-    const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
-    if (!shared || !shared->isValid())
-        return;
-    auto* surface = new QOpenGLWidget(this);
-    surface->setAttribute(Qt::WA_TransparentForMouseEvents);
-    surface->setGeometry(0, 0, 1, 1);
-    surface->hide();
 }
 
 void CFixHtmlView::showEvent(QShowEvent* event)
@@ -162,12 +164,24 @@ void CFixHtmlView::AskForEngineBrowser()
 
 bool CFixHtmlView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_pBrowserFrame && m_pBrowserHost) {
+        if (watched == m_pBrowserHost->windowHandle() && event->type() == QEvent::MouseButtonPress)
+            m_pBrowserFrame->setFocus(Qt::MouseFocusReason);
+        else if (watched == m_pBrowserFrame && PassToBrowser(event))
+            return true;
+    }
     if (watched == m_pWaitedWindow && event->type() == QEvent::Expose
         && m_pWaitedWindow->isExposed()) {
         m_pWaitedWindow->removeEventFilter(this);
         m_pWaitedWindow = nullptr;
-        // The timer runs after the paint this exposure brings, and the low priority lets
-        // what is already waiting go first.
+        // The timers run after the paint this exposure brings, and the low priority lets
+        // what is already waiting go first. The OpenGL driver loads during the wait, which
+        // is long enough for it, so that the main window paints without waiting for it and
+        // the browser comes without it.
+        QTimer::singleShot(0, this, [this] {
+            QCoreApplication::postEvent(
+                this, new QEvent(LoadDriverEventType()), Qt::LowEventPriority);
+        });
         QTimer::singleShot(EngineWaitAfterFirstPaintMs(), this, [this] {
             QCoreApplication::postEvent(
                 this, new QEvent(CreateBrowserEventType()), Qt::LowEventPriority);
@@ -178,6 +192,10 @@ bool CFixHtmlView::eventFilter(QObject* watched, QEvent* event)
 
 bool CFixHtmlView::event(QEvent* event)
 {
+    if (event->type() == LoadDriverEventType()) {
+        HtmlEngine::LoadOpenGLDriver();
+        return true;
+    }
     if (event->type() != CreateBrowserEventType())
         return QWidget::event(event);
     m_bEngineAsked = 0;
@@ -199,8 +217,13 @@ void CFixHtmlView::CreateEngineBrowser()
     }
     QWidget* browser = engine->GetWidget();
     browser->setObjectName(QString::number(IDC_HTML_BROWSER_PANE));
-    browser->setGeometry(rect());
-    browser->show();
+    if (HasChildWindows()) {
+        HostBrowser(browser);
+    } else {
+        browser->setParent(this);
+        browser->setGeometry(rect());
+        browser->show();
+    }
     m_pBrowser = browser;
     m_pEngineBrowser = engine;
     if (m_bAttachAsked)
@@ -209,6 +232,67 @@ void CFixHtmlView::CreateEngineBrowser()
         engine->SetCustomMenuID(m_nMenuID);
     OnBrowserCreated();
     NavigateWaiting();
+}
+
+void CFixHtmlView::HostBrowser(QWidget* browser)
+{
+    // The engine's browser draws through OpenGL, and a window gets its kind of surface
+    // when it is made: the first such child in a window made without one has the window
+    // made again (unmapped and mapped anew, black or gone for a moment after it was
+    // painted). Giving the main window that surface from the start would load the OpenGL
+    // driver before its first paint and compose every paint through it. The browser has
+    // a window of its own instead, with that surface from the start (a hidden OpenGL child
+    // that is never drawn), set into the view as a native child window: only that window
+    // ever has OpenGL, and nothing of the view's window is made again. The view stays its
+    // owner.
+    auto* host = new QWidget(this, Qt::Window | Qt::FramelessWindowHint);
+    host->setObjectName(QStringLiteral("HtmlBrowserHost"));
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(browser);
+    if (const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+        shared && shared->isValid()) {
+        auto* surface = new QOpenGLWidget(host);
+        surface->setAttribute(Qt::WA_TransparentForMouseEvents);
+        surface->setGeometry(0, 0, 1, 1);
+        surface->hide();
+    }
+    host->resize(size());
+    host->winId();
+    QWidget* frame = QWidget::createWindowContainer(host->windowHandle(), this);
+    // The keys typed into a child window of widgets reach the widget that has the focus
+    // in the view's window, never one of the browser's window. So the frame takes the
+    // focus there when the browser's window is clicked (and is the view's focus when the
+    // view is given it), and passes the focus changes and the keys on to the browser.
+    frame->setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(frame);
+    frame->installEventFilter(this);
+    host->windowHandle()->installEventFilter(this);
+    frame->setGeometry(rect());
+    frame->show();
+    m_pBrowserHost = host;
+    m_pBrowserFrame = frame;
+}
+
+bool CFixHtmlView::PassToBrowser(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+        break;
+    default:
+        return false;
+    }
+    if (!m_pBrowser)
+        return false;
+    QWidget* target = m_pBrowser->focusProxy() ? m_pBrowser->focusProxy() : m_pBrowser.data();
+    QCoreApplication::sendEvent(target, event);
+    // The frame keeps its own focus state.
+    return event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut;
 }
 
 void CFixHtmlView::NavigateWaiting()
@@ -252,7 +336,9 @@ QTextBrowser* CFixHtmlView::GetTextBrowser() const
 void CFixHtmlView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_pBrowser)
+    if (m_pBrowserFrame)
+        m_pBrowserFrame->setGeometry(rect());
+    else if (m_pBrowser)
         m_pBrowser->setGeometry(rect());
     if (m_pTextBrowser)
         m_pTextBrowser->setGeometry(rect());

@@ -101,8 +101,11 @@ private:
     // The web engine was chosen: its browser now when the window has been painted, else
     // right after the window's first paint.
     void AskForEngineBrowser();
-    // Gives the view's window the OpenGL surface the engine's browser will need.
-    void PrepareWindowSurface();
+    // Puts the engine's browser into the view, in a window of its own.
+    void HostBrowser(QWidget* browser);
+    // While the frame holding the browser's window has the focus, the focus changes and
+    // the keys that reach it go on to the browser; true when the event went there.
+    bool PassToBrowser(QEvent* event);
     void CreateEngineBrowser();
     void CreateTextBrowser();
     // Loads the page asked for before the browser was there.
@@ -111,6 +114,9 @@ private:
     void OnTextReply(QNetworkReply* reply);
 
     QPointer<QWidget> m_pBrowser;
+    // The browser's own window, and the frame that holds that window in the view.
+    QPointer<QWidget> m_pBrowserHost;
+    QPointer<QWidget> m_pBrowserFrame;
     HtmlEngineBrowser* m_pEngineBrowser = nullptr;
     QPointer<HtmlTextView> m_pTextBrowser;
     QNetworkAccessManager* m_pNetwork = nullptr;

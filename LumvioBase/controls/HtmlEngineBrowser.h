@@ -26,7 +26,7 @@ public:
 
     virtual ~HtmlEngineBrowser() = default;
 
-    // The browser's window, a child of its view.
+    // The browser's window, made without a parent; the view places it.
     virtual QWidget* GetWidget() = 0;
     virtual void Load(const QUrl& url, const Headers& headers, const QByteArray& postData) = 0;
     virtual QString GetTitle() const = 0;
@@ -54,12 +54,11 @@ LUMVIOBASE_EXPORT bool IsSchemeRegistered(const QByteArray& name);
 // the engine can start in this process (not as root with its sandbox on). Without it the
 // views show their pages with the text engine.
 LUMVIOBASE_EXPORT bool IsAvailable();
-// Before the application is made: when the engine may start in this process, has the
-// application share its OpenGL contexts, as the engine's browsers need of the windows
-// they are shown in.
-LUMVIOBASE_EXPORT void PrepareBeforeApplication();
+// Loads the OpenGL driver the engine's browsers draw with, once, while the engine can
+// start: the engine's own start is then shorter by that time.
+LUMVIOBASE_EXPORT void LoadOpenGLDriver();
 // The view's browser, made by the module, which the first call loads; null when the
-// module cannot be loaded. The browser's window is a child of the view.
+// module cannot be loaded. The view places the browser's window.
 LUMVIOBASE_EXPORT HtmlEngineBrowser* CreateBrowser(CFixHtmlView* view);
 // The module file used from now on; empty for the one beside the program (tests).
 LUMVIOBASE_EXPORT void SetModulePath(const QString& path);

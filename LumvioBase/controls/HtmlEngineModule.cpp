@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QOpenGLContext>
 #include <QStringList>
 
 #include <memory>
@@ -146,14 +147,15 @@ bool IsAvailable()
     return !state.m_bTried && QFileInfo(ModulePath()).isFile() && !SandboxRefusesRoot();
 }
 
-void PrepareBeforeApplication()
+void LoadOpenGLDriver()
 {
-    // Without an application the program's folder is the one of its file.
-    const QString beside = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath()
-        + QLatin1Char('/') + QLatin1String(ModuleFileName);
-    if (!QFileInfo(beside).isFile() || SandboxRefusesRoot())
+    static bool loaded = false;
+    if (loaded || State().m_pCreateBrowser || !IsAvailable())
         return;
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    loaded = true;
+    // A context made and dropped: the driver stays loaded with the display's connection.
+    QOpenGLContext context;
+    context.create();
 }
 
 HtmlEngineBrowser* CreateBrowser(CFixHtmlView* view)

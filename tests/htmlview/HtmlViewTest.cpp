@@ -10,10 +10,12 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QWebEngineView>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -403,6 +405,43 @@ TEST_F(HtmlView, CreateFromStatic_TakesThePlaceholdersPlaceAndId)
     EXPECT_EQ(dialog.findChildren<QLabel*>().size(), 0);
     dialog.show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return control.GetBrowser() != nullptr; }, LoadWaitMs));
+}
+
+TEST_F(
+    HtmlView, EngineBrowser_InAWindowOfItsOwn_TheViewsWindowStaysWithoutOpenGLAndIsNeverMadeAgain)
+{
+    // The engine draws through OpenGL: had the view's window that surface from the start,
+    // the driver would load before its first paint; had it not, the browser's arrival
+    // would make the painted window again (black or gone for a moment on the screen).
+    // Windows inside windows need a real display: scripts/xvfb-tests.sh runs this on one.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the X server's child windows";
+    QWidget window;
+    window.resize(640, 480);
+    RecordingView view;
+    ASSERT_EQ(view.Create(QRect(0, 0, 640, 480), &window, 4244), 1);
+    view.Navigate(m_server.Url("/plain"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPointer<QWindow> handle = window.windowHandle();
+    const WId id = window.winId();
+    EXPECT_EQ(handle->surfaceType(), QSurface::RasterSurface);
+    ASSERT_TRUE(view.WaitForLoads(1));
+    ASSERT_NE(view.GetBrowser(), nullptr);
+    QTest::qWait(200);
+    EXPECT_EQ(window.windowHandle(), handle.data());
+    EXPECT_EQ(window.winId(), id);
+    EXPECT_EQ(window.windowHandle()->surfaceType(), QSurface::RasterSurface);
+    // The browser's window is shown inside the view, where the view is.
+    QWidget* own = view.GetBrowser()->window();
+    ASSERT_NE(own, &window);
+    ASSERT_NE(own->windowHandle(), nullptr);
+    EXPECT_NE(own->windowHandle()->parent(), nullptr);
+    EXPECT_TRUE(view.GetBrowser()->isVisible());
+    EXPECT_EQ(view.GetBrowser()->size(), view.size());
+    EXPECT_EQ(view.GetBrowser()->mapToGlobal(QPoint(0, 0)), view.mapToGlobal(QPoint(0, 0)));
+    view.resize(500, 300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.GetBrowser()->size() == QSize(500, 300); }));
 }
 
 TEST_F(HtmlView, EngineBrowser_NotBeforeTheWindowsFirstPaint_WaitingNavigationDoneAfter)
