@@ -35,8 +35,9 @@ constexpr int JournalHeaderSize = 40;
 constexpr int JournalEntryHeadSize = 12;
 constexpr qint64 JournalMaxBody = 512 * 1024 * 1024;
 // Fresh bytes up to this many go into an operation's journal rather than being flushed on
-// their own before it; past it, one flush costs less than writing them twice.
-constexpr qint64 JournalFreshBytes = 8 * 1024 * 1024;
+// their own before it (a few new records: a refresh that finds some new posts, a channel's
+// description). Past it, writing them twice and summing them costs more than the flush.
+constexpr qint64 JournalFreshBytes = 256 * 1024;
 // A write that stays inside one page of the page cache reaches the file whole or not at
 // all, even when the process is killed during it.
 constexpr qint64 AtomicPageSize = 4096;
