@@ -319,7 +319,8 @@ private:
     // the images of the slots it freed. False when the file refused them.
     bool commitWrites();
     bool applyPendingWrites();
-    bool writeJournal();
+    // With fresh set, the fresh bytes written since the last flush go first in the journal.
+    bool writeJournal(bool fresh);
     // Finishes what an operation killed in the middle left in the journal.
     void recoverJournal();
     // Recovers, then removes the journal (before the store file moves or goes).
@@ -351,6 +352,16 @@ private:
     quint64 m_iFileInode = 0;
     // Bytes were written to the store file since it was last flushed to the disk.
     int m_bUnsynced = 0;
+    // The fresh bytes written to the store file since it was last flushed, while they are
+    // few enough to go into the journal of the operation: they then reach the disk with
+    // its live bytes, needing no flush of their own first (see applyPendingWrites).
+    PendingWrites m_mFreshWritten;
+    qint64 m_iFreshWrittenBytes = 0;
+    // The file was closed since the first of them was written.
+    int m_bFreshClosed = 0;
+    void noteFreshWritten(qint64 offset, const char* data, qint64 size);
+    // Whether the file still holds them as written (it was closed since).
+    bool freshWrittenInFile();
     // The cache's unwritten bytes are only images of freed slots, which need no flush
     // before the next operation's changes.
     int m_bImagesOnly = 0;

@@ -35,6 +35,10 @@ constexpr int JournalChecksumAt = 32;
 constexpr int JournalHeaderSize = 40;
 constexpr int JournalEntryHeadSize = 12;
 constexpr qint64 JournalMaxBody = 512 * 1024 * 1024;
+// Fresh bytes up to this many go into an operation's journal rather than being flushed on
+// their own before it (a few new records: a refresh that finds some new posts, a channel's
+// description). Past it, writing them twice and summing them costs more than the flush.
+constexpr qint64 JournalFreshBytes = 256 * 1024;
 // A write that stays inside one page of the page cache reaches the file whole or not at
 // all, even when the process is killed during it.
 constexpr qint64 AtomicPageSize = 4096;
@@ -290,10 +294,39 @@ bool ABrixDB::writeDirect(qint64 offset, const char* data, qint64 size)
 
 bool ABrixDB::syncFile()
 {
+    m_mFreshWritten.clear();
+    m_iFreshWrittenBytes = 0;
+    m_bFreshClosed = 0;
     if (!m_bUnsynced)
         return true;
     m_bUnsynced = 0;
     return m_hFile >= 0 && SyncData(m_hFile);
+}
+
+void ABrixDB::noteFreshWritten(qint64 offset, const char* data, qint64 size)
+{
+    // Past the limit the copies are of no use any more: the file is flushed instead.
+    m_iFreshWrittenBytes += size;
+    if (m_iFreshWrittenBytes > JournalFreshBytes) {
+        m_mFreshWritten.clear();
+        return;
+    }
+    AddWrite(m_mFreshWritten, offset, data, size);
+}
+
+bool ABrixDB::freshWrittenInFile()
+{
+    if (!m_bFreshClosed)
+        return true;
+    // Another store object may have written the file while it was closed: its bytes are not
+    // to be replayed over with older ones.
+    QByteArray held;
+    for (auto it = m_mFreshWritten.cbegin(); it != m_mFreshWritten.cend(); ++it) {
+        held.resize(it.value().size());
+        if (!readFileAt(it.key(), held.data(), held.size()) || held != it.value())
+            return false;
+    }
+    return true;
 }
 
 bool ABrixDB::flushWrites()
@@ -302,11 +335,14 @@ bool ABrixDB::flushWrites()
         return true;
     const bool images = std::exchange(m_bImagesOnly, 0) != 0;
     const bool unsynced = m_bUnsynced != 0;
-    const bool written = m_hFile >= 0
-        && writeDirect(m_iReadCacheOffset + m_iDirtyBegin, m_aReadCache.constData() + m_iDirtyBegin,
-            m_iDirtyEnd - m_iDirtyBegin);
+    const qint64 offset = m_iReadCacheOffset + m_iDirtyBegin;
+    const char* bytes = m_aReadCache.constData() + m_iDirtyBegin;
+    const qint64 size = m_iDirtyEnd - m_iDirtyBegin;
+    const bool written = m_hFile >= 0 && writeDirect(offset, bytes, size);
     if (images)
         m_bUnsynced = unsynced ? 1 : 0;
+    else if (written)
+        noteFreshWritten(offset, bytes, size);
     m_iDirtyBegin = INT_MAX;
     m_iDirtyEnd = 0;
     if (!written) {
@@ -363,6 +399,7 @@ bool ABrixDB::writeFresh(qint64 offset, const char* data, qint64 size)
         m_iReadCacheOffset = 0;
         return false;
     }
+    noteFreshWritten(offset, data, size);
     m_iFileSize = std::max(m_iFileSize, offset + size);
     copyIntoCache(offset, data, size);
     return true;
@@ -456,6 +493,10 @@ void ABrixDB::closeDB()
     if (--m_iOpenCount == 0 && m_hFile >= 0) {
         // Another store object may change the file until it is opened again.
         dropReadCache();
+        // The copies of fresh bytes not yet flushed (a new file's header, a header written
+        // after the operation) are checked against the file before a journal takes them.
+        if (!m_mFreshWritten.isEmpty())
+            m_bFreshClosed = 1;
         // A closed store keeps no buffers: a large subscription has hundreds of stores.
         SpareBuffers& spare = Spare();
         Lend(m_aReadCache, spare.m_aReadCache);
@@ -512,12 +553,12 @@ int ABrixDB::createDB()
 bool ABrixDB::commitWrites()
 {
     // Fresh bytes first: nothing in the file points at them until the live bytes land,
-    // which they may only do once the fresh ones are on the disk. An operation is on the
-    // disk when it returns: a power cut keeps it (the promise a database makes with a
-    // flush per transaction).
+    // which they may only do once the fresh ones are on the disk (flushed, or in the
+    // journal that is). An operation is on the disk when it returns: a power cut keeps it
+    // (the promise a database makes with a flush per transaction).
     bool written = flushWrites();
     if (written && !m_mPendingWrites.isEmpty())
-        written = syncFile() && applyPendingWrites();
+        written = applyPendingWrites();
     written = written && syncFile();
     m_mPendingWrites.clear();
     m_iPendingBytes = 0;
@@ -546,6 +587,8 @@ bool ABrixDB::applyPendingWrites()
     const qint64 end = m_mPendingWrites.lastKey() + m_mPendingWrites.last().size();
     if (end - first <= AtomicPageSize && first / AtomicPageSize == (end - 1) / AtomicPageSize) {
         QByteArray span(end - first, '\0');
+        if (!syncFile())
+            return false;
         if (readAt(first, span.data(), span.size())) {
             if (!writeDirect(first, span.constData(), span.size()))
                 return false;
@@ -557,8 +600,16 @@ bool ABrixDB::applyPendingWrites()
     // so that a kill in between is finished at the next opening. Without a journal file
     // (a folder that takes no new file) the changes are written as they are.
     // The journal reaches the disk before the first change does, and the changes before
-    // the journal is marked done (or overwritten by the next operation's).
-    const bool journal = writeJournal() && SyncData(m_hJournal);
+    // the journal is marked done (or overwritten by the next operation's). It holds the
+    // fresh bytes too, unless there are too many of them: one flush then puts both in
+    // place, and one replay finishes both.
+    const bool fresh = m_iFreshWrittenBytes <= JournalFreshBytes && freshWrittenInFile();
+    if (!fresh && !syncFile())
+        return false;
+    const bool journal = writeJournal(fresh) && SyncData(m_hJournal);
+    // Without a journal the fresh bytes are flushed on their own before the live ones.
+    if (!journal && !syncFile())
+        return false;
     for (auto it = m_mPendingWrites.cbegin(); it != m_mPendingWrites.cend(); ++it) {
         if (!writeDirect(it.key(), it.value().constData(), it.value().size()))
             return false;
@@ -578,11 +629,19 @@ bool ABrixDB::applyPendingWrites()
     return true;
 }
 
-bool ABrixDB::writeJournal()
+bool ABrixDB::writeJournal(bool fresh)
 {
+    // The fresh bytes come first: a replay writes the entries in order, and a live byte
+    // written over a fresh one in the operation must win.
+    static const PendingWrites None;
+    const PendingWrites* parts[2] = { fresh ? &m_mFreshWritten : &None, &m_mPendingWrites };
     qint64 bodySize = 0;
-    for (auto it = m_mPendingWrites.cbegin(); it != m_mPendingWrites.cend(); ++it)
-        bodySize += JournalEntryHeadSize + it.value().size();
+    qsizetype count = 0;
+    for (const PendingWrites* part : parts) {
+        for (auto it = part->cbegin(); it != part->cend(); ++it)
+            bodySize += JournalEntryHeadSize + it.value().size();
+        count += part->size();
+    }
     if (bodySize > JournalMaxBody)
         return false;
     if (m_hJournal < 0) {
@@ -600,16 +659,18 @@ bool ABrixDB::writeJournal()
     char* out = record.data();
     std::memcpy(out, JournalMagic, sizeof JournalMagic);
     WriteNumber<quint32>(out + JournalStateAt, JournalPending);
-    WriteNumber<quint32>(out + JournalCountAt, quint32(m_mPendingWrites.size()));
+    WriteNumber<quint32>(out + JournalCountAt, quint32(count));
     WriteNumber<quint32>(out + JournalLengthAt, quint32(bodySize));
     WriteNumber<quint64>(out + JournalDeviceAt, m_iFileDevice);
     WriteNumber<quint64>(out + JournalInodeAt, m_iFileInode);
     char* entry = out + JournalHeaderSize;
-    for (auto it = m_mPendingWrites.cbegin(); it != m_mPendingWrites.cend(); ++it) {
-        WriteNumber<qint64>(entry, it.key());
-        WriteNumber<quint32>(entry + 8, quint32(it.value().size()));
-        std::memcpy(entry + JournalEntryHeadSize, it.value().constData(), it.value().size());
-        entry += JournalEntryHeadSize + it.value().size();
+    for (const PendingWrites* part : parts) {
+        for (auto it = part->cbegin(); it != part->cend(); ++it) {
+            WriteNumber<qint64>(entry, it.key());
+            WriteNumber<quint32>(entry + 8, quint32(it.value().size()));
+            std::memcpy(entry + JournalEntryHeadSize, it.value().constData(), it.value().size());
+            entry += JournalEntryHeadSize + it.value().size();
+        }
     }
     const quint64 sum = Checksum(out + JournalHeaderSize, bodySize,
         Checksum(out + JournalCountAt, JournalChecksumAt - JournalCountAt));

@@ -347,7 +347,9 @@ void MainResourcesCtrl::OnUpdateResourceCtrl(_struct_RESCTRLNOTIFMSG* message)
         owner->IncrementUnreadPostCount(message->m_iUnreadAdded);
         owner->DecrementUnreadPostCount(message->m_iUnreadRemoved);
         if (message->m_iUnreadAdded + message->m_iUnreadRemoved != 0) {
-            owner->SaveFocusable();
+            // A refresh storing its channel's new posts saves the channel once, at its end.
+            if (!ChannelItem::IsSavedAtRefreshEnd(owner))
+                owner->SaveFocusable();
             StoreChanged(StoreOf(owner));
         }
         if (!reporter->IsResourceCtrlClosed()) {

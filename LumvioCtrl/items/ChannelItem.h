@@ -98,6 +98,9 @@ public:
     // What tells apart two posts of one GUID: up to 30 letters and digits of the
     // description (else the content) from its eleventh character on, lower-cased.
     static QString GetPostFingerprint(Focusable* post);
+    // Whether this thread is reading and storing a document of the channel, whose refresh
+    // saves it when it ends: a change to it meanwhile is written with that save.
+    static bool IsSavedAtRefreshEnd(const Focusable* channel);
     // Title (else description) without blanks, line breaks and quotes, 40 characters.
     static QString GetCleanedTitle(Focusable* post);
     // The identity of a post read without GUID: its enclosure address, else its link,

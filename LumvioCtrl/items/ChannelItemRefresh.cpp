@@ -27,6 +27,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -67,7 +68,15 @@ quint64 DocumentDigest(const QString& document)
     return BodyDigest(document.constData(), size_t(document.size()) * sizeof(QChar));
 }
 
+// The channel whose document this thread reads and stores, until its refresh's save.
+thread_local const Focusable* RefreshingHere = nullptr;
+
 } // namespace
+
+bool ChannelItem::IsSavedAtRefreshEnd(const Focusable* channel)
+{
+    return channel && channel == RefreshingHere;
+}
 
 void ChannelItem::SetPostGUID(Focusable* post, const QString& guid)
 {
@@ -207,8 +216,10 @@ void ChannelItem::ProcessFeedDownload(ComRequest* request)
     }
     // Not the known document after all (something it rested on changed): it is read.
     request->DecodeRawResponse();
+    const Focusable* outer = std::exchange(RefreshingHere, this);
     ReadFeedDocument(state);
     FinishRefresh(state);
+    RefreshingHere = outer;
 }
 
 bool ChannelItem::IsKnownDocument(RefreshState& state)
@@ -549,6 +560,8 @@ void ChannelItem::FinishRefresh(RefreshState& state)
         SetLastModifiedDate(keep ? request->m_sLastModified : QString());
     }
     state.m_pNewDescription.reset();
+    // Also what the channel's new posts changed in it (its unread count).
+    RefreshingHere = nullptr;
     SaveFocusable();
     state.m_pReader.reset();
     // The text outlives the request, for the digest at the end.

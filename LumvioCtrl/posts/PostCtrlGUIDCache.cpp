@@ -169,6 +169,13 @@ void PostCtrl::UpdateGUIDCache(int append)
         && m_iGUIDCacheFileCapacity == m_iGUIDCacheCapacity && !path.isEmpty()
         && QFileInfo(path).size() == m_iGUIDCacheFileSize)
         return;
+    // No entry and no file: a load reads the missing file as this empty cache, so there is
+    // nothing to flush yet (a new channel's first refresh waits for one write, not two). The
+    // first entries are then written with their header.
+    if (m_aGUIDCache.isEmpty() && dropped == 0 && !path.isEmpty() && !QFileInfo::exists(path)) {
+        m_bGUIDCacheHeaderBehind = true;
+        return;
+    }
     // A load's rewrite that would change only the header, to the capacity every load of
     // these entries derives again, is left to the next write: a start-up of many stores
     // then writes nothing and waits for no disk.

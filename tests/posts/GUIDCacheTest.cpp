@@ -434,6 +434,32 @@ TEST_F(GUIDCache, StoreLoad_RewritesOnlyAFileThatWouldChange)
     }
 }
 
+// A new channel's store loads with no posts and no cache file: nothing is written (nor
+// waited for) until the first entries, which go out with their header.
+TEST_F(GUIDCache, StoreLoad_WithoutPostsOrFile_WritesNothingUntilTheFirstEntries)
+{
+    ChannelItem* channel = MakeChannel(60);
+    PostCtrl* store = channel->GetPostCtrl(0);
+    const QString path = store->GetGUIDCachePath();
+    // A refresh asks for its first item before the store is loaded.
+    EXPECT_EQ(store->HasGUID(QStringLiteral("first")), 0);
+    store->LoadResources(QString());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    store->UpdateGUIDCache(1);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(store->DoesGUIDExist(QStringLiteral("first"), 0), 0);
+    store->UpdateGUIDCache(1);
+    EXPECT_EQ(FileBytes(path), Mark + "#100#|first|");
+    Drop(channel);
+    ForgetStoreFiles();
+
+    ChannelItem* reopened = MakeChannel(60);
+    reopened->GetPostCtrl(0)->LoadResources(QString());
+    EXPECT_EQ(reopened->GetPostCtrl(0)->DoesGUIDExist(QStringLiteral("first"), 0), 1);
+    Drop(reopened);
+    ForgetStoreFiles();
+}
+
 // A load that only raised the capacity over the header's (its entries outnumber the header
 // and its headroom) leaves the file alone; the header is written with the next entries, in
 // one rewrite, and each load in between knows the same capacity.

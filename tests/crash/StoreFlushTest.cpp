@@ -1,0 +1,71 @@
+// What a record operation waits for: the flushes to the disk that a recorded run makes while
+// each operation (between its "B" and "E" marks) writes a record store. Every flush is a wait
+// for the disk, and a refresh makes several operations per channel; that each comes back
+// whole or not at all after a power cut is what CrashStateTest explores.
+
+#include "CrashStates.h"
+#include "store/KillWriterRecords.h"
+
+#include <QDir>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Per operation of the run (its "B" line), the flushes of the files whose names start with
+// the store's: the store file and its journal.
+QList<QPair<QByteArray, int>> FlushesPerOperation(
+    const QString& program, const QStringList& arguments, const QString& store)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("data"));
+    const QString log = dir.filePath(QStringLiteral("run.log"));
+    const QString marks = dir.filePath(QStringLiteral("marks.txt"));
+    EXPECT_TRUE(QDir().mkpath(folder));
+    QStringList filled = arguments;
+    filled.replaceInStrings(QStringLiteral("@data"), folder);
+    filled.replaceInStrings(QStringLiteral("@marks"), marks);
+    const QString failed = CrashStates::Record(program, filled, folder, log, marks);
+    EXPECT_TRUE(failed.isEmpty()) << failed.toStdString();
+    bool whole = false;
+    const QList<CrashStates::Entry> entries = CrashStates::ReadLog(log, &whole);
+    EXPECT_TRUE(whole);
+
+    QHash<quint64, QString> names;
+    QList<QPair<QByteArray, int>> operations;
+    bool inOperation = false;
+    for (const CrashStates::Entry& entry : entries) {
+        if (entry.kind == 'O') {
+            names.insert(entry.inode, entry.path.section(u'/', -1));
+        } else if (entry.kind == 'M') {
+            for (const QByteArray& line : entry.data.split('\n')) {
+                if (line.startsWith("B ")) {
+                    inOperation = true;
+                    operations.append({ line, 0 });
+                } else if (line == "E") {
+                    inOperation = false;
+                }
+            }
+        } else if (entry.kind == 'S' && inOperation && names.value(entry.inode).startsWith(store)) {
+            ++operations.last().second;
+        }
+    }
+    return operations;
+}
+
+TEST(StoreFlushTest, RecordOperations_FlushTheJournalTheStoreAndTheMarkOnceEach)
+{
+    // Inserts, rewrites that grow into new slots or shrink, deletes.
+    const auto operations
+        = FlushesPerOperation(QStringLiteral(LUMVIO_TEST_TOOLS "/lumvio_storewriter"),
+            { QStringLiteral("@data"), QStringLiteral("@marks"), QStringLiteral("5958"),
+                QStringLiteral("120") },
+            KillWriter::StoreName + QStringLiteral(".kdb"));
+    ASSERT_GE(operations.size(), 100);
+    for (const auto& [operation, flushes] : operations)
+        EXPECT_LE(flushes, 3) << operation.toStdString();
+}
+
+} // namespace
