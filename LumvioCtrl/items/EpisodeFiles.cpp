@@ -244,6 +244,22 @@ int PlaceUnderFreeName(const QString& from, const QString& folder, const QString
     return EEXIST;
 }
 
+// A copy of the source put into the folder under a free name (given in placed) through a
+// temporary file there, so that the name never shows a file half copied; false, with
+// nothing left behind, when it could not be made.
+bool CopyUnderFreeName(const QString& source, const QString& folder, const QString& name,
+    const EpisodeFiles::ProgressFunction& progress, QString* placed)
+{
+    const QString temporary = CopyToTemporary(source, folder, progress);
+    if (temporary.isEmpty())
+        return false;
+    if (PlaceUnderFreeName(temporary, folder, name, RenameNoReplace, placed) != 0) {
+        ::unlink(Native(temporary).constData());
+        return false;
+    }
+    return true;
+}
+
 bool IsSameFile(const QString& a, const QString& b)
 {
     struct stat first { };
@@ -275,13 +291,8 @@ QString Transfer(const QString& source, const QString& folder, const QString& wa
             return error == 0 ? placed : QString();
         // Another file system: copy, then delete the source.
     }
-    const QString temporary = CopyToTemporary(source, folder, progress);
-    if (temporary.isEmpty())
+    if (!CopyUnderFreeName(source, folder, name, progress, &placed))
         return QString();
-    if (PlaceUnderFreeName(temporary, folder, name, RenameNoReplace, &placed) != 0) {
-        ::unlink(Native(temporary).constData());
-        return QString();
-    }
     Folders::SyncFolder(folder);
     if (move)
         ::unlink(Native(source).constData());
@@ -303,13 +314,8 @@ QString PlaceBeside(const QString& source, const QString& folder, const QString&
         *moved = error == 0;
     }
     if (error == EXDEV) {
-        const QString temporary = CopyToTemporary(source, folder, progress);
-        if (temporary.isEmpty())
+        if (!CopyUnderFreeName(source, folder, name, progress, &placed))
             return QString();
-        if (PlaceUnderFreeName(temporary, folder, name, RenameNoReplace, &placed) != 0) {
-            ::unlink(Native(temporary).constData());
-            return QString();
-        }
         error = 0;
     }
     if (error != 0)

@@ -180,6 +180,24 @@ protected:
         return answer ? answer->m_aGUIDs : QStringList { QStringLiteral("no answer") };
     }
 
+    // Each case's keywords find its posts (in any order), in memory and then, after a
+    // restart, from the stored bytes.
+    template <typename Cases> void ExpectFoundInMemoryAndStored(const Cases& cases)
+    {
+        for (const bool stored : { false, true }) {
+            if (stored)
+                Restart();
+            for (const auto& c : cases) {
+                SCOPED_TRACE(c.m_sWords.toStdString() + (stored ? " stored" : " in memory"));
+                QStringList found = Found(c.m_sWords);
+                QStringList expected = c.m_aFound;
+                found.sort();
+                expected.sort();
+                EXPECT_EQ(found, expected);
+            }
+        }
+    }
+
     // The holds on every record of the stores: counted by letting go of them one by one
     // after a hold of the probe's own, then taken again.
     QMap<QString, int> Holds()
@@ -553,18 +571,7 @@ TEST_F(Search, StoredTexts_FoundAsInMemory)
         { QStringLiteral("\u00E9ine"), { "cafe" } },
         { QStringLiteral("needle,kelvin"), needles + kelvins + QStringList { "kelvin" } },
     };
-    for (const bool stored : { false, true }) {
-        if (stored)
-            Restart();
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.m_sWords.toStdString() + (stored ? " stored" : " in memory"));
-            QStringList found = Found(c.m_sWords);
-            QStringList expected = c.m_aFound;
-            found.sort();
-            expected.sort();
-            EXPECT_EQ(found, expected);
-        }
-    }
+    ExpectFoundInMemoryAndStored(cases);
 }
 
 // The keywords are looked for in the stored bytes sixteen places at a time, and the bytes
@@ -622,18 +629,7 @@ TEST_F(Search, StoredTexts_KeywordLengthsAndPlaces_FoundAsInMemory)
         { QStringLiteral("edle,case"), { "case" } },
         { longer, {} },
     };
-    for (const bool stored : { false, true }) {
-        if (stored)
-            Restart();
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.m_sWords.toStdString() + (stored ? " stored" : " in memory"));
-            QStringList found = Found(c.m_sWords);
-            QStringList expected = c.m_aFound;
-            found.sort();
-            expected.sort();
-            EXPECT_EQ(found, expected);
-        }
-    }
+    ExpectFoundInMemoryAndStored(cases);
 }
 
 // A search takes the stored texts that the last one found free of characters only
