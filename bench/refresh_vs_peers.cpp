@@ -17,6 +17,7 @@
 #include "BenchSupport.h"
 #include "FeedServerChild.h"
 #include "RefreshPeers.h"
+#include "common/FilledPanel.h"
 #include "common/ScriptedHttpServer.h"
 #include "controller/ControllerRelations.h"
 #include "controller/MainResourcesCtrl.h"
@@ -192,21 +193,6 @@ struct Setup {
     Preferences m_settings;
 };
 
-class ReadyPanel : public IIPanel {
-public:
-    LRESULT OnSendPanelMessage(unsigned message, WPARAM, LPARAM lParam) override
-    {
-        if (message == PVNM_FILL)
-            m_bFilled = true;
-        const auto* note = reinterpret_cast<PANELVIEWMESSAGE*>(lParam);
-        if (message == PVNM_CONTROLLER_CLOSING && note)
-            GlobalResourceCtrl::DeRegisterPanel(this, note->m_nResourceCtrlID);
-        return 0;
-    }
-    QPointer<QObject> GetCWnd() override { return nullptr; }
-    std::atomic<bool> m_bFilled { false };
-};
-
 // Serves this thread's events until the condition holds. It sleeps a millisecond between
 // looks: a loop that only polls takes a processor, and the locks the condition reads,
 // from the threads it measures.
@@ -285,7 +271,7 @@ RoundResult RunOurs(quint16 port, int feeds)
                     std::fprintf(stderr, "channel %d not stored\n", i);
             }
         }
-        ReadyPanel panel;
+        FilledPanel panel;
         GlobalResourceCtrl::RegisterPanel(&panel, RCID_SUBSCRIPTIONS, 0);
         CommunicationCtrl::Start();
         MainResourcesCtrl::Start();

@@ -10,6 +10,7 @@
 
 #include "../CrashExplore.h"
 #include "../CrashRuns.h"
+#include "common/FilledPanel.h"
 #include "common/ScriptedHttpServer.h"
 
 #include "controller/ControllerRelations.h"
@@ -71,21 +72,6 @@ QByteArray Feed(int channel)
     text += QStringLiteral("</channel></rss>\n");
     return text.toUtf8();
 }
-
-class ReadyPanel : public IIPanel {
-public:
-    LRESULT OnSendPanelMessage(unsigned message, WPARAM, LPARAM lParam) override
-    {
-        if (message == PVNM_FILL)
-            m_bFilled = true;
-        const auto* note = reinterpret_cast<PANELVIEWMESSAGE*>(lParam);
-        if (message == PVNM_CONTROLLER_CLOSING && note)
-            GlobalResourceCtrl::DeRegisterPanel(this, note->m_nResourceCtrlID);
-        return 0;
-    }
-    QPointer<QObject> GetCWnd() override { return nullptr; }
-    std::atomic<bool> m_bFilled { false };
-};
 
 // Serves this thread's events until the condition holds, or fails the run after a while.
 void WaitFor(const std::function<bool()>& condition)
@@ -190,7 +176,7 @@ int RunRefresh(const QString& layout)
                 return 32;
         }
     }
-    ReadyPanel panel;
+    FilledPanel panel;
     GlobalResourceCtrl::RegisterPanel(&panel, RCID_SUBSCRIPTIONS, 0);
     CommunicationCtrl::Start();
     MainResourcesCtrl::Start();
