@@ -8,6 +8,7 @@
 #include "PostStoreData.h"
 
 #include "BenchStats.h"
+#include "common/FilledPanel.h"
 #include "controller/ControllerConstants.h"
 #include "controller/MainResourcesCtrl.h"
 #include "framework/IIPanel.h"
@@ -38,19 +39,10 @@ constexpr int SearchResults = 2000;
 constexpr int DirectoryItems = 500;
 constexpr int SubscribedItems = 100;
 
-class BenchPanel : public IIPanel {
+// The page's panel has a window object for the messages sent to it.
+class BenchPanel : public FilledPanel {
 public:
-    LRESULT OnSendPanelMessage(unsigned message, WPARAM, LPARAM lParam) override
-    {
-        if (message == PVNM_FILL)
-            m_bFilled = true;
-        const auto* note = reinterpret_cast<PANELVIEWMESSAGE*>(lParam);
-        if (message == PVNM_CONTROLLER_CLOSING && note)
-            GlobalResourceCtrl::DeRegisterPanel(this, note->m_nResourceCtrlID);
-        return 0;
-    }
     QPointer<QObject> GetCWnd() override { return &m_window; }
-    std::atomic<bool> m_bFilled { false };
     QObject m_window;
 };
 

@@ -456,21 +456,6 @@ TEST_F(Search, LaterPass_FindsWhatChangedInThePump)
     // A shorter title: the post keeps its slot, only the bytes there change. The post is
     // written, let go of by every holder and held again unread, so that it is only in
     // the file again.
-    const auto retitle = [](PostCtrl* store, const QString& guid, const QString& title) {
-        for (Focusable* record : store->GetFocusables()) {
-            if (record->GetGUID() != guid)
-                continue;
-            ASSERT_TRUE(record->LoadFocusable(nullptr, 1));
-            record->SetValueStr(PODCAST_TITLE, title, 1);
-            ASSERT_TRUE(record->SaveFocusable());
-            int holders = 0;
-            while (record->Release(nullptr) == 0 && holders < 100)
-                ++holders;
-            for (int i = 0; i < holders; ++i)
-                record->Reserve();
-            EXPECT_FALSE(record->IsFullyLoaded(0));
-        }
-    };
     // The second pass starts at 50, the last store's pass ends at 75.
     bool between = false;
     bool after = false;
@@ -480,12 +465,12 @@ TEST_F(Search, LaterPass_FindsWhatChangedInThePump)
         const double progress = SearchCtrl::m_dSearchProgressLevel;
         if (!between && progress >= 50) {
             between = true;
-            retitle(stores[0], QStringLiteral("edited"), QStringLiteral("beta"));
+            Retitle(stores[0], QStringLiteral("edited"), QStringLiteral("beta"));
             Fill(stores[1], { { "added", "beta too", "", 6 } });
         }
         if (!after && progress >= 75) {
             after = true;
-            retitle(stores[0], QStringLiteral("a1"), QStringLiteral("gone"));
+            Retitle(stores[0], QStringLiteral("a1"), QStringLiteral("gone"));
         }
     });
     answer = Find(QStringLiteral("alpha beta"));
