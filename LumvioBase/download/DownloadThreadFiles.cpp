@@ -23,6 +23,7 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 
 namespace {
@@ -702,6 +703,12 @@ bool DownloadThread::FlushWrites()
         m_bWriteFailed = true;
         return false;
     }
+    // The disk starts writing these bytes now, without the worker waiting for it: the
+    // flush before a finished episode is reported then finds little left to write, where
+    // it would otherwise wait for the whole file at the end.
+    if (m_pFile->flush())
+        ::sync_file_range(
+            m_pFile->handle(), m_pFile->pos() - pending, pending, SYNC_FILE_RANGE_WRITE);
     return true;
 }
 
