@@ -94,6 +94,17 @@ QList<LayoutEntry> Layout::OtherWindows() const
     return found;
 }
 
+LayoutEntry Layout::SearchInsideField() const
+{
+    LayoutEntry found;
+    if (!PageText().contains(QLatin1String("Search inside Lumvio")))
+        return found;
+    for (const LayoutEntry& field : Entries(QStringLiteral("field")))
+        if (field.m_sName == QLatin1String("query"))
+            found = field;
+    return found;
+}
+
 const LayoutEntry* Layout::MainWindow() const
 {
     for (const LayoutEntry& entry : m_aEntries)

@@ -55,6 +55,10 @@ public:
     // The rows of every list whose text contains the text.
     QList<LayoutEntry> RowsWith(const QString& text) const;
     QString PageText() const;
+    // The Home page's search inside the subscriptions, on its Search tab (beside the
+    // directory's search form when there is a directory): the page's last "query" field;
+    // empty while that tab is not shown.
+    LayoutEntry SearchInsideField() const;
     // A tab of any tab bar, or an entry of an open menu, by its text.
     const LayoutEntry* Tab(const QString& text) const;
     const LayoutEntry* MenuItem(const QString& text) const;

@@ -895,27 +895,15 @@ TEST_F(FirstWeek, Step06_Play_ElapsedTimeMoves)
 
 TEST_F(FirstWeek, Step07_SearchFromHomePage_ListsThePost)
 {
-    // The home page's Search tab holds the search inside the subscriptions, beside the
-    // directory's search form when there is a directory (this run has none): its field is
-    // the page's last "query" field.
-    const auto insideField = [](const Layout& l) {
-        LayoutEntry found;
-        if (!l.PageText().contains(QLatin1String("Search inside Lumvio")))
-            return found;
-        for (const LayoutEntry& field : l.Entries(QStringLiteral("field")))
-            if (field.m_sName == QLatin1String("query"))
-                found = field;
-        return found;
-    };
     ASSERT_TRUE(Session().MainKey(QStringLiteral("ctrl+1")));
     ASSERT_TRUE(Session().ClickLink(QStringLiteral("showsearch:"), [&](const Layout& l) {
-        return !insideField(l).m_rect.isEmpty();
+        return !l.SearchInsideField().m_rect.isEmpty();
     })) << "the Search tab offers no search inside the subscriptions";
     Session().Screenshot(QStringLiteral("07-search-tab"));
-    ASSERT_TRUE(Session().ClickEntry(insideField(Session().CurrentLayout())));
+    ASSERT_TRUE(Session().ClickEntry(Session().CurrentLayout().SearchInsideField()));
     ASSERT_TRUE(Session().Type(QString::fromLatin1(ChosenWord)));
     ASSERT_TRUE(Session().WaitForLayout([&](const Layout& l) {
-        return insideField(l).m_sText == QLatin1String(ChosenWord);
+        return l.SearchInsideField().m_sText == QLatin1String(ChosenWord);
     })) << "the word did not reach the search field";
     ASSERT_TRUE(Session().Key(QStringLiteral("Return")));
     const QString post = QString::fromLatin1(Week::WordPost);

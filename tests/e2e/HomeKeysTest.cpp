@@ -39,21 +39,10 @@ protected:
     {
         return l.Link(QStringLiteral("preferences:")) != nullptr;
     }
-    // The search field of the page's Search tab.
-    static LayoutEntry SearchField(const Layout& l)
-    {
-        LayoutEntry found;
-        if (!l.PageText().contains(QLatin1String("Search inside Lumvio")))
-            return found;
-        for (const LayoutEntry& field : l.Entries(QStringLiteral("field")))
-            if (field.m_sName == QLatin1String("query"))
-                found = field;
-        return found;
-    }
     static bool FieldHolds(const QString& text)
     {
         return Session().WaitForLayout(
-            [&](const Layout& l) { return SearchField(l).m_sText == text; });
+            [&](const Layout& l) { return l.SearchInsideField().m_sText == text; });
     }
     static bool TabShows(int id)
     {
@@ -93,9 +82,9 @@ TEST_F(HomeKeys, Step01_BrowserArrives_TheMainWindowIsNeverMadeAgain)
 TEST_F(HomeKeys, Step02_ClickedSearchField_TakesTypingAndEditingKeys)
 {
     ASSERT_TRUE(Session().ClickLink(QStringLiteral("showsearch:"), [](const Layout& l) {
-        return !SearchField(l).m_rect.isEmpty();
+        return !l.SearchInsideField().m_rect.isEmpty();
     })) << "the Search tab shows no search field";
-    ASSERT_TRUE(Session().ClickEntry(SearchField(Session().CurrentLayout())));
+    ASSERT_TRUE(Session().ClickEntry(Session().CurrentLayout().SearchInsideField()));
     ASSERT_TRUE(Session().Type(QString::fromLatin1(Word)));
     ASSERT_TRUE(FieldHolds(QString::fromLatin1(Word))) << "the typed word did not reach the field";
     ASSERT_TRUE(Session().Key(QStringLiteral("BackSpace BackSpace")));
@@ -110,9 +99,9 @@ TEST_F(HomeKeys, Step03_ProgramKeysWhileThePageHasTheKeys_SwitchTabsAndBackTheFi
     ASSERT_TRUE(TabShows(1105)) << "the program's key did not reach it from the page";
     ASSERT_TRUE(Session().Key(QStringLiteral("ctrl+1")));
     ASSERT_TRUE(TabShows(1108)) << "the Home tab did not come back";
-    ASSERT_TRUE(
-        Session().WaitForLayout([](const Layout& l) { return !SearchField(l).m_rect.isEmpty(); }));
-    ASSERT_TRUE(Session().ClickEntry(SearchField(Session().CurrentLayout())));
+    ASSERT_TRUE(Session().WaitForLayout(
+        [](const Layout& l) { return !l.SearchInsideField().m_rect.isEmpty(); }));
+    ASSERT_TRUE(Session().ClickEntry(Session().CurrentLayout().SearchInsideField()));
     ASSERT_TRUE(Session().Key(QStringLiteral("End")));
     ASSERT_TRUE(Session().Type(QStringLiteral("io")));
     ASSERT_TRUE(FieldHolds(QString::fromLatin1(Word))) << "the field took no keys after the tabs";
