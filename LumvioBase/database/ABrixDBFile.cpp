@@ -4,6 +4,7 @@
 #include "platform/Folders.h"
 
 #include <QFile>
+#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -139,6 +141,54 @@ bool SyncData(int fd)
         result = ::fdatasync(fd);
     while (result != 0 && errno == EINTR);
     return result == 0;
+}
+
+// The journals whose names this program has brought to the disk. A store closes its
+// journal with its file after every operation, and one that is opened again by the same
+// name needs no flush of its folder: only a journal made anew does, or one some other run
+// left (its maker may have been killed before the flush).
+class JournalNamesOnDisk {
+public:
+    bool Contains(const QByteArray& path)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_names.contains(path);
+    }
+    void Insert(const QByteArray& path)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_names.insert(path);
+    }
+
+private:
+    std::mutex m_mutex;
+    QSet<QByteArray> m_names;
+};
+
+JournalNamesOnDisk& JournalNames()
+{
+    static JournalNamesOnDisk names;
+    return names;
+}
+
+// Opens the journal, making it when there is none; its name is on the disk when this
+// answers a descriptor.
+int OpenJournal(const QString& journal)
+{
+    const QByteArray path = QFile::encodeName(journal);
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const bool made = fd >= 0;
+    if (!made && errno == EEXIST)
+        fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 || (!made && JournalNames().Contains(path)))
+        return fd;
+    // A journal whose name a power cut loses cannot finish the changes it holds.
+    if (!Folders::SyncFolderOf(journal)) {
+        ::close(fd);
+        return -1;
+    }
+    JournalNames().Insert(path);
+    return fd;
 }
 
 bool ReadAllAt(int fd, qint64 offset, char* data, qint64 size)
@@ -645,13 +695,7 @@ bool ABrixDB::writeJournal(bool fresh)
     if (bodySize > JournalMaxBody)
         return false;
     if (m_hJournal < 0) {
-        m_hJournal = ::open(
-            QFile::encodeName(journalPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        // A journal whose name a power cut loses cannot finish the changes it holds.
-        if (m_hJournal >= 0 && !Folders::SyncFolderOf(journalPath())) {
-            ::close(m_hJournal);
-            m_hJournal = -1;
-        }
+        m_hJournal = OpenJournal(journalPath());
         if (m_hJournal < 0)
             return false;
     }

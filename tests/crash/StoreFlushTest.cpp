@@ -14,9 +14,15 @@
 
 namespace {
 
-// Per operation of the run (its "B" line), the flushes of the files whose names start with
-// the store's: the store file and its journal.
-QList<QPair<QByteArray, int>> FlushesPerOperation(
+struct Operation {
+    QByteArray line;
+    // Of the files whose names start with the store's: the store file and its journal.
+    int flushes = 0;
+    int folderFlushes = 0;
+};
+
+// Per operation of the run (its "B" line), the flushes it waited for.
+QList<Operation> FlushesPerOperation(
     const QString& program, const QStringList& arguments, const QString& store)
 {
     QTemporaryDir dir;
@@ -34,7 +40,7 @@ QList<QPair<QByteArray, int>> FlushesPerOperation(
     EXPECT_TRUE(whole);
 
     QHash<quint64, QString> names;
-    QList<QPair<QByteArray, int>> operations;
+    QList<Operation> operations;
     bool inOperation = false;
     for (const CrashStates::Entry& entry : entries) {
         if (entry.kind == 'O') {
@@ -43,13 +49,15 @@ QList<QPair<QByteArray, int>> FlushesPerOperation(
             for (const QByteArray& line : entry.data.split('\n')) {
                 if (line.startsWith("B ")) {
                     inOperation = true;
-                    operations.append({ line, 0 });
+                    operations.append({ line });
                 } else if (line == "E") {
                     inOperation = false;
                 }
             }
         } else if (entry.kind == 'S' && inOperation && names.value(entry.inode).startsWith(store)) {
-            ++operations.last().second;
+            ++operations.last().flushes;
+        } else if (entry.kind == 'F' && inOperation) {
+            ++operations.last().folderFlushes;
         }
     }
     return operations;
@@ -57,15 +65,22 @@ QList<QPair<QByteArray, int>> FlushesPerOperation(
 
 TEST(StoreFlushTest, RecordOperations_FlushTheJournalTheStoreAndTheMarkOnceEach)
 {
-    // Inserts, rewrites that grow into new slots or shrink, deletes.
+    // Inserts, rewrites that grow into new slots or shrink, deletes. The store closes its
+    // file and journal after each; the journal's name went to the disk when it was made,
+    // and opening it again flushes no folder.
     const auto operations
         = FlushesPerOperation(QStringLiteral(LUMVIO_TEST_TOOLS "/lumvio_storewriter"),
             { QStringLiteral("@data"), QStringLiteral("@marks"), QStringLiteral("5958"),
                 QStringLiteral("120") },
             KillWriter::StoreName + QStringLiteral(".kdb"));
     ASSERT_GE(operations.size(), 100);
-    for (const auto& [operation, flushes] : operations)
-        EXPECT_LE(flushes, 3) << operation.toStdString();
+    int folderFlushes = 0;
+    for (const Operation& operation : operations) {
+        EXPECT_LE(operation.flushes, 3) << operation.line.toStdString();
+        folderFlushes += operation.folderFlushes;
+    }
+    // The store file's making and its journal's.
+    EXPECT_LE(folderFlushes, 2);
 }
 
 } // namespace
