@@ -570,17 +570,33 @@ int ABrixDB::createDB()
     m_sPath.remove(u'\n');
     const QByteArray path = QFile::encodeName(m_sPath);
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    // The new file's name is on the disk before its first operation is done.
+    // Whatever a journal of that name holds belongs to a file that is gone. The new file's
+    // journal is made with it, so that one flush of their folder brings both names to the
+    // disk, before the file's first operation is done.
+    const QByteArray journal = QFile::encodeName(journalPath());
+    const int journalFd
+        = fd < 0 ? -1 : ::open(journal.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0 || !Folders::SyncFolderOf(m_sPath)) {
         if (fd >= 0)
             ::close(fd);
+        if (journalFd >= 0)
+            ::close(journalFd);
         SetLastDBErrorMsgCode(DBERR_WRITE);
         return DBERR_WRITE;
     }
+    if (journalFd >= 0) {
+        JournalNames().Insert(journal);
+        // Taken away with the store's last object, as a journal written is.
+        m_bJournalWritten = 1;
+    } else
+        ::unlink(journal.constData());
     dropReadCache();
     if (m_hFile >= 0)
         ::close(m_hFile);
     m_hFile = fd;
+    if (m_hJournal >= 0)
+        ::close(m_hJournal);
+    m_hJournal = journalFd;
     m_bFileReadOnly = 0;
     m_iFileSize = 0;
     struct stat info { };
@@ -588,8 +604,6 @@ int ABrixDB::createDB()
         m_iFileDevice = quint64(info.st_dev);
         m_iFileInode = quint64(info.st_ino);
     }
-    // Whatever a journal of that name holds belongs to a file that is gone.
-    ::unlink(QFile::encodeName(journalPath()).constData());
     m_bJournalChecked = 1;
     m_iEndOffset = HeaderSize;
     Guard header(m_csHeaderLock);

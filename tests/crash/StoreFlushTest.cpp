@@ -79,8 +79,8 @@ TEST(StoreFlushTest, RecordOperations_FlushTheJournalTheStoreAndTheMarkOnceEach)
         EXPECT_LE(operation.flushes, 3) << operation.line.toStdString();
         folderFlushes += operation.folderFlushes;
     }
-    // The store file's making and its journal's.
-    EXPECT_LE(folderFlushes, 2);
+    // The store file's making, which makes its journal too.
+    EXPECT_LE(folderFlushes, 1);
 }
 
 } // namespace
