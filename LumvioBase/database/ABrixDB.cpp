@@ -191,11 +191,12 @@ ABrixDB::~ABrixDB()
         flushWrites();
         ::close(m_hFile);
     }
+    // Every operation ended with its journal applied: nothing in it is needed any more,
+    // once the last one's mark is on the disk (a name's removal may be lost).
+    if (m_bJournalWritten && flushJournalMark(0, -1))
+        QFile::remove(journalPath());
     if (m_hJournal >= 0)
         ::close(m_hJournal);
-    // Every operation ended with its journal applied: nothing in it is needed any more.
-    if (m_bJournalWritten)
-        QFile::remove(journalPath());
 }
 
 QString ABrixDB::GetLastDBErrorMsg() const
@@ -839,7 +840,9 @@ void ABrixDB::clearDB()
         m_mRecordCounts.clear();
         m_iEndOffset = HeaderSize;
         dropReadCache();
-        // Nothing a journal holds fits the emptied file.
+        // Nothing a journal holds fits the emptied file; its removal may be lost, and
+        // then only a journal marked done on the disk is harmless.
+        flushJournalMark(0, -1);
         QFile::remove(journalPath());
         m_bJournalChecked = 1;
         if (m_hFile >= 0 && ::ftruncate(m_hFile, 0) == 0)

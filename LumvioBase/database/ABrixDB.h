@@ -313,6 +313,9 @@ private:
     bool writeDirect(qint64 offset, const char* data, qint64 size);
     // Waits until what was written to the store file is on the disk (see commitWrites).
     bool syncFile();
+    // Brings the last operation's "applied" mark in the journal to the disk if a write to
+    // these places (any, for a negative size) could be undone by replaying it.
+    bool flushJournalMark(qint64 offset, qint64 size);
     // Writes the fresh bytes that wait in the cache; false when the file refused them.
     bool flushWrites();
     // Ends a record operation: its fresh bytes, then its live ones as one change, then

@@ -4,18 +4,23 @@
 #include "platform/Folders.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
+#include <iterator>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 using namespace ABrixDBFormat;
 
@@ -143,36 +148,73 @@ bool SyncData(int fd)
     return result == 0;
 }
 
-// The journals whose names this program has brought to the disk. A store closes its
-// journal with its file after every operation, and one that is opened again by the same
-// name needs no flush of its folder: only a journal made anew does, or one some other run
-// left (its maker may have been killed before the flush).
-class JournalNamesOnDisk {
+// What this program knows of each journal, by path.
+// - Known: its name is on the disk, and so is what it held when this program first
+//   opened it. A store closes its journal with its file after every operation, and one
+//   opened again by a known name needs no flush of its folder: only a journal made anew
+//   does, or one some other run left (its maker may have been killed before the flush).
+// - The places of the store file that its last operation wrote, while the "applied" mark
+//   that ended it may not be on the disk. A power cut then replays that operation, which
+//   is harmless (the same bytes again) as long as no later write to those places was
+//   made before the mark reached the disk or the next operation's journal replaced it.
+//   So the mark waits for its flush until a write meets those places, or the journal
+//   goes: an operation costs the flushes of its journal and of its store.
+class JournalStates {
 public:
-    bool Contains(const QByteArray& path)
+    bool IsKnown(const QByteArray& path)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_names.contains(path);
+        return m_known.contains(path);
     }
-    void Insert(const QByteArray& path)
+    void SetKnown(const QByteArray& path)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_names.insert(path);
+        m_known.insert(path);
+    }
+    void SetMarkUnflushed(const QByteArray& path, QMap<qint64, qint64> places)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_unflushed.insert(path, std::move(places));
+        m_anyUnflushed.store(true, std::memory_order_relaxed);
+    }
+    // Whether the mark is not known to be on the disk and its places meet the range (any
+    // range when size is negative).
+    bool AnyMarkUnflushed() const { return m_anyUnflushed.load(std::memory_order_relaxed); }
+    bool MarkMeets(const QByteArray& path, qint64 offset, qint64 size)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_unflushed.constFind(path);
+        if (found == m_unflushed.cend())
+            return false;
+        if (size < 0)
+            return true;
+        // The places are disjoint, each an offset and its end: only the last one starting
+        // before the range's end can reach into it.
+        auto it = found->upperBound(offset + size - 1);
+        return it != found->cbegin() && std::prev(it).value() > offset;
+    }
+    void SetMarkFlushed(const QByteArray& path)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_unflushed.remove(path);
+        m_anyUnflushed.store(!m_unflushed.isEmpty(), std::memory_order_relaxed);
     }
 
 private:
     std::mutex m_mutex;
-    QSet<QByteArray> m_names;
+    QSet<QByteArray> m_known;
+    QHash<QByteArray, QMap<qint64, qint64>> m_unflushed;
+    std::atomic<bool> m_anyUnflushed { false };
 };
 
-JournalNamesOnDisk& JournalNames()
+JournalStates& Journals()
 {
-    static JournalNamesOnDisk names;
-    return names;
+    static JournalStates states;
+    return states;
 }
 
-// Opens the journal, making it when there is none; its name is on the disk when this
-// answers a descriptor.
+// Opens the journal, making it when there is none; its name, and what it holds, are on
+// the disk when this answers a descriptor.
 int OpenJournal(const QString& journal)
 {
     const QByteArray path = QFile::encodeName(journal);
@@ -180,15 +222,37 @@ int OpenJournal(const QString& journal)
     const bool made = fd >= 0;
     if (!made && errno == EEXIST)
         fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 || (!made && JournalNames().Contains(path)))
+    if (fd < 0 || (!made && Journals().IsKnown(path)))
         return fd;
     // A journal whose name a power cut loses cannot finish the changes it holds.
-    if (!Folders::SyncFolderOf(journal)) {
+    if ((!made && !SyncData(fd)) || !Folders::SyncFolderOf(journal)) {
         ::close(fd);
         return -1;
     }
-    JournalNames().Insert(path);
+    Journals().SetKnown(path);
     return fd;
+}
+
+// The places an operation's journal holds, each an offset and its end, in order and joined
+// where they meet.
+QMap<qint64, qint64> PlacesOf(std::initializer_list<const QMap<qint64, QByteArray>*> parts)
+{
+    std::vector<std::pair<qint64, qint64>> spans;
+    for (const auto* writes : parts) {
+        for (auto it = writes->cbegin(); it != writes->cend(); ++it)
+            spans.emplace_back(it.key(), it.key() + it.value().size());
+    }
+    std::sort(spans.begin(), spans.end());
+    QMap<qint64, qint64> places;
+    for (const auto& [from, to] : spans) {
+        if (!places.isEmpty() && std::prev(places.end()).value() >= from) {
+            qint64& last = std::prev(places.end()).value();
+            last = std::max(last, to);
+        } else {
+            places.insert(from, to);
+        }
+    }
+    return places;
 }
 
 bool ReadAllAt(int fd, qint64 offset, char* data, qint64 size)
@@ -337,9 +401,28 @@ void ABrixDB::dropReadCache()
 
 bool ABrixDB::writeDirect(qint64 offset, const char* data, qint64 size)
 {
+    if (!flushJournalMark(offset, size))
+        return false;
     m_iWriteStamp = NewWriteStamp();
     m_bUnsynced = 1;
     return WriteAllAt(m_hFile, offset, data, size);
+}
+
+bool ABrixDB::flushJournalMark(qint64 offset, qint64 size)
+{
+    if (!Journals().AnyMarkUnflushed())
+        return true;
+    const QByteArray path = QFile::encodeName(journalPath());
+    if (!Journals().MarkMeets(path, offset, size))
+        return true;
+    const int fd = m_hJournal >= 0 ? m_hJournal : ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    // A journal that is gone replays nothing.
+    const bool flushed = fd >= 0 ? SyncData(fd) : errno == ENOENT;
+    if (fd >= 0 && fd != m_hJournal)
+        ::close(fd);
+    if (flushed)
+        Journals().SetMarkFlushed(path);
+    return flushed;
 }
 
 bool ABrixDB::syncFile()
@@ -585,7 +668,8 @@ int ABrixDB::createDB()
         return DBERR_WRITE;
     }
     if (journalFd >= 0) {
-        JournalNames().Insert(journal);
+        Journals().SetKnown(journal);
+        Journals().SetMarkFlushed(journal);
         // Taken away with the store's last object, as a journal written is.
         m_bJournalWritten = 1;
     } else
@@ -670,7 +754,13 @@ bool ABrixDB::applyPendingWrites()
     const bool fresh = m_iFreshWrittenBytes <= JournalFreshBytes && freshWrittenInFile();
     if (!fresh && !syncFile())
         return false;
+    static const PendingWrites None;
+    QMap<qint64, qint64> places = PlacesOf({ fresh ? &m_mFreshWritten : &None, &m_mPendingWrites });
     const bool journal = writeJournal(fresh) && SyncData(m_hJournal);
+    // The last operation's journal is replaced on the disk: its mark no longer matters.
+    const QByteArray journalName = QFile::encodeName(journalPath());
+    if (journal)
+        Journals().SetMarkFlushed(journalName);
     // Without a journal the fresh bytes are flushed on their own before the live ones.
     if (!journal && !syncFile())
         return false;
@@ -681,14 +771,14 @@ bool ABrixDB::applyPendingWrites()
         copyIntoCache(it.key(), it.value().constData(), it.value().size());
     }
     if (journal) {
-        // The mark is on the disk before any later write: replaying the journal over a
-        // later change to the same bytes would undo that change.
         if (!syncFile())
             return false;
+        // The mark reaches the disk before any later write to these places: replaying the
+        // journal over a later change to the same bytes would undo that change.
         char state[4];
         WriteNumber<quint32>(state, JournalApplied);
         if (WriteAllAt(m_hJournal, JournalStateAt, state, sizeof state))
-            SyncData(m_hJournal);
+            Journals().SetMarkUnflushed(journalName, std::move(places));
     }
     return true;
 }
@@ -751,6 +841,10 @@ void ABrixDB::recoverJournal()
         && std::memcmp(head, JournalMagic, sizeof JournalMagic) == 0
         && ReadNumber<quint32>(head + JournalStateAt) == JournalPending;
     if (!pending || m_hFile < 0 || m_bFileReadOnly) {
+        // Read as done, but a run killed before its mark's flush may have left it pending
+        // on the disk: flushed before this program writes over what it names.
+        if (!pending && !m_bFileReadOnly && !Journals().IsKnown(path) && SyncData(fd))
+            Journals().SetKnown(path);
         ::close(fd);
         return;
     }
@@ -799,8 +893,8 @@ void ABrixDB::recoverJournal()
     if (applied) {
         char state[4];
         WriteNumber<quint32>(state, JournalApplied);
-        if (WriteAllAt(fd, JournalStateAt, state, sizeof state))
-            SyncData(fd);
+        if (WriteAllAt(fd, JournalStateAt, state, sizeof state) && SyncData(fd))
+            Journals().SetKnown(path);
     }
     ::close(fd);
 }
@@ -816,6 +910,7 @@ void ABrixDB::settleJournal()
             recoverJournal();
         closeDB();
     }
+    flushJournalMark(0, -1);
     if (m_hJournal >= 0)
         ::close(m_hJournal);
     m_hJournal = -1;

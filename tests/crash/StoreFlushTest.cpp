@@ -63,11 +63,12 @@ QList<Operation> FlushesPerOperation(
     return operations;
 }
 
-TEST(StoreFlushTest, RecordOperations_FlushTheJournalTheStoreAndTheMarkOnceEach)
+TEST(StoreFlushTest, RecordOperations_FlushTheirJournalAndStore_TheMarkOnlyBeforeAWriteOverIt)
 {
     // Inserts, rewrites that grow into new slots or shrink, deletes. The store closes its
     // file and journal after each; the journal's name went to the disk when it was made,
-    // and opening it again flushes no folder.
+    // and opening it again flushes no folder. An operation's "applied" mark goes to the
+    // disk only when a later write meets the places its operation wrote.
     const auto operations
         = FlushesPerOperation(QStringLiteral(LUMVIO_TEST_TOOLS "/lumvio_storewriter"),
             { QStringLiteral("@data"), QStringLiteral("@marks"), QStringLiteral("5958"),
@@ -75,12 +76,15 @@ TEST(StoreFlushTest, RecordOperations_FlushTheJournalTheStoreAndTheMarkOnceEach)
             KillWriter::StoreName + QStringLiteral(".kdb"));
     ASSERT_GE(operations.size(), 100);
     int folderFlushes = 0;
+    int withMark = 0;
     for (const Operation& operation : operations) {
         EXPECT_LE(operation.flushes, 3) << operation.line.toStdString();
         folderFlushes += operation.folderFlushes;
+        withMark += operation.flushes == 3 ? 1 : 0;
     }
     // The store file's making, which makes its journal too.
     EXPECT_LE(folderFlushes, 1);
+    EXPECT_LE(withMark, operations.size() / 10);
 }
 
 } // namespace
