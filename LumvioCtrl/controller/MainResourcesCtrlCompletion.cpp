@@ -114,8 +114,8 @@ void MainResourcesCtrl::SaveWaitingChannels()
         // store's records in one operation, those of a channel deleted or saved meanwhile
         // left out.
         const auto due = [](Focusable* record) {
-            return record && record->IsSavable() && !record->IsFocusableDeleted()
-                && record->GetDB() && record->NeedToSave();
+            return record && record->IsSavable() && !record->IsFocusableDeleted() && record->GetDB()
+                && record->NeedToSave();
         };
         QList<std::pair<ABrixDB*, QList<Focusable*>>> batches;
         const auto add = [&batches](Focusable* record) {
