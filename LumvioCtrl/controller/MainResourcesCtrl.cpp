@@ -172,6 +172,8 @@ void MainResourcesCtrl::OnThreadMessage(
 
 void MainResourcesCtrl::ExitInstance()
 {
+    // A thread ended without the close (which saved them) leaves no channel waiting.
+    SaveWaitingChannels();
     GlobalResourceCtrl::DeRegisterResourceCtrl(this);
 }
 

@@ -445,11 +445,13 @@ void ChannelItem::ReadFeedDocument(RefreshState& state)
     if (!stored->NeedToSave())
         return;
     // On the controller's thread the description is saved with the channel's record, after
-    // the refresh.
+    // the refresh. Its values are made final now, as the save would make them, so that the
+    // change count the known document keeps is that of the values saved.
     const MainResourcesCtrl* controller = MainResourcesCtrl::GetInstance();
-    if (controller && controller->IsOnThread())
+    if (controller && controller->IsOnThread()) {
+        stored->PreSaving();
         state.m_bDescriptionWaits = true;
-    else if (!SaveDescription(this, stored))
+    } else if (!SaveDescription(this, stored))
         state.m_bDescriptionUnsaved = true;
 }
 
