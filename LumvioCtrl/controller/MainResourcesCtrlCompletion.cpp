@@ -146,7 +146,22 @@ void MainResourcesCtrl::SaveWaitingChannels()
             }
         }
         for (auto& [database, records] : batches) {
-            if (!database->writeFocusablesSlot(&records, nullptr, nullptr)) {
+            // A record another thread changes and saves while the batch writes may see
+            // its own save overtaken by the batch's older values: such a record is
+            // written whole by its next save. The values the save itself settles first
+            // are settled before the count is taken.
+            QList<quint64> counts;
+            counts.reserve(records.size());
+            for (Focusable* record : std::as_const(records)) {
+                record->PreSaving();
+                counts.append(record->GetChangeCount());
+            }
+            const bool written = database->writeFocusablesSlot(&records, nullptr, nullptr);
+            for (qsizetype i = 0; i < records.size(); ++i) {
+                if (records[i]->GetChangeCount() != counts[i])
+                    records[i]->UpdateNeeded();
+            }
+            if (!written) {
                 // What was not written is told in its channel, as its own save would.
                 const int code = database->GetLastDBErrorMsgCode();
                 for (Focusable* record : std::as_const(records)) {
