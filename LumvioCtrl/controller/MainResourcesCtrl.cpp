@@ -162,6 +162,9 @@ void MainResourcesCtrl::OnThreadMessage(
     case WM_NETWORK_ACTIVITY_FINISHED:
         OnNetworkActivityFinished(reinterpret_cast<ComRequest*>(lParam));
         break;
+    case WM_SAVE_WAITING_CHANNELS:
+        SaveWaitingChannels();
+        break;
     default:
         break;
     }
@@ -169,6 +172,8 @@ void MainResourcesCtrl::OnThreadMessage(
 
 void MainResourcesCtrl::ExitInstance()
 {
+    // A thread ended without the close (which saved them) leaves no channel waiting.
+    SaveWaitingChannels();
     GlobalResourceCtrl::DeRegisterResourceCtrl(this);
 }
 
@@ -244,6 +249,8 @@ void MainResourcesCtrl::CloseOnThread()
     // closing work runs once all the same.
     if (m_bCloseDone.exchange(1))
         return;
+    // The channels whose refresh ended are saved before their records leave the tree.
+    SaveWaitingChannels();
     ResourceController::CloseResourceCtrl();
     LumvioMessanger::Destroy();
     for (auto it = m_mTimerInterval.cbegin(); it != m_mTimerInterval.cend(); ++it)

@@ -239,6 +239,12 @@ public:
     int SyncUnderFolder(BinItem* bin);
     // Feed requests of the record handed over and not yet completed.
     int GetPendingFeedRequests(Focusable* record);
+    // A refresh ending on this controller's thread leaves the save of its channel's record
+    // (and with description that of its description) to one save of the channels whose
+    // refreshes end meanwhile: the completions queued before it run first, so that many
+    // feeds finishing together cost one store operation per store. False when the caller
+    // must save at once (another thread, or the controller closed).
+    bool SaveAfterRefresh(ChannelItem* channel, bool description);
     // Whether any record's feed request is handed over and not yet completed.
     bool HasPendingFeedRequests();
     // The host of the Bloglines synchronisation service: profile value "BloglinesHost" of
@@ -369,6 +375,11 @@ private:
     // Takes one request of the record off its pending count; the count before, 0 when
     // it had none.
     int TakePendingFeedRequest(Focusable* record);
+    // Writes the records of the channels waiting for their save after a refresh, the
+    // descriptions first, one store operation per store.
+    void SaveWaitingChannels();
+    // A channel being deleted waits no more (a save under way ends first).
+    void DropWaitingChannel(ChannelItem* channel);
     void SyncChildrenOf(BinItem* bin, int depth);
     void SyncTreeRecord(Focusable* record);
     static SyncObserver GetSyncObserver();
@@ -377,6 +388,18 @@ private:
     // the thread of a command; the completions on the controller thread.
     QHash<Focusable*, int> m_mPendingFeedRequests;
     QMutex m_csPendingFeedRequests;
+
+    // Posted by the controller to itself: the waiting channels are saved.
+    static constexpr unsigned WM_SAVE_WAITING_CHANNELS = WM_APP + 212;
+    // Channels whose refresh ended and whose record waits for its save, each reserved
+    // once, with whether its description waits too; in the order they ended. The lock is
+    // held through the save, so a deletion never meets a record half written.
+    struct WaitingSave {
+        ChannelItem* m_pChannel = nullptr;
+        bool m_bDescription = false;
+    };
+    QList<WaitingSave> m_aWaitingSaves;
+    QMutex m_csWaitingSaves;
 
     // Address -> episode of the downloads handed to the download controller; written by
     // the command's thread and by the completions on the controller thread.

@@ -210,6 +210,8 @@ void MainResourcesCtrl::UpdateFocusable(Focusable* record, int notify)
 
 void MainResourcesCtrl::DeleteChannelPart(ChannelItem* channel)
 {
+    // Neither the channel nor its description may be written after their deletion.
+    DropWaitingChannel(channel);
     channel->Reserve();
     PostToControllerThread([this, channel] {
         DropSyncTimer(channel);

@@ -26,6 +26,13 @@ public:
     // Asks the dialog launcher about the files of the downloaded episodes, then deletes
     // the record from its store.
     int DeleteFocusable() override;
+    // A release writes what changed, but not while the record waits for the save of the
+    // refreshes ending together (SetSaveWaits): that save writes it a moment later. A save
+    // asked for outright is written at once all the same.
+    int Release(int* deleted) override;
+    int SaveFocusable() override;
+    // Set by the subscriptions controller while the record waits for that save.
+    void SetSaveWaits(bool waits) { m_bSaveWaits = waits ? 1 : 0; }
     int GetFocusableImage() override;
     OleDateTime GetPublicationDateTime() override;
     OleDateTime GetReceiveDateTime() override;
@@ -171,6 +178,7 @@ private:
     // A sealed password this user's key cannot open; written back as it was.
     QString m_sForeignPassword;
     std::atomic<int> m_iErrorState { 0 };
+    std::atomic<int> m_bSaveWaits { 0 };
 
     // The last document a refresh went through to the end (every item known or stored,
     // the description merged and saved), known by its length and digest, with what the

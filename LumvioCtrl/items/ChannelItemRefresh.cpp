@@ -3,6 +3,7 @@
 // Runs on the main controller's thread; the reader is local to the refresh and is used
 // without the item lock, which the GUI thread takes for the unread counts.
 #include "controller/ControllerCommands.h"
+#include "controller/MainResourcesCtrl.h"
 #include "database/ABrixDB.h"
 #include "database/RelationIds.h"
 #include "download/BodyDigest.h"
@@ -68,10 +69,40 @@ quint64 DocumentDigest(const QString& document)
     return BodyDigest(document.constData(), size_t(document.size()) * sizeof(QChar));
 }
 
+// A failed save of the channel's description is told in the channel.
+bool SaveDescription(TreeItem* channel, Focusable* description)
+{
+    if (description->SaveFocusable())
+        return true;
+    ABrixDB* database = description->GetDB();
+    channel->InsertErrorMsg(database ? database->GetLastDBErrorMsgCode() : 0, QString());
+    return false;
+}
+
 // The channel whose document this thread reads and stores, until its refresh's save.
 thread_local const Focusable* RefreshingHere = nullptr;
+// The channel this thread releases.
+thread_local const Focusable* ReleasingHere = nullptr;
 
 } // namespace
+
+int ChannelItem::Release(int* deleted)
+{
+    if (!m_bSaveWaits.load())
+        return BinItem::Release(deleted);
+    // The release may free the record: only the thread's own mark is touched after it.
+    const Focusable* outer = std::exchange(ReleasingHere, this);
+    const int released = BinItem::Release(deleted);
+    ReleasingHere = outer;
+    return released;
+}
+
+int ChannelItem::SaveFocusable()
+{
+    if (ReleasingHere == this && m_bSaveWaits.load())
+        return 1;
+    return BinItem::SaveFocusable();
+}
 
 bool ChannelItem::IsSavedAtRefreshEnd(const Focusable* channel)
 {
@@ -411,11 +442,17 @@ void ChannelItem::ReadFeedDocument(RefreshState& state)
                 stored->AddItemGUID(guid);
         }
     }
-    if (stored->NeedToSave() && !stored->SaveFocusable()) {
+    if (!stored->NeedToSave())
+        return;
+    // On the controller's thread the description is saved with the channel's record, after
+    // the refresh. Its values are made final now, as the save would make them, so that the
+    // change count the known document keeps is that of the values saved.
+    const MainResourcesCtrl* controller = MainResourcesCtrl::GetInstance();
+    if (controller && controller->IsOnThread()) {
+        stored->PreSaving();
+        state.m_bDescriptionWaits = true;
+    } else if (!SaveDescription(this, stored))
         state.m_bDescriptionUnsaved = true;
-        ABrixDB* database = stored->GetDB();
-        InsertErrorMsg(database ? database->GetLastDBErrorMsgCode() : 0, QString());
-    }
 }
 
 bool ChannelItem::IsKnownPost(RefreshState& state, const QString& guid, const QString& oldForm)
@@ -560,9 +597,18 @@ void ChannelItem::FinishRefresh(RefreshState& state)
         SetLastModifiedDate(keep ? request->m_sLastModified : QString());
     }
     state.m_pNewDescription.reset();
-    // Also what the channel's new posts changed in it (its unread count).
+    // Also what the channel's new posts changed in it (its unread count). The posts and
+    // the GUID cache are on the disk already; the record follows with those of the other
+    // refreshes ending now, or at once where it cannot wait.
     RefreshingHere = nullptr;
-    SaveFocusable();
+    MainResourcesCtrl* controller = MainResourcesCtrl::GetInstance();
+    if (!controller || !controller->SaveAfterRefresh(this, state.m_bDescriptionWaits)) {
+        ChannelDescription* stored = GetChannelDescription();
+        if (state.m_bDescriptionWaits && stored && stored->NeedToSave()
+            && !SaveDescription(this, stored))
+            state.m_bDescriptionUnsaved = true;
+        SaveFocusable();
+    }
     state.m_pReader.reset();
     // The text outlives the request, for the digest at the end.
     const QString document = request->m_sResponse;

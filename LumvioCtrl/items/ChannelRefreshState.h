@@ -64,6 +64,8 @@ struct ChannelItem::RefreshState {
     quint64 m_nDescriptionsSet = 0;
     // The description's changes could not be saved.
     bool m_bDescriptionUnsaved = false;
+    // The description's changes are saved with the channel's record after the refresh.
+    bool m_bDescriptionWaits = false;
     // A post of this document that the store's cache cannot know (an items list entry
     // without identity): the document would bring it again.
     bool m_bNewAgain = false;
