@@ -155,6 +155,8 @@ protected:
         request->Reserve();
         m_pController->RunOnControllerThread(
             [channel, request] { channel->ProcessFeedDownload(request); });
+        // The channel's record is saved by the message the refresh left behind it.
+        m_pController->RunOnControllerThread([] {});
         const QString text = activity->GetFieldString(ACTIVITY_STATUSTEXT, 0);
         activity->Release(nullptr);
         return text;
