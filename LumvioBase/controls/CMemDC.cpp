@@ -41,7 +41,12 @@ CMemDC::~CMemDC()
     if (m_rcDevice.isEmpty())
         return;
     m_pTarget->save();
+    // The picture is in device pixels: what is left of the target's mapping once its own
+    // transform is reset (the screen's pixel ratio) is undone too.
     m_pTarget->resetTransform();
+    const QTransform left = m_pTarget->combinedTransform();
+    if (!left.isIdentity() && left.isInvertible())
+        m_pTarget->setWorldTransform(left.inverted());
     m_pTarget->setCompositionMode(QPainter::CompositionMode_SourceOver);
     m_pTarget->drawImage(m_rcDevice.topLeft(), m_bitmap);
     m_pTarget->restore();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -200,6 +201,22 @@ TEST_F(Splitter, Paint_BarFillEdgesButtonOutlineAndDots)
     EXPECT_EQ(shot.pixel(17, 200), colour(SPLITTER_CLR_DOT4));
     // The upward chevron of the first button: its middle row at top + 2.
     EXPECT_EQ(shot.pixel(45, 199), qRgb(0, 0, 0));
+}
+
+TEST_F(Splitter, Paint_OnAScreenOfTwoPixelsAPoint_TheBarLandsWhereItIsLaidOut)
+{
+    Make(1, QSize(300, 400));
+    QPixmap screen(QSize(600, 800));
+    screen.setDevicePixelRatio(2);
+    screen.fill(Qt::white);
+    m_splitter.render(&screen);
+    const QImage shot = screen.toImage();
+    auto colour = [](COLORREF ref) { return qRgb(GetRValue(ref), GetGValue(ref), GetBValue(ref)); };
+    // The bar of 197..202 is device rows 394..405: its edge, its fill, a button's fill.
+    EXPECT_EQ(shot.pixel(300, 394), colour(SPLITTER_CLR_BORDER));
+    EXPECT_EQ(shot.pixel(300, 398), colour(SPLITTER_CLR_BK));
+    EXPECT_EQ(shot.pixel(120, 398), colour(SPLITTER_CLR_BUTTON_BK));
+    EXPECT_EQ(shot.pixel(300, 404), colour(SPLITTER_CLR_BORDER));
 }
 
 } // namespace
