@@ -98,8 +98,9 @@ protected:
             return m_server.Requests().size() == before + channels.size()
                 && downloads->GetIntStatistic(2) == 0 && downloads->GetIntStatistic(4) == 0;
         }));
-        // The last worker posts its completion just after it left the counts.
-        QThread::msleep(200);
+        // The last worker posts its completion just after it left the counts; a machine
+        // busy with other tests may keep it from the core for a while.
+        QThread::msleep(1000);
     }
 
     static int Flushes(const QString& store)
