@@ -353,16 +353,23 @@ bool E2eSession::WindowGone(const QString& title, int milliseconds)
 
 bool E2eSession::ClickControl(int id, int milliseconds)
 {
+    // The control stays where it is over two of the program's layout writes: a window the
+    // window manager places again just after a start is clicked where it ended up.
+    QRect last;
+    int steady = 0;
     if (!WaitForLayout(
             [&](const Layout& l) {
                 const LayoutEntry* control = l.Control(id);
-                return control && !control->m_sState.contains(QLatin1String("disabled"))
-                    && !control->m_rect.isEmpty();
+                if (!control || control->m_sState.contains(QLatin1String("disabled"))
+                    || control->m_rect.isEmpty())
+                    return false;
+                steady = control->m_rect == last ? steady + 1 : 0;
+                last = control->m_rect;
+                return steady >= 5;
             },
             milliseconds))
         return false;
-    const Layout layout = CurrentLayout();
-    return ClickEntry(*layout.Control(id));
+    return Click(last.center());
 }
 
 bool E2eSession::TypeInto(int id, const QString& text)
