@@ -177,9 +177,9 @@ public:
         m_unflushed.insert(path, std::move(places));
         m_anyUnflushed.store(true, std::memory_order_relaxed);
     }
+    bool AnyMarkUnflushed() const { return m_anyUnflushed.load(std::memory_order_relaxed); }
     // Whether the mark is not known to be on the disk and its places meet the range (any
     // range when size is negative).
-    bool AnyMarkUnflushed() const { return m_anyUnflushed.load(std::memory_order_relaxed); }
     bool MarkMeets(const QByteArray& path, qint64 offset, qint64 size)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
