@@ -230,6 +230,9 @@ bool PostCtrl::KeepsGUIDUnique(Focusable* record, std::optional<QSet<QString>>& 
     return true;
 }
 
+// Answers 0 when nothing was taken (the program closing, or no insert): the records stay
+// the caller's. Else each record left in the change record is the store's and written, and
+// a refused one is nulled there.
 int PostCtrl::InsertMsg(_struct_RESCTRLNOTIFMSG* message)
 {
     if (!message || GlobalResourceCtrl::IsRavlinClosing()
@@ -272,8 +275,6 @@ int PostCtrl::InsertMsg(_struct_RESCTRLNOTIFMSG* message)
         const bool episode = record->GetFocusableRelation() == RELATION_EPISODE;
         if (episode && m_pOwnerItem && record->GetFieldString(PODCAST_SOURCECHANNEL, 0).isEmpty())
             record->SetValueStr(PODCAST_SOURCECHANNEL, m_pOwnerItem->GetFocusableTitle(), 1);
-        if (GlobalResourceCtrl::IsRavlinClosing())
-            return 0;
         if (owner.m_bTrash)
             record->ReSetFocusableStatus(FOCUSABLE_STATUS_TRASHED, 0);
         if (record->GetGUID().isEmpty())
@@ -336,8 +337,8 @@ int PostCtrl::InsertMsg(_struct_RESCTRLNOTIFMSG* message)
         }
         inserted.append(record);
     }
-    if (GlobalResourceCtrl::IsRavlinClosing())
-        return 1;
+    // An insert under way is finished and written also once the closing begins: a caller
+    // that moves posts here deletes them where they were once this answers.
     if (!inserted.isEmpty() && m_pDB) {
         DBTaskItem all;
         all.m_bAllFields = 1;

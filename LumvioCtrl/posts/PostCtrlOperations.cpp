@@ -408,16 +408,21 @@ void PostCtrl::MoveFocusables(BinItem* target, Focusable* record, QList<Focusabl
         insert.m_aFocusables.append(copy);
         moves.push_back({ source, copy, saved, handOver });
     }
-    store->InsertMsg(&insert);
+    // Nothing is taken once the program closes: every post then stays where it was.
+    const bool taken = store->InsertMsg(&insert) != 0;
 
     QList<Focusable*> moved;
     for (qsizetype i = 0; i < qsizetype(moves.size()); ++i) {
         Move& move = moves[size_t(i)];
-        if (!insert.m_aFocusables.value(i)) {
+        if (!taken || !insert.m_aFocusables.value(i)) {
             // The target refused the copy: the post stays where it was, with its file.
             move.m_pSource->SetValueStr(PODCAST_SAVEDFILE, move.m_sSavedFile, 1);
             if (move.m_bHandOver)
                 move.m_pSource->ReSetFocusableStatus(FOCUSABLE_STATUS_IN_DOWNLOADS, 0);
+            // A copy refused one by one was freed by the store; one of a refused insert is
+            // nobody's but this.
+            if (!taken)
+                delete move.m_pCopy;
             move.m_pCopy = nullptr;
             continue;
         }

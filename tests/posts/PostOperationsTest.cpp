@@ -210,6 +210,32 @@ TEST_F(PostOperations, Move_DownloadedEpisodeTakesItsFileGUIDAndLinksAlong)
     EXPECT_EQ(static_cast<FocusableLink*>(loadedLink)->GetLinkedFocusable(), moved);
 }
 
+// A move the program's closing overtakes: the post is still on the disk afterwards, where it
+// was or where it went.
+TEST_F(PostOperations, Move_WhenTheProgramBeginsClosing_ThePostStaysOnTheDisk)
+{
+    ChannelItem* channel = MakeChannel(21);
+    Insert(channel->GetPostCtrl(0), { NewEpisode(QStringLiteral("m"), FOCUSABLE_STATUS_READ) });
+    Focusable* episode = channel->GetPostCtrl(0)->CheckFocusable(QStringLiteral("m"), 0);
+    ASSERT_NE(episode, nullptr);
+    BinItem* target = MakeBin(12);
+
+    GlobalResourceCtrl::SetRavlinClosing(1);
+    PostCtrl::MoveFocusables(target, episode, nullptr);
+    GlobalResourceCtrl::SetRavlinClosing(0);
+
+    Drop(target);
+    Drop(channel);
+    ForgetStoreFiles();
+    int found = 0;
+    for (BinItem* reopened : { static_cast<BinItem*>(MakeChannel(21)), MakeBin(12) }) {
+        PostCtrl* store = reopened->GetPostCtrl(0);
+        store->LoadResources(QString());
+        found += store->CheckFocusable(QStringLiteral("m"), 0) ? 1 : 0;
+    }
+    EXPECT_EQ(found, 1);
+}
+
 TEST_F(PostOperations, Move_IntoItsOwnStoreChangesNothing)
 {
     ChannelItem* channel = MakeChannel(21);
