@@ -737,7 +737,9 @@ bool ABrixDB::applyPendingWrites()
         QByteArray span(end - first, '\0');
         if (!syncFile())
             return false;
-        if (readAt(first, span.data(), span.size())) {
+        // Read as it is, without filling the cache around it: a lone change (a deletion's
+        // status digits) would copy 64 KiB for a few bytes.
+        if (readAt(first, span.data(), span.size(), false)) {
             if (!writeDirect(first, span.constData(), span.size()))
                 return false;
             copyIntoCache(first, span.constData(), span.size());

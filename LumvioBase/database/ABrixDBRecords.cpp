@@ -689,8 +689,9 @@ int ABrixDB::deleteEntry(int slotIndex, int previous, int place)
         QByteArray& buffer = m_aSecondBuffer;
         buffer.resize(SlotHeaderSize);
         _struct_SLOTHEADER header;
-        const bool read
-            = readAt(getSlotBytePosition(table, position, 0, 0), buffer.data(), SlotHeaderSize)
+        // Only the header is wanted of a slot that is freed: the cache is not filled for it.
+        const bool read = readAt(getSlotBytePosition(table, position, 0, 0), buffer.data(),
+                              SlotHeaderSize, false)
             && readSlotHeader(buffer, &header);
         // Past the head, a slot that does not name this chain's previous slot and place
         // is another record's (or nobody's): the chain ends before it, and it stays.
