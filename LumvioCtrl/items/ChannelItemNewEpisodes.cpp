@@ -234,7 +234,8 @@ void ChannelItem::StoreNewEpisodes(RefreshState& state)
             ReleaseUnstored(state);
             return;
         }
-        // A store taking them while the closing begins may not have written them.
+        // A store taking them while the closing begins writes them, but nothing after them
+        // runs: their GUIDs are left to the next refresh, which finds them in the store.
         if (!store->InsertMsg(&change) || IsClosing()) {
             // Not taken: the episodes must come again with the next refresh.
             store->ForgetGUIDs(state.m_aEnteredGUIDs);

@@ -231,8 +231,8 @@ bool PostCtrl::KeepsGUIDUnique(Focusable* record, std::optional<QSet<QString>>& 
 }
 
 // Answers 0 when nothing was taken (the program closing, or no insert): the records stay
-// the caller's. Else each record left in the change record is the store's and written, and
-// a refused one is nulled there.
+// the caller's. Else each record left in the change record is the store's and written (or
+// the store's error shown), and a refused one is nulled there.
 int PostCtrl::InsertMsg(_struct_RESCTRLNOTIFMSG* message)
 {
     if (!message || GlobalResourceCtrl::IsRavlinClosing()
