@@ -276,9 +276,12 @@ QStringList LumUserResourcesCtrl::WaitForControllers(
     const auto left = [&threads, &scheduler] {
         QStringList open = GlobalResourceCtrl::DescribeOpenResources();
         int running = 0;
-        // A thread that has ended has its controller freed by this thread's pumping.
+        // A thread that has ended has its controller freed by this thread's pumping, on the
+        // end it announces. It stops saying it runs before it announces that end, so it
+        // counts until it is wholly done: a wait that ran out earlier would pump before the
+        // announcement and leave its controller unfreed.
         for (const QPointer<QThread>& thread : threads)
-            running += !thread.isNull() && thread->isRunning() ? 1 : 0;
+            running += !thread.isNull() && !thread->wait(QDeadlineTimer(0)) ? 1 : 0;
         if (running)
             open.append(QStringLiteral("%1 controller thread(s)").arg(running));
         if (!scheduler.isNull())

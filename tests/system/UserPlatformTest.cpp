@@ -7,6 +7,8 @@
 #include "framework/LumlpRC.h"
 #include "framework/PeriodicUpdateManager.h"
 #include "framework/Preferences.h"
+#include "platform/ControllerThread.h"
+#include "platform/WinMessages.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -175,6 +177,53 @@ TEST_F(UserPlatformTest, Logoff_LeavesNoControllerAndEndsTheScheduler)
     EXPECT_TRUE(PumpUntil([&] { return schedulerThread.isNull(); }));
     m_pPlatform->CloseResourceCtrl();
     m_pPlatform = nullptr;
+}
+
+// A controller with a thread of its own, freed (here: marked) on the application thread
+// once its thread announces its end, as the program's controllers are.
+class ThreadedController : public ResourceController, public ControllerThread {
+public:
+    ThreadedController()
+    {
+        SetResourceControllerID(-1);
+        SetResourceControllerType(RCTYPE_FIXED);
+        SetThreadResource(this);
+    }
+    ~ThreadedController() override
+    {
+        PostThreadMessage(WM_QUIT);
+        WaitForThreadEnd();
+    }
+    void CloseResourceCtrl() override
+    {
+        ResourceController::CloseResourceCtrl();
+        PostThreadMessage(WM_QUIT);
+    }
+
+protected:
+    void OnThreadMessage(unsigned, WPARAM, LPARAM, std::unique_ptr<MessageRecord>) override { }
+};
+
+TEST_F(UserPlatformTest, Logoff_WaitsForAControllerThreadsAnnouncedEnd_ItsControllerIsFreed)
+{
+    Construct();
+    EXPECT_EQ(m_pPlatform->StartUserPlatform(0), 1);
+    ThreadedController controller;
+    ASSERT_TRUE(controller.StartThread());
+    QThread* thread = controller.GetQThread();
+    // Work done by the ending thread before its announcement reaches this thread: the
+    // thread already says it no longer runs.
+    QObject::connect(
+        thread, &QThread::finished, thread, [] { QThread::msleep(300); }, Qt::DirectConnection);
+    bool freed = false;
+    QObject::connect(
+        thread, &QThread::finished, QCoreApplication::instance(), [&freed] { freed = true; },
+        Qt::QueuedConnection);
+    ASSERT_NE(GlobalResourceCtrl::RegisterResourceCtrl(&controller), 0);
+    EXPECT_EQ(m_pPlatform->LogoffActiveUser(), 1);
+    EXPECT_TRUE(freed);
+    EXPECT_TRUE(m_pPlatform->GetStuckAtLogoff().isEmpty());
+    GlobalResourceCtrl::DeRegisterResourceCtrl(&controller);
 }
 
 TEST_F(UserPlatformTest, Logoff_ReturnsAfterItsBoundWhenAControllerNeverLeaves)
