@@ -99,7 +99,9 @@ int CAppUserResourcesCtrl::LogoffActiveUser()
     const QDeadlineTimer deadline(ThreadEndWaitMs);
     const auto allEnded = [&threads] {
         return std::all_of(threads.cbegin(), threads.cend(), [](const QPointer<QThread>& thread) {
-            return thread.isNull() || thread->isFinished();
+            // Not isFinished(): that turns true before the thread announces its end, on
+            // which its controller is freed.
+            return thread.isNull() || thread->wait(QDeadlineTimer(0));
         });
     };
     while (!allEnded() && !deadline.hasExpired()) {
