@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Tests that need a real X server: the global hot keys (key grabs on the root window,
 # keys sent through XTEST by xdotool), the frame's hints after a restore by the window
-# manager and the web engine's browser window set into its view. Runs them on an Xvfb
-# display of their own with
-# the xcb platform; every wait has a deadline.
+# manager, the web engine's browser window set into its view and a display without
+# OpenGL. Runs them on an Xvfb display of their own with the xcb platform; every wait has
+# a deadline.
 # Usage: scripts/xvfb-tests.sh [build folder]   (default build/test)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,3 +44,6 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_supp
 export QTWEBENGINE_DISABLE_SANDBOX=1
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
   "$BUILD/bin/test_htmlview" --gtest_filter='HtmlView.EngineBrowser_InAWindowOfItsOwn*'
+# A display that gives no OpenGL: the pages show in the text engine.
+QT_XCB_GL_INTEGRATION=none ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  "$BUILD/bin/test_htmlview" --gtest_filter='HtmlView.DisplayWithoutOpenGL*'

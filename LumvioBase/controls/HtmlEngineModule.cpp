@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibrary>
 #include <QOpenGLContext>
 #include <QStringList>
@@ -76,6 +77,27 @@ bool SandboxRefusesRoot()
     return true;
 }
 
+// On a window system (the X server, Wayland) the engine's browser draws through OpenGL.
+// Where the display gives none, the toolkit does not refuse the browser but fails hard at
+// the first paint of the window that holds it: there the pages show in the text engine.
+// The platforms without a screen (offscreen, as the tests run) draw it without OpenGL.
+// Making the context loads the driver, once.
+bool OpenGLMissing()
+{
+    static const bool missing = [] {
+        const QString platform = QGuiApplication::platformName();
+        if (platform != QLatin1String("xcb") && platform != QLatin1String("wayland"))
+            return false;
+        QOpenGLContext context;
+        if (context.create())
+            return false;
+        qWarning("This display gives no OpenGL, which the web engine draws with: pages show in "
+                 "the text engine.");
+        return true;
+    }();
+    return missing;
+}
+
 QtMessageHandler g_pOtherHandler = nullptr;
 
 // Loaded late on purpose, the engine warns as it loads and starts that it was not started
@@ -97,6 +119,8 @@ bool LoadModule(ModuleState& state)
     if (state.m_bTried || SandboxRefusesRoot())
         return false;
     state.m_bTried = true;
+    if (OpenGLMissing())
+        return false;
     auto library = std::make_unique<QLibrary>(ModulePath());
     // The engine keeps threads and static objects of its own: it stays to the end.
     library->setLoadHints(QLibrary::PreventUnloadHint);
@@ -154,8 +178,7 @@ void LoadOpenGLDriver()
         return;
     loaded = true;
     // A context made and dropped: the driver stays loaded with the display's connection.
-    QOpenGLContext context;
-    context.create();
+    OpenGLMissing();
 }
 
 HtmlEngineBrowser* CreateBrowser(CFixHtmlView* view)

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QOpenGLContext>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -442,6 +443,38 @@ TEST_F(
     EXPECT_EQ(view.GetBrowser()->mapToGlobal(QPoint(0, 0)), view.mapToGlobal(QPoint(0, 0)));
     view.resize(500, 300);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.GetBrowser()->size() == QSize(500, 300); }));
+}
+
+TEST_F(HtmlView, DisplayWithoutOpenGL_PagesShowInTheTextEngine_TheWindowPaints)
+{
+    // The engine's browser draws through OpenGL, and a window holding it on a display that
+    // gives none fails at its first paint. scripts/xvfb-tests.sh runs this on the X server
+    // with the toolkit's OpenGL turned off (QT_XCB_GL_INTEGRATION=none).
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs a display";
+    {
+        QOpenGLContext probe;
+        if (probe.create())
+            GTEST_SKIP() << "this display gives OpenGL";
+    }
+    QWidget window;
+    window.resize(640, 480);
+    RecordingView view;
+    ASSERT_EQ(view.Create(QRect(0, 0, 640, 480), &window, 4245), 1);
+    view.OnInitialUpdate();
+    view.Navigate(m_server.Url("/plain"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(view.WaitForLoads(1));
+    EXPECT_EQ(view.GetBrowser(), nullptr);
+    ASSERT_NE(view.GetTextBrowser(), nullptr);
+    EXPECT_EQ(view.GetLocationName(), "Plain");
+    EXPECT_EQ(view.m_aErrors, QStringList());
+    EXPECT_FALSE(HtmlEngine::IsAvailable());
+    // Painted again with the page in it.
+    window.repaint();
+    QTest::qWait(200);
+    EXPECT_TRUE(view.GetTextBrowser()->isVisible());
 }
 
 TEST_F(HtmlView, EngineBrowser_NotBeforeTheWindowsFirstPaint_WaitingNavigationDoneAfter)
