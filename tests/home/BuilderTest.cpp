@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTextDocument>
 
 namespace {
 
@@ -84,6 +85,18 @@ TEST_F(BuilderTest, PageCodes_SelectTheirDecoratorAndTab)
     const QString html = Page(12345);
     EXPECT_TRUE(html.contains(QLatin1String("TabBar")));
     EXPECT_FALSE(html.contains(QLatin1String("SelectedTab")));
+}
+
+// The text engine shows a page without the tabs' padding: the tab bar still reads as
+// separate words there.
+TEST_F(BuilderTest, TabBar_ReadsAsSeparateTabsWithoutItsStyle)
+{
+    SetMode(true);
+    QTextDocument shown;
+    shown.setHtml(Page(PVM_HOME_PAGE));
+    const QString text = shown.toPlainText();
+    EXPECT_TRUE(text.contains(QLatin1String("Latest Ratings Search Directory")))
+        << qPrintable(text.left(120));
 }
 
 TEST_F(BuilderTest, HelpPages_NeverTransformedAndSavedInTheHelpFolder)

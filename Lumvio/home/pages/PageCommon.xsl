@@ -33,6 +33,9 @@
   <xsl:template match="tabs">
     <div class="TabBar">
       <xsl:for-each select="tab">
+        <!-- A space between the tabs: where a page shows without its style (the text
+             engine) the tabs' padding is lost, and they would run together. -->
+        <xsl:if test="position() &gt; 1"><xsl:text> </xsl:text></xsl:if>
         <a href="{@href}">
           <xsl:attribute name="class">
             <xsl:choose>
