@@ -14,7 +14,6 @@
 #include <QNetworkRequest>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
-#include <QStringDecoder>
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -88,14 +87,6 @@ int EngineWaitAfterFirstPaintMs()
         return now + std::clamp(now, ShortestEngineWaitMs, LongestEngineWaitMs);
     }();
     return int(std::max<qint64>(0, notBefore - g_ProcessClock.elapsed()));
-}
-
-QString DecodeHtml(const QByteArray& body)
-{
-    QStringDecoder decoder = QStringDecoder::decoderForHtml(body);
-    if (!decoder.isValid())
-        decoder = QStringDecoder(QStringDecoder::Utf8);
-    return decoder.decode(body);
 }
 
 // Whether the platform sets windows into windows: the X server and Wayland do; the
@@ -422,7 +413,7 @@ void CFixHtmlView::OnTextReply(QNetworkReply* reply)
         OnLoadFinished(false);
         return;
     }
-    m_pTextBrowser->setHtml(DecodeHtml(reply->readAll()));
+    m_pTextBrowser->setHtml(HtmlTextView::ReadablePage(reply->readAll()));
     m_pTextBrowser->setProperty("lumvioLocation", reply->url());
     OnLoadFinished(true);
 }

@@ -3,6 +3,9 @@
 #include "controls/CFixHtmlView.h"
 
 #include <QContextMenuEvent>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTextDocument>
 
 HtmlTextView::HtmlTextView(CFixHtmlView* view, QWidget* parent)
     : QTextBrowser(parent)
@@ -19,4 +22,41 @@ void HtmlTextView::contextMenuEvent(QContextMenuEvent* event)
         return;
     }
     QTextBrowser::contextMenuEvent(event);
+}
+
+QString HtmlTextView::ReadablePage(const QByteArray& bytes)
+{
+    QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
+    if (!decoder.isValid())
+        decoder = QStringDecoder(QStringDecoder::Utf8);
+    QString html = decoder.decode(bytes);
+    static const QRegularExpression body(
+        QStringLiteral("<body\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression headEnd(
+        QStringLiteral("</head\\s*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression link(
+        QStringLiteral("<link\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    const qsizetype bodyAt = html.indexOf(body);
+    if (bodyAt < 0)
+        return html;
+    QString moved;
+    for (QRegularExpressionMatch found = link.match(html, bodyAt); found.hasMatch();
+         found = link.match(html, found.capturedStart())) {
+        moved += found.captured();
+        html.remove(found.capturedStart(), found.capturedLength());
+    }
+    if (moved.isEmpty())
+        return html;
+    const QRegularExpressionMatch end = headEnd.match(html);
+    html.insert(end.hasMatch() && end.capturedStart() < bodyAt ? end.capturedStart() : bodyAt,
+        moved);
+    return html;
+}
+
+QVariant HtmlTextView::loadResource(int type, const QUrl& name)
+{
+    const QVariant resource = QTextBrowser::loadResource(type, name);
+    if (type == QTextDocument::HtmlResource && resource.userType() == QMetaType::QByteArray)
+        return ReadablePage(resource.toByteArray());
+    return resource;
 }
