@@ -361,8 +361,16 @@ void PostContentPanel::OnBeforeNavigate2(const QString& url, int flags, const QS
         // The panel's own loads: its page only.
         const bool ownPage = HomePageScheme::IsPageUrl(address)
             || (m_bGeckoInUse && address.isLocalFile() && address.toLocalFile() == PageFilePath());
-        if (!ownPage)
+        if (!ownPage) {
             *cancel = 1;
+        } else if (m_bGeckoInUse && HomePageScheme::IsPageUrl(address)) {
+            // Asked of the web engine, which then could not start: the text engine reads
+            // the file.
+            *cancel = 1;
+            const QString file = HomePageScheme::FileOfUrl(address);
+            if (!file.isEmpty())
+                Navigate(QUrl::fromLocalFile(file).toString(), 10);
+        }
         return;
     }
     *cancel = 1;

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextBrowser>
 #include <QWidget>
 
 namespace {
@@ -128,4 +129,53 @@ TEST_F(PostViewLiveTest, FollowsItsRecord_ThroughAFinishedDownloadAndADelete)
         [&] { return !Shown().contains(title) && !m_pPost->IsNavigating(); }, ChangeWaitMs))
         << Shown().toStdString();
     EXPECT_NE(m_pList->GetFocusedFocusable(), focused);
+}
+
+// The web engine chosen for the view but failing to start (here a module that does not
+// load; a display without OpenGL does the same): the view shows its pages in the text
+// engine, the hint first and then the focused episode.
+class PostViewTextEngineTest : public PostViewLiveTest {
+protected:
+    void SetUp() override
+    {
+        const QString broken = m_module.filePath(QStringLiteral("libLumvioWeb.so"));
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a library");
+        file.close();
+        HtmlEngine::SetModulePath(broken);
+        PostViewLiveTest::SetUp();
+    }
+    void TearDown() override
+    {
+        PostViewLiveTest::TearDown();
+        HtmlEngine::SetModulePath(QString());
+    }
+    QString ShownText() const
+    {
+        const QTextBrowser* text = m_pPost->GetTextBrowser();
+        return text ? text->toPlainText() : QString();
+    }
+
+    QTemporaryDir m_module;
+};
+
+TEST_F(PostViewTextEngineTest, EngineFailsToStart_HintThenTheFocusedEpisodeInTheTextEngine)
+{
+    EXPECT_TRUE(PumpUntil(
+        [&] { return ShownText().contains(QLatin1String("Focus on an episode to see more")); },
+        LoadWaitMs))
+        << ShownText().toStdString();
+    EXPECT_EQ(m_pPost->GetEngineBrowser(), nullptr);
+    StoredEpisode(QStringLiteral("Text Engine Episode"),
+        QStringLiteral("http://127.0.0.1:9/text.mp3"), QStringLiteral("Shown without the engine"));
+    ShowChannel();
+    ASSERT_TRUE(PumpUntil([&] { return m_pList->GetRowCount() == 1; }, ChangeWaitMs));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return ShownText().contains(QLatin1String("Text Engine Episode"))
+                && ShownText().contains(QLatin1String("Shown without the engine"));
+        },
+        ChangeWaitMs))
+        << ShownText().toStdString();
 }
