@@ -18,7 +18,8 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
-    // Pages read from files go through ReadablePage.
+    // Pages read from files go through ReadablePage; a page of XML that names its XSL
+    // style sheet beside it is shown transformed by it, as browsers show it.
     QVariant loadResource(int type, const QUrl& name) override;
 
 private:

@@ -540,6 +540,21 @@ TEST_F(HomeViewTest, WebEngineCannotStart_HomeAndPostPagesShowInTheTextEngine)
             EXPECT_TRUE(home.GetTextBrowser()->toPlainText().contains(
                 QLatin1String("Statistics"), Qt::CaseInsensitive))
                 << home.GetTextBrowser()->toPlainText().left(400).toStdString();
+            // A help page is kept as XML that names its XSL style sheet: shown transformed,
+            // with its links.
+            PANELVIEWMESSAGE help;
+            help.m_nCommand = PVM_HELP_PAGE;
+            help.m_nParam = HELPPAGE_HOWTOS;
+            home.ShowPage(&help);
+            ASSERT_TRUE(PumpUntil(
+                [&] {
+                    return !home.IsLoading()
+                        && home.GetLocationURL().endsWith(QLatin1String(".xml"));
+                },
+                LoadWaitMs));
+            EXPECT_TRUE(home.GetTextBrowser()->toHtml().contains(
+                QLatin1String("href=\"showratings:\"")))
+                << home.GetTextBrowser()->toPlainText().left(400).toStdString();
             EXPECT_EQ(post.GetBrowser(), nullptr);
             ASSERT_NE(post.GetTextBrowser(), nullptr);
             EXPECT_FALSE(post.GetTextBrowser()->toPlainText().trimmed().isEmpty());
