@@ -8,6 +8,7 @@
 #include "posts/PostCtrl.h"
 
 #include <QDate>
+#include <QTextDocument>
 
 class HomeContentTest : public HeldEpisodesTest {
 protected:
@@ -58,6 +59,19 @@ TEST_F(HomeContentTest, HomePage_WelcomeSideBoxesInOrderAndEmptyToday)
 
     SetBool(Setting::WelcomeDone, 1);
     EXPECT_EQ(XPathCount(Page(PVM_HOME_PAGE), QStringLiteral("/home/welcometable")), 0);
+}
+
+// Shown without its style (the text engine), a latest item's title and its file type
+// read as two words.
+TEST_F(HomeContentTest, LatestItem_TitleAndFileTypeReadApartWithoutTheStyle)
+{
+    CountedEpisode* clip = Latest(QStringLiteral("Clip"), QStringLiteral("http://h/clip.mp4"));
+    MainResourcesCtrl::UpdateLatestPosts(0, { clip });
+    SetMode(true);
+    QTextDocument shown;
+    shown.setHtml(Page(PVM_HOME_PAGE));
+    EXPECT_TRUE(shown.toPlainText().contains(QLatin1String("Clip MP4")))
+        << qPrintable(shown.toPlainText().left(300));
 }
 
 TEST_F(HomeContentTest, LatestLists_KindsCountsFileTypesAndReadEpisodesLeave)

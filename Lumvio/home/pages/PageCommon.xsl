@@ -116,6 +116,7 @@
           <xsl:with-param name="label" select="title"/>
         </xsl:call-template>
         <xsl:if test="filetype != ''">
+          <xsl:text> </xsl:text>
           <span class="FileType"><xsl:value-of select="filetype"/></span>
         </xsl:if>
       </div>
