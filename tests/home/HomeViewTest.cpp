@@ -523,18 +523,22 @@ TEST_F(HomeViewTest, WebEngineCannotStart_HomeAndPostPagesShowInTheTextEngine)
             RecordingPostPanel post;
             ASSERT_TRUE(
                 post.Create(QRect(0, 350, 900, 350), &window, PostContentPanel::IDC_POST_PANEL));
+            // Waits until the page whose address ends so has loaded.
+            const auto loaded = [&](const char* end) {
+                return PumpUntil(
+                    [&] {
+                        return !home.IsLoading()
+                            && home.GetLocationURL().endsWith(QLatin1String(end));
+                    },
+                    LoadWaitMs);
+            };
             PANELVIEWMESSAGE page;
             page.m_nCommand = PVM_HOME_PAGE;
             home.ShowPage(&page);
             window.show();
             // The page written anew under the same name shows what it says now.
             home.ShowPage(&page);
-            ASSERT_TRUE(PumpUntil(
-                [&] {
-                    return !home.IsLoading()
-                        && home.GetLocationURL().endsWith(QLatin1String("home.html"));
-                },
-                LoadWaitMs));
+            ASSERT_TRUE(loaded("home.html"));
             EXPECT_EQ(home.GetBrowser(), nullptr);
             ASSERT_NE(home.GetTextBrowser(), nullptr);
             EXPECT_TRUE(home.GetTextBrowser()->toPlainText().contains(
@@ -546,12 +550,7 @@ TEST_F(HomeViewTest, WebEngineCannotStart_HomeAndPostPagesShowInTheTextEngine)
             help.m_nCommand = PVM_HELP_PAGE;
             help.m_nParam = HELPPAGE_HOWTOS;
             home.ShowPage(&help);
-            ASSERT_TRUE(PumpUntil(
-                [&] {
-                    return !home.IsLoading()
-                        && home.GetLocationURL().endsWith(QLatin1String(".xml"));
-                },
-                LoadWaitMs));
+            ASSERT_TRUE(loaded(".xml"));
             EXPECT_TRUE(home.GetTextBrowser()->toHtml().contains(
                 QLatin1String("href=\"showratings:\"")))
                 << home.GetTextBrowser()->toPlainText().left(400).toStdString();
