@@ -48,14 +48,18 @@ bool FirstPaintLog::eventFilter(QObject* watched, QEvent* event)
     const int treeRows = tree ? tree->GetRowCount() : 0;
     if (treeRows == 0)
         return false;
-    if (m_nOpenID >= 0 && !m_bOpenPosted) {
-        m_bOpenPosted = true;
+    auto* list = dynamic_cast<CLumvioListCtrl*>(GlobalResourceCtrl::GetPanel(PANELID_EPISODE_LIST));
+    // The tree fills in steps (its own bins first, the channels once loaded), and a fill
+    // that comes after the node was opened selects the first node again (so on a start
+    // with no selection saved): the node is asked open again as the tree grows, until the
+    // list shows its episodes.
+    if (m_nOpenID >= 0 && treeRows > m_nTreeRowsAtOpen && (!list || list->GetRowCount() == 0)) {
+        m_nTreeRowsAtOpen = treeRows;
         QMetaObject::invokeMethod(this, &FirstPaintLog::OpenNode, Qt::QueuedConnection);
         return false;
     }
     // The paint that counts is the episode list's own, once it has rows to draw; the line
     // follows that paint.
-    auto* list = dynamic_cast<CLumvioListCtrl*>(GlobalResourceCtrl::GetPanel(PANELID_EPISODE_LIST));
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!list || !widget || (widget != list && !list->isAncestorOf(widget))
         || LumvioFrameManager::GetCurrentViewMode() != VIEWMODE_FULL || !tree->isVisible())

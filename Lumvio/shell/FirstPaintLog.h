@@ -24,7 +24,8 @@ private:
 
     QString m_sPath;
     int m_nOpenID = -1;
-    bool m_bOpenPosted = false;
+    // The tree's rows when the node was last asked open.
+    int m_nTreeRowsAtOpen = 0;
     bool m_bWritePosted = false;
 };
 
