@@ -425,7 +425,8 @@ void ChannelDescription::SetChannelItem(ChannelDescription* parsed)
 
 void ChannelDescription::LoadGUIDCache()
 {
-    if (!m_mGUIDCache.isEmpty())
+    // A list changed here (cleared, or added to) is newer than the stored one.
+    if (m_bGUIDCacheChanged || !m_mGUIDCache.isEmpty())
         return;
     const QString stored = GetFieldString(CHANNEL_IDENTITYCACHE, 0);
     if (stored.isEmpty())
@@ -447,6 +448,11 @@ int ChannelDescription::IsItemGUIDExists(const QString& id)
 
 void ChannelDescription::AddItemGUID(const QString& id)
 {
+    // The stored list is read first, or the first addition would hide it and the next
+    // save would keep only what was added since.
+    LoadGUIDCache();
+    if (m_mGUIDCache.contains(id))
+        return;
     m_mGUIDCache.insert(id);
     m_bGUIDCacheChanged = 1;
 }
@@ -464,6 +470,12 @@ void ChannelDescription::ClearGUIDs()
 {
     m_mGUIDCache.clear();
     m_aActiveItems.clear();
+    m_bGUIDCacheChanged = 1;
+}
+
+int ChannelDescription::NeedToSave()
+{
+    return m_bGUIDCacheChanged || Focusable::NeedToSave() ? 1 : 0;
 }
 
 void ChannelDescription::PreSaving()

@@ -74,6 +74,8 @@ public:
     void SetChannelItem(ChannelDescription* parsed);
 
     void PreSaving() override;
+    // Also when only the identity cache changed: it is written with the other fields.
+    int NeedToSave() override;
 
     // Identity cache of delivered items, kept in field 18.
     int IsItemGUIDExists(const QString& id);

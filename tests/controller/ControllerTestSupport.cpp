@@ -15,6 +15,8 @@
 #include "posts/PostConstants.h"
 #include "posts/PostCtrl.h"
 
+#include <memory>
+
 void ControllerTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
@@ -256,18 +258,36 @@ QStringList ControllerTest::StoredGUIDs(const QString& store)
     return guids;
 }
 
-int ControllerTest::StoredInt(const QString& store, const QString& guid, int field)
+namespace {
+
+// Reads the store file's records until the one with that GUID; null when there is none.
+std::unique_ptr<Focusable> ReadStoredRecord(
+    const QString& folder, const QString& store, const QString& guid)
 {
-    ABrixDB db(UserFolder(), store, 0, 0);
+    ABrixDB db(folder, store, 0, 0);
     DBTaskItem task;
     task.m_bAllFields = 1;
     for (;;) {
-        Focusable record(-1, nullptr);
-        if (!db.readFocusableSlot(&record, nullptr, &task))
-            return -2;
-        if (record.GetGUID() == guid)
-            return record.GetFieldInt(field);
+        auto record = std::make_unique<Focusable>(-1, nullptr);
+        if (!db.readFocusableSlot(record.get(), nullptr, &task))
+            return nullptr;
+        if (record->GetGUID() == guid)
+            return record;
     }
+}
+
+} // namespace
+
+int ControllerTest::StoredInt(const QString& store, const QString& guid, int field)
+{
+    const auto record = ReadStoredRecord(UserFolder(), store, guid);
+    return record ? record->GetFieldInt(field) : -2;
+}
+
+QString ControllerTest::StoredString(const QString& store, const QString& guid, int field)
+{
+    const auto record = ReadStoredRecord(UserFolder(), store, guid);
+    return record ? record->GetFieldString(field, 0) : QStringLiteral("(none)");
 }
 
 QByteArray ControllerTest::FileBytes(const QString& path)

@@ -284,8 +284,9 @@ protected:
     void StoreDescription(const QString& guid, const QString& address, const QString& cache = {});
     // The GUIDs a store file holds, in slot order.
     QStringList StoredGUIDs(const QString& store);
-    // A field of the stored record with that GUID; -2 when there is none.
+    // A field of the stored record with that GUID; -2 (or "(none)") when there is none.
     int StoredInt(const QString& store, const QString& guid, int field);
+    QString StoredString(const QString& store, const QString& guid, int field);
     QByteArray FileBytes(const QString& path);
     void WriteFileBytes(const QString& path, const QByteArray& bytes);
 

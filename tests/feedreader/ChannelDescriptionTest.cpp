@@ -120,21 +120,39 @@ TEST(ChannelDescription, Merge_OfTheSameDescriptionLeavesNothingToSave)
 
 TEST(ChannelDescription, IdentityCache_LoadsFromFieldAndWritesOnSave)
 {
+    const auto written = [](ChannelDescription& stored) {
+        stored.PreSaving();
+        QStringList identities = stored.GetFieldString(CHANNEL_IDENTITYCACHE, 0).split(u';');
+        EXPECT_EQ(identities.takeLast(), QString()); // every identity is followed by ";"
+        identities.sort();
+        return identities;
+    };
+    // An addition before any read keeps the stored list, and asks for a save even where
+    // no other field changed.
+    for (const bool readFirst : { true, false }) {
+        SCOPED_TRACE(readFirst ? "read first" : "added first");
+        ChannelDescription stored;
+        stored.SetValueStr(CHANNEL_IDENTITYCACHE, QStringLiteral("x;y;z"), 0);
+        if (readFirst) {
+            EXPECT_TRUE(stored.IsItemGUIDExists(QStringLiteral("x")));
+            EXPECT_TRUE(stored.IsItemGUIDExists(QStringLiteral("y")));
+            EXPECT_FALSE(stored.IsItemGUIDExists(QStringLiteral("z")));
+        }
+        EXPECT_FALSE(stored.NeedToSave());
+        stored.AddItemGUID(QStringLiteral("x"));
+        EXPECT_FALSE(stored.NeedToSave()) << "an identity already listed";
+        stored.AddItemGUID(QStringLiteral("w"));
+        EXPECT_TRUE(stored.NeedToSave());
+        EXPECT_EQ(written(stored), QStringList({ "w", "x", "y" }));
+    }
+
+    // A cleared list stays empty until it is filled again; the save writes it so.
     ChannelDescription stored;
-    stored.SetValueStr(CHANNEL_IDENTITYCACHE, QStringLiteral("x;y;z"), 0);
-    EXPECT_TRUE(stored.IsItemGUIDExists(QStringLiteral("x")));
-    EXPECT_TRUE(stored.IsItemGUIDExists(QStringLiteral("y")));
-    EXPECT_FALSE(stored.IsItemGUIDExists(QStringLiteral("z")));
-
-    stored.AddItemGUID(QStringLiteral("w"));
-    stored.PreSaving();
-    QStringList written = stored.GetFieldString(CHANNEL_IDENTITYCACHE, 0).split(u';');
-    EXPECT_EQ(written.takeLast(), QString()); // every identity is followed by ";"
-    written.sort();
-    EXPECT_EQ(written, QStringList({ "w", "x", "y" }));
-
+    stored.SetValueStr(CHANNEL_IDENTITYCACHE, QStringLiteral("x;y;"), 0);
     stored.ClearGUIDs();
     QStringList active;
     stored.GetActiveGUIDs(&active);
-    EXPECT_EQ(active.size(), 3); // reloaded from the field, which only a save rewrites
+    EXPECT_TRUE(active.isEmpty());
+    stored.AddItemGUID(QStringLiteral("v"));
+    EXPECT_EQ(written(stored), QStringList({ "v" }));
 }

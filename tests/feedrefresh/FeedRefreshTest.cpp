@@ -213,6 +213,25 @@ TEST_F(FeedRefreshTest, ActivityTexts_NewCountOrNoUpdate_AllItemsGoneRemoveNothi
     EXPECT_EQ(Sorted(listed), QStringList({ "a", "b", "c", "d" }));
 }
 
+TEST_F(FeedRefreshTest, NewItemsOnly_TheIdentityListIsStoredWithThem)
+{
+    Serve({ Post("a") });
+    ChannelItem* channel = AddChannel();
+    ChannelDescription* description = channel->GetChannelDescription();
+    const auto storedList = [&] {
+        const QString stored = StoredString(
+            QStringLiteral("ChannelInfo"), description->GetGUID(), CHANNEL_IDENTITYCACHE);
+        QStringList listed = stored.split(u';', Qt::SkipEmptyParts);
+        listed.sort();
+        return listed;
+    };
+    EXPECT_EQ(storedList(), QStringList({ "a" }));
+    // Nothing else of the description changes: only the list does.
+    EXPECT_EQ(RefreshDirectly(channel, 200, Rss({ Post("a"), Post("b") })), "1 new detected");
+    EXPECT_FALSE(description->NeedToSave());
+    EXPECT_EQ(storedList(), QStringList({ "a", "b" }));
+}
+
 TEST_F(FeedRefreshTest, ClosingBeforeTheEpisodesAreStored_NothingKept_PostsComeNextRun)
 {
     const auto reopen = qScopeGuard([] { GlobalResourceCtrl::SetRavlinClosing(0); });

@@ -120,16 +120,7 @@ protected:
     // The last-modified text of the channel's record as its store file holds it.
     QString StoredLastModified(const QString& guid)
     {
-        ABrixDB db(UserFolder(), QStringLiteral("Channels.54"), 0, 0);
-        DBTaskItem task;
-        task.m_bAllFields = 1;
-        for (;;) {
-            Focusable record(-1, nullptr);
-            if (!db.readFocusableSlot(&record, nullptr, &task))
-                return QStringLiteral("(none)");
-            if (record.GetGUID() == guid)
-                return record.GetFieldString(TREEITEM_LASTMODIFIED, 0);
-        }
+        return StoredString(QStringLiteral("Channels.54"), guid, TREEITEM_LASTMODIFIED);
     }
 
     std::atomic<int> m_nItems { 3 };
