@@ -66,7 +66,7 @@ void MainResourcesCtrl::FillBuiltInBin(int binID, const std::function<bool(Focus
         source->Release(nullptr);
     }
     if (!insert.m_aFocusables.isEmpty())
-        target->InsertMsg(&insert);
+        target->InsertOrFree(&insert);
 }
 
 void MainResourcesCtrl::UpdateDownloadSettingsOfBins(int bits, int flag)

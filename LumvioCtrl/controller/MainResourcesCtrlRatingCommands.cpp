@@ -208,7 +208,7 @@ void MainResourcesCtrl::FileInRatedEpisodes(Focusable* episode)
         _struct_RESCTRLNOTIFMSG insert;
         insert.m_iChangeKind = POSTCHANGE_INSERT;
         insert.m_aFocusables.append(new FocusableLink(episode, 1));
-        store->InsertMsg(&insert);
+        store->InsertOrFree(&insert);
     }
     if (item)
         item->Release(nullptr);

@@ -86,7 +86,7 @@ void LinkIntoDownloadedEpisodes(Focusable* episode)
     _struct_RESCTRLNOTIFMSG insert;
     insert.m_iChangeKind = POSTCHANGE_INSERT;
     insert.m_aFocusables.append(new FocusableLink(episode, 1));
-    store->InsertMsg(&insert);
+    store->InsertOrFree(&insert);
 }
 
 void UnlinkFromDownloadedEpisodes(Focusable* episode)

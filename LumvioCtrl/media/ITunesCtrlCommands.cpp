@@ -338,7 +338,7 @@ void ITunesCtrl::AddEpisodes(PANELVIEWMESSAGE* message)
         }
     }
     if (PostCtrl* store = target->GetPostCtrl(0))
-        store->InsertMsg(&insert);
+        store->InsertOrFree(&insert);
     else
         qDeleteAll(insert.m_aFocusables);
     if (added)

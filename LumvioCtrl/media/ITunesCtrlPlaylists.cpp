@@ -93,7 +93,7 @@ void ITunesCtrl::LoadCurrentPlayLists(int notify)
                 }
             }
             if (PostCtrl* store = node->GetPostCtrl(0))
-                store->InsertMsg(&insert);
+                store->InsertOrFree(&insert);
             else
                 qDeleteAll(insert.m_aFocusables);
         }

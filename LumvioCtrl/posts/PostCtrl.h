@@ -47,6 +47,9 @@ public:
     // Change kind 1 only: adds the records (posts of kinds 4 and 11 become episodes) to
     // the store and its file and tells the panels; 0 for another kind or while closing.
     int InsertMsg(_struct_RESCTRLNOTIFMSG* message) override;
+    // For a caller that hands over records it keeps no hold on: what the store does not
+    // take (the program closing) is freed as a refused record is, and nulled.
+    int InsertOrFree(_struct_RESCTRLNOTIFMSG* message);
     // Gives back the caller's hold on posts it inserted. A post that only this store holds
     // then keeps what the store's lists need, as after a load, and reads the rest again
     // when it is loaded; any other record is released as usual.

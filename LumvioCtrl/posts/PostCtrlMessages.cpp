@@ -49,6 +49,20 @@ bool IsLink(Focusable* record)
     return record->GetFocusableRelation() == RELATION_LINK;
 }
 
+// Gives back the hold taken on a record the store refused or did not take: it is gone when
+// nobody else holds it. A link gives its holds to its target, so the link itself, which
+// nobody else took, is deleted here. True when the record is gone.
+bool DropHeld(Focusable* record)
+{
+    int gone = 0;
+    record->Release(&gone);
+    if (!gone && IsLink(record) && !record->IsInUse()) {
+        delete record;
+        gone = 1;
+    }
+    return gone;
+}
+
 Focusable* Resolved(Focusable* record)
 {
     if (!IsLink(record))
@@ -313,15 +327,7 @@ int PostCtrl::InsertMsg(_struct_RESCTRLNOTIFMSG* message)
         if (!registered) {
             // Refused: the store keeps nothing of it, and a record nobody else holds is
             // gone, so the change record no longer carries it.
-            int gone = 0;
-            record->Release(&gone);
-            // A link gives its holds to its target: the link itself nobody else took goes
-            // here.
-            if (!gone && IsLink(record) && !record->IsInUse()) {
-                delete record;
-                gone = 1;
-            }
-            if (gone)
+            if (DropHeld(record))
                 entry = nullptr;
             continue;
         }
@@ -363,6 +369,21 @@ int PostCtrl::InsertMsg(_struct_RESCTRLNOTIFMSG* message)
             PostStoreServices::Get()->UpdateUnreadCount(addedUnread[kind], 0, kind);
     }
     return 1;
+}
+
+int PostCtrl::InsertOrFree(_struct_RESCTRLNOTIFMSG* message)
+{
+    const int taken = InsertMsg(message);
+    if (taken || !message)
+        return taken;
+    for (Focusable*& entry : message->m_aFocusables) {
+        if (!entry)
+            continue;
+        entry->Reserve();
+        if (DropHeld(entry))
+            entry = nullptr;
+    }
+    return 0;
 }
 
 void PostCtrl::ReleaseNewPosts(const QList<Focusable*>& posts)

@@ -314,7 +314,7 @@ void PostCtrl::DeleteFocusables(
             insert.m_iChangeKind = POSTCHANGE_INSERT;
             insert.m_iFlags = POSTFLAG_REPLACE;
             insert.m_aFocusables = trashCopies;
-            store->InsertMsg(&insert);
+            store->InsertOrFree(&insert);
         } else {
             qDeleteAll(trashCopies);
         }

@@ -236,6 +236,29 @@ TEST_F(PostOperations, Move_WhenTheProgramBeginsClosing_ThePostStaysOnTheDisk)
     EXPECT_EQ(found, 1);
 }
 
+// Records handed over as the program closes, which the store no longer takes: a new record
+// and a link to a stored episode are freed; the episode stays with its store.
+TEST_F(PostOperations, HandedOverRecords_NotTakenAsTheProgramCloses_AreFreed)
+{
+    ChannelItem* channel = MakeChannel(21);
+    Insert(channel->GetPostCtrl(0), { NewEpisode(QStringLiteral("e"), FOCUSABLE_STATUS_READ) });
+    Focusable* episode = channel->GetPostCtrl(0)->CheckFocusable(QStringLiteral("e"), 0);
+    ASSERT_NE(episode, nullptr);
+    PostCtrl* target = MakeBin(12)->GetPostCtrl(0);
+
+    _struct_RESCTRLNOTIFMSG insert;
+    insert.m_iChangeKind = POSTCHANGE_INSERT;
+    insert.m_aFocusables
+        = { NewEpisode(QStringLiteral("n"), FOCUSABLE_STATUS_READ), new FocusableLink(episode, 1) };
+    GlobalResourceCtrl::SetRavlinClosing(1);
+    EXPECT_EQ(target->InsertOrFree(&insert), 0);
+    GlobalResourceCtrl::SetRavlinClosing(0);
+    EXPECT_EQ(insert.m_aFocusables, QList<Focusable*>({ nullptr, nullptr }));
+    EXPECT_EQ(target->GetTotalPostCount(), 0);
+    EXPECT_EQ(channel->GetPostCtrl(0)->CheckFocusable(QStringLiteral("e"), 0), episode);
+    EXPECT_EQ(episode->GetGUID(), QStringLiteral("e"));
+}
+
 TEST_F(PostOperations, Move_IntoItsOwnStoreChangesNothing)
 {
     ChannelItem* channel = MakeChannel(21);
