@@ -33,6 +33,9 @@ bool ReadStore(ABrixDB* store, const TreeStore::Make& make, const TreeStore::Tak
         const int before = task.m_iSlotIndex;
         Focusable* record = make();
         if (store->readFocusableSlot(record, nullptr, &task)) {
+            // As stored: the defaults its constructor set leave nothing to write back.
+            // Changes made from here on (a mend of the load) still mark it.
+            record->FocusableSaved();
             take(record);
             continue;
         }

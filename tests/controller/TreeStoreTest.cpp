@@ -220,6 +220,8 @@ TEST_F(TreeStoreTest, Descriptions_OrphanDeleted_MissingMadeWithTheTime_ListsKee
 TEST_F(TreeStoreTest, CleanLoad_SavesNothing_CopiesEachStoreOnce)
 {
     StoreNodes(Channels, { { 101, -1, 1, "Feed", "http://a.example/feed", "30" } });
+    StoreNodes(Bins, { { 100, -1, 16, "Folder" } });
+    StoreNodes(Lists, { { 103, 7, 1, "List", "http://lists.example/a.opml" } });
     StartController();
     StopController();
     const QStringList stores = { Bins, Channels, Info, Lists };
@@ -230,6 +232,20 @@ TEST_F(TreeStoreTest, CleanLoad_SavesNothing_CopiesEachStoreOnce)
     }
     RenewRegistry();
     StartController();
+    // Nothing read waits to be written back: the tree's first release of each node (its
+    // fill in the window) would write every record again, with a flush each.
+    QList<TreeItem*> nodes;
+    for (ChannelItem* channel : MainResourcesCtrl::GetChannelList(1))
+        nodes.append(channel);
+    for (BinItem* bin : MainResourcesCtrl::GetBinList(1))
+        nodes.append(bin);
+    for (OPMLItem* list : MainResourcesCtrl::GetDynamicOPMLList(1))
+        nodes.append(list);
+    EXPECT_GT(nodes.size(), 1);
+    for (TreeItem* node : std::as_const(nodes)) {
+        EXPECT_FALSE(node->NeedToSave()) << qPrintable(node->GetTreeItemCaption());
+        node->Release(nullptr);
+    }
     StopController();
     for (qsizetype i = 0; i < stores.size(); ++i)
         EXPECT_EQ(FileBytes(StorePath(stores[i])), before[i]) << qPrintable(stores[i]);
