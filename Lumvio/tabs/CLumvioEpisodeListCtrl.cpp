@@ -636,20 +636,21 @@ void CLumvioEpisodeListCtrl::CheckDownloadedFiles()
     for (Focusable* record : std::as_const(records))
         record->Reserve();
     for (Focusable* record : std::as_const(records)) {
-        if (!m_bFilling && fill == m_nFillCount) {
+        auto* episode = dynamic_cast<PodcastItem*>(record);
+        // The status is kept with the store's list: only a downloaded episode, which has a
+        // file to look for, is read whole.
+        if (!m_bFilling && fill == m_nFillCount && episode
+            && record->GetFocusableRelation() == RELATION_EPISODE
+            && (record->GetFocusableStatus() & FOCUSABLE_STATUS_DOWNLOADED)) {
             const RecordHold hold(record);
-            auto* episode = dynamic_cast<PodcastItem*>(record);
-            if (episode && record->GetFocusableRelation() == RELATION_EPISODE
-                && (record->GetFocusableStatus() & FOCUSABLE_STATUS_DOWNLOADED)) {
-                QString path = episode->GetSavedFileFullPath();
-                if (path.isEmpty()) {
-                    const QString saved = record->GetFieldString(PODCAST_SAVEDFILE, 0);
-                    if (saved.startsWith(u'/'))
-                        path = saved;
-                }
-                if (!QFileInfo::exists(path) && IsFolderReadable(path))
-                    RepairDownloadedEpisode(record);
+            QString path = episode->GetSavedFileFullPath();
+            if (path.isEmpty()) {
+                const QString saved = record->GetFieldString(PODCAST_SAVEDFILE, 0);
+                if (saved.startsWith(u'/'))
+                    path = saved;
             }
+            if (!QFileInfo::exists(path) && IsFolderReadable(path))
+                RepairDownloadedEpisode(record);
         }
         record->Release(nullptr);
     }

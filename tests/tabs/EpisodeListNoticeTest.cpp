@@ -4,6 +4,8 @@
 #include "items/BinItem.h"
 #include "items/ItemConstants.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -218,6 +220,43 @@ TEST_F(DownloadedFileCheck, AMissingFolderOrAnEmptyMountPoint_ChangesNothing)
     RunCheck();
     EXPECT_TRUE(IsDownloaded(unmounted));
     EXPECT_TRUE(IsDownloaded(noFolder));
+}
+
+// The read calls this process made so far (every thread's).
+qint64 ReadCalls()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("syscr:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// Only a downloaded episode has a file to look for: the check knows the others by the
+// status the store keeps, without reading each record of a long list whole.
+TEST_F(DownloadedFileCheck, EpisodesNotDownloaded_AreNotReadFromTheStore)
+{
+    const QString folder = m_dir.path() + QStringLiteral("/Downloads/Show");
+    Touch(folder + QStringLiteral("/only.mp3"));
+    PodcastItem* gone = Downloaded(folder + QStringLiteral("/only.mp3"));
+    QList<Focusable*> episodes { gone };
+    for (int i = 0; i < 200; ++i)
+        episodes.append(Episode(QStringLiteral("E%1").arg(i)));
+    // As after a start: the store keeps only what its lists need of each record.
+    for (Focusable* episode : std::as_const(episodes))
+        episode->Reserve();
+    Store()->ReleaseNewPosts(episodes);
+    ASSERT_FALSE(episodes.last()->IsFullyLoaded(0));
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/only.mp3")));
+    Fill(Store());
+    const qint64 before = ReadCalls();
+    ASSERT_GE(before, 0);
+    RunCheck();
+    EXPECT_LT(ReadCalls() - before, 50);
+    EXPECT_FALSE(IsDownloaded(gone));
 }
 
 } // namespace
