@@ -119,7 +119,9 @@ protected:
     void WaitDone(ChannelItem* channel)
     {
         EXPECT_TRUE(PumpUntil([&] { return m_pController->GetPendingFeedRequests(channel) == 0; }));
-        // The completion that took the count off has run once a call on the thread returns.
+        // The completion that took the count off has run once a call on the thread returns;
+        // the channel's save it left behind it (a message) has run once a second returns.
+        m_pController->RunOnControllerThread([] {});
         m_pController->RunOnControllerThread([] {});
     }
     // The download controller turns a request away while the worker of the last one on
