@@ -262,7 +262,19 @@ void PlayerEngine::PlayPlaylistFile(const QString& path, Focusable* entry)
         return;
     }
     SetStatus(entry, PLAYLIST_STATUS_CONNECTING);
-    auto* request = new ComRequest;
+    ComRequest* request = nullptr;
+    {
+        RecursiveLockGuard guard(m_csLock);
+        // The file asked again while its fetch runs (the row played twice): the answer
+        // under way serves the entry. A second fetch of the address would be turned away
+        // at once, and its empty answer would fail the row and move on.
+        if (std::any_of(m_aFetches.cbegin(), m_aFetches.cend(),
+                [&path](const auto& fetch) { return fetch.second == path; }))
+            return;
+        // Known before it is handed over, as the answer may come on another thread.
+        request = new ComRequest;
+        m_aFetches.append({ request, path });
+    }
     request->m_nKind = REQUEST_KIND_FETCH;
     request->m_sURL = path;
     if (const WindowUse use(this); use.PlayList())
@@ -274,8 +286,15 @@ void PlayerEngine::PlayPlaylistFile(const QString& path, Focusable* entry)
     if (GlobalResourceCtrl::InterpretGUICommand(&message, nullptr)
         || GlobalResourceCtrl::ControllerHold(RCID_DOWNLOADS))
         return; // the download engine reports back, also when it refuses the request
+    FetchAnswered(request);
     request->Release();
     OpenAsx(QString());
+}
+
+void PlayerEngine::FetchAnswered(const void* request)
+{
+    RecursiveLockGuard guard(m_csLock);
+    m_aFetches.removeIf([request](const auto& fetch) { return fetch.first == request; });
 }
 
 int PlayerEngine::StartInstance(const QString& path, Focusable* entry)

@@ -98,6 +98,9 @@ public:
     int ToggleMute();
     int HandleGraphEvents();
     void OpenAsx(const QString& text);
+    // The panel has the download engine's answer to a playlist file's fetch; called before
+    // its text goes to OpenAsx.
+    void FetchAnswered(const void* request);
     // Where the panel paints the picture of a video medium, in the panel's coordinates;
     // empty while the panel has no video area or has left.
     QRect GetVideoRect() const;
@@ -205,6 +208,9 @@ private:
     QList<InstanceSlot> m_aInstances;
     Focusable* m_pPendingItem = nullptr; // reserved while pending
     bool m_bPendingFromWeb = false;
+    // The fetches of playlist files handed to the download engine and not yet answered:
+    // the request (compared, never read) and its address.
+    QList<std::pair<const void*, QString>> m_aFetches;
     QSet<unsigned> m_aTimers;
     unsigned m_nNextTimerID = PLAYER_FIRST_TIMER_ID;
     bool m_bReapTimerOn = false;

@@ -4,13 +4,6 @@ using namespace PlayListConstants;
 
 namespace {
 
-// A point on a row of the panel (the rows lie in the list beside the video).
-QPointF RowPoint(PlayListCtrl* panel, int row)
-{
-    const QRect list = panel->GetListRect();
-    return QPointF(list.left() + ROW_LEFT + 20, list.top() + ROW_TOP + row * ROW_PITCH + 5);
-}
-
 // Adding entries: what the panel then shows, which row is current and what notice the
 // position bar gets (no engine runs, so a chosen entry cannot play; a single row
 // becomes current instead).

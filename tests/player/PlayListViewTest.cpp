@@ -40,14 +40,6 @@ void Wheel(QWidget* widget, int delta)
     QCoreApplication::sendEvent(widget, &wheel);
 }
 
-// The centre of a row's rectangle in the panel.
-QPoint RowPoint(PlayListCtrl* panel, int index)
-{
-    const QRect list = panel->GetListRect();
-    const int y = list.top() + ROW_TOP + (index - panel->GetFirstVisibleRow()) * ROW_PITCH + 7;
-    return QPoint(list.left() + ROW_LEFT + 20, y);
-}
-
 // Opened links and folders, caught before the desktop sees them.
 class OpenedUrls : public QObject {
     Q_OBJECT

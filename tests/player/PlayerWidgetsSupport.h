@@ -23,6 +23,15 @@
 
 #include <memory>
 
+// The middle of a row of the panel (the rows lie in the list beside the video).
+inline QPoint RowPoint(PlayListCtrl* panel, int index)
+{
+    using namespace PlayListConstants;
+    const QRect list = panel->GetListRect();
+    const int y = list.top() + ROW_TOP + (index - panel->GetFirstVisibleRow()) * ROW_PITCH + 7;
+    return QPoint(list.left() + ROW_LEFT + 20, y);
+}
+
 // The playlist controller running on its own thread in the test's data folder, the
 // playlist panel on top of it (filled as the program fills it) and the position bar that
 // shows the panel's notices. No engine runs unless a test starts one.

@@ -10,6 +10,7 @@
 #include "player/PlayerEngine.h"
 #include "shell/CMainFrame.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,6 +35,47 @@ protected:
         PlayerWidgetsTest::TearDown();
     }
 
+    // The server's "/list.asx" names "/entry.mp3" (which is not there), answered after the
+    // delay; the download engine and the player engine run.
+    PlayerEngine* StartWithWebPlaylistFile(int delayMs)
+    {
+        m_server.SetHandler([this, delayMs](const Request& request) {
+            Response answer(404);
+            if (request.Path() == "/list.asx") {
+                answer = Response();
+                answer.m_nDelayBeforeHeadersMs = delayMs;
+                answer.m_aBody
+                    = QStringLiteral("<ASX version=\"3.0\"><Entry><Ref href=\"%1\"/></Entry></ASX>")
+                          .arg(m_server.Url(QStringLiteral("/entry.mp3")))
+                          .toUtf8();
+            }
+            return answer;
+        });
+        if (!m_server.Start())
+            return nullptr;
+        Preferences::SetCurrentPreferencesIntValue(Setting::FreeSpaceThreshold, 0);
+        m_pActivities = new ActivityCtrl;
+        CommunicationCtrl::Start();
+        if (!CommunicationCtrl::GetInstance())
+            return nullptr;
+        return PlayerEngine::Start(m_pPanel.get());
+    }
+    // The playlist file's entry, added as the controller announces it.
+    void AddWebPlaylistEntry()
+    {
+        const QString list = m_server.Url(QStringLiteral("/list.asx"));
+        Focusable* entry = NewEntry(QStringLiteral("List"), 0, list);
+        entry->SetValueStr(SoundCtrlConstants::PLAYABLE_PATH, list, 1);
+        GlobalResourceCtrl::SendRC2PanelMessage(m_pSound, PVNM_ITEM_ADDED, PVNK_ADDED, entry);
+    }
+    int Asked(const char* path) const
+    {
+        int count = 0;
+        for (const Request& request : m_server.Requests())
+            count += request.Path() == path ? 1 : 0;
+        return count;
+    }
+
     ScriptedHttpServer m_server;
     ActivityCtrl* m_pActivities = nullptr;
     std::unique_ptr<CMainFrame> m_pFrame;
@@ -41,35 +83,36 @@ protected:
 
 TEST_F(PlaylistRoads, WebPlaylistFile_ThePanelHandsTheAnswerToTheEngine)
 {
-    m_server.SetHandler([this](const Request& request) {
-        Response answer(404);
-        if (request.Path() == "/list.asx") {
-            answer = Response();
-            answer.m_aBody = QStringLiteral("<ASX version=\"3.0\"><Entry><Ref href=\"%1\"/></Entry>"
-                                            "</ASX>")
-                                 .arg(m_server.Url(QStringLiteral("/first.mp3")))
-                                 .toUtf8();
-        }
-        return answer;
-    });
-    ASSERT_TRUE(m_server.Start());
-    Preferences::SetCurrentPreferencesIntValue(Setting::FreeSpaceThreshold, 0);
-    m_pActivities = new ActivityCtrl;
-    CommunicationCtrl::Start();
-    ASSERT_NE(CommunicationCtrl::GetInstance(), nullptr);
-    PlayerEngine* engine = PlayerEngine::Start(m_pPanel.get());
+    PlayerEngine* engine = StartWithWebPlaylistFile(0);
     ASSERT_NE(engine, nullptr);
-
-    const QString list = m_server.Url(QStringLiteral("/list.asx"));
-    Focusable* entry = NewEntry(QStringLiteral("List"), 0, list);
-    entry->SetValueStr(SoundCtrlConstants::PLAYABLE_PATH, list, 1);
     // Added while nothing plays: the panel plays it.
-    GlobalResourceCtrl::SendRC2PanelMessage(m_pSound, PVNM_ITEM_ADDED, PVNK_ADDED, entry);
+    AddWebPlaylistEntry();
     EXPECT_TRUE(engine->IsLoadingPlaylistFile());
     ASSERT_EQ(m_pPanel->GetRowStatus(0), PLAYLIST_STATUS_CONNECTING);
     // The engine reads the fetched file and goes on to its entry: no longer connecting.
     ASSERT_TRUE(WaitFor([&] { return !engine->IsLoadingPlaylistFile(); }, 30000));
     EXPECT_NE(m_pPanel->GetRowStatus(0), PLAYLIST_STATUS_CONNECTING);
+}
+
+// The user double-clicks the row again while its playlist file is still on its way: the
+// row keeps waiting for that answer and then plays the file's entry. A second fetch of
+// the address is not asked; the download engine would turn it away, and its empty answer
+// failed the row and moved on while the first fetch still ran.
+TEST_F(PlaylistRoads, WebPlaylistFile_PlayedAgainWhileItsFetchRuns_WaitsForTheAnswerUnderWay)
+{
+    PlayerEngine* engine = StartWithWebPlaylistFile(1500);
+    ASSERT_NE(engine, nullptr);
+    AddWebPlaylistEntry();
+    ASSERT_TRUE(WaitFor([&] { return Asked("/list.asx") == 1; }, 10000));
+
+    m_pPanel->grab();
+    QTest::mouseDClick(m_pPanel.get(), Qt::LeftButton, {}, RowPoint(m_pPanel.get(), 0));
+    PumpFor(300);
+    EXPECT_EQ(m_pPanel->GetRowStatus(0), PLAYLIST_STATUS_CONNECTING);
+    EXPECT_TRUE(engine->IsLoadingPlaylistFile());
+    // The answer under way starts the file's entry.
+    EXPECT_TRUE(WaitFor([&] { return Asked("/entry.mp3") > 0; }, 30000));
+    EXPECT_EQ(Asked("/list.asx"), 1);
 }
 
 TEST_F(PlaylistRoads, TheMainWindowOpensThePlaylistOnItsFirstRow)

@@ -16,8 +16,10 @@ bool PlayListCtrl::TakeNetworkAnswer(unsigned message, LPARAM lParam)
     auto* request = reinterpret_cast<ComRequest*>(lParam);
     if (!request)
         return true;
-    if (PlayerEngine* engine = PlayerEngine::GetEngine())
+    if (PlayerEngine* engine = PlayerEngine::GetEngine()) {
+        engine->FetchAnswered(request);
         engine->OpenAsx(request->m_sResponse);
+    }
     request->Release();
     return true;
 }
