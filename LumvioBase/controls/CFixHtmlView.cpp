@@ -166,14 +166,17 @@ bool CFixHtmlView::eventFilter(QObject* watched, QEvent* event)
         m_pWaitedWindow->removeEventFilter(this);
         m_pWaitedWindow = nullptr;
         // The timers run after the paint this exposure brings, and the low priority lets
-        // what is already waiting go first. The OpenGL driver loads during the wait, which
-        // is long enough for it, so that the main window paints without waiting for it and
-        // the browser comes without it.
-        QTimer::singleShot(0, this, [this] {
+        // what is already waiting go first. The OpenGL driver loads half-way through the
+        // wait, which is long enough for it, so that the browser comes without it. Not
+        // sooner: the first exposure comes before the start has filled the window (the
+        // tree, the episodes), and the driver's load (tens of milliseconds of the window's
+        // thread) would hold those back.
+        const int wait = EngineWaitAfterFirstPaintMs();
+        QTimer::singleShot(wait / 2, this, [this] {
             QCoreApplication::postEvent(
                 this, new QEvent(LoadDriverEventType()), Qt::LowEventPriority);
         });
-        QTimer::singleShot(EngineWaitAfterFirstPaintMs(), this, [this] {
+        QTimer::singleShot(wait, this, [this] {
             QCoreApplication::postEvent(
                 this, new QEvent(CreateBrowserEventType()), Qt::LowEventPriority);
         });
