@@ -100,7 +100,7 @@ TEST_F(PlaylistRoads, WebPlaylistFile_ThePanelHandsTheAnswerToTheEngine)
 // failed the row and moved on while the first fetch still ran.
 TEST_F(PlaylistRoads, WebPlaylistFile_PlayedAgainWhileItsFetchRuns_WaitsForTheAnswerUnderWay)
 {
-    PlayerEngine* engine = StartWithWebPlaylistFile(1500);
+    PlayerEngine* engine = StartWithWebPlaylistFile(3000);
     ASSERT_NE(engine, nullptr);
     AddWebPlaylistEntry();
     ASSERT_TRUE(WaitFor([&] { return Asked("/list.asx") == 1; }, 10000));
