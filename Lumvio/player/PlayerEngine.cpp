@@ -291,7 +291,7 @@ void PlayerEngine::PlayPlaylistFile(const QString& path, Focusable* entry)
     OpenAsx(QString());
 }
 
-void PlayerEngine::FetchAnswered(const void* request)
+void PlayerEngine::FetchAnswered(const ComRequest* request)
 {
     RecursiveLockGuard guard(m_csLock);
     m_aFetches.removeIf([request](const auto& fetch) { return fetch.first == request; });

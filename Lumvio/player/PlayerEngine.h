@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+class ComRequest;
 class Focusable;
 class IPlayListCtrl;
 class IPositionSeeker;
@@ -100,7 +101,7 @@ public:
     void OpenAsx(const QString& text);
     // The panel has the download engine's answer to a playlist file's fetch; called before
     // its text goes to OpenAsx.
-    void FetchAnswered(const void* request);
+    void FetchAnswered(const ComRequest* request);
     // Where the panel paints the picture of a video medium, in the panel's coordinates;
     // empty while the panel has no video area or has left.
     QRect GetVideoRect() const;
@@ -210,7 +211,7 @@ private:
     bool m_bPendingFromWeb = false;
     // The fetches of playlist files handed to the download engine and not yet answered:
     // the request (compared, never read) and its address.
-    QList<std::pair<const void*, QString>> m_aFetches;
+    QList<std::pair<const ComRequest*, QString>> m_aFetches;
     QSet<unsigned> m_aTimers;
     unsigned m_nNextTimerID = PLAYER_FIRST_TIMER_ID;
     bool m_bReapTimerOn = false;
