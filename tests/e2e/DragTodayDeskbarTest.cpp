@@ -131,7 +131,9 @@ protected:
             return ScriptedHttpServer::ServeBody(request, s_pLibrary->m_aMp3);
         ScriptedHttpServer::Response response;
         if (path == "/list.asx") {
-            // A web playlist as stations write it: upper-case tags, one entry.
+            // A web playlist as stations write it: upper-case tags, one entry. A slow
+            // station: the row connects long enough to be played again meanwhile.
+            response.m_nDelayBeforeHeadersMs = 2500;
             response.m_aBody = QStringLiteral("<ASX version=\"3.0\"><Title>Stream</Title>"
                                               "<Entry><Ref href=\"%1\"/></Entry></ASX>\n")
                                    .arg(Url(QStringLiteral("/media/stream.mp3")))
@@ -439,6 +441,16 @@ TEST_F(DragTodayDeskbar, Step04_EpisodeIntoThePlaylist_ItsWebPlaylistPlays)
     // The playlist file is fetched and what it names plays.
     EXPECT_TRUE(Session().WaitFor([] { return RequestsFor(Server(), "/list.asx") > 0; }))
         << "the web playlist was not fetched";
+    // Double-clicked again while it connects: it goes on waiting for the file on its way.
+    QPoint connecting;
+    ASSERT_TRUE(Session().WaitForLayout([&](const Layout& l) {
+        for (const LayoutEntry& row : l.Rows(QStringLiteral("playlist")))
+            if (row.m_sText.contains(stream) && row.m_sState.contains(QLatin1String("status=5")))
+                connecting = row.m_rect.center();
+        return !connecting.isNull();
+    })) << "the web playlist's row does not connect";
+    ASSERT_TRUE(Session().DoubleClick(connecting));
+    Session().Screenshot(QStringLiteral("dragtoday-04-connecting-played-again"));
     EXPECT_TRUE(Session().WaitForLayout([&](const Layout& l) {
         for (const LayoutEntry& row : l.Rows(QStringLiteral("playlist")))
             if (row.m_sText.contains(stream) && row.m_sState.contains(QLatin1String("status=2")))
@@ -446,6 +458,7 @@ TEST_F(DragTodayDeskbar, Step04_EpisodeIntoThePlaylist_ItsWebPlaylistPlays)
         return false;
     })) << "the web playlist's entry does not play";
     EXPECT_GT(RequestsFor(Server(), "/media/stream.mp3"), 0);
+    EXPECT_EQ(RequestsFor(Server(), "/list.asx"), 1);
     Session().Screenshot(QStringLiteral("dragtoday-04-position-playing"));
 }
 
