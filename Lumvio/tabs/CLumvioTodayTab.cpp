@@ -91,6 +91,7 @@ CLumvioTodayTab::CLumvioTodayTab(QWidget* parent)
     setObjectName(QString::number(IDW_TODAY_TAB));
     setMouseTracking(true);
     SetIPanelID(PANELID_TODAY);
+    SetPostsFromOtherThreads(true);
     m_bPaneShown = Preferences::GetCurrentPreferencesIntValue(Setting::PlayerHeight) > 0;
     m_nPerSourceLimit
         = Preferences::GetCurrentPreferencesIntValue(Setting::HTMaxPostCountForEachFeed);
@@ -137,6 +138,7 @@ CLumvioTodayTab::CLumvioTodayTab(QWidget* parent)
 
 CLumvioTodayTab::~CLumvioTodayTab()
 {
+    SetPostsFromOtherThreads(false);
     CLumvioTodayTab* self = this;
     s_pTodayTab.compare_exchange_strong(self, nullptr);
     CMainFrame::SetTodayTab(nullptr);
@@ -233,8 +235,8 @@ LRESULT CLumvioTodayTab::OnSendPanelMessage(unsigned message, WPARAM, LPARAM lPa
         return 0;
     }
     // The rows are the GUI thread's; the records go along reserved.
-    PostWindowMessage(
-        this, WM_TODAY_NOTICE, message, controllerID, std::make_unique<PanelNotice>(records));
+    PostWindowMessage(this, WM_TODAY_NOTICE, message, controllerID,
+        std::make_unique<PanelNotice>(records, GetPostedNotices()));
     return 0;
 }
 

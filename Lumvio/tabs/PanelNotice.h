@@ -1,25 +1,34 @@
 #pragma once
 
 #include "framework/Focusable.h"
+#include "framework/IIPanel.h"
 #include "framework/PANELVIEWMESSAGE.h"
 #include "platform/ThreadMessage.h"
 
 #include <QList>
 
-// A panel notification carried to the GUI thread: its records stay reserved until it is
-// applied there or dropped with its window.
+#include <memory>
+
+// A panel notification carried to the GUI thread: its records stay reserved, and it holds
+// its place among the panel's posted notices, until it is applied there or dropped with
+// its window.
 class PanelNotice : public MessageRecord {
 public:
-    explicit PanelNotice(QList<Focusable*> records)
+    PanelNotice(QList<Focusable*> records, std::shared_ptr<PostedNotices> queue)
         : m_aRecords(std::move(records))
+        , m_pQueue(std::move(queue))
     {
         for (Focusable* record : std::as_const(m_aRecords))
             record->Reserve();
+        if (m_pQueue)
+            m_pQueue->Enter();
     }
     ~PanelNotice() override
     {
         for (Focusable* record : std::as_const(m_aRecords))
             record->Release(nullptr);
+        if (m_pQueue)
+            m_pQueue->Leave();
     }
     PanelNotice(const PanelNotice&) = delete;
     PanelNotice& operator=(const PanelNotice&) = delete;
@@ -39,4 +48,7 @@ public:
     }
 
     QList<Focusable*> m_aRecords;
+
+private:
+    std::shared_ptr<PostedNotices> m_pQueue;
 };

@@ -95,6 +95,7 @@ SubscriptionsTreeListCtrl::SubscriptionsTreeListCtrl(QWidget* parent)
 
 SubscriptionsTreeListCtrl::~SubscriptionsTreeListCtrl()
 {
+    SetPostsFromOtherThreads(false);
     SubscriptionsTreeListCtrl* self = this;
     s_pTree.compare_exchange_strong(self, nullptr);
     GlobalResourceCtrl::DeRegisterPanel(this, RCID_ITUNES);
@@ -128,6 +129,7 @@ int SubscriptionsTreeListCtrl::Create(QWidget* parent, int id)
     show();
 
     SetIPanelID(PANELID_SUBSCRIPTIONS_TREE);
+    SetPostsFromOtherThreads(true);
     GlobalResourceCtrl::RegisterPanel(this, -1, 1);
     SetResourceControllerID(RCID_SUBSCRIPTIONS);
     GlobalResourceCtrl::RegisterPanel(this, RCID_SUBSCRIPTIONS, 1);
@@ -208,8 +210,8 @@ LRESULT SubscriptionsTreeListCtrl::OnSendPanelMessage(unsigned message, WPARAM, 
         return 0;
     }
     // The rows are the GUI thread's: the change is applied there, in arrival order.
-    PostWindowMessage(
-        this, WM_SUBSTREE_NOTICE, message, controllerID, std::make_unique<PanelNotice>(records));
+    PostWindowMessage(this, WM_SUBSTREE_NOTICE, message, controllerID,
+        std::make_unique<PanelNotice>(records, GetPostedNotices()));
     return 0;
 }
 

@@ -9,11 +9,30 @@
 #include <QObject>
 #include <QPointer>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 struct PANELVIEWMESSAGE;
 
 using LRESULT = qintptr;
+
+// The notices a panel's window has been posted from other threads and not applied yet. A
+// notice counts from its making until it is freed: applied, or dropped with its window.
+class LUMVIOBASE_EXPORT PostedNotices {
+public:
+    void Enter();
+    void Leave();
+    // Waits until fewer than `most` notices are queued, or the deadline passed.
+    void WaitBelow(int most, std::chrono::milliseconds deadline);
+    int Queued();
+
+private:
+    std::mutex m_csLock;
+    std::condition_variable m_cvLeft;
+    int m_nQueued = 0;
+};
 
 // The panel interface the registry talks to: an id, a lock and three ways in.
 class LUMVIOBASE_EXPORT IIPanel {
@@ -25,7 +44,8 @@ public:
 
     virtual void LockPanel();
     virtual void UnLockPanel();
-    // Runs OnSendPanelMessage on the calling thread, holding the panel lock.
+    // Runs OnSendPanelMessage on the calling thread, holding the panel lock; on another
+    // thread than the GUI's, without it for a panel that posts from there (see below).
     virtual LRESULT SendPanelMessage(unsigned message, WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnSendPanelMessage(unsigned message, WPARAM wParam, LPARAM lParam);
     // Posts to the panel's window; nonzero when posted. A record that was not posted is
@@ -45,8 +65,24 @@ public:
 
     int GetIPanelID() const { return m_nPanelID; }
     void SetIPanelID(int id) { m_nPanelID = id; }
+    // What a posting panel's notices hold their place in (see below); shared, as a notice
+    // may outlive its panel.
+    const std::shared_ptr<PostedNotices>& GetPostedNotices() const { return m_pPosted; }
+
+protected:
+    // For a panel whose OnSendPanelMessage, on another thread than the GUI's, reads none of
+    // its state and only posts the notice to its window, the records reserved: a store's
+    // thread then does not wait for the panel lock, which the GUI thread holds while it
+    // applies what came before (a refresh's whole batch of rows). It waits only while the
+    // window is several notices behind.
+    void SetPostsFromOtherThreads(bool posts);
 
 private:
+    const std::shared_ptr<PostedNotices> m_pPosted = std::make_shared<PostedNotices>();
+    // Held while another thread posts, so that the panel's destructor, which turns the
+    // posting off first, waits for a post under way.
+    std::mutex m_csPosting;
+    bool m_bPostsFromOtherThreads = false;
     std::atomic<int> m_nPanelID { -1 };
     RecursiveLock m_csPanelLock;
 };

@@ -11,7 +11,12 @@
 #include "tabs/CTodayGroupItem.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +183,52 @@ TEST_F(TodayTabTest, NewPosts_GroupedBySourceOnceEach)
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(Group(), nullptr) << "the group goes with its last row";
     EXPECT_EQ(m_pTab->GetMediaCount(), 0);
+}
+
+TEST_F(TodayTabTest, NoticeFromAStoresThread_DoesNotWaitWhileTheWindowAppliesRows)
+{
+    CreateTab();
+    PodcastItem* post = Post(QStringLiteral("While busy"));
+    // The window's thread holds the panel lock, as while it applies a store's batch.
+    m_pTab->LockPanel();
+    std::atomic<bool> sent { false };
+    std::thread store([&] {
+        Notify(PVNM_ITEM_ADDED, post);
+        sent = true;
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (!sent && waited.elapsed() < 5000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool sentWhileBusy = sent;
+    m_pTab->UnLockPanel();
+    store.join();
+    EXPECT_TRUE(sentWhileBusy) << "the store's thread waited for the window's rows";
+    ASSERT_TRUE(PumpUntil([&] { return m_pTab->GetPostedNotices()->Queued() == 0; }));
+    EXPECT_EQ(Rows(), 1);
+}
+
+TEST_F(TodayTabTest, StoresThreadFarAheadOfTheWindow_WaitsForIt_ThenPostsAnyway)
+{
+    CreateTab();
+    QList<PodcastItem*> posts;
+    for (int i = 0; i < 9; ++i)
+        posts.append(Post(QStringLiteral("Queued %1").arg(i)));
+    // The window takes none of them meanwhile: the ninth waits for it, but not for ever.
+    qint64 ninthMs = 0;
+    std::thread([&] {
+        for (int i = 0; i < 8; ++i)
+            Notify(PVNM_ITEM_ADDED, posts[i]);
+        QElapsedTimer ninth;
+        ninth.start();
+        Notify(PVNM_ITEM_ADDED, posts[8]);
+        ninthMs = ninth.elapsed();
+    }).join();
+    EXPECT_GE(ninthMs, 200) << "the store's thread ran more than eight notices ahead";
+    EXPECT_EQ(m_pTab->GetPostedNotices()->Queued(), 9) << "a notice was not posted";
+    EXPECT_TRUE(PumpUntil([&] { return m_pTab->GetPostedNotices()->Queued() == 0; }))
+        << "an applied notice kept its place";
+    EXPECT_EQ(Rows(), 9);
 }
 
 TEST_F(TodayTabTest, Filters_LimitAgeAndEpisodesOnly)
