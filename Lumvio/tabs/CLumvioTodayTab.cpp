@@ -91,7 +91,7 @@ CLumvioTodayTab::CLumvioTodayTab(QWidget* parent)
     setObjectName(QString::number(IDW_TODAY_TAB));
     setMouseTracking(true);
     SetIPanelID(PANELID_TODAY);
-    SetPostsFromOtherThreads(true);
+    PostFromOtherThreads();
     m_bPaneShown = Preferences::GetCurrentPreferencesIntValue(Setting::PlayerHeight) > 0;
     m_nPerSourceLimit
         = Preferences::GetCurrentPreferencesIntValue(Setting::HTMaxPostCountForEachFeed);
@@ -138,7 +138,7 @@ CLumvioTodayTab::CLumvioTodayTab(QWidget* parent)
 
 CLumvioTodayTab::~CLumvioTodayTab()
 {
-    SetPostsFromOtherThreads(false);
+    StopPostingFromOtherThreads();
     CLumvioTodayTab* self = this;
     s_pTodayTab.compare_exchange_strong(self, nullptr);
     CMainFrame::SetTodayTab(nullptr);

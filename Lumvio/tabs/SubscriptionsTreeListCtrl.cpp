@@ -95,7 +95,7 @@ SubscriptionsTreeListCtrl::SubscriptionsTreeListCtrl(QWidget* parent)
 
 SubscriptionsTreeListCtrl::~SubscriptionsTreeListCtrl()
 {
-    SetPostsFromOtherThreads(false);
+    StopPostingFromOtherThreads();
     SubscriptionsTreeListCtrl* self = this;
     s_pTree.compare_exchange_strong(self, nullptr);
     GlobalResourceCtrl::DeRegisterPanel(this, RCID_ITUNES);
@@ -129,7 +129,7 @@ int SubscriptionsTreeListCtrl::Create(QWidget* parent, int id)
     show();
 
     SetIPanelID(PANELID_SUBSCRIPTIONS_TREE);
-    SetPostsFromOtherThreads(true);
+    PostFromOtherThreads();
     GlobalResourceCtrl::RegisterPanel(this, -1, 1);
     SetResourceControllerID(RCID_SUBSCRIPTIONS);
     GlobalResourceCtrl::RegisterPanel(this, RCID_SUBSCRIPTIONS, 1);

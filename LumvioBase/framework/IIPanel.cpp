@@ -32,7 +32,16 @@ void PostedNotices::Leave()
 void PostedNotices::WaitBelow(int most, std::chrono::milliseconds deadline)
 {
     std::unique_lock<std::mutex> lock(m_csLock);
-    m_cvLeft.wait_for(lock, deadline, [this, most] { return m_nQueued < most; });
+    m_cvLeft.wait_for(lock, deadline, [this, most] { return m_bClosed || m_nQueued < most; });
+}
+
+void PostedNotices::Close()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_csLock);
+        m_bClosed = true;
+    }
+    m_cvLeft.notify_all();
 }
 
 int PostedNotices::Queued()
@@ -43,7 +52,10 @@ int PostedNotices::Queued()
 
 IIPanel::IIPanel() = default;
 
-IIPanel::~IIPanel() = default;
+IIPanel::~IIPanel()
+{
+    StopPostingFromOtherThreads();
+}
 
 void IIPanel::LockPanel()
 {
@@ -58,16 +70,23 @@ void IIPanel::UnLockPanel()
 LRESULT IIPanel::SendPanelMessage(unsigned message, WPARAM wParam, LPARAM lParam)
 {
     if (!IsGuiThread()) {
-        bool posts = false;
-        {
-            const std::lock_guard<std::mutex> posting(m_csPosting);
-            posts = m_bPostsFromOtherThreads;
-        }
-        if (posts)
-            m_pPosted->WaitBelow(MostNoticesAhead, MostWaitForWindow);
-        const std::lock_guard<std::mutex> posting(m_csPosting);
-        if (m_bPostsFromOtherThreads)
+        std::unique_lock<std::mutex> posting(m_csPosting);
+        if (m_bPostsFromOtherThreads) {
+            // The panel may go while this thread waits: its destructor's stop wakes the
+            // wait and waits in turn until this thread has counted itself out.
+            const std::shared_ptr<PostedNotices> queue = m_pPosted;
+            ++m_nWaitingSenders;
+            posting.unlock();
+            queue->WaitBelow(MostNoticesAhead, MostWaitForWindow);
+            posting.lock();
+            --m_nWaitingSenders;
+            if (!m_bPostsFromOtherThreads) {
+                // The window is going; the notice goes with it.
+                m_cvWaitersLeft.notify_all();
+                return 0;
+            }
             return OnSendPanelMessage(message, wParam, lParam);
+        }
     }
     LockPanel();
     const LRESULT result = OnSendPanelMessage(message, wParam, lParam);
@@ -75,10 +94,20 @@ LRESULT IIPanel::SendPanelMessage(unsigned message, WPARAM wParam, LPARAM lParam
     return result;
 }
 
-void IIPanel::SetPostsFromOtherThreads(bool posts)
+void IIPanel::PostFromOtherThreads()
 {
     const std::lock_guard<std::mutex> posting(m_csPosting);
-    m_bPostsFromOtherThreads = posts;
+    m_bPostsFromOtherThreads = true;
+}
+
+void IIPanel::StopPostingFromOtherThreads()
+{
+    std::unique_lock<std::mutex> posting(m_csPosting);
+    if (!m_bPostsFromOtherThreads && m_nWaitingSenders == 0)
+        return;
+    m_bPostsFromOtherThreads = false;
+    m_pPosted->Close();
+    m_cvWaitersLeft.wait(posting, [this] { return m_nWaitingSenders == 0; });
 }
 
 LRESULT IIPanel::OnSendPanelMessage(unsigned, WPARAM, LPARAM)

@@ -24,14 +24,18 @@ class LUMVIOBASE_EXPORT PostedNotices {
 public:
     void Enter();
     void Leave();
-    // Waits until fewer than `most` notices are queued, or the deadline passed.
+    // Waits until fewer than `most` notices are queued, the deadline passed or the queue
+    // was closed.
     void WaitBelow(int most, std::chrono::milliseconds deadline);
+    // Its window goes: whoever waits stops waiting.
+    void Close();
     int Queued();
 
 private:
     std::mutex m_csLock;
     std::condition_variable m_cvLeft;
     int m_nQueued = 0;
+    bool m_bClosed = false;
 };
 
 // The panel interface the registry talks to: an id, a lock and three ways in.
@@ -75,13 +79,19 @@ protected:
     // thread then does not wait for the panel lock, which the GUI thread holds while it
     // applies what came before (a refresh's whole batch of rows). It waits only while the
     // window is several notices behind.
-    void SetPostsFromOtherThreads(bool posts);
+    void PostFromOtherThreads();
+    // First in the destructor of a panel that posts: a notice under way is posted, one
+    // waiting for the window is dropped, and no other thread is in the panel's posting
+    // when this returns. Later sends take the panel lock.
+    void StopPostingFromOtherThreads();
 
 private:
     const std::shared_ptr<PostedNotices> m_pPosted = std::make_shared<PostedNotices>();
-    // Held while another thread posts, so that the panel's destructor, which turns the
-    // posting off first, waits for a post under way.
+    // Held while another thread posts, and while it counts itself in or out of the wait,
+    // so that the destructor's stop waits for a post under way and for every waiter.
     std::mutex m_csPosting;
+    std::condition_variable m_cvWaitersLeft;
+    int m_nWaitingSenders = 0;
     bool m_bPostsFromOtherThreads = false;
     std::atomic<int> m_nPanelID { -1 };
     RecursiveLock m_csPanelLock;

@@ -231,6 +231,37 @@ TEST_F(TodayTabTest, StoresThreadFarAheadOfTheWindow_WaitsForIt_ThenPostsAnyway)
     EXPECT_EQ(Rows(), 9);
 }
 
+TEST_F(TodayTabTest, TabClosedWhileAStoresThreadWaitsForIt_TheThreadLeavesItAlone)
+{
+    CreateTab();
+    QList<PodcastItem*> posts;
+    for (int i = 0; i < 9; ++i)
+        posts.append(Post(QStringLiteral("Closing %1").arg(i)));
+    std::thread([&] {
+        for (int i = 0; i < 8; ++i)
+            Notify(PVNM_ITEM_ADDED, posts[i]);
+    }).join();
+    // The ninth waits for a window that closes instead (as at exit during a refresh).
+    CLumvioTodayTab* tab = m_pTab;
+    const std::shared_ptr<PostedNotices> queue = tab->GetPostedNotices();
+    PANELVIEWMESSAGE note;
+    note.m_pFocusable = posts[8];
+    note.m_nResourceCtrlID = Store()->GetResourceControllerID();
+    std::atomic<bool> returned { false };
+    std::thread store([&] {
+        tab->SendPanelMessage(PVNM_ITEM_ADDED, 0, reinterpret_cast<LPARAM>(&note));
+        returned = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_FALSE(returned) << "the store's thread did not wait for the window";
+    delete m_pTab;
+    m_pTab = nullptr;
+    EXPECT_TRUE(returned) << "the tab went while a store's thread was still in it";
+    store.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(queue->Queued(), 0) << "a notice of the closed tab was not freed";
+}
+
 TEST_F(TodayTabTest, Filters_LimitAgeAndEpisodesOnly)
 {
     CreateTab();
