@@ -173,16 +173,20 @@ int CTodayGroupItem::DrawItem(
         }
     }
     const QString shown = CEpisodeListItem::ShownText(m_sSpare);
-    int titleRight
-        = qMin(left + 25 + normalMetrics.horizontalAdvance(shown), right - countWidth - 10);
+    const int titleWidth = normalMetrics.horizontalAdvance(shown);
+    int titleRight = qMin(left + 25 + titleWidth, right - countWidth - 10);
     if (m_bExpanded)
         titleRight = qMin(titleRight, right - 35 - countWidth - 10);
     const int textTop = top + (HeaderHeight - normalMetrics.height()) / 2;
     QRect title(left + 25, textTop, qMax(0, titleRight - (left + 25)), normalMetrics.height());
     dc->setFont(normal);
     dc->setPen(Qt::black);
+    // A title with the room it measures is drawn whole: the eliding measures in fractions
+    // of a pixel and would cut it at its own rounded width.
     dc->drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-        normalMetrics.elidedText(shown, Qt::ElideRight, title.width()));
+        titleWidth <= title.width()
+            ? shown
+            : normalMetrics.elidedText(shown, Qt::ElideRight, title.width()));
     dc->setFont(bold);
     dc->setPen(QColor::fromRgb(CountColour));
     dc->drawText(QPoint(title.right() + 1 + 5, title.top() + normalMetrics.ascent()), count);

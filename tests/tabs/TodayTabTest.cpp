@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
 #include <QTimer>
 
 #include <atomic>
@@ -260,6 +262,32 @@ TEST_F(TodayTabTest, TabClosedWhileAStoresThreadWaitsForIt_TheThreadLeavesItAlon
     store.join();
     QCoreApplication::processEvents();
     EXPECT_EQ(queue->Queued(), 0) << "a notice of the closed tab was not freed";
+}
+
+TEST_F(TodayTabTest, GroupRow_TitleThatFits_IsDrawnWhole)
+{
+    // The group's title as the row draws it, against the same words drawn whole where the
+    // row puts them: a title with room to spare must not end in an ellipsis.
+    const QString caption = QStringLiteral("Week Radio");
+    m_pChannel->SetTreeItemCaption(caption);
+    CTodayGroupItem row(m_pChannel);
+    QImage drawn(400, CTodayGroupItem::HeaderHeight, QImage::Format_ARGB32);
+    drawn.fill(Qt::white);
+    QImage whole = drawn;
+    QPainter painter(&drawn);
+    row.DrawItem(&painter, drawn.rect(), 0, {});
+    painter.end();
+
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    const QFontMetrics metrics(font, &whole);
+    const QRect title(25, (CTodayGroupItem::HeaderHeight - metrics.height()) / 2,
+        metrics.horizontalAdvance(caption), metrics.height());
+    QPainter reference(&whole);
+    reference.setFont(font);
+    reference.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, caption);
+    reference.end();
+    EXPECT_EQ(drawn.copy(title), whole.copy(title));
 }
 
 TEST_F(TodayTabTest, Filters_LimitAgeAndEpisodesOnly)
