@@ -141,10 +141,27 @@ protected:
     }
     void Notify(unsigned message, Focusable* record, ResourceController* from = nullptr)
     {
+        NotifyTab(m_pTab, message, record, from);
+    }
+    void NotifyTab(CLumvioTodayTab* tab, unsigned message, Focusable* record,
+        ResourceController* from = nullptr)
+    {
         PANELVIEWMESSAGE note;
         note.m_pFocusable = record;
         note.m_nResourceCtrlID = (from ? from : Store())->GetResourceControllerID();
-        m_pTab->SendPanelMessage(message, 0, reinterpret_cast<LPARAM>(&note));
+        tab->SendPanelMessage(message, 0, reinterpret_cast<LPARAM>(&note));
+    }
+    // Nine new posts; a store's thread sends the first eight while the window takes none.
+    QList<PodcastItem*> EightQueuedOfNine(const QString& title)
+    {
+        QList<PodcastItem*> posts;
+        for (int i = 0; i < 9; ++i)
+            posts.append(Post(title.arg(i)));
+        std::thread([&] {
+            for (int i = 0; i < 8; ++i)
+                Notify(PVNM_ITEM_ADDED, posts[i]);
+        }).join();
+        return posts;
     }
     int Rows() const { return m_pTab->GetRowCount(); }
     CTodayGroupItem* Group() const
@@ -213,14 +230,10 @@ TEST_F(TodayTabTest, NoticeFromAStoresThread_DoesNotWaitWhileTheWindowAppliesRow
 TEST_F(TodayTabTest, StoresThreadFarAheadOfTheWindow_WaitsForIt_ThenPostsAnyway)
 {
     CreateTab();
-    QList<PodcastItem*> posts;
-    for (int i = 0; i < 9; ++i)
-        posts.append(Post(QStringLiteral("Queued %1").arg(i)));
+    const QList<PodcastItem*> posts = EightQueuedOfNine(QStringLiteral("Queued %1"));
     // The window takes none of them meanwhile: the ninth waits for it, but not for ever.
     qint64 ninthMs = 0;
     std::thread([&] {
-        for (int i = 0; i < 8; ++i)
-            Notify(PVNM_ITEM_ADDED, posts[i]);
         QElapsedTimer ninth;
         ninth.start();
         Notify(PVNM_ITEM_ADDED, posts[8]);
@@ -236,22 +249,13 @@ TEST_F(TodayTabTest, StoresThreadFarAheadOfTheWindow_WaitsForIt_ThenPostsAnyway)
 TEST_F(TodayTabTest, TabClosedWhileAStoresThreadWaitsForIt_TheThreadLeavesItAlone)
 {
     CreateTab();
-    QList<PodcastItem*> posts;
-    for (int i = 0; i < 9; ++i)
-        posts.append(Post(QStringLiteral("Closing %1").arg(i)));
-    std::thread([&] {
-        for (int i = 0; i < 8; ++i)
-            Notify(PVNM_ITEM_ADDED, posts[i]);
-    }).join();
+    const QList<PodcastItem*> posts = EightQueuedOfNine(QStringLiteral("Closing %1"));
     // The ninth waits for a window that closes instead (as at exit during a refresh).
     CLumvioTodayTab* tab = m_pTab;
     const std::shared_ptr<PostedNotices> queue = tab->GetPostedNotices();
-    PANELVIEWMESSAGE note;
-    note.m_pFocusable = posts[8];
-    note.m_nResourceCtrlID = Store()->GetResourceControllerID();
     std::atomic<bool> returned { false };
     std::thread store([&] {
-        tab->SendPanelMessage(PVNM_ITEM_ADDED, 0, reinterpret_cast<LPARAM>(&note));
+        NotifyTab(tab, PVNM_ITEM_ADDED, posts[8]);
         returned = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
